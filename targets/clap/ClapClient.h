@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ClapAbi.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace vorant::clap
+{
+
+/** Makes the processor an instance wraps. Called on the host's main thread. */
+using ProcessorCreator = juce::AudioProcessor* (*)();
+
+/** Creates the CLAP plug-in object around a processor made by `create`. The host
+    calls init() next and destroy() at the end; null when the arguments are unusable. */
+const clap_plugin* createClapPlugin (const clap_host* host,
+                                     const clap_plugin_descriptor* descriptor,
+                                     ProcessorCreator create);
+
+/** The CLAP id of a parameter: 32-bit FNV-1a of its UTF-8 identifier string. It depends on
+    the identifier only, so saved automation survives parameters being added or reordered.
+    Never returns the invalid id (0xffffffff). */
+clap_id clapIdForIdentifier (const juce::String& identifier) noexcept;
+
+} // namespace vorant::clap

@@ -1,0 +1,60 @@
+// The exported entry of VORANT.clap: one plug-in, the VORANT processor.
+
+#include "ClapClient.h"
+
+#include <cstring>
+
+
+namespace
+{
+
+const char* const features[] { "audio-effect", "equalizer", "stereo", nullptr };
+
+const clap_plugin_descriptor descriptor {
+    { clapVersionMajor, clapVersionMinor, clapVersionRevision },
+    "com.calderwynsounds.vorant",
+    "VORANT",
+    "CALDERWYNSOUNDS",
+    "",
+    "",
+    "",
+    "1.2.0",
+    "24-band precision equaliser",
+    features
+};
+
+juce::AudioProcessor* createProcessor()
+{
+    // JUCE 7 has no wrapper type for CLAP; "undefined" keeps every plug-in behaviour
+    // that tests for the standalone application off.
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    return createPluginFilter();
+}
+
+const clap_plugin_factory factory {
+    [] (const clap_plugin_factory*) -> uint32_t { return 1; },
+    [] (const clap_plugin_factory*, uint32_t index) -> const clap_plugin_descriptor*
+    { return index == 0 ? &descriptor : nullptr; },
+    [] (const clap_plugin_factory*, const clap_host* host, const char* pluginId) -> const clap_plugin*
+    {
+        if (pluginId == nullptr || std::strcmp (pluginId, descriptor.id) != 0)
+            return nullptr;
+
+        return vorant::clap::createClapPlugin (host, &descriptor, createProcessor);
+    }
+};
+
+} // namespace
+
+extern "C"
+{
+__attribute__ ((visibility ("default"))) extern const clap_plugin_entry clap_entry;
+
+const clap_plugin_entry clap_entry {
+    { clapVersionMajor, clapVersionMinor, clapVersionRevision },
+    [] (const char*) { return true; },
+    [] () {},
+    [] (const char* factoryId) -> const void*
+    { return factoryId != nullptr && std::strcmp (factoryId, clapPluginFactoryId) == 0 ? &factory : nullptr; }
+};
+}
