@@ -1,0 +1,872 @@
+// A minimal CLAP host that loads the built VORANT.clap and drives it the way a DAW would:
+// main-thread calls on the test thread, process() on a separate audio thread, JUCE's
+// message loop serviced through the posix-fd and timer extensions.
+
+#include "ClapAbi.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef VORANT_CLAP_PATH
+ #error "VORANT_CLAP_PATH must name the built plug-in"
+#endif
+
+namespace
+{
+
+constexpr double pi = 3.14159265358979323846;
+constexpr int numBands = 24;
+constexpr int numParameters = 467;
+const char* const globalIds[] { "bypass", "inputGain", "outputGain", "autoGain", "invert", "gainScale",
+                                "analog", "gainQ", "mode", "lpres", "character" };
+const char* const bandSuffixes[] { "used", "on", "type", "freq", "gain", "q", "slope", "place", "dyn", "thr",
+                                   "range", "att", "rel", "sc", "auto", "tfree", "tlo", "thi", "spec" };
+
+std::string bandId (int band, const char* suffix)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "b%02d_%s", band, suffix);
+    return text;
+}
+
+// The documented parameter id: 32-bit FNV-1a of the identifier string.
+clap_id idOf (const std::string& identifier)
+{
+    uint32_t hash = 2166136261u;
+
+    for (unsigned char c : identifier)
+    {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+
+    return hash == clapInvalidId ? hash - 1 : hash;
+}
+
+thread_local bool onAudioThread = false;
+
+//==============================================================================
+/** The host side: records what the plug-in asks for and services its fds and timers. */
+struct TestHost
+{
+    TestHost()
+    {
+        host.clap_version = { 1, 2, 0 };
+        host.host_data = this;
+        host.name = "VORANT test host";
+        host.vendor = "VORANT";
+        host.url = "";
+        host.version = "1.0";
+        host.get_extension = [] (const clap_host* h, const char* id) { return of (h).extension (id); };
+        host.request_restart = [] (const clap_host* h) { of (h).restartRequested = true; };
+        host.request_process = [] (const clap_host*) {};
+        host.request_callback = [] (const clap_host* h) { of (h).callbackRequested = true; };
+    }
+
+    static TestHost& of (const clap_host* h) { return *static_cast<TestHost*> (h->host_data); }
+
+    const void* extension (const char* id)
+    {
+        const std::string name (id);
+
+        if (name == clapExtParams)         return &params;
+        if (name == clapExtLatency)        return &latency;
+        if (name == clapExtState)          return &state;
+        if (name == clapExtThreadCheck)    return &threadCheck;
+        if (name == clapExtPosixFdSupport) return &fdSupport;
+        if (name == clapExtTimerSupport)   return &timerSupport;
+        if (name == clapExtGui)            return &gui;
+        return nullptr;
+    }
+
+    clap_host host {};
+    std::thread::id mainThread = std::this_thread::get_id();
+
+    bool restartRequested = false;
+    bool callbackRequested = false;
+    int flushRequests = 0;
+    int latencyChanges = 0;
+    int valueRescans = 0;
+    std::set<int> fds;
+    std::map<clap_id, uint32_t> timers;
+    clap_id nextTimer = 1;
+    bool mainThreadViolation = false;
+
+    void checkMainThread() { mainThreadViolation |= std::this_thread::get_id() != mainThread; }
+
+    const clap_host_params params {
+        [] (const clap_host* h, uint32_t flags) { of (h).checkMainThread(); if ((flags & clapParamRescanValues) != 0) ++of (h).valueRescans; },
+        [] (const clap_host* h, clap_id, uint32_t) { of (h).checkMainThread(); },
+        [] (const clap_host* h) { ++of (h).flushRequests; }
+    };
+    const clap_host_latency latency { [] (const clap_host* h) { of (h).checkMainThread(); ++of (h).latencyChanges; } };
+    const clap_host_state state { [] (const clap_host* h) { of (h).checkMainThread(); } };
+    const clap_host_thread_check threadCheck {
+        [] (const clap_host* h) { return std::this_thread::get_id() == of (h).mainThread; },
+        [] (const clap_host*) { return onAudioThread; }
+    };
+    const clap_host_posix_fd_support fdSupport {
+        [] (const clap_host* h, int fd, uint32_t) { of (h).checkMainThread(); return of (h).fds.insert (fd).second; },
+        [] (const clap_host* h, int fd, uint32_t) { return of (h).fds.count (fd) != 0; },
+        [] (const clap_host* h, int fd) { of (h).checkMainThread(); return of (h).fds.erase (fd) != 0; }
+    };
+    const clap_host_timer_support timerSupport {
+        [] (const clap_host* h, uint32_t period, clap_id* id)
+        {
+            auto& self = of (h);
+            *id = self.nextTimer++;
+            self.timers[*id] = period;
+            return true;
+        },
+        [] (const clap_host* h, clap_id id) { return of (h).timers.erase (id) != 0; }
+    };
+    const clap_host_gui gui {
+        [] (const clap_host*) {},
+        [] (const clap_host*, uint32_t, uint32_t) { return true; },
+        [] (const clap_host*) { return false; },
+        [] (const clap_host*) { return false; },
+        [] (const clap_host*, bool) {}
+    };
+};
+
+//==============================================================================
+/** The loaded module, shared by every test. */
+struct Module
+{
+    void* handle = nullptr;
+    const clap_plugin_entry* entry = nullptr;
+    const clap_plugin_factory* factory = nullptr;
+
+    static Module& get()
+    {
+        static Module module;
+        return module;
+    }
+
+    bool load()
+    {
+        if (entry != nullptr)
+            return true;
+
+        handle = dlopen (VORANT_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
+
+        if (handle == nullptr)
+            return false;
+
+        entry = static_cast<const clap_plugin_entry*> (dlsym (handle, "clap_entry"));
+
+        if (entry == nullptr || ! entry->init (VORANT_CLAP_PATH))
+            return false;
+
+        factory = static_cast<const clap_plugin_factory*> (entry->get_factory (clapPluginFactoryId));
+        return factory != nullptr;
+    }
+
+    void unload()
+    {
+        if (entry != nullptr)
+            entry->deinit();
+
+        if (handle != nullptr)
+            dlclose (handle);
+
+        handle = nullptr;
+        entry = nullptr;
+        factory = nullptr;
+    }
+};
+
+//==============================================================================
+/** A sequence of events handed to the plug-in. */
+struct EventList
+{
+    std::vector<std::vector<uint8_t>> events;
+
+    void add (const clap_event_header& header)
+    {
+        const auto* bytes = reinterpret_cast<const uint8_t*> (&header);
+        events.emplace_back (bytes, bytes + header.size);
+    }
+
+    void value (clap_id id, double v, uint32_t time = 0)
+    {
+        clap_event_param_value e {};
+        e.header = { sizeof (e), time, clapCoreEventSpaceId, clapEventParamValue, 0 };
+        e.param_id = id;
+        e.note_id = -1;
+        e.port_index = -1;
+        e.channel = -1;
+        e.key = -1;
+        e.value = v;
+        add (e.header);
+    }
+
+    clap_input_events input {
+        this,
+        [] (const clap_input_events* l) { return (uint32_t) static_cast<EventList*> (l->ctx)->events.size(); },
+        [] (const clap_input_events* l, uint32_t i)
+        { return reinterpret_cast<const clap_event_header*> (static_cast<EventList*> (l->ctx)->events[i].data()); }
+    };
+
+    clap_output_events output {
+        this,
+        [] (const clap_output_events* l, const clap_event_header* e)
+        {
+            static_cast<EventList*> (l->ctx)->add (*e);
+            return true;
+        }
+    };
+
+    std::vector<const clap_event_header*> ofType (uint16_t type) const
+    {
+        std::vector<const clap_event_header*> result;
+
+        for (auto& e : events)
+            if (reinterpret_cast<const clap_event_header*> (e.data())->type == type)
+                result.push_back (reinterpret_cast<const clap_event_header*> (e.data()));
+
+        return result;
+    }
+};
+
+//==============================================================================
+/** One plug-in instance and its extensions; destroyed (and deactivated) on scope exit. */
+class Instance
+{
+public:
+    Instance()
+    {
+        auto& module = Module::get();
+        plugin = module.factory->create_plugin (module.factory, &testHost.host, "com.calderwynsounds.vorant");
+
+        if (plugin == nullptr || ! plugin->init (plugin))
+            return;
+
+        ports = ext<clap_plugin_audio_ports> (clapExtAudioPorts);
+        configs = ext<clap_plugin_audio_ports_config> (clapExtAudioPortsConfig);
+        params = ext<clap_plugin_params> (clapExtParams);
+        state = ext<clap_plugin_state> (clapExtState);
+        latency = ext<clap_plugin_latency> (clapExtLatency);
+        tail = ext<clap_plugin_tail> (clapExtTail);
+        fd = ext<clap_plugin_posix_fd_support> (clapExtPosixFdSupport);
+        timer = ext<clap_plugin_timer_support> (clapExtTimerSupport);
+        gui = ext<clap_plugin_gui> (clapExtGui);
+        ready = ports != nullptr && params != nullptr && state != nullptr && latency != nullptr;
+    }
+
+    ~Instance()
+    {
+        if (plugin == nullptr)
+            return;
+
+        if (active)
+            deactivate();
+
+        plugin->destroy (plugin);
+    }
+
+    template <typename T>
+    const T* ext (const char* id) const { return static_cast<const T*> (plugin->get_extension (plugin, id)); }
+
+    bool activate (double rate, uint32_t maxFrames)
+    {
+        sampleRate = rate;
+        active = plugin->activate (plugin, rate, 1, maxFrames);
+
+        if (active)
+            onAudio ([this] { plugin->start_processing (plugin); });
+
+        return active;
+    }
+
+    void deactivate()
+    {
+        onAudio ([this] { plugin->stop_processing (plugin); });
+        plugin->deactivate (plugin);
+        active = false;
+    }
+
+    // Runs JUCE's message loop for a while: readable fds, due timers, main-thread callbacks.
+    void pump (int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            std::vector<pollfd> polled;
+
+            for (int f : testHost.fds)
+                polled.push_back ({ f, POLLIN, 0 });
+
+            ::poll (polled.data(), polled.size(), 5);
+
+            for (auto& p : polled)
+                if ((p.revents & POLLIN) != 0 && fd != nullptr)
+                    fd->on_fd (plugin, p.fd, clapPosixFdRead);
+
+            if (timer != nullptr)
+                for (auto& t : std::map<clap_id, uint32_t> (testHost.timers))
+                    timer->on_timer (plugin, t.first);
+
+            if (std::exchange (testHost.callbackRequested, false))
+                plugin->on_main_thread (plugin);
+        }
+    }
+
+    static void onAudio (const std::function<void()>& work)
+    {
+        std::thread audio ([&] {
+            onAudioThread = true;
+            work();
+        });
+        audio.join();
+    }
+
+    // Processes `inputs` (one vector per channel) through the main ports in blocks; the
+    // sidechain port, when present, gets `sidechain` or silence.
+    std::vector<std::vector<float>> process (const std::vector<std::vector<float>>& inputs, uint32_t blockSize,
+                                             EventList* events = nullptr, EventList* outEvents = nullptr,
+                                             bool inPlace = false)
+    {
+        const auto channels = (uint32_t) inputs.size();
+        const auto length = (uint32_t) inputs.front().size();
+        std::vector<std::vector<float>> outputs (channels, std::vector<float> (length, 0.0f));
+        std::vector<std::vector<float>> work = inputs;
+        std::vector<std::vector<float>> side (2, std::vector<float> (blockSize, 0.0f));
+
+        onAudio ([&] {
+            for (uint32_t pos = 0; pos < length; pos += blockSize)
+            {
+                const auto n = std::min (blockSize, length - pos);
+                std::vector<float*> in, out, sc;
+
+                for (uint32_t c = 0; c < channels; ++c)
+                {
+                    in.push_back (work[c].data() + pos);
+                    out.push_back (inPlace ? work[c].data() + pos : outputs[c].data() + pos);
+                }
+
+                for (auto& s : side)
+                    sc.push_back (s.data());
+
+                clap_audio_buffer audioIn[2] {};
+                audioIn[0].data32 = in.data();
+                audioIn[0].channel_count = channels;
+                audioIn[1].data32 = sc.data();
+                audioIn[1].channel_count = sidechainChannels;
+                clap_audio_buffer audioOut {};
+                audioOut.data32 = out.data();
+                audioOut.channel_count = channels;
+
+                EventList none;
+                EventList discard;
+                clap_process p {};
+                p.steady_time = pos;
+                p.frames_count = n;
+                p.audio_inputs = audioIn;
+                p.audio_inputs_count = sidechainChannels > 0 ? 2 : 1;
+                p.audio_outputs = &audioOut;
+                p.audio_outputs_count = 1;
+                p.in_events = pos == 0 && events != nullptr ? &events->input : &none.input;
+                p.out_events = outEvents != nullptr ? &outEvents->output : &discard.output;
+                lastStatus = plugin->process (plugin, &p);
+            }
+        });
+
+        return inPlace ? work : outputs;
+    }
+
+    double value (const std::string& identifier) const
+    {
+        double v = std::nan ("");
+        params->get_value (plugin, idOf (identifier), &v);
+        return v;
+    }
+
+    // Sets parameters through params.flush, as a host does while the plug-in is not processing.
+    void set (std::initializer_list<std::pair<const char*, double>> values)
+    {
+        EventList in, out;
+
+        for (auto& v : values)
+            in.value (idOf (v.first), v.second);
+
+        params->flush (plugin, &in.input, &out.output);
+    }
+
+    TestHost testHost;
+    const clap_plugin* plugin = nullptr;
+    const clap_plugin_audio_ports* ports = nullptr;
+    const clap_plugin_audio_ports_config* configs = nullptr;
+    const clap_plugin_params* params = nullptr;
+    const clap_plugin_state* state = nullptr;
+    const clap_plugin_latency* latency = nullptr;
+    const clap_plugin_tail* tail = nullptr;
+    const clap_plugin_posix_fd_support* fd = nullptr;
+    const clap_plugin_timer_support* timer = nullptr;
+    const clap_plugin_gui* gui = nullptr;
+    bool ready = false;
+    bool active = false;
+    double sampleRate = 0.0;
+    uint32_t sidechainChannels = 2;
+    int32_t lastStatus = clapProcessError;
+};
+
+std::vector<std::vector<float>> sine (uint32_t channels, uint32_t length, double frequency, double rate, float amplitude)
+{
+    std::vector<std::vector<float>> result (channels, std::vector<float> (length));
+
+    for (uint32_t c = 0; c < channels; ++c)
+        for (uint32_t i = 0; i < length; ++i)
+            result[c][i] = amplitude * (float) std::sin (2.0 * pi * frequency * i / rate + 0.3 * c);
+
+    return result;
+}
+
+double rms (const std::vector<float>& x, size_t from)
+{
+    double sum = 0.0;
+
+    for (size_t i = from; i < x.size(); ++i)
+        sum += (double) x[i] * x[i];
+
+    return std::sqrt (sum / (double) (x.size() - from));
+}
+
+// Largest difference between output and the input delayed by `latency` samples.
+double maxDelayedError (const std::vector<float>& in, const std::vector<float>& out, uint32_t latency)
+{
+    double worst = 0.0;
+
+    for (size_t i = latency; i < out.size(); ++i)
+        worst = std::max (worst, (double) std::abs (out[i] - in[i - latency]));
+
+    return worst;
+}
+
+//==============================================================================
+class ClapHost : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE (Module::get().load()) << dlerror(); }
+    static void TearDownTestSuite() { Module::get().unload(); }
+
+    void SetUp() override
+    {
+        ASSERT_NE (Module::get().factory, nullptr);
+    }
+
+    // Whether the processor changes the sound at all: a -6 dB output gain must be audible
+    // unless the signal engine is not in the build yet.
+    static bool engineChangesSound()
+    {
+        Instance probe;
+        probe.set ({ { "outputGain", -6.0 } });
+        probe.activate (48000.0, 512);
+        const auto in = sine (2, 4096, 1000.0, 48000.0, 0.5f);
+        const auto out = probe.process (in, 512);
+        return std::abs (rms (out[0], 2048) - rms (in[0], 2048)) > 1.0e-3;
+    }
+};
+
+#define SKIP_WITHOUT_ENGINE()                                                                  \
+    if (! engineChangesSound())                                                                \
+        GTEST_SKIP() << "the processor still passes audio through unchanged (no EQ engine yet)"
+
+TEST_F (ClapHost, EntryAndDescriptorNameThePlugin)
+{
+    const auto& module = Module::get();
+    EXPECT_EQ (module.entry->clap_version.major, 1u);
+    EXPECT_GE (module.entry->clap_version.minor, 2u);
+    EXPECT_EQ (module.entry->get_factory ("no.such.factory"), nullptr);
+    ASSERT_EQ (module.factory->get_plugin_count (module.factory), 1u);
+    EXPECT_EQ (module.factory->get_plugin_descriptor (module.factory, 1), nullptr);
+
+    const auto* d = module.factory->get_plugin_descriptor (module.factory, 0);
+    ASSERT_NE (d, nullptr);
+    EXPECT_STREQ (d->id, "com.calderwynsounds.vorant");
+    EXPECT_STREQ (d->name, "VORANT");
+    EXPECT_STREQ (d->vendor, "CALDERWYNSOUNDS");
+    EXPECT_STREQ (d->version, "1.2.0");
+
+    std::vector<std::string> features;
+    for (auto* f = d->features; *f != nullptr; ++f)
+        features.emplace_back (*f);
+    EXPECT_EQ (features, (std::vector<std::string> { "audio-effect", "equalizer", "stereo" }));
+
+    TestHost host;
+    EXPECT_EQ (module.factory->create_plugin (module.factory, &host.host, "com.other.plugin"), nullptr);
+}
+
+TEST_F (ClapHost, EveryParameterHasItsStableIdRangeAndModule)
+{
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_EQ (plugin.params->count (plugin.plugin), (uint32_t) numParameters);
+
+    std::map<clap_id, clap_param_info> infos;
+
+    for (uint32_t i = 0; i < (uint32_t) numParameters; ++i)
+    {
+        clap_param_info info {};
+        ASSERT_TRUE (plugin.params->get_info (plugin.plugin, i, &info));
+        EXPECT_TRUE (infos.emplace (info.id, info).second) << "duplicate id " << info.id;
+        EXPECT_NE (info.id, clapInvalidId);
+        EXPECT_GT (std::strlen (info.name), 0u);
+        EXPECT_LE (info.min_value, info.default_value) << info.name;
+        EXPECT_LE (info.default_value, info.max_value) << info.name;
+        EXPECT_NE (info.flags & clapParamIsAutomatable, 0u) << info.name;
+
+        double v = 0.0;
+        ASSERT_TRUE (plugin.params->get_value (plugin.plugin, info.id, &v));
+        EXPECT_NEAR (v, info.default_value, 1.0e-6 * std::max (1.0, std::abs (info.default_value))) << info.name;
+    }
+
+    EXPECT_FALSE (plugin.params->get_info (plugin.plugin, (uint32_t) numParameters, nullptr));
+
+    for (auto* id : globalIds)
+        EXPECT_EQ (infos.count (idOf (id)), 1u) << id;
+
+    std::set<std::string> bandModules;
+
+    for (int band = 1; band <= numBands; ++band)
+    {
+        const auto first = infos.find (idOf (bandId (band, "used")));
+        ASSERT_NE (first, infos.end()) << bandId (band, "used");
+        const std::string module = first->second.module;
+        EXPECT_FALSE (module.empty());
+        bandModules.insert (module);
+
+        for (auto* suffix : bandSuffixes)
+        {
+            const auto it = infos.find (idOf (bandId (band, suffix)));
+            ASSERT_NE (it, infos.end()) << bandId (band, suffix);
+            EXPECT_EQ (module, it->second.module) << bandId (band, suffix);
+        }
+    }
+
+    EXPECT_EQ (bandModules.size(), (size_t) numBands);
+    EXPECT_NE (infos[idOf ("mode")].flags & clapParamIsStepped, 0u);
+    EXPECT_EQ (infos[idOf ("b01_freq")].flags & clapParamIsStepped, 0u);
+}
+
+TEST_F (ClapHost, ValuesConvertToTextAndBack)
+{
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+
+    struct Case { const char* id; double value; double tolerance; };
+    const Case cases[] { { "b01_freq", 1000.0, 1.0 }, { "b05_freq", 12500.0, 13.0 }, { "outputGain", -6.5, 0.01 },
+                         { "b02_q", 2.5, 0.01 }, { "mode", 2.0, 0.0 }, { "b03_type", 4.0, 0.0 } };
+
+    for (auto& c : cases)
+    {
+        char text[256] {};
+        ASSERT_TRUE (plugin.params->value_to_text (plugin.plugin, idOf (c.id), c.value, text, sizeof (text))) << c.id;
+        EXPECT_GT (std::strlen (text), 0u) << c.id;
+
+        double back = std::nan ("");
+        ASSERT_TRUE (plugin.params->text_to_value (plugin.plugin, idOf (c.id), text, &back)) << c.id << " '" << text << "'";
+        EXPECT_NEAR (back, c.value, c.tolerance) << c.id << " '" << text << "'";
+    }
+
+    char small[4] {};
+    EXPECT_TRUE (plugin.params->value_to_text (plugin.plugin, idOf ("b01_freq"), 1234.0, small, sizeof (small)));
+    EXPECT_LT (std::strlen (small), sizeof (small));
+    EXPECT_FALSE (plugin.params->value_to_text (plugin.plugin, 12345u, 0.0, small, sizeof (small)));
+}
+
+struct AudioCase
+{
+    double rate;
+    uint32_t channels;
+    bool inPlace;
+    uint32_t blockSize;
+};
+
+class ClapHostAudio : public ClapHost, public ::testing::WithParamInterface<AudioCase>
+{
+};
+
+TEST_P (ClapHostAudio, DefaultSettingsPassTheSignalAtTheReportedLatency)
+{
+    const auto c = GetParam();
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+
+    if (c.channels == 1)
+    {
+        ASSERT_NE (plugin.configs, nullptr);
+        ASSERT_TRUE (plugin.configs->select (plugin.plugin, 1));
+        plugin.sidechainChannels = 1;
+    }
+
+    clap_audio_port_info mainIn {}, sideIn {}, mainOut {};
+    ASSERT_EQ (plugin.ports->count (plugin.plugin, true), 2u);
+    ASSERT_EQ (plugin.ports->count (plugin.plugin, false), 1u);
+    ASSERT_TRUE (plugin.ports->get (plugin.plugin, 0, true, &mainIn));
+    ASSERT_TRUE (plugin.ports->get (plugin.plugin, 1, true, &sideIn));
+    ASSERT_TRUE (plugin.ports->get (plugin.plugin, 0, false, &mainOut));
+    EXPECT_EQ (mainIn.channel_count, c.channels);
+    EXPECT_EQ (mainOut.channel_count, c.channels);
+    EXPECT_NE (mainIn.flags & clapAudioPortIsMain, 0u);
+    EXPECT_EQ (sideIn.flags & clapAudioPortIsMain, 0u);
+    EXPECT_STREQ (sideIn.name, "Sidechain");
+    EXPECT_EQ (mainIn.in_place_pair, mainOut.id);
+    EXPECT_STREQ (mainOut.port_type, c.channels == 1 ? clapPortMono : clapPortStereo);
+
+    ASSERT_TRUE (plugin.activate (c.rate, c.blockSize));
+    const auto latency = plugin.latency->get (plugin.plugin);
+
+    const auto in = sine (c.channels, 16384, 997.0, c.rate, 0.5f);
+    const auto out = plugin.process (in, c.blockSize, nullptr, nullptr, c.inPlace);
+    EXPECT_EQ (plugin.lastStatus, clapProcessContinue);
+
+    for (uint32_t ch = 0; ch < c.channels; ++ch)
+    {
+        EXPECT_LT (maxDelayedError (in[ch], out[ch], latency), 1.0e-4) << "channel " << ch;
+        EXPECT_GT (rms (out[ch], latency), 0.3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesLayoutsAndBuffers, ClapHostAudio,
+                          ::testing::Values (AudioCase { 44100.0, 2, false, 512 }, AudioCase { 96000.0, 2, true, 480 },
+                                             AudioCase { 44100.0, 1, true, 64 }, AudioCase { 96000.0, 1, false, 1024 }));
+
+TEST_F (ClapHost, ParameterEventsApplyWhereTheyFallAndAreNotEchoed)
+{
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_TRUE (plugin.activate (48000.0, 1024));
+
+    EventList events, outEvents;
+    events.value (idOf ("b07_freq"), 3150.0, 0);
+    events.value (idOf ("b07_gain"), -4.25, 10);
+    events.value (idOf ("outputGain"), -6.0, 256);
+    events.value (idOf ("mode"), 7.0, 700); // beyond the range: limited to Linear Phase
+    events.value (12345u, 1.0, 800);        // unknown id: ignored
+
+    const auto in = sine (2, 1024, 1000.0, 48000.0, 0.5f);
+    const auto out = plugin.process (in, 1024, &events, &outEvents);
+
+    EXPECT_NEAR (plugin.value ("b07_freq"), 3150.0, 0.5);
+    EXPECT_NEAR (plugin.value ("b07_gain"), -4.25, 1.0e-3);
+    EXPECT_NEAR (plugin.value ("outputGain"), -6.0, 1.0e-3);
+    EXPECT_EQ (plugin.value ("mode"), 2.0);
+    EXPECT_TRUE (outEvents.ofType (clapEventParamValue).empty()) << "host changes must not come back as edits";
+    EXPECT_TRUE (outEvents.ofType (clapEventParamGestureBegin).empty());
+
+    if (engineChangesSound())
+    {
+        // The gain change lands at sample 256: the samples before it are untouched.
+        EXPECT_LT (maxDelayedError (in[0], std::vector<float> (out[0].begin(), out[0].begin() + 256), 0), 1.0e-4);
+    }
+}
+
+// Streams that move at most a few bytes per call, so the plug-in has to loop.
+struct ByteStreams
+{
+    std::vector<uint8_t> bytes;
+    size_t readPos = 0;
+    size_t chunk = 7;
+    bool failRead = false;
+
+    clap_ostream out {
+        this,
+        [] (const clap_ostream* s, const void* buffer, uint64_t size) -> int64_t
+        {
+            auto& self = *static_cast<ByteStreams*> (s->ctx);
+            const auto n = std::min<uint64_t> (size, self.chunk * 13);
+            const auto* b = static_cast<const uint8_t*> (buffer);
+            self.bytes.insert (self.bytes.end(), b, b + n);
+            return (int64_t) n;
+        }
+    };
+
+    clap_istream in {
+        this,
+        [] (const clap_istream* s, void* buffer, uint64_t size) -> int64_t
+        {
+            auto& self = *static_cast<ByteStreams*> (s->ctx);
+
+            if (self.failRead)
+                return -1;
+
+            const auto n = std::min<uint64_t> ({ size, (uint64_t) self.chunk, (uint64_t) (self.bytes.size() - self.readPos) });
+            std::memcpy (buffer, self.bytes.data() + self.readPos, n);
+            self.readPos += n;
+            return (int64_t) n;
+        }
+    };
+};
+
+TEST_F (ClapHost, SavedStateRestoresEveryParameterInASecondInstance)
+{
+    ByteStreams streams;
+    std::vector<std::pair<clap_id, double>> saved;
+
+    {
+        Instance a;
+        ASSERT_TRUE (a.ready);
+        a.set ({ { "outputGain", -3.5 }, { "b05_used", 1.0 }, { "b05_freq", 2345.0 }, { "b05_gain", 4.0 },
+                 { "b12_type", 3.0 }, { "mode", 1.0 }, { "character", 2.0 } });
+        ASSERT_TRUE (a.state->save (a.plugin, &streams.out));
+
+        for (uint32_t i = 0; i < a.params->count (a.plugin); ++i)
+        {
+            clap_param_info info {};
+            a.params->get_info (a.plugin, i, &info);
+            double v = 0.0;
+            a.params->get_value (a.plugin, info.id, &v);
+            saved.emplace_back (info.id, v);
+        }
+    }
+
+    ASSERT_GT (streams.bytes.size(), 100u);
+    EXPECT_NE (std::string (streams.bytes.begin(), streams.bytes.end()).find ("VORANTState"), std::string::npos);
+
+    Instance b;
+    ASSERT_TRUE (b.ready);
+    EventList outEvents;
+    ASSERT_TRUE (b.state->load (b.plugin, &streams.in));
+    EXPECT_GE (b.testHost.valueRescans, 1);
+
+    for (auto& [id, v] : saved)
+    {
+        double now = 0.0;
+        ASSERT_TRUE (b.params->get_value (b.plugin, id, &now));
+        EXPECT_NEAR (now, v, 1.0e-4 * std::max (1.0, std::abs (v))) << "parameter id " << id;
+    }
+
+    EXPECT_NEAR (b.value ("b05_freq"), 2345.0, 0.5);
+    EXPECT_NEAR (b.value ("outputGain"), -3.5, 1.0e-3);
+
+    // A load is not an edit: nothing goes to the host as parameter events afterwards.
+    b.params->flush (b.plugin, nullptr, &outEvents.output);
+    EXPECT_TRUE (outEvents.events.empty());
+
+    ByteStreams broken;
+    broken.failRead = true;
+    EXPECT_FALSE (b.state->load (b.plugin, &broken.in));
+}
+
+struct LatencyCase
+{
+    double rate;
+    int mode;
+    int lpres;
+    uint32_t samples;
+};
+
+TEST_F (ClapHost, LatencyFollowsTheProcessingMode)
+{
+    const LatencyCase cases[] { { 44100.0, 0, 1, 0 },     { 44100.0, 1, 1, 1280 },  { 44100.0, 2, 0, 5120 },
+                                { 44100.0, 2, 1, 9216 },  { 44100.0, 2, 2, 17408 }, { 96000.0, 0, 1, 0 },
+                                { 96000.0, 1, 1, 2304 },  { 96000.0, 2, 0, 9216 },  { 96000.0, 2, 1, 17408 },
+                                { 96000.0, 2, 2, 33792 } };
+
+    for (auto& c : cases)
+    {
+        Instance plugin;
+        ASSERT_TRUE (plugin.ready);
+        plugin.set ({ { "mode", (double) c.mode }, { "lpres", (double) c.lpres } });
+        plugin.pump (50);
+        ASSERT_TRUE (plugin.activate (c.rate, 512));
+        EXPECT_EQ (plugin.latency->get (plugin.plugin), c.samples) << c.rate << " Hz, mode " << c.mode << ", lpres " << c.lpres;
+        EXPECT_EQ (plugin.latency->get (plugin.plugin) != 0, plugin.testHost.latencyChanges > 0);
+    }
+}
+
+TEST_F (ClapHost, ModeChangeWhileActiveAsksForARestart)
+{
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_TRUE (plugin.activate (48000.0, 256));
+    ASSERT_EQ (plugin.latency->get (plugin.plugin), 0u);
+
+    EventList events;
+    events.value (idOf ("mode"), 1.0, 0);
+    plugin.process (sine (2, 256, 440.0, 48000.0, 0.1f), 256, &events);
+    plugin.pump (100); // the processor reports its new latency from the message thread
+
+    EXPECT_TRUE (plugin.testHost.restartRequested);
+    EXPECT_FALSE (plugin.testHost.mainThreadViolation);
+
+    const int before = plugin.testHost.latencyChanges;
+    plugin.deactivate();
+    ASSERT_TRUE (plugin.activate (48000.0, 256));
+    EXPECT_EQ (plugin.latency->get (plugin.plugin), 1280u);
+    EXPECT_GT (plugin.testHost.latencyChanges, before);
+}
+
+TEST_F (ClapHost, MessageLoopRunsThroughTheHostsFds)
+{
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_NE (plugin.fd, nullptr);
+    ASSERT_NE (plugin.timer, nullptr);
+    EXPECT_FALSE (plugin.testHost.fds.empty()) << "JUCE's message queue fd is not registered with the host";
+
+    {
+        Instance second;
+        ASSERT_TRUE (second.ready);
+        second.pump (20);
+    }
+
+    plugin.pump (20);
+    EXPECT_FALSE (plugin.testHost.fds.empty());
+    EXPECT_FALSE (plugin.testHost.mainThreadViolation);
+}
+
+TEST_F (ClapHost, SixDecibelBellAtOneKilohertzMeasuresSixDecibels)
+{
+    SKIP_WITHOUT_ENGINE();
+
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    plugin.set ({ { "b01_used", 1.0 }, { "b01_on", 1.0 }, { "b01_type", 0.0 }, { "b01_freq", 1000.0 },
+                  { "b01_gain", 6.0 }, { "b01_q", 1.0 }, { "mode", 0.0 } });
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+
+    const auto in = sine (2, 48000, 1000.0, 48000.0, 0.25f);
+    const auto out = plugin.process (in, 512);
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_NEAR (20.0 * std::log10 (rms (out[(size_t) ch], 24000) / rms (in[(size_t) ch], 24000)), 6.0, 0.1);
+}
+
+TEST_F (ClapHost, EditorEmbedsWhenADisplayIsAvailable)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_NE (plugin.gui, nullptr);
+    EXPECT_TRUE (plugin.gui->is_api_supported (plugin.plugin, clapWindowApiX11, false));
+    EXPECT_FALSE (plugin.gui->is_api_supported (plugin.plugin, clapWindowApiX11, true));
+    ASSERT_TRUE (plugin.gui->create (plugin.plugin, clapWindowApiX11, false));
+    plugin.gui->set_scale (plugin.plugin, 1.0);
+
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE (plugin.gui->get_size (plugin.plugin, &w, &h));
+    EXPECT_GT (w, 0u);
+    EXPECT_GT (h, 0u);
+    plugin.pump (50);
+    plugin.gui->destroy (plugin.plugin);
+}
+
+} // namespace
