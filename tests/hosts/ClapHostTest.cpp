@@ -9,6 +9,10 @@
 #include <dlfcn.h>
 #include <poll.h>
 
+#if VORANT_TEST_HOST_X11
+ #include <X11/Xlib.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -865,8 +869,52 @@ TEST_F (ClapHost, EditorEmbedsWhenADisplayIsAvailable)
     EXPECT_TRUE (plugin.gui->get_size (plugin.plugin, &w, &h));
     EXPECT_GT (w, 0u);
     EXPECT_GT (h, 0u);
+
+   #if VORANT_TEST_HOST_X11
+    // Like a DAW, the host keeps X protocol errors from ending the process (Xlib's default).
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, w, h, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+
+    clap_window window {};
+    window.api = clapWindowApiX11;
+    window.x11 = parent;
+    ASSERT_TRUE (plugin.gui->set_parent (plugin.plugin, &window));
+    EXPECT_TRUE (plugin.gui->show (plugin.plugin));
+    plugin.pump (100);
+
+    // The editor's own window now sits inside the host's.
+    Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned int numChildren = 0;
+    XQueryTree (display, parent, &root, &parentOfParent, &children, &numChildren);
+    EXPECT_GE (numChildren, 1u);
+    if (children != nullptr)
+        XFree (children);
+
+    if (plugin.gui->can_resize (plugin.plugin))
+    {
+        uint32_t nw = w + 100, nh = h + 60;
+        EXPECT_TRUE (plugin.gui->adjust_size (plugin.plugin, &nw, &nh));
+        EXPECT_TRUE (plugin.gui->set_size (plugin.plugin, nw, nh));
+        uint32_t gw = 0, gh = 0;
+        EXPECT_TRUE (plugin.gui->get_size (plugin.plugin, &gw, &gh));
+        EXPECT_EQ (gw, nw);
+        EXPECT_EQ (gh, nh);
+    }
+
+    EXPECT_TRUE (plugin.gui->hide (plugin.plugin));
+    plugin.pump (20);
+    plugin.gui->destroy (plugin.plugin);
+    plugin.pump (20);
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+   #else
     plugin.pump (50);
     plugin.gui->destroy (plugin.plugin);
+   #endif
 }
 
 } // namespace
