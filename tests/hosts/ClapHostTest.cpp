@@ -147,17 +147,20 @@ struct TestHost
 };
 
 //==============================================================================
-/** The loaded module, shared by every test. */
+/** A loaded module, shared by the tests of one suite. */
 struct Module
 {
+    const char* path = nullptr;
     void* handle = nullptr;
     const clap_plugin_entry* entry = nullptr;
     const clap_plugin_factory* factory = nullptr;
 
-    static Module& get()
+    static Module& get (const char* pathToLoad = VORANT_CLAP_PATH)
     {
-        static Module module;
-        return module;
+        static std::map<std::string, Module> modules;
+        auto& m = modules[pathToLoad];
+        m.path = pathToLoad;
+        return m;
     }
 
     bool load()
@@ -165,14 +168,14 @@ struct Module
         if (entry != nullptr)
             return true;
 
-        handle = dlopen (VORANT_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
+        handle = dlopen (path, RTLD_NOW | RTLD_LOCAL);
 
         if (handle == nullptr)
             return false;
 
         entry = static_cast<const clap_plugin_entry*> (dlsym (handle, "clap_entry"));
 
-        if (entry == nullptr || ! entry->init (VORANT_CLAP_PATH))
+        if (entry == nullptr || ! entry->init (path))
             return false;
 
         factory = static_cast<const clap_plugin_factory*> (entry->get_factory (clapPluginFactoryId));
@@ -251,10 +254,10 @@ struct EventList
 class Instance
 {
 public:
-    Instance()
+    explicit Instance (const char* modulePath = VORANT_CLAP_PATH, const char* pluginId = "com.calderwynsounds.vorant")
     {
-        auto& module = Module::get();
-        plugin = module.factory->create_plugin (module.factory, &testHost.host, "com.calderwynsounds.vorant");
+        auto& module = Module::get (modulePath);
+        plugin = module.factory->create_plugin (module.factory, &testHost.host, pluginId);
 
         if (plugin == nullptr || ! plugin->init (plugin))
             return;
@@ -268,7 +271,7 @@ public:
         fd = ext<clap_plugin_posix_fd_support> (clapExtPosixFdSupport);
         timer = ext<clap_plugin_timer_support> (clapExtTimerSupport);
         gui = ext<clap_plugin_gui> (clapExtGui);
-        ready = ports != nullptr && params != nullptr && state != nullptr && latency != nullptr;
+        ready = ports != nullptr && params != nullptr && state != nullptr && latency != nullptr && tail != nullptr;
     }
 
     ~Instance()
@@ -915,6 +918,104 @@ TEST_F (ClapHost, EditorEmbedsWhenADisplayIsAvailable)
     plugin.pump (50);
     plugin.gui->destroy (plugin.plugin);
    #endif
+}
+
+//==============================================================================
+// Edits the plug-in makes itself, through the adapter test plug-in.
+class ClapClientEdits : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE (Module::get (VORANT_CLAP_TEST_PLUGIN_PATH).load()) << dlerror(); }
+    static void TearDownTestSuite() { Module::get (VORANT_CLAP_TEST_PLUGIN_PATH).unload(); }
+
+    static constexpr const char* pluginId = "com.calderwynsounds.vorant.adaptertest";
+};
+
+TEST_F (ClapClientEdits, MessageThreadGestureReachesTheHostInOrder)
+{
+    Instance plugin (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId);
+    ASSERT_TRUE (plugin.ready);
+    plugin.set ({ { "poke", 1.0 } });
+    plugin.pump (100);
+
+    EXPECT_GE (plugin.testHost.flushRequests, 1) << "the plug-in must ask the host for a flush";
+
+    EventList out;
+    plugin.params->flush (plugin.plugin, nullptr, &out.output);
+
+    std::vector<uint16_t> types;
+    for (auto& e : out.events)
+    {
+        const auto* header = reinterpret_cast<const clap_event_header*> (e.data());
+        types.push_back (header->type);
+
+        if (header->type == clapEventParamValue)
+        {
+            const auto* v = reinterpret_cast<const clap_event_param_value*> (header);
+            EXPECT_EQ (v->param_id, idOf ("gain"));
+            EXPECT_NEAR (v->value, -12.0, 1.0e-4); // in the parameter's own unit
+        }
+        else
+        {
+            EXPECT_EQ (reinterpret_cast<const clap_event_param_gesture*> (header)->param_id, idOf ("gain"));
+        }
+    }
+
+    EXPECT_EQ (types, (std::vector<uint16_t> { clapEventParamGestureBegin, clapEventParamValue, clapEventParamGestureEnd }));
+    EXPECT_NEAR (plugin.value ("gain"), -12.0, 1.0e-4);
+
+    // Sent once only.
+    EventList again;
+    plugin.params->flush (plugin.plugin, nullptr, &again.output);
+    EXPECT_TRUE (again.events.empty());
+
+    // Its latency changed while deactivated: the host hears of it on the main thread.
+    EXPECT_EQ (plugin.latency->get (plugin.plugin), 64u);
+    EXPECT_EQ (plugin.testHost.latencyChanges, 1);
+    EXPECT_FALSE (plugin.testHost.restartRequested);
+    EXPECT_FALSE (plugin.testHost.mainThreadViolation);
+}
+
+TEST_F (ClapClientEdits, AudioThreadEditsLeaveWithTheSameBlock)
+{
+    Instance plugin (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId);
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_TRUE (plugin.activate (48000.0, 256));
+    EXPECT_EQ (plugin.tail->get (plugin.plugin), 24000u);
+
+    EventList in, out;
+    in.value (idOf ("follow"), 1.0, 0);
+    in.value (idOf ("gain"), -6.0, 128);
+    const auto input = sine (2, 256, 1000.0, 48000.0, 0.5f);
+    const auto output = plugin.process (input, 256, &in, &out);
+
+    // The gain event splits the block at sample 128.
+    for (size_t i = 0; i < 128; ++i)
+        ASSERT_FLOAT_EQ (output[0][i], input[0][i]) << i;
+    for (size_t i = 128; i < 256; ++i)
+        ASSERT_NEAR (output[0][i], input[0][i] * 0.501187f, 1.0e-6) << i;
+
+    const auto values = out.ofType (clapEventParamValue);
+    ASSERT_FALSE (values.empty());
+    EXPECT_EQ (reinterpret_cast<const clap_event_param_value*> (values.back())->param_id, idOf ("peak"));
+    EXPECT_EQ (plugin.testHost.flushRequests, 0) << "no flush requests from inside process()";
+}
+
+TEST_F (ClapClientEdits, LatencyChangeWhileActiveAsksForARestartOnce)
+{
+    Instance plugin (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId);
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_TRUE (plugin.activate (48000.0, 256));
+    plugin.set ({ { "poke", 1.0 } });
+    plugin.pump (100);
+
+    EXPECT_TRUE (plugin.testHost.restartRequested);
+    EXPECT_EQ (plugin.testHost.latencyChanges, 0) << "latency changed() is only allowed while deactivated";
+
+    plugin.deactivate();
+    ASSERT_TRUE (plugin.activate (48000.0, 256));
+    EXPECT_EQ (plugin.testHost.latencyChanges, 1);
+    EXPECT_EQ (plugin.latency->get (plugin.plugin), 64u);
 }
 
 } // namespace
