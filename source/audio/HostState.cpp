@@ -1,0 +1,54 @@
+#include "HostState.h"
+
+#include <cmath>
+
+namespace vorant
+{
+
+namespace
+{
+    // The earlier 8-entry slope choice (6, 12, 18, 24, 36, 48, 72, 96 dB/oct) as indices of the current list.
+    constexpr int firstSlopeNumbering[8] = { 1, 3, 5, 6, 8, 9, 10, 11 };
+} // namespace
+
+double roundToSignificantDigits (double value) noexcept
+{
+    if (value == 0.0 || ! std::isfinite (value))
+        return value;
+
+    const double e = std::floor (std::log10 (std::abs (value)));
+    const double f = std::pow (10.0, 4.0 - e);
+    return std::round (value * f) / f;
+}
+
+void migrateParameterState (juce::XmlElement& x)
+{
+    const bool current = x.hasAttribute ("slopeTable")
+                      && x.getStringAttribute ("slopeTable").initialSectionContainingOnly ("0123456789").getIntValue() >= 2;
+
+    if (! current)
+    {
+        for (auto* param : x.getChildWithTagNameIterator ("PARAM"))
+        {
+            if (! param->getStringAttribute ("id").endsWith ("_slope"))
+                continue;
+
+            const double v = param->getDoubleAttribute ("value", 0.0);
+            const int i = std::isfinite (v) ? juce::jlimit (0, 7, juce::roundToInt (v)) : 0;
+            param->setAttribute ("value", juce::String (firstSlopeNumbering[i]));
+        }
+
+        x.setAttribute ("slopeTable", "2");
+    }
+
+    // States from before analog-matched curves existed sounded unmatched.
+    for (auto* param : x.getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == "analog")
+            return;
+
+    auto* analog = x.createNewChildElement ("PARAM");
+    analog->setAttribute ("id", "analog");
+    analog->setAttribute ("value", "0");
+}
+
+} // namespace vorant

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <optional>
+
+namespace vorant
+{
+
+/** Display lists in value order; the parameter layout and the preset XML code depend on it. */
+const juce::StringArray& bandTypeNames();
+const juce::StringArray& placementNames();
+const juce::StringArray& slopeNames();
+
+/** Fixed notation with exactly `decimals` digits; 0 or fewer gives a rounded integer (halves to even). */
+juce::String formatDecimals (double value, int decimals);
+
+/** "+" for values above zero, the number, and " dB" when withUnit is set. */
+juce::String formatDecibels (double value, int decimals, bool withUnit);
+
+/** "440", "99.5", "1.00k", "12.5k"; longUnit gives "440 Hz", "1.00 kHz". */
+juce::String formatFrequency (double hz, bool longUnit);
+
+/** Two decimals below 10, one from 10 on. */
+juce::String formatQ (double q);
+
+/** A note name such as "A4", "C#2+13", "Bb3" or "A-1" as a frequency (A4 = 440 Hz). */
+std::optional<double> parseNoteName (const juce::String& text);
+
+/** A frequency from a note name, a plain number or a number with "k"; not limited to any range. */
+double parseFrequencyText (const juce::String& text);
+
+} // namespace vorant

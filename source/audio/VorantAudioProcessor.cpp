@@ -1,0 +1,380 @@
+#include "VorantAudioProcessor.h"
+
+#include "FilterDesign.h"
+#include "HostState.h"
+#include "Latency.h"
+#include "editor/VorantAudioProcessorEditor.h"
+#include "standalone/FilePlayer.h"
+
+using namespace vorant;
+
+namespace
+{
+    constexpr int latencyPollMs = 20;
+
+    std::atomic<float>* raw (juce::AudioProcessorValueTreeState& tree, const char* id)
+    {
+        auto* p = tree.getRawParameterValue (id);
+        jassert (p != nullptr);
+        return p;
+    }
+
+    int roundedChoice (const std::atomic<float>* p) noexcept
+    {
+        const float v = p->load (std::memory_order_relaxed);
+        return std::isfinite (v) ? juce::jlimit (0, 2, juce::roundToInt (v)) : 0;
+    }
+} // namespace
+
+const juce::StringArray& VorantAudioProcessor::listenedParameterIds()
+{
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray s { "mode", "lpres" };
+        for (int band = 0; band < numBands; ++band)
+            for (auto* suffix : { "used", "type", "dyn", "spec" })
+                s.add (bandParameterId (band, suffix));
+        return s;
+    }();
+    return ids;
+}
+
+VorantAudioProcessor::VorantAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)),
+      parameters (*this, nullptr, "PARAMETERS", createParameterLayout())
+{
+    for (int band = 0; band < numBands; ++band)
+        bindBandParameters (bandValues[band], parameters, band);
+
+    bypass = raw (parameters, "bypass");
+    inputGain = raw (parameters, "inputGain");
+    outputGain = raw (parameters, "outputGain");
+    autoGain = raw (parameters, "autoGain");
+    invert = raw (parameters, "invert");
+    gainScale = raw (parameters, "gainScale");
+    analog = raw (parameters, "analog");
+    gainQ = raw (parameters, "gainQ");
+    mode = raw (parameters, "mode");
+    lpres = raw (parameters, "lpres");
+    character = raw (parameters, "character");
+
+    for (auto& id : listenedParameterIds())
+        parameters.addParameterListener (id, this);
+
+    bypassParameter = parameters.getParameter ("bypass");
+
+    if (wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+    {
+        createFilePlayers();
+        isStandalone = true;
+        startupEnded = false;
+        startupEnd.callback = [this] { startupEnded = true; };
+        startupEnd.triggerAsyncUpdate();
+    }
+
+    uiState.setProperty ("analyzerMode", 3, nullptr);
+    uiState.setProperty ("analyzerRes", 1, nullptr);
+    uiState.setProperty ("analyzerSpeed", 1, nullptr);
+    uiState.setProperty ("analyzerHold", false, nullptr);
+    uiState.setProperty ("analyzerTilt", true, nullptr);
+    uiState.setProperty ("displayRange", 2, nullptr);
+    uiState.setProperty ("analyzerRange", 1, nullptr);
+    uiState.setProperty ("analyzerFreeze", false, nullptr);
+    uiState.setProperty ("analyzerSC", false, nullptr);
+
+    startTimer (latencyPollMs);
+}
+
+VorantAudioProcessor::~VorantAudioProcessor()
+{
+    stopTimer();
+
+    for (auto& id : listenedParameterIds())
+        parameters.removeParameterListener (id, this);
+}
+
+void VorantAudioProcessor::createFilePlayers()
+{
+    if (filePlayer != nullptr)
+        return;
+
+    filePlayer = std::make_unique<FilePlayer>();
+    referencePlayer = std::make_unique<FilePlayer>();
+    referenceBuffer.setSize (2, 4096, false, false, true);
+}
+
+//==============================================================================
+void VorantAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    sampleRate.store (newSampleRate);
+    maxBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock));
+
+    updateReportedLatency();
+
+    if (filePlayer != nullptr)
+        filePlayer->prepareToPlay (maxBlockSize.load(), newSampleRate);
+
+    if (referencePlayer != nullptr)
+        referencePlayer->prepareToPlay (juce::jmin (referenceBuffer.getNumSamples(), maxBlockSize.load()), newSampleRate);
+}
+
+void VorantAudioProcessor::releaseResources()
+{
+    if (filePlayer != nullptr)
+        filePlayer->releaseResources();
+
+    if (referencePlayer != nullptr)
+        referencePlayer->releaseResources();
+}
+
+void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    auto* outputBus = getBus (false, 0);
+    const int outputChannels = outputBus != nullptr ? outputBus->getNumberOfChannels() : 0;
+    const int ch = juce::jmin (buffer.getNumChannels(), outputChannels, 2);
+
+    if (ch <= 0 || numSamples <= 0)
+        return;
+
+    float* mainChannels[2] = { buffer.getWritePointer (0), ch > 1 ? buffer.getWritePointer (1) : nullptr };
+    juce::AudioBuffer<float> main (mainChannels, ch, numSamples);
+
+    if (filePlayer != nullptr && inputSource.load (std::memory_order_relaxed) == 0)
+        filePlayer->readNextBlock (main, ch, numSamples);
+
+    auto* sidechainBus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
+    const int mainInputChannels = getMainBusNumInputChannels();
+    const int scBusChannels = sidechainBus != nullptr && sidechainBus->isEnabled() ? sidechainBus->getNumberOfChannels() : 0;
+    const bool usableSidechain = scBusChannels > 0 && buffer.getNumChannels() >= mainInputChannels + scBusChannels;
+    sidechainActive.store (usableSidechain, std::memory_order_relaxed);
+
+    // The signal engine processes `main` in place here; until then audio passes unchanged.
+
+    if (referencePlayer != nullptr && referencePlayer->hasFile())
+    {
+        const bool active = referenceActive.load (std::memory_order_relaxed);
+        const float gain = referenceGain.load (std::memory_order_relaxed);
+        const int chunk = juce::jmin (maxBlockSize.load (std::memory_order_relaxed), referenceBuffer.getNumSamples());
+
+        for (int pos = 0; pos < numSamples; pos += chunk)
+        {
+            const int len = juce::jmin (numSamples - pos, chunk);
+            float* refChannels[2] = { referenceBuffer.getWritePointer (0), referenceBuffer.getWritePointer (1) };
+            juce::AudioBuffer<float> ref (refChannels, ch, len);
+            referencePlayer->readNextBlock (ref, ch, len);
+
+            if (active)
+                for (int c = 0; c < ch; ++c)
+                    juce::FloatVectorOperations::copyWithMultiply (mainChannels[c] + pos, refChannels[c], gain, len);
+        }
+    }
+}
+
+//==============================================================================
+bool VorantAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    if (layouts.getMainInputChannelSet() != out)
+        return false;
+
+    if (layouts.inputBuses.size() < 2)
+        return true;
+
+    const auto sc = layouts.getChannelSet (true, 1);
+    return sc.isDisabled() || sc == juce::AudioChannelSet::mono() || sc == juce::AudioChannelSet::stereo();
+}
+
+BandSettings VorantAudioProcessor::getEffectiveBand (int band) const noexcept
+{
+    auto b = readBand (bandValues[juce::jlimit (0, numBands - 1, band)]);
+    b.analog = analog->load (std::memory_order_relaxed) >= 0.5f;
+
+    if (isGainType (b.type))
+    {
+        const float scale = gainScale->load (std::memory_order_relaxed);
+        b.gain = ((std::isfinite (scale) ? scale : 100.0f) * 0.01f) * b.gain;
+    }
+
+    if (b.type == bell && gainQ->load (std::memory_order_relaxed) >= 0.5f)
+        b.q = juce::jlimit (0.025f, 40.0f, b.q * std::pow (2.0f, std::abs (b.gain) / 24.0f));
+
+    return b;
+}
+
+bool VorantAudioProcessor::hasSpectralDynamicBand() const noexcept
+{
+    for (const auto& values : bandValues)
+    {
+        const auto b = readBand (values);
+        if (b.used && b.dynamic && b.spectral && isGainType (b.type))
+            return true;
+    }
+    return false;
+}
+
+int VorantAudioProcessor::computeLatency() const noexcept
+{
+    return latencySamplesFor (roundedChoice (mode), roundedChoice (lpres), hasSpectralDynamicBand(), sampleRate.load());
+}
+
+void VorantAudioProcessor::updateReportedLatency()
+{
+    latencyDirty.store (false);
+    const int latency = computeLatency();
+
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+void VorantAudioProcessor::parameterChanged (const juce::String&, float)
+{
+    latencyDirty.store (true, std::memory_order_release);
+}
+
+void VorantAudioProcessor::timerCallback()
+{
+    if (latencyDirty.load (std::memory_order_acquire))
+        updateReportedLatency();
+}
+
+void VorantAudioProcessor::setLevelMatch (bool on)
+{
+    levelMatchEnabled.store (on);
+    uiState.setProperty ("levelMatch", on, nullptr);
+}
+
+//==============================================================================
+void VorantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement root ("VORANTState");
+    root.setAttribute ("version", "1");
+
+    if (auto p = parameters.copyState().createXml())
+    {
+        for (auto* param : p->getChildIterator())
+        {
+            if (! param->hasAttribute ("value"))
+                continue;
+
+            const double v = param->getDoubleAttribute ("value");
+            if (v != 0.0 && std::isfinite (v))
+                param->setAttribute ("value", roundToSignificantDigits (v));
+        }
+
+        p->setAttribute ("slopeTable", "2");
+        root.addChildElement (p.release());
+    }
+
+    if (uiState.isValid())
+        if (auto ui = uiState.createXml())
+            root.addChildElement (ui.release());
+
+    copyXmlToBinary (root, destData);
+}
+
+void VorantAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (isStandalone && ! startupEnded)
+    {
+        // The standalone application starts from defaults; only the window survives.
+        startupEnded = true;
+        resetToDefault();
+
+        if (auto xml = getXmlFromBinary (data, sizeInBytes); xml != nullptr && xml->hasTagName ("VORANTState"))
+            if (auto* ui = xml->getChildByName ("UI"))
+                for (auto* name : { "editorWidth", "editorHeight", "uiScale", "modules" })
+                    if (ui->hasAttribute (name))
+                        uiState.setProperty (name, ui->getStringAttribute (name), nullptr);
+        return;
+    }
+
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    const juce::XmlElement* params = nullptr;
+
+    if (xml->hasTagName ("VORANTState"))
+    {
+        params = xml->getChildByName (parameters.state.getType());
+
+        if (auto* ui = xml->getChildByName ("UI"))
+        {
+            const auto saved = juce::ValueTree::fromXml (*ui);
+            for (int i = 0; i < saved.getNumProperties(); ++i)
+            {
+                const auto name = saved.getPropertyName (i);
+                uiState.setProperty (name, saved.getProperty (name), nullptr);
+            }
+        }
+    }
+    else if (xml->hasTagName (parameters.state.getType().toString()))
+    {
+        params = xml.get();
+    }
+
+    if (params != nullptr)
+    {
+        juce::XmlElement copy (*params);
+        migrateParameterState (copy);
+        parameters.replaceState (juce::ValueTree::fromXml (copy));
+
+        for (auto* p : getParameters())
+            if (auto* b = dynamic_cast<juce::AudioParameterBool*> (p))
+                b->setValueNotifyingHost (p->getValue() >= 0.5f ? 1.0f : 0.0f);
+    }
+
+    levelMatchEnabled.store ((bool) uiState.getProperty ("levelMatch", false));
+}
+
+void VorantAudioProcessor::resetToDefault()
+{
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+
+    setLevelMatch (false);
+    uiState.setProperty ("soloLevel", 0.0, nullptr);
+}
+
+//==============================================================================
+void VorantAudioProcessor::updateTrackProperties (const TrackProperties& properties)
+{
+    const juce::SpinLock::ScopedLockType lock (trackLock);
+    // JUCE reports an unknown name as empty and an unknown colour as transparent black.
+    trackName = properties.name;
+    trackColour = properties.colour;
+}
+
+juce::String VorantAudioProcessor::getTrackName() const
+{
+    const juce::SpinLock::ScopedLockType lock (trackLock);
+    return trackName;
+}
+
+juce::Colour VorantAudioProcessor::getTrackColour() const
+{
+    const juce::SpinLock::ScopedLockType lock (trackLock);
+    return trackColour;
+}
+
+juce::AudioProcessorEditor* VorantAudioProcessor::createEditor()
+{
+    return new VorantAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VorantAudioProcessor();
+}

@@ -1,0 +1,382 @@
+#include "audio/HostState.h"
+#include "audio/Latency.h"
+#include "audio/VorantAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorant;
+
+namespace
+{
+    struct LatencySpy : juce::AudioProcessorListener
+    {
+        int latencyChanges = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override
+        {
+            if (d.latencyChanged)
+                ++latencyChanges;
+        }
+    };
+
+    struct Processor : ::testing::Test
+    {
+        VorantAudioProcessor processor;
+
+        void set (const juce::String& id, float v) { setParameterValue (processor.parameters, id, v); }
+        float value (const juce::String& id) { return processor.parameters.getRawParameterValue (id)->load(); }
+
+        void makeSpectralBand (int band, int type = bell)
+        {
+            set (bandParameterId (band, "type"), (float) type);
+            set (bandParameterId (band, "dyn"), 1);
+            set (bandParameterId (band, "spec"), 1);
+            set (bandParameterId (band, "used"), 1);
+        }
+
+        juce::MemoryBlock saveState()
+        {
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+            return block;
+        }
+    };
+
+    std::unique_ptr<juce::XmlElement> stateXml (const juce::MemoryBlock& block)
+    {
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    }
+
+    juce::MemoryBlock stateBlock (const juce::XmlElement& xml)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        return block;
+    }
+} // namespace
+
+TEST_F (Processor, PluginBasics)
+{
+    EXPECT_EQ (processor.getName(), "VORANT");
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    EXPECT_EQ (processor.getProgramName (7), "Default");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_FALSE (processor.isStandalone);
+    EXPECT_EQ (processor.filePlayer, nullptr);
+    EXPECT_EQ (processor.getBypassParameter(), processor.parameters.getParameter ("bypass"));
+    EXPECT_EQ (processor.sampleRate.load(), 48000.0);
+
+    ASSERT_EQ (processor.getBusCount (true), 2);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getBus (true, 1)->getName(), "Sidechain");
+    EXPECT_FALSE (processor.getBus (true, 1)->isEnabled());
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
+}
+
+TEST_F (Processor, NewUiTreeHoldsTheNineDefaultsInOrder)
+{
+    const std::pair<const char*, juce::var> expected[] = {
+        { "analyzerMode", 3 },         { "analyzerRes", 1 },      { "analyzerSpeed", 1 },
+        { "analyzerHold", false },     { "analyzerTilt", true },  { "displayRange", 2 },
+        { "analyzerRange", 1 },        { "analyzerFreeze", false }, { "analyzerSC", false },
+    };
+    ASSERT_EQ (processor.uiState.getNumProperties(), 9);
+    EXPECT_EQ (processor.uiState.getType().toString(), "UI");
+
+    for (int i = 0; i < 9; ++i)
+    {
+        EXPECT_EQ (processor.uiState.getPropertyName (i).toString(), expected[i].first);
+        EXPECT_EQ (processor.uiState[expected[i].first], expected[i].second) << expected[i].first;
+    }
+}
+
+TEST_F (Processor, BusLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case { Set in, out, sc; bool withSidechainBus, accepted; };
+    const Case cases[] = {
+        { Set::stereo(), Set::stereo(), {}, false, true },
+        { Set::mono(), Set::mono(), {}, false, true },
+        { Set::mono(), Set::stereo(), {}, false, false },
+        { Set::create5point1(), Set::create5point1(), {}, false, false },
+        { Set::stereo(), Set::stereo(), Set::mono(), true, true },
+        { Set::stereo(), Set::stereo(), Set::stereo(), true, true },
+        { Set::stereo(), Set::stereo(), Set::disabled(), true, true },
+        { Set::stereo(), Set::stereo(), Set::create5point1(), true, false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        layout.inputBuses.add (c.withSidechainBus ? c.sc : Set::disabled());
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " / " << c.out.getDescription() << " / " << c.sc.getDescription();
+    }
+}
+
+TEST (Latency, TableForEveryModeAndRateClass)
+{
+    struct Case { double rate; int natural, low, medium, high, spectral; };
+    const Case cases[] = {
+        { 44100, 1280, 5120, 9216, 17408, 2048 },  { 48000, 1280, 5120, 9216, 17408, 2048 },
+        { 88200, 2304, 9216, 17408, 33792, 4096 }, { 96000, 2304, 9216, 17408, 33792, 4096 },
+        { 176400, 4352, 17408, 33792, 66560, 8192 }, { 192000, 4352, 17408, 33792, 66560, 8192 },
+        { 0, 1280, 5120, 9216, 17408, 2048 },      { -1, 1280, 5120, 9216, 17408, 2048 },
+    };
+    for (const auto& c : cases)
+    {
+        for (int s = 0; s < 2; ++s)
+        {
+            const int extra = s ? c.spectral : 0;
+            EXPECT_EQ (latencySamplesFor (0, 1, s, c.rate), extra) << c.rate;
+            EXPECT_EQ (latencySamplesFor (1, 1, s, c.rate), c.natural + extra) << c.rate;
+            EXPECT_EQ (latencySamplesFor (2, 0, s, c.rate), c.low + extra) << c.rate;
+            EXPECT_EQ (latencySamplesFor (2, 1, s, c.rate), c.medium + extra) << c.rate;
+            EXPECT_EQ (latencySamplesFor (2, 2, s, c.rate), c.high + extra) << c.rate;
+        }
+    }
+    EXPECT_EQ (latencySamplesFor (2, 7, false, 48000), 17408);
+}
+
+TEST_F (Processor, SpectralLatencyFollowsUsedDynamicSpectralGainBands)
+{
+    processor.prepareToPlay (48000, 512);
+    EXPECT_EQ (processor.computeLatency(), 0);
+
+    makeSpectralBand (3, lowCut);
+    EXPECT_FALSE (processor.hasSpectralDynamicBand());
+
+    makeSpectralBand (4, bell);
+    EXPECT_EQ (processor.computeLatency(), 2048);
+
+    set (bandParameterId (4, "on"), 0);
+    EXPECT_EQ (processor.computeLatency(), 2048);
+
+    set (bandParameterId (4, "used"), 0);
+    EXPECT_EQ (processor.computeLatency(), 0);
+}
+
+TEST_F (Processor, LatencyIsReportedOnceForSeveralChangesInOneTurn)
+{
+    processor.prepareToPlay (48000, 512);
+    LatencySpy spy;
+    processor.addListener (&spy);
+
+    // Three changes on the audio thread, as automation would bring them.
+    std::thread automation ([this]
+    {
+        auto* mode = processor.parameters.getParameter ("mode");
+        for (float v : { 0.5f, 1.0f, 0.0f })
+            mode->setValueNotifyingHost (v);
+        mode->setValueNotifyingHost (1.0f); // Linear Phase
+    });
+    automation.join();
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+    EXPECT_EQ (processor.getLatencySamples(), 9216);
+    EXPECT_EQ (spy.latencyChanges, 1);
+
+    // Preparing again at the same rate does not notify again.
+    processor.prepareToPlay (48000, 512);
+    EXPECT_EQ (spy.latencyChanges, 1);
+    processor.prepareToPlay (96000, 512);
+    EXPECT_EQ (processor.getLatencySamples(), 17408);
+    EXPECT_EQ (spy.latencyChanges, 2);
+
+    processor.removeListener (&spy);
+}
+
+TEST_F (Processor, EffectiveBandFoldsGlobalSettings)
+{
+    BandSettings bell12;
+    bell12.used = true;
+    bell12.gain = 12.0f;
+    writeBand (processor.parameters, 0, bell12);
+
+    BandSettings cut = bell12;
+    cut.type = lowCut;
+    writeBand (processor.parameters, 1, cut);
+
+    BandSettings loud = bell12;
+    loud.gain = 30.0f;
+    loud.q = 30.0f;
+    writeBand (processor.parameters, 2, loud);
+
+    EXPECT_TRUE (processor.getEffectiveBand (0).analog); // global default on
+    set ("analog", 0);
+    EXPECT_FALSE (processor.getEffectiveBand (0).analog);
+
+    set ("gainScale", 50);
+    EXPECT_FLOAT_EQ (processor.getEffectiveBand (0).gain, 6.0f);
+    EXPECT_FLOAT_EQ (processor.getEffectiveBand (0).q, 1.0f);
+
+    set ("gainQ", 1);
+    EXPECT_NEAR (processor.getEffectiveBand (0).q, std::pow (2.0f, 6.0f / 24.0f), 1e-6f);
+    EXPECT_FLOAT_EQ (processor.getEffectiveBand (1).gain, 12.0f);
+    EXPECT_FLOAT_EQ (processor.getEffectiveBand (1).q, 1.0f);
+
+    set ("gainScale", 100);
+    EXPECT_FLOAT_EQ (processor.getEffectiveBand (2).q, 40.0f);
+
+    set ("gainScale", 200);
+    EXPECT_FLOAT_EQ (processor.getEffectiveBand (2).gain, 60.0f); // not limited to the gain range
+}
+
+TEST_F (Processor, ProcessBlockPassesAudioAndSeesTheSidechain)
+{
+    auto layout = processor.getBusesLayout();
+    layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+    processor.prepareToPlay (48000, 256);
+
+    juce::AudioBuffer<float> buffer (4, 256);
+    juce::Random random (7);
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+
+    juce::AudioBuffer<float> original (buffer);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    EXPECT_TRUE (processor.sidechainActive.load());
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (buffer.getSample (c, i), original.getSample (c, i));
+
+    layout.inputBuses.getReference (1) = juce::AudioChannelSet::disabled();
+    processor.setBusesLayout (layout);
+    juce::AudioBuffer<float> two (2, 64);
+    two.clear();
+    processor.processBlock (two, midi);
+    EXPECT_FALSE (processor.sidechainActive.load());
+
+    juce::AudioBuffer<float> empty (2, 0);
+    processor.processBlock (empty, midi);
+}
+
+TEST_F (Processor, TrackProperties)
+{
+    EXPECT_EQ (processor.getTrackColour().getARGB(), 0u);
+
+    juce::AudioProcessor::TrackProperties props;
+    props.name = "Vocals";
+    props.colour = juce::Colours::red;
+    processor.updateTrackProperties (props);
+    EXPECT_EQ (processor.getTrackName(), "Vocals");
+    EXPECT_EQ (processor.getTrackColour(), juce::Colours::red);
+
+    juce::AudioProcessor::TrackProperties nameOnly;
+    nameOnly.name = "Bass";
+    processor.updateTrackProperties (nameOnly);
+    EXPECT_EQ (processor.getTrackName(), "Bass");
+    EXPECT_EQ (processor.getTrackColour().getARGB(), 0u);
+}
+
+TEST_F (Processor, StateRoundTripKeepsParametersToFiveDigitsAndTheUiTree)
+{
+    set ("b01_gain", 1.23456789f);
+    set ("b01_freq", 987.654f);
+    set ("b01_q", 0.025f);
+    set ("b02_used", 1);
+    set ("mode", 2);
+    set ("b03_slope", 7);
+    processor.setLevelMatch (true);
+    processor.uiState.setProperty ("zoomLow", 30.0, nullptr);
+
+    const auto block = saveState();
+    auto xml = stateXml (block);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("VORANTState"));
+    EXPECT_EQ (xml->getStringAttribute ("version"), "1");
+    auto* params = xml->getChildByName ("PARAMETERS");
+    ASSERT_NE (params, nullptr);
+    EXPECT_EQ (params->getStringAttribute ("slopeTable"), "2");
+
+    const auto saved = [&] (const char* id)
+    {
+        for (auto* p : params->getChildIterator())
+            if (p->getStringAttribute ("id") == id)
+                return p->getStringAttribute ("value");
+        return juce::String ("missing");
+    };
+    EXPECT_EQ (saved ("b01_gain"), "1.2346");
+    EXPECT_EQ (saved ("b01_freq"), "987.65");
+    EXPECT_EQ (saved ("b01_q"), "0.025");
+    EXPECT_EQ (saved ("inputGain"), "0.0");
+
+    VorantAudioProcessor other;
+    other.setStateInformation (block.getData(), (int) block.getSize());
+    const auto otherValue = [&] (const char* id) { return other.parameters.getRawParameterValue (id)->load(); };
+    EXPECT_NEAR (otherValue ("b01_gain"), 1.2346f, 1e-5f);
+    EXPECT_NEAR (otherValue ("b01_freq"), 987.65f, 1e-3f);
+    EXPECT_EQ (otherValue ("b02_used"), 1.0f);
+    EXPECT_EQ (otherValue ("mode"), 2.0f);
+    EXPECT_EQ (otherValue ("b03_slope"), 7.0f);
+    EXPECT_TRUE (other.levelMatchEnabled.load());
+    EXPECT_EQ ((double) other.uiState["zoomLow"], 30.0);
+    EXPECT_EQ ((int) other.uiState["analyzerMode"], 3);
+}
+
+TEST_F (Processor, OldSlopeNumberingAndMissingAnalogAreMigrated)
+{
+    struct Case { const char* slopeTable; const char* stored; float expected; };
+    const Case cases[] = { { nullptr, "2", 5 }, { nullptr, "7", 11 }, { nullptr, "9.6", 11 },
+                           { nullptr, "0", 1 }, { "1", "3", 6 },     { "2", "2", 2 }, { "2x", "4", 4 } };
+    for (const auto& c : cases)
+    {
+        juce::XmlElement params ("PARAMETERS");
+        if (c.slopeTable != nullptr)
+            params.setAttribute ("slopeTable", c.slopeTable);
+        auto* p = params.createNewChildElement ("PARAM");
+        p->setAttribute ("id", "b01_slope");
+        p->setAttribute ("value", c.stored);
+
+        VorantAudioProcessor fresh;
+        const auto block = stateBlock (params); // a bare parameter tree is accepted too
+        fresh.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (fresh.parameters.getRawParameterValue ("b01_slope")->load(), c.expected) << c.stored;
+        EXPECT_EQ (fresh.parameters.getRawParameterValue ("analog")->load(), 0.0f);
+        EXPECT_EQ (fresh.uiState.getNumProperties(), 9);
+    }
+
+    juce::XmlElement withAnalog ("PARAMETERS");
+    withAnalog.setAttribute ("slopeTable", "2");
+    auto* a = withAnalog.createNewChildElement ("PARAM");
+    a->setAttribute ("id", "analog");
+    a->setAttribute ("value", "1");
+    migrateParameterState (withAnalog);
+    EXPECT_EQ (withAnalog.getNumChildElements(), 1);
+}
+
+TEST_F (Processor, BadStateDataChangesNothing)
+{
+    set ("b01_gain", 4.0f);
+    const char junk[] = "not a state block at all";
+    processor.setStateInformation (junk, (int) sizeof (junk));
+    processor.setStateInformation (nullptr, 0);
+
+    juce::XmlElement other ("SomethingElse");
+    other.setAttribute ("x", 1);
+    const auto block = stateBlock (other);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_FLOAT_EQ (value ("b01_gain"), 4.0f);
+    EXPECT_EQ (processor.uiState.getNumProperties(), 9);
+}
+
+TEST (HostState, SignificantDigitRounding)
+{
+    const std::pair<double, double> cases[] = { { 1000.0, 1000.0 },     { 0.123456, 0.12346 }, { 14.142136, 14.142 },
+                                                { -6.000003, -6.0 },    { 0.025, 0.025 },      { 1.23456789, 1.2346 },
+                                                { 0.0, 0.0 },           { 123456.0, 123460.0 }, { -0.000123456, -0.00012346 } };
+    for (auto [in, out] : cases)
+        EXPECT_NEAR (roundToSignificantDigits (in), out, std::abs (out) * 1e-12) << in;
+}
