@@ -14,11 +14,14 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -61,6 +64,42 @@ clap_id idOf (const std::string& identifier)
 }
 
 thread_local bool onAudioThread = false;
+
+} // namespace
+
+//==============================================================================
+// Counts C++ heap allocations made while `countAllocations` is set on the calling thread. The
+// executable's operator new takes precedence over the one the plug-in would otherwise bind to.
+static thread_local bool countAllocations = false;
+static std::atomic<int> allocationsCounted { 0 };
+
+void* operator new (std::size_t size)
+{
+    if (countAllocations)
+        ++allocationsCounted;
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* operator new[] (std::size_t size) { return operator new (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+
+/** Stops counting for the host's own work inside a plug-in call. */
+struct NotCounted
+{
+    NotCounted() : previous (std::exchange (countAllocations, false)) {}
+    ~NotCounted() { countAllocations = previous; }
+    bool previous;
+};
 
 //==============================================================================
 /** The host side: records what the plug-in asks for and services its fds and timers. */
@@ -232,6 +271,7 @@ struct EventList
         this,
         [] (const clap_output_events* l, const clap_event_header* e)
         {
+            const NotCounted hostWork;
             static_cast<EventList*> (l->ctx)->add (*e);
             return true;
         }
@@ -389,7 +429,9 @@ public:
                 p.audio_outputs_count = 1;
                 p.in_events = pos == 0 && events != nullptr ? &events->input : &none.input;
                 p.out_events = outEvents != nullptr ? &outEvents->output : &discard.output;
+                countAllocations = countProcessAllocations;
                 lastStatus = plugin->process (plugin, &p);
+                countAllocations = false;
             }
         });
 
@@ -430,6 +472,7 @@ public:
     double sampleRate = 0.0;
     uint32_t sidechainChannels = 2;
     int32_t lastStatus = clapProcessError;
+    bool countProcessAllocations = false;
 };
 
 std::vector<std::vector<float>> sine (uint32_t channels, uint32_t length, double frequency, double rate, float amplitude)
@@ -838,6 +881,27 @@ TEST_F (ClapHost, MessageLoopRunsThroughTheHostsFds)
     EXPECT_FALSE (plugin.testHost.mainThreadViolation);
 }
 
+TEST_F (ClapHost, ProcessAllocatesNothingOnTheAudioThread)
+{
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    plugin.set ({ { "b01_used", 1.0 }, { "b01_gain", 3.0 } });
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    const auto input = sine (2, 8192, 1000.0, 48000.0, 0.5f);
+    plugin.process (input, 512);
+
+    EventList in;
+    in.events.reserve (8);
+    in.value (idOf ("b01_freq"), 2000.0, 17);
+    in.value (idOf ("b02_used"), 1.0, 200);
+    in.value (idOf ("outputGain"), -2.0, 300);
+
+    allocationsCounted = 0;
+    plugin.countProcessAllocations = true;
+    plugin.process (input, 512, &in);
+    EXPECT_EQ (allocationsCounted.load(), 0);
+}
+
 TEST_F (ClapHost, SixDecibelBellAtOneKilohertzMeasuresSixDecibels)
 {
     SKIP_WITHOUT_ENGINE();
@@ -999,6 +1063,28 @@ TEST_F (ClapClientEdits, AudioThreadEditsLeaveWithTheSameBlock)
     ASSERT_FALSE (values.empty());
     EXPECT_EQ (reinterpret_cast<const clap_event_param_value*> (values.back())->param_id, idOf ("peak"));
     EXPECT_EQ (plugin.testHost.flushRequests, 0) << "no flush requests from inside process()";
+}
+
+TEST_F (ClapClientEdits, ProcessAllocatesNothingWithEventsInAndOut)
+{
+    Instance plugin (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId);
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    const auto input = sine (2, 2048, 1000.0, 48000.0, 0.5f);
+    plugin.process (input, 512);
+
+    EventList in, out;
+    in.events.reserve (8);
+    out.events.reserve (64);
+    in.value (idOf ("follow"), 1.0, 0);
+    for (uint32_t t : { 3u, 100u, 101u, 400u })
+        in.value (idOf ("gain"), -1.0 * t / 100.0, t);
+
+    allocationsCounted = 0;
+    plugin.countProcessAllocations = true;
+    plugin.process (input, 512, &in, &out);
+    EXPECT_EQ (allocationsCounted.load(), 0);
+    EXPECT_FALSE (out.events.empty());
 }
 
 TEST_F (ClapClientEdits, LatencyChangeWhileActiveAsksForARestartOnce)
