@@ -1,0 +1,355 @@
+#include "KernelDesign.h"
+
+#include "FilterDesign.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorant
+{
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    int smallestPowerOfTwoAtLeast (double x) noexcept
+    {
+        int n = 1;
+        while ((double) n < x)
+            n *= 2;
+        return n;
+    }
+
+    int log2OfPowerOfTwo (int n) noexcept
+    {
+        int order = 0;
+        while ((1 << order) < n)
+            ++order;
+        return order;
+    }
+
+    int clampMode (int mode) noexcept { return std::clamp (mode, 0, 2); }
+
+    /** Placement index used for the per-placement products: anything outside 1..4 is Stereo. */
+    int placementIndex (int32_t placement) noexcept
+    {
+        return (placement >= placeLeft && placement <= placeSide) ? (int) placement : (int) placeStereo;
+    }
+
+    /** A band enters the kernel when it sounds and is not a dynamic gain band that the
+        time-domain band processor handles itself; a spectral band brings its static curve. */
+    bool bandEntersKernel (const BandSettings& b) noexcept
+    {
+        return b.used && b.on && (! b.dynamic || ! isGainType (b.type) || b.spectral);
+    }
+
+    FilterSpec specOf (const BandSettings& b) noexcept
+    {
+        FilterSpec spec;
+        spec.type = b.type;
+        spec.freq = (double) b.freq;
+        spec.gain = (double) b.gain;
+        spec.q = (double) b.q;
+        spec.slope = b.slope;
+        spec.analog = b.analog;
+        return spec;
+    }
+
+    /** The bin where a band's unwrapped phase is pinned to its true value: Nyquist for a
+        high pass, the centre for a band pass, DC for the rest. */
+    int unwrapAnchor (const BandSettings& b, int n, double sampleRate) noexcept
+    {
+        if (b.type == lowCut)
+            return n / 2;
+
+        if (b.type == bandPass)
+        {
+            const double bin = std::nearbyint ((double) n * (double) b.freq / sampleRate); // ties to even
+            return std::isfinite (bin) ? (int) std::clamp (bin, -1.0, (double) n) : 0;
+        }
+
+        return 0;
+    }
+
+    /** The bands' phase is removed by half above 120 Hz and not at all below 40 Hz,
+        with a smoothstep over log frequency in between. */
+    double naturalPhaseWeight (double freqHz) noexcept
+    {
+        const double x = std::clamp (std::log2 (std::max (1.0, freqHz) / 40.0) / std::log2 (3.0), 0.0, 1.0);
+        return (3.0 - 2.0 * x) * x * x;
+    }
+
+    /** exp(-j 2 pi k (N/2) / N): the delay of half the kernel is (-1)^k exactly. */
+    double halfLengthDelay (int k) noexcept { return (k & 1) != 0 ? -1.0 : 1.0; }
+} // namespace
+
+int kernelLength (int mode, int lpres, double sampleRate) noexcept
+{
+    mode = clampMode (mode);
+
+    if (mode == 0)
+        return 0;
+
+    const double ratio = std::max (1.0, sanitiseSampleRate (sampleRate) / 48000.0);
+    const double base = mode == 1 ? 2048.0 : 8192.0 * (double) (1 << std::clamp (lpres, 0, 2));
+
+    return smallestPowerOfTwoAtLeast (std::ceil (base * ratio));
+}
+
+std::vector<double> unwrapPhase (const std::complex<double> response[], int count, int anchor)
+{
+    std::vector<double> out ((size_t) std::max (count, 0));
+
+    if (count <= 0)
+        return out;
+
+    const int b = std::clamp (anchor, 0, count - 1);
+    auto wrapped = [] (double d)
+    {
+        while (d > pi)
+            d -= 2.0 * pi;
+        while (d < -pi)
+            d += 2.0 * pi;
+        return d;
+    };
+
+    out[(size_t) b] = std::arg (response[b]);
+
+    for (int i = b - 1; i >= 0; --i)
+        out[(size_t) i] = out[(size_t) i + 1] + wrapped (std::arg (response[i]) - std::arg (response[i + 1]));
+
+    for (int i = b + 1; i < count; ++i)
+        out[(size_t) i] = out[(size_t) i - 1] + wrapped (std::arg (response[i]) - std::arg (response[i - 1]));
+
+    return out;
+}
+
+std::vector<float> impulseFromSpectrum (const std::complex<double> bins[], int n)
+{
+    juce::dsp::FFT fft (log2OfPowerOfTwo (n));
+    std::vector<float> buffer ((size_t) n * 2, 0.0f);
+
+    for (int k = 0; k <= n / 2; ++k)
+    {
+        buffer[(size_t) k * 2] = (float) bins[k].real();
+        buffer[(size_t) k * 2 + 1] = (float) bins[k].imag();
+    }
+
+    fft.performRealOnlyInverseTransform (buffer.data());
+    buffer.resize ((size_t) n);
+
+    const int taper = n / 10;
+    for (int e = 0; e < taper; ++e)
+    {
+        const auto g = (float) (0.5 - 0.5 * std::cos ((double) e * pi / (double) taper));
+        buffer[(size_t) e] *= g;
+        buffer[(size_t) (n - 1 - e)] *= g;
+    }
+
+    return buffer;
+}
+
+KernelImpulses designKernel (int mode, int lpres, double sampleRate,
+                             const BandSettings bands[numBands], int numChannels,
+                             const std::function<bool()>& shouldAbandon)
+{
+    KernelImpulses result;
+    mode = clampMode (mode);
+    sampleRate = sanitiseSampleRate (sampleRate);
+    result.mode = mode;
+    result.lpres = lpres;
+
+    const int n = kernelLength (mode, lpres, sampleRate);
+    result.length = n;
+
+    if (n == 0)
+        return result;
+
+    const bool mono = numChannels == 1;
+    const int half = n / 2;
+    const int numBins = half + 1;
+
+    // Linear Phase needs only the magnitude product per placement, Natural Phase only the
+    // unwrapped phase sum per placement.
+    std::array<std::vector<double>, numPlacements> magnitude;
+    std::array<std::vector<double>, numPlacements> phase;
+    std::array<bool, numPlacements> placementUsed {};
+    std::vector<std::complex<double>> bandResponse ((size_t) numBins);
+
+    for (int p = 0; p < numPlacements; ++p)
+    {
+        if (mode == 2)
+            magnitude[(size_t) p].assign ((size_t) numBins, 1.0);
+        else
+            phase[(size_t) p].assign ((size_t) numBins, 0.0);
+    }
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        if (shouldAbandon && shouldAbandon())
+            return result;
+
+        const auto& band = bands[i];
+
+        if (! bandEntersKernel (band))
+            continue;
+
+        const int p = placementIndex (band.placement);
+        placementUsed[(size_t) p] = true;
+
+        const auto cascade = designFilter (specOf (band), sampleRate);
+        const double binToOmega = 2.0 * pi / (double) n;
+
+        for (int k = 0; k < numBins; ++k)
+            bandResponse[(size_t) k] = evaluateResponse (cascade, binToOmega * (double) k);
+
+        if (mode == 2)
+        {
+            auto& m = magnitude[(size_t) p];
+            for (int k = 0; k < numBins; ++k)
+                m[(size_t) k] *= std::abs (bandResponse[(size_t) k]);
+        }
+        else
+        {
+            const auto unwrapped = unwrapPhase (bandResponse.data(), numBins, unwrapAnchor (band, n, sampleRate));
+            auto& s = phase[(size_t) p];
+            for (int k = 0; k < numBins; ++k)
+                s[(size_t) k] += unwrapped[(size_t) k];
+        }
+    }
+
+    std::array<std::vector<std::complex<double>>, numKernelPaths> spectra;
+    const bool computeCross = mode == 2 && ! mono && (placementUsed[placeMid] || placementUsed[placeSide]);
+    result.crossTerms = computeCross;
+
+    spectra[pathLeftFromLeft].resize ((size_t) numBins);
+    if (! mono)
+        spectra[pathRightFromRight].resize ((size_t) numBins);
+    if (computeCross)
+    {
+        spectra[pathLeftFromRight].resize ((size_t) numBins);
+        spectra[pathRightFromLeft].resize ((size_t) numBins);
+    }
+
+    if (mode == 2)
+    {
+        const auto& mStereo = magnitude[placeStereo];
+        const auto& mLeft = magnitude[placeLeft];
+        const auto& mRight = magnitude[placeRight];
+        const auto& mMid = magnitude[placeMid];
+        const auto& mSide = magnitude[placeSide];
+
+        for (int k = 0; k < numBins; ++k)
+        {
+            const double d = halfLengthDelay (k);
+            const auto kk = (size_t) k;
+
+            if (mono)
+            {
+                // A mono signal is its own mid signal and has no side.
+                spectra[pathLeftFromLeft][kk] = mStereo[kk] * mLeft[kk] * mMid[kk] * d;
+                continue;
+            }
+
+            // mid = (L + R) / 2, side = (L - R) / 2, each filtered and decoded back to L/R.
+            const double mL = mLeft[kk] * mStereo[kk];
+            const double mR = mRight[kk] * mStereo[kk];
+            const double sum = (mMid[kk] + mSide[kk]) * 0.5;
+            const double diff = (mMid[kk] - mSide[kk]) * 0.5;
+
+            spectra[pathLeftFromLeft][kk] = mL * sum * d;
+            spectra[pathRightFromRight][kk] = mR * sum * d;
+
+            if (computeCross)
+            {
+                spectra[pathLeftFromRight][kk] = mL * diff * d;
+                spectra[pathRightFromLeft][kk] = mR * diff * d;
+            }
+        }
+    }
+    else
+    {
+        // Side bands do not change the phase of either channel in Natural Phase; on mono
+        // the single channel takes the left sum (Stereo, Left and Mid).
+        const auto& sStereo = phase[placeStereo];
+        const auto& sLeft = phase[placeLeft];
+        const auto& sRight = phase[placeRight];
+        const auto& sMid = phase[placeMid];
+
+        for (int k = 0; k < numBins; ++k)
+        {
+            const auto kk = (size_t) k;
+            const double w = naturalPhaseWeight (sampleRate * (double) k / (double) n);
+            const double d = halfLengthDelay (k);
+            const double phiL = sStereo[kk] + sLeft[kk] + sMid[kk];
+
+            spectra[pathLeftFromLeft][kk] = std::polar (1.0, -0.5 * w * phiL) * d;
+
+            if (! mono)
+            {
+                const double phiR = sStereo[kk] + sRight[kk] + sMid[kk];
+                spectra[pathRightFromRight][kk] = std::polar (1.0, -0.5 * w * phiR) * d;
+            }
+        }
+    }
+
+    for (int path = 0; path < numKernelPaths; ++path)
+    {
+        if (shouldAbandon && shouldAbandon())
+            return result;
+
+        if (! spectra[(size_t) path].empty())
+            result.impulses[(size_t) path] = impulseFromSpectrum (spectra[(size_t) path].data(), n);
+    }
+
+    return result;
+}
+
+std::unique_ptr<PartitionedKernel> partitionKernel (const KernelImpulses& impulses)
+{
+    auto kernel = std::make_unique<PartitionedKernel>();
+    const int blockSize = kernelBlockSize (impulses.mode);
+    const int numPartitions = std::clamp ((impulses.length + blockSize - 1) / blockSize, 1, maxKernelPartitions);
+    const int numBins = blockSize + 1;
+
+    kernel->tag = 0;
+    kernel->blockSize = blockSize;
+    kernel->numPartitions = numPartitions;
+    kernel->crossTerms = impulses.crossTerms;
+
+    juce::dsp::FFT fft (log2OfPowerOfTwo (2 * blockSize));
+    std::vector<float> buffer ((size_t) blockSize * 4);
+
+    for (int path = 0; path < numKernelPaths; ++path)
+    {
+        const auto& impulse = impulses.impulses[(size_t) path];
+
+        if (impulse.empty())
+            continue;
+
+        auto& out = kernel->partitions[(size_t) path];
+        out.resize ((size_t) numPartitions * (size_t) numBins);
+        const int available = (int) impulse.size();
+
+        for (int j = 0; j < numPartitions; ++j)
+        {
+            std::fill (buffer.begin(), buffer.end(), 0.0f);
+            const int start = j * blockSize;
+            const int count = std::clamp (available - start, 0, blockSize);
+            if (count > 0)
+                std::copy_n (impulse.data() + start, count, buffer.data());
+
+            fft.performRealOnlyForwardTransform (buffer.data(), true);
+
+            auto* dest = out.data() + (size_t) j * (size_t) numBins;
+            for (int k = 0; k < numBins; ++k)
+                dest[k] = { buffer[(size_t) k * 2], buffer[(size_t) k * 2 + 1] };
+        }
+    }
+
+    return kernel;
+}
+
+} // namespace vorant

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "BandSettings.h"
+#include "KernelDesign.h"
+
+#include <array>
+#include <atomic>
+#include <complex>
+#include <memory>
+#include <vector>
+
+namespace juce
+{
+class AbstractFifo;
+namespace dsp { class FFT; }
+} // namespace juce
+
+namespace vorant
+{
+
+/** The FIR stage of the Natural Phase and Linear Phase modes: a uniformly partitioned
+    overlap-save convolver (blocks of B = 1024 samples in Linear Phase, 256 in Natural
+    Phase, up to 160 partitions) that filters the engine's audio in place, plus the
+    "VORANT kernel builder" thread that designs its kernels.
+
+    Threads:
+    - audio thread: process, requestKernel, kernelReady and configure (at the silent point
+      of a mode switch). It never allocates, frees, locks or waits here.
+    - builder thread: designs and partitions kernels from band snapshots and publishes them
+      in the pending slot; it is the only one that frees retired kernels while it runs.
+    - prepare, buildKernelNow, installKernel and the destructor run while no audio runs.
+
+    Hand-over: band snapshots travel in a request area guarded by a spin flag that the
+    audio thread tries once; finished kernels through one atomic pending slot; kernels the
+    audio thread is done with through a 16-slot retire queue (a kernel that finds the queue
+    full waits in a few slots owned by the audio thread). The stage delays the signal by
+    kernelLength / 2 + B samples. */
+class PhaseStage
+{
+public:
+    PhaseStage();
+    ~PhaseStage();
+
+    PhaseStage (const PhaseStage&) = delete;
+    PhaseStage& operator= (const PhaseStage&) = delete;
+
+    /** Stops the builder, frees every kernel, sizes and zeroes all buffers for the largest
+        case, reapplies the current mode and restarts the builder at low priority.
+        A rate of 0, below 0 or not finite is taken as 48000 Hz; channels are limited to 1..2. */
+    void prepare (double sampleRate, int numChannels);
+
+    /** mode 0 Zero Latency, 1 Natural Phase, 2 Linear Phase; lpres 0..2. When anything
+        changes (or nothing was configured yet), starts a new generation: the kernels are
+        retired and the buffers zeroed, so the stage is silent until a kernel of the new
+        generation arrives. Audio thread, or while no audio runs. */
+    void configure (int mode, int lpres) noexcept;
+
+    /** configure, then (in a phase mode) designs the kernel on the calling thread and
+        installs it at once. While no audio runs. */
+    void buildKernelNow (int mode, int lpres, const BandSettings bands[numBands]);
+
+    /** Installs a finished kernel as the current one, tagged with the current generation.
+        A kernel of another block size than the current mode's is freed instead.
+        While no audio runs. */
+    void installKernel (std::unique_ptr<PartitionedKernel> kernel);
+
+    /** Hands a band snapshot to the builder. Audio thread. True at once in Zero Latency;
+        false when the request area is busy (try again on a later call). */
+    bool requestKernel (const BandSettings bands[numBands]) noexcept;
+
+    /** True in Zero Latency, or when the installed kernel belongs to the current generation. */
+    bool kernelReady() const noexcept;
+
+    /** Filters min(prepared channels, numChannels) channels in place. Audio thread. */
+    void process (float* const* channelData, int numChannels, int numSamples) noexcept;
+
+    /** Delay of the stage in samples: 0 in Zero Latency, else kernelLength / 2 + B. */
+    static int latencySamples (int mode, int lpres, double sampleRate) noexcept;
+
+    static int kernelLength (int mode, int lpres, double sampleRate) noexcept
+    {
+        return vorant::kernelLength (mode, lpres, sampleRate);
+    }
+
+    static KernelImpulses designKernel (int mode, int lpres, double sampleRate,
+                                        const BandSettings bands[numBands], int numChannels = 2)
+    {
+        return vorant::designKernel (mode, lpres, sampleRate, bands, numChannels);
+    }
+
+    static std::unique_ptr<PartitionedKernel> partitionKernel (const KernelImpulses& impulses)
+    {
+        return vorant::partitionKernel (impulses);
+    }
+
+    static constexpr int retireQueueSize = 16;
+    static constexpr int heldKernelSlots = 4;
+    static constexpr int builderIdleWaitMs = 10;
+    static constexpr int builderStopTimeoutMs = 2000;
+
+private:
+    class Builder;
+    friend struct PhaseStageProbe; // test access to the hand-over state
+
+    void stop();
+    void startBuilder();
+    void stopBuilder();
+    bool isBuilderRunning() const;
+    int numRetiredWaiting() const noexcept;
+    void convolveBlock() noexcept;
+    void takePendingKernel() noexcept;
+    void accumulatePaths (const PartitionedKernel& kernel, int output, std::complex<float>* acc) noexcept;
+    void inverseToBlock (const std::complex<float>* acc, float* dest) noexcept;
+    bool retireKernel (PartitionedKernel* kernel) noexcept;
+    bool holdForRetire (PartitionedKernel* kernel) noexcept;
+    void flushHeldKernels() noexcept;
+    int numFreeHeldSlots() const noexcept;
+    void freeRetiredKernels() noexcept;
+    void zeroSignalBuffers() noexcept;
+    void runBuilder (Builder& thread);
+
+    // Retired kernels on their way to the builder, which frees them. Single producer (the
+    // audio thread, or the preparing thread while no audio runs), single consumer.
+    std::unique_ptr<juce::AbstractFifo> retireFifo;
+    std::array<PartitionedKernel*, retireQueueSize> retireSlots {};
+
+    // Read by the builder; written only while it is stopped.
+    std::atomic<double> sampleRate { 48000.0 };
+    std::atomic<int> channels { 2 };
+
+    // Audio-thread state (or preparing thread while no audio runs).
+    int mode = 0;
+    int lpres = 1;
+    int blockSize = naturalPhaseBlockSize;
+    int fftOrder = 9;
+    int blockPos = 0;
+    int fdlPos = 0;
+
+    std::unique_ptr<juce::dsp::FFT> naturalFft, linearFft;
+    juce::dsp::FFT* fft = nullptr;
+
+    struct ChannelBuffers
+    {
+        std::vector<float> input, previousInput, output;
+        std::vector<std::complex<float>> fdl; // maxKernelPartitions spectra of B + 1 bins
+    };
+
+    std::array<ChannelBuffers, 2> channelBuffers;
+    std::vector<float> work;
+    std::vector<std::complex<float>> accumulator, previousAccumulator;
+
+    PartitionedKernel* currentKernel = nullptr;
+    PartitionedKernel* previousKernel = nullptr; // held for the one crossfade block only
+    std::array<PartitionedKernel*, heldKernelSlots> heldKernels {}; // waiting for retire-queue room
+
+    // The builder's newest kernel, not yet taken by the audio thread.
+    std::atomic<PartitionedKernel*> pendingKernel { nullptr };
+
+    // Request area: requestBands, requestMode and requestLpres are touched only while
+    // holding requestLock (0 free, 1 held).
+    std::atomic<int> requestLock { 0 };
+    BandSettings requestBands[numBands];
+    int requestMode = 0;
+    int requestLpres = 1;
+    std::atomic<int> requestCounter { 0 };
+    std::atomic<int> requestTag { 0 };
+    std::atomic<int> generation { 0 };
+
+    // The request count the builder has already seen; set before it starts.
+    int builderSeenCounter = 0;
+
+    std::unique_ptr<Builder> builder;
+};
+
+} // namespace vorant
