@@ -1,0 +1,744 @@
+#include "BandProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <emmintrin.h>
+
+namespace vorant
+{
+
+namespace
+{
+constexpr double glideSeconds = 0.03;
+constexpr double crossfadeSeconds = 0.03;
+constexpr double onOffFadeSeconds = 0.02;
+constexpr double butterworthQ = 0.7071;
+constexpr double autoAttackMs = 2.0;
+constexpr int chunkSamples = 32;
+
+float sanitiseField (float v, float fallback, float lo, float hi) noexcept
+{
+    return std::clamp (std::isfinite (v) ? v : fallback, lo, hi);
+}
+
+int rampSteps (double sampleRate) noexcept { return std::max (1, (int) std::floor (glideSeconds * sampleRate)); }
+} // namespace
+
+//==============================================================================
+double LearnHistogram::percentileDb (double fraction) const noexcept
+{
+    if (bins == nullptr)
+        return 10.0;
+    const double wanted = fraction * (double) total;
+    uint64_t running = 0;
+    for (int i = 0; i < numBins; ++i)
+    {
+        running += (*bins)[(size_t) i].load (std::memory_order_relaxed);
+        if ((double) running >= wanted && running > 0)
+            return (i + 0.5) * 0.5 - 80.0;
+    }
+    return 10.0;
+}
+
+double softKneeGain (double levelDb, double thresholdDb, double rangeDb) noexcept
+{
+    double o = levelDb - thresholdDb;
+    if (o < -3.0)
+        o = 0.0;
+    else if (o <= 3.0)
+        o = (o + 3.0) * (o + 3.0) / 12.0;
+    const double g = std::min (o, std::abs (rangeDb));
+    return rangeDb < 0.0 ? -g : g;
+}
+
+double envelopeCoefficient (double ms, double sampleRate) noexcept
+{
+    return 1.0 - std::exp (-1.0 / std::max (1.0, ms * 0.001 * sampleRate));
+}
+
+//==============================================================================
+void BandProcessor::RunningCascade::setDesign (const SectionCascade& c) noexcept
+{
+    design = c;
+    for (size_t k = 0; k < (size_t) maxSections; ++k)
+    {
+        const auto& s = design.sections[k];
+        auto& l = lanes[k];
+        l.b0[0] = l.b0[1] = s.b0;
+        l.b1[0] = l.b1[1] = s.b1;
+        l.b2[0] = l.b2[1] = s.b2;
+        l.a1[0] = l.a1[1] = s.a1;
+        l.a2[0] = l.a2[1] = s.a2;
+    }
+}
+
+void BandProcessor::RunningCascade::clearState() noexcept
+{
+    state = {};
+}
+
+bool BandProcessor::RunningCascade::stateIsFinite() const noexcept
+{
+    double sum = 0.0;
+    for (const auto& s : state)
+        sum += s.s1[0] * 0.0 + s.s1[1] * 0.0 + s.s2[0] * 0.0 + s.s2[1] * 0.0;
+    return sum == 0.0; // NaN or Inf anywhere makes the sum NaN
+}
+
+//==============================================================================
+BandProcessor::BandProcessor()
+{
+    freqSmoother.reset (rampSteps (sampleRate));
+    qSmoother.reset (rampSteps (sampleRate));
+    gainSmoother.reset (rampSteps (sampleRate));
+    freqSmoother.setCurrentAndTargetValue (1.0);
+    qSmoother.setCurrentAndTargetValue (1.0);
+    gainSmoother.setCurrentAndTargetValue (0.0);
+    for (auto& b : bins)
+        b.store (0);
+    updateEnvelopeTimes();
+}
+
+BandSettings BandProcessor::sanitise (const BandSettings& in) noexcept
+{
+    // A NaN or Inf would otherwise reach the smoothers and the filter state and never leave;
+    // each such field takes its default, then everything is held inside its working range.
+    const BandSettings d;
+    BandSettings s = in;
+    s.freq = sanitiseField (in.freq, d.freq, 10.0f, 40000.0f);
+    s.gain = sanitiseField (in.gain, d.gain, -60.0f, 60.0f); // gain scale may push past +-30
+    s.q = sanitiseField (in.q, d.q, 0.025f, 40.0f);
+    s.threshold = sanitiseField (in.threshold, d.threshold, -80.0f, 0.0f);
+    s.range = sanitiseField (in.range, d.range, -30.0f, 30.0f);
+    s.attack = sanitiseField (in.attack, d.attack, 0.1f, 500.0f);
+    s.release = sanitiseField (in.release, d.release, 5.0f, 5000.0f);
+    s.triggerLow = sanitiseField (in.triggerLow, d.triggerLow, 20.0f, 20000.0f);
+    s.triggerHigh = sanitiseField (in.triggerHigh, d.triggerHigh, 20.0f, 20000.0f);
+    return s;
+}
+
+bool BandProcessor::isTimeDomainDynamic() const noexcept
+{
+    return settings.dynamic && isGainType (settings.type) && ! settings.spectral;
+}
+
+bool BandProcessor::isSpectralDynamic() const noexcept
+{
+    return settings.dynamic && isGainType (settings.type) && settings.spectral;
+}
+
+bool BandProcessor::detectorRuns() const noexcept
+{
+    return isTimeDomainDynamic() || (learning.load (std::memory_order_relaxed) && ! isSpectralDynamic());
+}
+
+void BandProcessor::clearCascades() noexcept
+{
+    cascadeA.clearState();
+    cascadeB.clearState();
+}
+
+void BandProcessor::updateEnvelopeTimes() noexcept
+{
+    const double attack = settings.autoTiming ? autoAttackMs : attackMs;
+    const double release = settings.autoTiming ? autoReleaseMs : releaseMs;
+    attackCoef = envelopeCoefficient (attack, sampleRate);
+    releaseCoef = envelopeCoefficient (release, sampleRate);
+}
+
+//==============================================================================
+void BandProcessor::prepare (double newSampleRate) noexcept
+{
+    sampleRate = sanitiseSampleRate (newSampleRate);
+    preparedRate.store (sampleRate);
+
+    const int steps = rampSteps (sampleRate);
+    freqSmoother.reset (steps);
+    qSmoother.reset (steps);
+    gainSmoother.reset (steps);
+    freqSmoother.setCurrentAndTargetValue (settings.freq);
+    qSmoother.setCurrentAndTargetValue (settings.q);
+    gainSmoother.setCurrentAndTargetValue (settings.gain);
+
+    xfadeStep = 1.0 / (crossfadeSeconds * sampleRate);
+    onStep = 1.0 / (onOffFadeSeconds * sampleRate);
+
+    attackMs = settings.attack;
+    releaseMs = settings.release;
+    envelope[0] = envelope[1] = 0.0;
+    updateEnvelopeTimes();
+
+    detectorDirty = true;
+    designedFreq = -1.0;
+    reset();
+}
+
+void BandProcessor::reset() noexcept
+{
+    clearCascades();
+    ownDetector.clear();
+    sidechainDetector.clear();
+    listenDetector.clear();
+    xfadePos = xfadeStart = xfadeEnd = 1.0;
+    envelope[0] = envelope[1] = 0.0;
+    autoActivity = 0.0;
+    onMix = onTarget;
+    dynamicGainDb = 0.0;
+    publishedGainDb.store (0.0f, std::memory_order_relaxed);
+}
+
+void BandProcessor::setBand (const BandSettings& incoming) noexcept
+{
+    const BandSettings s = sanitise (incoming);
+    const bool on = s.used && s.on;
+    const bool audible = onMix > 0.0 || onTarget > 0.0;
+
+    if (audible)
+    {
+        placementPending = activePlacement != s.placement;
+    }
+    else
+    {
+        activePlacement = s.placement;
+        placementPending = false;
+    }
+
+    if (! on || audible)
+    {
+        freqSmoother.setTargetValue (s.freq);
+        qSmoother.setTargetValue (s.q);
+        gainSmoother.setTargetValue (s.gain);
+    }
+    else
+    {
+        // Switched on from silence: start cleanly from the new settings, no glide.
+        freqSmoother.setCurrentAndTargetValue (s.freq);
+        qSmoother.setCurrentAndTargetValue (s.q);
+        gainSmoother.setCurrentAndTargetValue (s.gain);
+        clearCascades();
+        ownDetector.clear();
+        xfadePos = 1.0;
+        envelope[0] = envelope[1] = 0.0;
+        autoActivity = 0.0;
+        designedFreq = -1.0;
+        dynamicGainDb = 0.0;
+    }
+
+    const bool timesChanged = s.attack != settings.attack || s.release != settings.release || s.autoTiming != settings.autoTiming;
+    if (s.freeTrigger != settings.freeTrigger || s.triggerLow != settings.triggerLow || s.triggerHigh != settings.triggerHigh)
+        detectorDirty = true;
+
+    settings = s;
+
+    if (timesChanged)
+    {
+        attackMs = settings.attack;
+        releaseMs = settings.release;
+        updateEnvelopeTimes();
+    }
+
+    onTarget = on && ! placementPending ? 1.0 : 0.0;
+}
+
+//==============================================================================
+void BandProcessor::beginBlock (int n) noexcept
+{
+    n = std::max (0, n);
+    blockSamples = n;
+    blockPeak = 0.0;
+
+    if (placementPending && onMix <= 0.0)
+    {
+        activePlacement = settings.placement;
+        placementPending = false;
+        clearCascades();
+        ownDetector.clear();
+        xfadePos = 1.0;
+        onTarget = settings.used && settings.on ? 1.0 : 0.0;
+    }
+
+    mixStart = onMix;
+    if (onMix < onTarget)
+        onMix = std::min (onTarget, onMix + n * onStep);
+    else if (onMix > onTarget)
+        onMix = std::max (onTarget, onMix - n * onStep);
+    mixEnd = onMix;
+
+    currentFreq = freqSmoother.skip (n);
+    currentQ = qSmoother.skip (n);
+    currentGain = gainSmoother.skip (n);
+
+    if (mixStart <= 0.0 && mixEnd <= 0.0)
+    {
+        xfadePos = xfadeStart = xfadeEnd = 1.0;
+        return;
+    }
+
+    bool slopeChanged = false;
+    if (settings.type == lowCut || settings.type == highCut)
+        slopeChanged = settings.slope != designedSlope;
+    else if (settings.type == lowShelf || settings.type == highShelf || settings.type == tiltShelf)
+        slopeChanged = quantiseSlope (settings.slope) != quantiseSlope (designedSlope);
+
+    const bool structuralPending = settings.type != designedType || slopeChanged || settings.analog != designedAnalog;
+    const bool structural = structuralPending && xfadePos >= 1.0;
+
+    if (structural)
+    {
+        if (mixStart > 0.0 && designedFreq > 0.0 && designedType != numBandTypes)
+        {
+            cascadeB = cascadeA;
+            xfadePos = 0.0;
+        }
+        cascadeA.clearState();
+        ownDetector.clear();
+    }
+
+    xfadeStart = xfadePos;
+    xfadePos = std::min (1.0, xfadePos + n * xfadeStep);
+    xfadeEnd = xfadePos;
+
+    const double g = currentGain + (isTimeDomainDynamic() ? dynamicGainDb : 0.0);
+
+    if (! structural && currentFreq == designedFreq && currentQ == designedQ && g == designedGain)
+    {
+        if (detectorDirty)
+            designDetector();
+        return;
+    }
+
+    // A deferred structural change keeps the running structure (type, slope and analog
+    // flag) until the current crossfade has finished, so it too gets its crossfade.
+    const int32_t type = structural ? settings.type : designedType;
+    const int32_t slope = structural ? settings.slope : designedSlope;
+    const bool analog = structural ? settings.analog : designedAnalog;
+    const bool shapeMoved = structural || currentFreq != designedFreq || currentQ != designedQ;
+
+    designedType = type;
+    designedSlope = slope;
+    designedFreq = currentFreq;
+    designedQ = currentQ;
+    designedAnalog = analog;
+    designedGain = g;
+
+    FilterSpec spec;
+    spec.type = type;
+    spec.freq = currentFreq;
+    spec.gain = g;
+    spec.q = currentQ;
+    spec.slope = slope;
+    spec.analog = analog;
+    cascadeA.setDesign (designFilter (spec, sampleRate));
+
+    if (shapeMoved && ! settings.freeTrigger)
+        detectorDirty = true;
+    if (detectorDirty)
+        designDetector();
+}
+
+void BandProcessor::designDetector() noexcept
+{
+    detectorDirty = false;
+    detector[1] = BiquadSection {};
+
+    FilterSpec spec;
+    spec.gain = 0.0;
+    spec.slope = 12;
+    spec.analog = false;
+
+    if (settings.freeTrigger)
+    {
+        const double lo = std::min (settings.triggerLow, settings.triggerHigh);
+        const double hi = std::max (settings.triggerLow, settings.triggerHigh);
+        spec.type = lowCut;
+        spec.freq = std::min (lo, 0.45 * sampleRate);
+        spec.q = butterworthQ;
+        detector[0] = designFilter (spec, sampleRate).sections[0];
+        if (0.45 * sampleRate > hi)
+        {
+            spec.type = highCut;
+            spec.freq = hi;
+            detector[1] = designFilter (spec, sampleRate).sections[0];
+        }
+        return;
+    }
+
+    const int32_t type = designedType == numBandTypes ? settings.type : designedType;
+    spec.freq = currentFreq;
+    if (type == lowShelf)
+    {
+        spec.type = highCut;
+        spec.q = butterworthQ;
+    }
+    else if (type == highShelf || type == tiltShelf)
+    {
+        spec.type = lowCut;
+        spec.q = butterworthQ;
+    }
+    else
+    {
+        spec.type = bandPass;
+        spec.q = std::max (0.3, currentQ);
+    }
+    detector[0] = designFilter (spec, sampleRate).sections[0];
+}
+
+double BandProcessor::detectorSample (DetectorState& st, int ch, double x) noexcept
+{
+    for (int k = 0; k < 2; ++k)
+    {
+        const auto& s = detector[k];
+        const double y = s.b0 * x + st.s1[k][ch];
+        st.s1[k][ch] = s.b1 * x - s.a1 * y + st.s2[k][ch];
+        st.s2[k][ch] = s.b2 * x - s.a2 * y;
+        x = y;
+    }
+    return x;
+}
+
+//==============================================================================
+namespace
+{
+/** K sections of a cascade over n frames, both channel lanes at once. The states stay
+    in registers for the whole run; the coefficient lanes are loaded once. */
+template <int K, bool stereo>
+void runGroup (const double* co, double* st, const double* inL, const double* inR, double* outL, double* outR, int n) noexcept
+{
+    __m128d b0[(size_t) K], b1[(size_t) K], b2[(size_t) K], a1[(size_t) K], a2[(size_t) K], s1[(size_t) K], s2[(size_t) K];
+    for (int k = 0; k < K; ++k)
+    {
+        const double* c = co + k * 10;
+        b0[k] = _mm_load_pd (c + 0);
+        b1[k] = _mm_load_pd (c + 2);
+        b2[k] = _mm_load_pd (c + 4);
+        a1[k] = _mm_load_pd (c + 6);
+        a2[k] = _mm_load_pd (c + 8);
+        s1[k] = _mm_load_pd (st + k * 4);
+        s2[k] = _mm_load_pd (st + k * 4 + 2);
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        __m128d x = stereo ? _mm_set_pd (inR[j], inL[j]) : _mm_set_sd (inL[j]);
+        for (int k = 0; k < K; ++k)
+        {
+            const __m128d y = _mm_add_pd (_mm_mul_pd (b0[k], x), s1[k]);
+            s1[k] = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1[k], x), _mm_mul_pd (a1[k], y)), s2[k]);
+            s2[k] = _mm_sub_pd (_mm_mul_pd (b2[k], x), _mm_mul_pd (a2[k], y));
+            x = y;
+        }
+        _mm_store_sd (outL + j, x);
+        if constexpr (stereo)
+            _mm_storeh_pd (outR + j, x);
+    }
+
+    for (int k = 0; k < K; ++k)
+    {
+        _mm_store_pd (st + k * 4, s1[k]);
+        _mm_store_pd (st + k * 4 + 2, s2[k]);
+    }
+}
+
+template <bool stereo>
+void runSections (const double* co, double* st, int count, const double* inL, const double* inR,
+                  double* outL, double* outR, int n) noexcept
+{
+    // Groups of four sections, then the remainder: the in-flight sections of one sample
+    // overlap with the next sample's, and the states fit in the 16 SSE registers.
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        runGroup<4, stereo> (co + k * 10, st + k * 4, inL, inR, outL, outR, n);
+        inL = outL;
+        inR = outR;
+    }
+    switch (count - k)
+    {
+        case 3: runGroup<3, stereo> (co + k * 10, st + k * 4, inL, inR, outL, outR, n); break;
+        case 2: runGroup<2, stereo> (co + k * 10, st + k * 4, inL, inR, outL, outR, n); break;
+        case 1: runGroup<1, stereo> (co + k * 10, st + k * 4, inL, inR, outL, outR, n); break;
+        default:
+            if (count == 0 && inL != outL)
+            {
+                std::copy (inL, inL + n, outL);
+                if (stereo)
+                    std::copy (inR, inR + n, outR);
+            }
+            break;
+    }
+}
+} // namespace
+
+void BandProcessor::runCascade (RunningCascade& c, const double* inL, const double* inR, double* outL, double* outR, int n) noexcept
+{
+    static_assert (sizeof (LaneSection) == 10 * sizeof (double) && sizeof (LaneState) == 4 * sizeof (double));
+    const auto* co = reinterpret_cast<const double*> (c.lanes.data());
+    auto* st = reinterpret_cast<double*> (c.state.data());
+    const int count = std::clamp ((int) c.design.count, 0, maxSections);
+    if (inR != nullptr)
+        runSections<true> (co, st, count, inL, inR, outL, outR, n);
+    else
+        runSections<false> (co, st, count, inL, nullptr, outL, nullptr, n);
+}
+
+void BandProcessor::process (double** channels, int numChannels, int n, double** sidechain, int numSidechain) noexcept
+{
+    if ((mixStart <= 0.0 && mixEnd <= 0.0) || channels == nullptr || n <= 0)
+        return;
+
+    const int c = std::clamp (numChannels, 0, maxChannels);
+    envelopeChannels = c;
+
+    if (detectorRuns())
+    {
+        if (settings.sidechain && sidechain != nullptr && numSidechain > 0)
+        {
+            const int sc = std::min (numSidechain, maxChannels);
+            for (int k = 0; k < sc; ++k)
+                for (int j = 0; j < n; ++j)
+                {
+                    const double d = std::abs (detectorSample (sidechainDetector, k, sidechain[k][j]));
+                    envelope[k] += (d - envelope[k]) * (d > envelope[k] ? attackCoef : releaseCoef);
+                }
+            envelopeChannels = sc;
+        }
+        else
+        {
+            for (int i = 0; i < c; ++i)
+                for (int j = 0; j < n; ++j)
+                {
+                    const double d = std::abs (detectorSample (ownDetector, i, channels[i][j]));
+                    envelope[i] += (d - envelope[i]) * (d > envelope[i] ? attackCoef : releaseCoef);
+                    blockPeak = std::max (blockPeak, d);
+                }
+        }
+    }
+
+    if (c == 0)
+        return;
+
+    const bool crossfading = xfadeStart < 1.0;
+    const bool mixing = ! (mixStart >= 1.0 && mixEnd >= 1.0);
+    double* const L = channels[0];
+    double* const R = c > 1 ? channels[1] : nullptr;
+
+    if (! crossfading && ! mixing)
+    {
+        runCascade (cascadeA, L, R, L, R, n);
+    }
+    else
+    {
+        alignas (16) double yL[chunkSamples], yR[chunkSamples], zL[chunkSamples], zR[chunkSamples];
+        const double invN = 1.0 / n;
+        for (int j0 = 0; j0 < n; j0 += chunkSamples)
+        {
+            const int m = std::min (chunkSamples, n - j0);
+            runCascade (cascadeA, L + j0, R != nullptr ? R + j0 : nullptr, yL, R != nullptr ? yR : nullptr, m);
+            if (crossfading)
+                runCascade (cascadeB, L + j0, R != nullptr ? R + j0 : nullptr, zL, R != nullptr ? zR : nullptr, m);
+
+            for (int ch = 0; ch < c; ++ch)
+            {
+                double* io = channels[ch] + j0;
+                const double* y = ch == 0 ? yL : yR;
+                const double* z = ch == 0 ? zL : zR;
+                for (int j = 0; j < m; ++j)
+                {
+                    const double t = (j0 + j + 1) * invN;
+                    double v = y[j];
+                    if (crossfading)
+                        v = z[j] + (xfadeStart + (xfadeEnd - xfadeStart) * t) * (v - z[j]);
+                    if (mixing)
+                        v = io[j] + (mixStart + (mixEnd - mixStart) * t) * (v - io[j]);
+                    io[j] = v;
+                }
+            }
+        }
+    }
+
+    // A non-finite input sample would stay in the recursion for good: drop it instead.
+    if (! cascadeA.stateIsFinite() || (crossfading && ! cascadeB.stateIsFinite()))
+        clearCascades();
+}
+
+void BandProcessor::processTriggerListen (double** channels, int numChannels, int n, double** sidechain, int numSidechain) noexcept
+{
+    if (channels == nullptr)
+        return;
+    const int c = std::clamp (numChannels, 0, maxChannels);
+    const bool useSidechain = settings.sidechain && sidechain != nullptr && numSidechain > 0;
+    for (int i = 0; i < c; ++i)
+    {
+        const double* src = useSidechain ? sidechain[std::min (i, numSidechain - 1)] : channels[i];
+        double* dst = channels[i];
+        for (int j = 0; j < n; ++j)
+            dst[j] = detectorSample (listenDetector, i, src[j]);
+    }
+}
+
+//==============================================================================
+void BandProcessor::endBlock() noexcept
+{
+    const bool tdDynamic = isTimeDomainDynamic();
+    const bool learnNow = learning.load() && ! isSpectralDynamic();
+
+    if ((onMix > 0.0 || onTarget > 0.0) && (tdDynamic || learnNow))
+    {
+        double peak = 0.0;
+        for (int i = 0; i < std::min (envelopeChannels, (int) maxChannels); ++i)
+            peak = std::max (peak, envelope[i]);
+        const double level = 20.0 * std::log10 (peak + 1e-9);
+
+        dynamicGainDb = tdDynamic ? softKneeGain (level, settings.threshold, settings.range) : 0.0;
+
+        if (tdDynamic && settings.autoTiming)
+        {
+            const double t = blockSamples / sampleRate;
+            if (20.0 * std::log10 (blockPeak + 1e-9) > settings.threshold)
+                autoActivity = std::min (1.0, autoActivity + t);
+            else
+                autoActivity = std::max (0.0, autoActivity - 0.25 * t);
+
+            const double wanted = 30.0 + 570.0 * autoActivity;
+            if (std::abs (wanted - autoReleaseMs) > 0.02 * autoReleaseMs)
+            {
+                autoReleaseMs = wanted;
+                updateEnvelopeTimes();
+            }
+        }
+
+        if (learning.load() && level > -80.0)
+            addLearnLevel (level, blockSamples);
+    }
+    else
+    {
+        dynamicGainDb = 0.0;
+    }
+
+    if (! isSpectralDynamic())
+        publishedGainDb.store ((float) dynamicGainDb, std::memory_order_relaxed);
+
+    if (onMix <= 0.0 && onTarget <= 0.0)
+    {
+        clearCascades();
+        xfadePos = 1.0;
+    }
+}
+
+//==============================================================================
+void BandProcessor::addLearnLevel (double levelDb, int numSamples) noexcept
+{
+    if (! learning.load() || ! (levelDb > -80.0))
+        return;
+    const int bin = std::clamp ((int) ((levelDb + 80.0) * 2.0), 0, LearnHistogram::numBins - 1);
+    bins[(size_t) bin].fetch_add (1, std::memory_order_relaxed);
+    learnedSamples.fetch_add ((uint32_t) std::max (0, numSamples), std::memory_order_relaxed);
+}
+
+void BandProcessor::startLearn() noexcept
+{
+    for (auto& b : bins)
+        b.store (0, std::memory_order_relaxed);
+    learnedSamples.store (0, std::memory_order_relaxed);
+    learnSampleRate.store (preparedRate.load());
+    learning.store (true);
+}
+
+double BandProcessor::learnedSeconds() const noexcept
+{
+    return learnedSamples.load() / learnSampleRate.load();
+}
+
+LearnHistogram BandProcessor::learnHistogram() const noexcept
+{
+    LearnHistogram h;
+    h.bins = &bins;
+    for (const auto& b : bins)
+        h.total += b.load (std::memory_order_relaxed);
+    return h;
+}
+
+std::optional<float> BandProcessor::learnedThreshold() const noexcept
+{
+    const auto h = learnHistogram();
+    if (h.total == 0)
+        return std::nullopt;
+    const double mean = 0.5 * (h.percentileDb (0.95) + h.percentileDb (0.5));
+    const double rounded = std::round (mean * 2.0) * 0.5; // std::round: halves go away from zero
+    return (float) std::clamp (rounded, -80.0, 0.0);
+}
+
+//==============================================================================
+void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels,
+                          int n, double** sidechain, int numSidechain, bool linearPhase) noexcept
+{
+    if (bands == nullptr || channels == nullptr)
+        return;
+
+    for (int b = 0; b < numBandProcessors; ++b)
+        bands[b].beginBlock (n);
+
+    auto takesPart = [linearPhase] (const BandProcessor& p)
+    {
+        return p.isActive() && (! linearPhase || p.isTimeDomainDynamic());
+    };
+
+    const int c = std::clamp (numChannels, 0, BandProcessor::maxChannels);
+
+    if (c == 2)
+    {
+        bool anyMidSide = false;
+        for (int b = 0; b < numBandProcessors && ! anyMidSide; ++b)
+        {
+            const int p = bands[b].getActivePlacement();
+            anyMidSide = takesPart (bands[b]) && (p == placeMid || p == placeSide);
+        }
+
+        if (anyMidSide)
+        {
+            double* L = channels[0];
+            double* R = channels[1];
+            for (int j = 0; j < n; ++j)
+            {
+                const double mid = (L[j] + R[j]) * 0.5, side = (L[j] - R[j]) * 0.5;
+                L[j] = mid;
+                R[j] = side;
+            }
+            for (int b = 0; b < numBandProcessors; ++b)
+            {
+                if (! takesPart (bands[b]))
+                    continue;
+                const int p = bands[b].getActivePlacement();
+                if (p == placeMid)
+                    bands[b].process (&channels[0], 1, n, sidechain, numSidechain);
+                else if (p == placeSide)
+                    bands[b].process (&channels[1], 1, n, sidechain, numSidechain);
+            }
+            for (int j = 0; j < n; ++j)
+            {
+                const double mid = L[j], side = R[j];
+                L[j] = mid + side;
+                R[j] = mid - side;
+            }
+        }
+    }
+
+    for (int b = 0; b < numBandProcessors; ++b)
+    {
+        if (! takesPart (bands[b]))
+            continue;
+        switch (bands[b].getActivePlacement())
+        {
+            case placeStereo: bands[b].process (channels, c, n, sidechain, numSidechain); break;
+            case placeLeft:   if (c >= 1) bands[b].process (&channels[0], 1, n, sidechain, numSidechain); break;
+            case placeRight:  if (c == 2) bands[b].process (&channels[1], 1, n, sidechain, numSidechain); break;
+            case placeMid:    if (c == 1) bands[b].process (&channels[0], 1, n, sidechain, numSidechain); break;
+            default: break; // Side acts only inside the mid/side pass above
+        }
+    }
+
+    for (int b = 0; b < numBandProcessors; ++b)
+        bands[b].endBlock();
+}
+
+} // namespace vorant

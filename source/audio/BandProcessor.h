@@ -1,0 +1,189 @@
+#pragma once
+
+#include "BandSettings.h"
+#include "FilterDesign.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+namespace vorant
+{
+
+/** A read-only view of a Learn bin array (180 bins of 0.5 dB from -80 dB) and its
+    total count, for taking percentiles. */
+struct LearnHistogram
+{
+    static constexpr int numBins = 180;
+
+    const std::array<std::atomic<uint32_t>, numBins>* bins = nullptr;
+    uint64_t total = 0;
+
+    /** Centre of the first bin at which the running count reaches fraction x total;
+        10 dB when none does. */
+    double percentileDb (double fraction) const noexcept;
+};
+
+/** The dynamic gain in dB for a detector level: 6 dB wide quadratic knee around the
+    threshold, limited to |range|, negative for a negative range. */
+double softKneeGain (double levelDb, double thresholdDb, double rangeDb) noexcept;
+
+/** One-pole smoothing coefficient for a time constant in ms. */
+double envelopeCoefficient (double ms, double sampleRate) noexcept;
+
+/**
+    Runs one EQ band in the time domain on sub-blocks of at most 32 samples held in
+    double precision: the band's filter cascade with its state, 30 ms glides of
+    frequency, Q and gain, 30 ms crossfades on structural changes, a 20 ms on/off
+    fade, and for a dynamic band a detector whose gain is folded into the design.
+
+    Audio thread: prepare, setBand, reset, beginBlock, process, endBlock and
+    processTriggerListen; none of them allocates or locks. Message thread: startLearn,
+    stopLearn, learnedSeconds, learnedThreshold, getPublishedGainDb.
+*/
+class BandProcessor
+{
+public:
+    static constexpr int maxChannels = 2;
+
+    BandProcessor();
+
+    void prepare (double newSampleRate) noexcept;
+    void setBand (const BandSettings& newSettings) noexcept;
+    void reset() noexcept;
+
+    void beginBlock (int numSamples) noexcept;
+    void process (double** channels, int numChannels, int numSamples, double** sidechain, int numSidechain) noexcept;
+    void endBlock() noexcept;
+
+    /** Replaces each channel with what the detector hears. */
+    void processTriggerListen (double** channels, int numChannels, int numSamples, double** sidechain, int numSidechain) noexcept;
+
+    // Learn (message thread)
+    void startLearn() noexcept;
+    void stopLearn() noexcept { learning.store (false); }
+    bool isLearning() const noexcept { return learning.load(); }
+    double learnedSeconds() const noexcept;
+    std::optional<float> learnedThreshold() const noexcept;
+    LearnHistogram learnHistogram() const noexcept;
+
+    /** For the spectral dynamics stage, which measures a spectral band itself:
+        counts one detector level into the Learn histogram and publishes the band's gain. */
+    void addLearnLevel (double levelDb, int numSamples) noexcept;
+    void publishGainDb (float gainDb) noexcept { publishedGainDb.store (gainDb, std::memory_order_relaxed); }
+
+    /** The band's current dynamic gain, for display; any thread. */
+    float getPublishedGainDb() const noexcept { return publishedGainDb.load (std::memory_order_relaxed); }
+
+    // State the engine reads to apply the band (audio thread).
+    const BandSettings& getSettings() const noexcept { return settings; }
+    int getActivePlacement() const noexcept { return activePlacement; }
+    bool isActive() const noexcept { return onMix > 0.0 || onTarget > 0.0; }
+    bool isTimeDomainDynamic() const noexcept;
+    bool isSpectralDynamic() const noexcept;
+    double getDynamicGainDb() const noexcept { return dynamicGainDb; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    /** The cascade currently running (cascade A), for inspection. */
+    const SectionCascade& getCurrentCascade() const noexcept { return cascadeA.design; }
+    bool isCrossfading() const noexcept { return xfadePos < 1.0; }
+    double getAttackCoefficient() const noexcept { return attackCoef; }
+    double getReleaseCoefficient() const noexcept { return releaseCoef; }
+    double getAutoReleaseMs() const noexcept { return autoReleaseMs; }
+
+private:
+    /** Coefficients held twice, one per channel lane, so that both channels of a stereo
+        band run through one SSE2 register. */
+    struct alignas (16) LaneSection
+    {
+        double b0[2], b1[2], b2[2], a1[2], a2[2];
+    };
+
+    /** Transposed direct form II state of one section: s1 and s2 for both channels. */
+    struct alignas (16) LaneState
+    {
+        double s1[2], s2[2];
+    };
+
+    struct RunningCascade
+    {
+        SectionCascade design;
+        std::array<LaneSection, maxSections> lanes {};
+        std::array<LaneState, maxSections> state {};
+
+        void setDesign (const SectionCascade& c) noexcept;
+        void clearState() noexcept;
+        bool stateIsFinite() const noexcept;
+    };
+
+    struct DetectorState
+    {
+        double s1[2][maxChannels] {}, s2[2][maxChannels] {};
+        void clear() noexcept { *this = {}; }
+    };
+
+    static BandSettings sanitise (const BandSettings& s) noexcept;
+    static void runCascade (RunningCascade& c, const double* inL, const double* inR,
+                            double* outL, double* outR, int n) noexcept;
+    double detectorSample (DetectorState& st, int channel, double x) noexcept;
+
+    void designDetector() noexcept;
+    void updateEnvelopeTimes() noexcept;
+    void clearCascades() noexcept;
+    bool detectorRuns() const noexcept;
+
+    BandSettings settings;
+    double sampleRate = 48000.0;
+
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> freqSmoother, qSmoother;
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> gainSmoother;
+
+    double onTarget = 0.0, onMix = 0.0, onStep = 1.0 / (0.02 * 48000.0);
+    int32_t activePlacement = placeStereo;
+    bool placementPending = false;
+
+    double mixStart = 0.0, mixEnd = 0.0;
+    double currentFreq = 1000.0, currentQ = 1.0, currentGain = 0.0;
+
+    double designedFreq = -1.0, designedQ = -1.0, designedGain = 0.0;
+    int32_t designedType = numBandTypes, designedSlope = -1;
+    bool designedAnalog = false;
+
+    RunningCascade cascadeA, cascadeB;
+    double xfadePos = 1.0, xfadeStep = 1.0 / (0.03 * 48000.0), xfadeStart = 1.0, xfadeEnd = 1.0;
+
+    BiquadSection detector[2];
+    DetectorState ownDetector, sidechainDetector, listenDetector;
+    bool detectorDirty = true;
+
+    double attackMs = 10.0, releaseMs = 150.0;
+    double attackCoef = 0.0, releaseCoef = 0.0;
+    double envelope[maxChannels] {};
+
+    double autoActivity = 0.0, autoReleaseMs = 30.0, blockPeak = 0.0;
+
+    std::atomic<bool> learning { false };
+    std::array<std::atomic<uint32_t>, LearnHistogram::numBins> bins {};
+    std::atomic<uint32_t> learnedSamples { 0 };
+    std::atomic<double> learnSampleRate { 48000.0 };
+    std::atomic<double> preparedRate { 48000.0 };
+
+    int32_t blockSamples = 0, envelopeChannels = 0;
+    double dynamicGainDb = 0.0;
+    std::atomic<float> publishedGainDb { 0.0f };
+
+    JUCE_DECLARE_NON_COPYABLE (BandProcessor)
+};
+
+/** Runs one engine sub-block through a set of band processors: beginBlock for all,
+    then on stereo the Mid and Side bands inside one mid/side encode and decode, then
+    the Stereo, Left and Right bands (Mid acts on a mono input; Side and Right never
+    do), each group in band order, then endBlock for all. In Linear Phase only the
+    time-domain dynamic bands take part. Audio thread. */
+void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels,
+                          int numSamples, double** sidechain, int numSidechain, bool linearPhase) noexcept;
+
+} // namespace vorant

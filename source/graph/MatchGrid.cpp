@@ -1,0 +1,48 @@
+#include "MatchGrid.h"
+
+#include "audio/FilterDesign.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorant
+{
+
+double matchGridFrequency (int index) noexcept
+{
+    return 20.0 * std::pow (2.0, index / 24.0);
+}
+
+std::array<float, matchGridSize> bandsResponse (const BandSettings* bands, size_t count, double sampleRate) noexcept
+{
+    std::array<double, matchGridSize> sum {};
+    const double fs = sanitiseSampleRate (sampleRate);
+    constexpr double twoPi = 6.283185307179586476925;
+
+    for (size_t b = 0; bands != nullptr && b < count; ++b)
+    {
+        const auto& band = bands[b];
+        FilterSpec spec;
+        spec.type = band.type;
+        spec.freq = band.freq;
+        spec.gain = band.gain;
+        spec.q = band.q;
+        spec.slope = band.slope;
+        spec.analog = band.analog;
+        const auto cascade = designFilter (spec, fs);
+
+        for (int j = 0; j < matchGridSize; ++j)
+        {
+            const double f = std::min (matchGridFrequency (j), 0.49 * fs);
+            const double mag = std::abs (evaluateResponse (cascade, twoPi * f / fs));
+            sum[(size_t) j] += 20.0 * std::log10 (mag > 1e-12 ? mag : 1e-12);
+        }
+    }
+
+    std::array<float, matchGridSize> out {};
+    for (size_t j = 0; j < out.size(); ++j)
+        out[j] = (float) sum[j];
+    return out;
+}
+
+} // namespace vorant
