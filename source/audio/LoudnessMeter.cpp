@@ -1,0 +1,221 @@
+#include "LoudnessMeter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vorant
+{
+
+namespace
+{
+    constexpr double minPower = 1.0e-20;
+    constexpr double absoluteGateLufs = -70.0;
+    constexpr double relativeGateLu = -10.0;
+    constexpr double binsPerLu = 10.0;
+
+    // BS.1770's loudness of a mean square: the -0.691 dB offset makes a 997 Hz
+    // sine read its RMS level after K-weighting.
+    double loudnessOf (double power) noexcept
+    {
+        return power > minPower ? 10.0 * std::log10 (power) - 0.691 : (double) LoudnessMeter::noValue;
+    }
+
+    /** K-weighting after ITU-R BS.1770-4 Annex 1, re-derived for any rate with
+        the bilinear transform of the analogue prototypes (the constants are the
+        prototypes' centre frequencies, Q and shelf gain that reproduce the
+        recommendation's 48 kHz coefficients). */
+    LoudnessMeter::Biquad shelfStage (double fs) noexcept
+    {
+        const double K = std::tan (5284.078578647628 / fs);   // pi * 1681.974450955533 Hz / fs
+        const double Q = 0.7071752369554196;
+        const double Vh = std::pow (10.0, 0.19999219269866736);  // +3.999843853973347 dB
+        const double Vb = std::pow (Vh, 0.4996667741545416);
+        const double a0 = 1.0 + K / Q + K * K;
+
+        LoudnessMeter::Biquad b;
+        b.b0 = (Vh + Vb * K / Q + K * K) / a0;
+        b.b1 = 2.0 * (K * K - Vh) / a0;
+        b.b2 = (Vh - Vb * K / Q + K * K) / a0;
+        b.a1 = 2.0 * (K * K - 1.0) / a0;
+        b.a2 = (1.0 - K / Q + K * K) / a0;
+        return b;
+    }
+
+    LoudnessMeter::Biquad highPassStage (double fs) noexcept
+    {
+        const double K = std::tan (119.8061151453059 / fs);   // pi * 38.13547087602444 Hz / fs
+        const double Q = 0.5003270373238773;
+        const double a0 = 1.0 + K / Q + K * K;
+
+        // The numerator stays un-normalised, as in the recommendation's table:
+        // the stage's passband gain is then 1 within 0.01 dB.
+        LoudnessMeter::Biquad b;
+        b.b0 = 1.0;
+        b.b1 = -2.0;
+        b.b2 = 1.0;
+        b.a1 = 2.0 * (K * K - 1.0) / a0;
+        b.a2 = (1.0 - K / Q + K * K) / a0;
+        return b;
+    }
+}
+
+LoudnessMeter::LoudnessMeter() noexcept = default;
+
+void LoudnessMeter::prepare (double newSampleRate) noexcept
+{
+    // NaN and infinity would make the block length meaningless; treat them like 0.
+    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 48000.0;
+
+    stage1 = shelfStage (sampleRate);
+    stage2 = highPassStage (sampleRate);
+
+    const double samplesPer100ms = std::nearbyint (0.1 * sampleRate);   // ties to even
+    blockSize = (int32_t) std::clamp (samplesPer100ms, 1.0, (double) std::numeric_limits<int32_t>::max());
+
+    reset();
+}
+
+void LoudnessMeter::reset() noexcept
+{
+    s1a.fill (0.0);
+    s1b.fill (0.0);
+    s2a.fill (0.0);
+    s2b.fill (0.0);
+    inBlock = 0;
+    blockSum = 0.0;
+    blockPower.fill (0.0);
+    blockCount = 0;
+    ringIndex = 0;
+    histogramPower.fill (0.0);
+    histogramCount.fill (0);
+
+    momentary.exchange (noValue);
+    shortTerm.exchange (noValue);
+    integrated.exchange (noValue);
+}
+
+void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (resetRequested.exchange (0) != 0)
+        reset();
+
+    const int measured = std::clamp (numChannels, 0, maxChannels);
+    const Biquad f1 = stage1, f2 = stage2;
+
+    for (int pos = 0; pos < numSamples;)
+    {
+        const int n = std::min (blockSize - inBlock, numSamples - pos);
+
+        for (int c = 0; c < measured; ++c)
+        {
+            const float* x = channels[c] + pos;
+            double z1a = s1a[(size_t) c], z1b = s1b[(size_t) c];
+            double z2a = s2a[(size_t) c], z2b = s2b[(size_t) c];
+            double sum = 0.0;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const double in = x[i];
+                const double y1 = f1.b0 * in + z1a;
+                z1a = f1.b1 * in - f1.a1 * y1 + z1b;
+                z1b = f1.b2 * in - f1.a2 * y1;
+
+                const double y2 = f2.b0 * y1 + z2a;
+                z2a = f2.b1 * y1 - f2.a1 * y2 + z2b;
+                z2b = f2.b2 * y1 - f2.a2 * y2;
+
+                sum += y2 * y2;
+            }
+
+            s1a[(size_t) c] = z1a;
+            s1b[(size_t) c] = z1b;
+            s2a[(size_t) c] = z2a;
+            s2b[(size_t) c] = z2b;
+            blockSum += sum;
+        }
+
+        pos += n;
+        inBlock += n;
+
+        if (inBlock >= blockSize)
+            completeBlock();
+    }
+}
+
+double LoudnessMeter::meanOfNewest (int n) const noexcept
+{
+    double sum = 0.0;
+    for (int k = 1; k <= n; ++k)
+        sum += blockPower[(size_t) ((ringIndex - k + ringBlocks) % ringBlocks)];
+    return sum / n;
+}
+
+void LoudnessMeter::completeBlock() noexcept
+{
+    // One NaN or infinite sample would otherwise poison the filter states and
+    // leave the meter reading nothing until the next reset: count such a block
+    // as silence and start the filters afresh.
+    if (! std::isfinite (blockSum))
+    {
+        s1a.fill (0.0);
+        s1b.fill (0.0);
+        s2a.fill (0.0);
+        s2b.fill (0.0);
+        blockSum = 0.0;
+    }
+
+    blockPower[(size_t) ringIndex] = blockSum / blockSize;
+    ringIndex = (ringIndex + 1) % ringBlocks;
+    blockCount = std::min (blockCount + 1, maxBlockCount);
+    blockSum = 0.0;
+    inBlock = 0;
+
+    if (blockCount <= 3)
+        return;
+
+    const double gatingPower = meanOfNewest (4);
+    momentary.exchange ((float) loudnessOf (gatingPower));
+    shortTerm.exchange ((float) loudnessOf (meanOfNewest (std::min<int> (blockCount, ringBlocks))));
+
+    // Gating blocks are 400 ms long and start every 100 ms. The histogram keeps
+    // their powers in 0.1 LU bins so the gates cost a fixed amount per block.
+    const double l = 10.0 * std::log10 (std::max (minPower, gatingPower)) - 0.691;
+    if (l > absoluteGateLufs)
+    {
+        const int bin = std::clamp ((int) ((l - absoluteGateLufs) * binsPerLu), 0, histogramBins - 1);
+        histogramPower[(size_t) bin] += gatingPower;
+        histogramCount[(size_t) bin] += 1;
+    }
+
+    double totalPower = 0.0;
+    int64_t totalCount = 0;
+    for (int i = 0; i < histogramBins; ++i)
+    {
+        totalPower += histogramPower[(size_t) i];
+        totalCount += histogramCount[(size_t) i];
+    }
+
+    if (totalCount == 0)
+        return;
+
+    const double gate = 10.0 * std::log10 (totalPower / (double) totalCount) - 0.691 + relativeGateLu;
+    const double firstBinExact = std::ceil ((gate - absoluteGateLufs) * binsPerLu);
+    const int firstBin = (int) std::clamp (firstBinExact, 0.0, (double) histogramBins);
+
+    if (firstBin >= histogramBins)
+        return;
+
+    double gatedPower = 0.0;
+    int64_t gatedCount = 0;
+    for (int i = firstBin; i < histogramBins; ++i)
+    {
+        gatedPower += histogramPower[(size_t) i];
+        gatedCount += histogramCount[(size_t) i];
+    }
+
+    if (gatedCount > 0)
+        integrated.exchange ((float) loudnessOf (gatedPower / (double) gatedCount));
+}
+
+} // namespace vorant

@@ -1,0 +1,147 @@
+#include "audio/MeterAccumulator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace vorant
+{
+namespace
+{
+
+double sumOfSquares (const std::vector<float>& x)
+{
+    double s = 0.0;
+    for (float v : x)
+        s += (double) v * v;
+    return s;
+}
+
+TEST (MeterAccumulator, PushesAccumulateUntilCollected)
+{
+    std::vector<float> a (480, 0.0f), b (1024, 0.0f);
+    for (size_t i = 0; i < a.size(); ++i)
+        a[i] = 0.5f * (float) std::sin (0.1 * (double) i);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = -0.8f * (float) std::cos (0.03 * (double) i);   // peak reached at a negative sample
+
+    MeterAccumulator meter (2);
+    EXPECT_EQ (meter.getNumChannels(), 2);
+
+    const float* chA[] = { a.data(), b.data() };
+    const float* chB[] = { b.data(), a.data() };
+    meter.push (chA, 2, (int) a.size());
+    meter.push (chB, 2, (int) a.size());   // only the first 480 samples of b
+
+    std::vector<float> bHead (b.begin(), b.begin() + 480);
+    const auto left = meter.collect (0);
+    EXPECT_FLOAT_EQ (left.peak, 0.8f);
+    EXPECT_EQ (left.count, 960);
+    EXPECT_NEAR (left.sumSquares, sumOfSquares (a) + sumOfSquares (bHead), 1e-4);
+    EXPECT_NEAR (left.meanSquare(), (sumOfSquares (a) + sumOfSquares (bHead)) / 960.0, 1e-6);
+
+    const auto right = meter.collect (1);
+    EXPECT_EQ (right.count, 960);
+    EXPECT_NEAR (right.sumSquares, sumOfSquares (a) + sumOfSquares (bHead), 1e-4);
+
+    // Nothing pushed since: the reader sees silence, and the peak starts over.
+    for (int ch : { 0, 1 })
+    {
+        const auto again = meter.collect (ch);
+        EXPECT_EQ (again.count, 0);
+        EXPECT_EQ (again.peak, 0.0f);
+        EXPECT_EQ (again.sumSquares, 0.0f);
+        EXPECT_EQ (again.meanSquare(), 0.0f);
+    }
+
+    std::vector<float> quiet (64, 0.1f);
+    const float* chQ[] = { quiet.data(), quiet.data() };
+    meter.push (chQ, 2, 64);
+    EXPECT_FLOAT_EQ (meter.collect (0).peak, 0.1f);
+}
+
+TEST (MeterAccumulator, MeasuresAtMostTwoChannels)
+{
+    std::vector<float> c0 (100, 0.1f), c1 (100, 0.2f), c2 (100, 5.0f), c3 (100, 7.0f);
+    const float* four[] = { c0.data(), c1.data(), c2.data(), c3.data() };
+
+    MeterAccumulator meter;
+    EXPECT_EQ (meter.getNumChannels(), 0);
+
+    meter.push (four, 1, 100);
+    EXPECT_EQ (meter.getNumChannels(), 1);
+    EXPECT_EQ (meter.collect (1).count, 0);
+
+    meter.push (four, 4, 100);
+    EXPECT_EQ (meter.getNumChannels(), 2);
+    EXPECT_FLOAT_EQ (meter.collect (0).peak, 0.1f);
+    const auto second = meter.collect (1);
+    EXPECT_FLOAT_EQ (second.peak, 0.2f);
+    EXPECT_EQ (second.count, 100);
+}
+
+// A block's sum is formed in double: one loud sample followed by many quiet
+// ones must not swallow the quiet part (in float, 1 + 1e-8 is 1).
+TEST (MeterAccumulator, BlockSumKeepsSmallTerms)
+{
+    std::vector<float> x (100001, 1.0e-4f);
+    x[0] = 1.0f;
+    const float* ch[] = { x.data() };
+
+    MeterAccumulator meter;
+    meter.push (ch, 1, (int) x.size());
+    EXPECT_NEAR (meter.collect (0).sumSquares, 1.0 + 100000.0 * 1.0e-8, 2e-6);
+}
+
+// The audio thread pushes while a reader collects: no increment may be lost to
+// a race, and the peak seen over all collections is the true peak.
+TEST (MeterAccumulator, ConcurrentCollectionLosesNoPush)
+{
+    constexpr int blockSize = 64;
+    constexpr int blocks = 200000;
+    std::vector<float> x (blockSize, 0.5f);
+    x[7] = -0.75f;
+    const float* ch[] = { x.data(), x.data() };
+
+    MeterAccumulator meter;
+    std::atomic<bool> done { false };
+    int64_t counted[2] = {};
+    double summed[2] = {};
+    float peak[2] = {};
+
+    auto collectAll = [&] {
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto r = meter.collect (c);
+            counted[c] += r.count;
+            summed[c] += r.sumSquares;
+            peak[c] = std::max (peak[c], r.peak);
+        }
+    };
+
+    std::thread audio ([&] {
+        for (int b = 0; b < blocks; ++b)
+            meter.push (ch, 2, blockSize);
+        done = true;
+    });
+
+    while (! done.load())
+        collectAll();
+    audio.join();
+    collectAll();
+
+    const double blockSum = 63 * 0.25 + 0.5625;
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (counted[c], (int64_t) blocks * blockSize);
+        EXPECT_NEAR (summed[c], blocks * blockSum, blocks * blockSum * 1e-4);
+        EXPECT_EQ (peak[c], 0.75f);
+    }
+}
+
+} // namespace
+} // namespace vorant
