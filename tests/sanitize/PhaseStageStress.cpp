@@ -1,0 +1,226 @@
+// Stress of the kernel hand-over between the audio thread and the builder thread, built
+// with ThreadSanitizer and with AddressSanitizer (see CMakeLists.txt beside this file).
+// Counts every heap allocation made on the simulated audio thread through a replaced
+// global operator new.
+
+#include "audio/PhaseStage.h"
+#include "audio/PhaseStageProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+thread_local bool countAllocations = false;
+std::atomic<long> audioThreadAllocations { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (countAllocations)
+        audioThreadAllocations.fetch_add (1);
+
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace vorant
+{
+namespace
+{
+
+/** Marks the calling thread as the audio thread for the allocation count. */
+struct AudioThreadScope
+{
+    AudioThreadScope() { countAllocations = true; }
+    ~AudioThreadScope() { countAllocations = false; }
+};
+
+/** The band set that a change number stands for: every number gives other settings. */
+void bandsFor (int change, BandSettings (&bands)[numBands])
+{
+    initDefaultBands (bands);
+    std::mt19937 rng ((unsigned) change * 2654435761u);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    const int count = 4 + change % 21;
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& b = bands[i];
+        b.used = true;
+        b.type = (int32_t) (rng() % numBandTypes);
+        b.freq = 20.0f * std::pow (1000.0f, unit (rng));
+        b.gain = -18.0f + 36.0f * unit (rng);
+        b.q = 0.3f + 4.0f * unit (rng);
+        b.slope = slopeList[rng() % slopeList.size()];
+        b.placement = (int32_t) (rng() % numPlacements);
+    }
+}
+
+bool sameKernel (const PartitionedKernel& a, const PartitionedKernel& b)
+{
+    return a.blockSize == b.blockSize && a.numPartitions == b.numPartitions && a.crossTerms == b.crossTerms
+        && a.partitions == b.partitions;
+}
+
+TEST (PhaseStageStress, BandChangesFromAnotherThreadWhileAudioRuns)
+{
+    constexpr double rate = 48000.0;
+    constexpr int hostBlock = 128;
+
+    PhaseStage stage;
+    BandSettings bands[numBands];
+    bandsFor (0, bands);
+    stage.prepare (rate, 2);
+    stage.buildKernelNow (2, 0, bands);
+
+    std::atomic<int> latestChange { 0 };
+    std::atomic<bool> hammering { true };
+
+    // The "user": changes bands as fast as it can for a while.
+    std::thread editor ([&]
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+        int change = 0;
+        while (std::chrono::steady_clock::now() < end)
+        {
+            latestChange.store (++change);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        hammering.store (false);
+    });
+
+    std::vector<float> left ((size_t) hostBlock), right ((size_t) hostBlock);
+    float* channels[2] = { left.data(), right.data() };
+    std::mt19937 noise (7);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+
+    int requested = 0;   // the change the stage was last told about
+    int mode = 2, lpres = 0;
+    long blocks = 0;
+
+    auto audioCallback = [&]
+    {
+        AudioThreadScope audio;
+        const int change = latestChange.load();
+
+        // Now and then a mode switch, as the engine makes one at its silent point.
+        if (++blocks % 400 == 0 && hammering.load())
+        {
+            mode = mode == 2 ? 1 : 2;
+            stage.configure (mode, lpres);
+            requested = -1;
+        }
+
+        if (change != requested)
+        {
+            BandSettings snapshot[numBands];
+            bandsFor (change, snapshot);
+            if (stage.requestKernel (snapshot))
+                requested = change;
+        }
+
+        for (int i = 0; i < hostBlock; ++i)
+        {
+            left[(size_t) i] = sample (noise);
+            right[(size_t) i] = sample (noise);
+        }
+        stage.process (channels, 2, hostBlock);
+        (void) stage.kernelReady();
+    };
+
+    while (hammering.load())
+        audioCallback();
+
+    editor.join();
+
+    // Once the changes stop, the installed kernel becomes that of the last request and stays.
+    BandSettings last[numBands];
+    bandsFor (latestChange.load(), last);
+    const auto expected = partitionKernel (designKernel (mode, lpres, rate, last, 2));
+
+    auto installedIsLast = [&]
+    {
+        const auto* k = PhaseStageProbe::current (stage);
+        return k != nullptr && k->tag == PhaseStageProbe::generation (stage) && sameKernel (*k, *expected);
+    };
+
+    for (int i = 0; i < 20000 && ! (requested == latestChange.load() && installedIsLast()); ++i)
+    {
+        audioCallback();
+        std::this_thread::sleep_for (std::chrono::microseconds (500));
+    }
+
+    ASSERT_EQ (requested, latestChange.load());
+    EXPECT_TRUE (installedIsLast());
+
+    for (int i = 0; i < 200; ++i)
+    {
+        audioCallback();
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    EXPECT_TRUE (installedIsLast());
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+}
+
+TEST (PhaseStageStress, DestroyedWhileTheBuilderDesigns)
+{
+    BandSettings bands[numBands];
+    bandsFor (24, bands);
+
+    for (int round = 0; round < 6; ++round)
+    {
+        PhaseStage stage;
+        stage.prepare (192000.0, 2);
+        stage.configure (2, 2);
+        {
+            AudioThreadScope audio;
+            ASSERT_TRUE (stage.requestKernel (bands));
+        }
+        // Give the builder time to be in the middle of the design for some rounds.
+        std::this_thread::sleep_for (std::chrono::milliseconds (round * 4));
+    }
+
+    EXPECT_EQ (audioThreadAllocations.load(), 0);
+}
+
+TEST (PhaseStageStress, PreparedAgainWhileTheBuilderDesigns)
+{
+    BandSettings bands[numBands];
+    bandsFor (5, bands);
+    PhaseStage stage;
+
+    for (int round = 0; round < 5; ++round)
+    {
+        stage.prepare (round % 2 == 0 ? 96000.0 : 44100.0, 1 + round % 2);
+        stage.buildKernelNow (1 + round % 2, round % 3, bands);
+        ASSERT_TRUE (stage.kernelReady());
+        ASSERT_TRUE (stage.requestKernel (bands));
+        std::this_thread::sleep_for (std::chrono::milliseconds (round * 3));
+    }
+}
+
+} // namespace
+} // namespace vorant
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}
