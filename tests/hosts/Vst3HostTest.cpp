@@ -1,0 +1,206 @@
+// Loads the built VORANT.vst3 through JUCE's own VST3 hosting, the way a DAW does.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+    struct Vst3Host : ::testing::Test
+    {
+        static void SetUpTestSuite() { juceInit = new juce::ScopedJuceInitialiser_GUI(); }
+        static void TearDownTestSuite() { delete std::exchange (juceInit, nullptr); }
+
+        void SetUp() override
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            format.findAllTypesForFile (found, VORANT_VST3_PATH);
+            ASSERT_EQ (found.size(), 1) << "no plug-in in " << VORANT_VST3_PATH;
+            description = *found[0];
+
+            juce::String error;
+            plugin = format.createInstanceFromDescription (description, 48000.0, 512, error);
+            ASSERT_NE (plugin, nullptr) << error;
+        }
+
+        void TearDown() override
+        {
+            if (plugin != nullptr)
+                plugin->releaseResources();
+            plugin.reset();
+        }
+
+        juce::AudioProcessorParameter* parameterNamed (const juce::String& name)
+        {
+            for (auto* p : plugin->getParameters())
+                if (p->getName (200) == name)
+                    return p;
+            return nullptr;
+        }
+
+        // The plug-in reports latency from its own message thread; give it a moment.
+        int latencyAfterSettling()
+        {
+            int last = -1;
+            for (int i = 0; i < 100; ++i)
+            {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+                const int now = plugin->getLatencySamples();
+                if (now == last && i > 10)
+                    break;
+                last = now;
+            }
+            return plugin->getLatencySamples();
+        }
+
+        static inline juce::ScopedJuceInitialiser_GUI* juceInit = nullptr;
+        juce::VST3PluginFormat format;
+        juce::PluginDescription description;
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+    };
+} // namespace
+
+TEST_F (Vst3Host, IdentityAndParameters)
+{
+    EXPECT_EQ (description.name, "VORANT");
+    EXPECT_EQ (description.manufacturerName, "CALDERWYNSOUNDS");
+    EXPECT_EQ (description.version, "1.2.0");
+    EXPECT_TRUE (description.category.contains ("EQ")) << description.category;
+    EXPECT_FALSE (description.isInstrument);
+
+    const auto& params = plugin->getParameters();
+    ASSERT_GE (params.size(), 467);
+
+    struct Case { int index; const char* name; float defaultValue; int steps; const char* text; };
+    const Case cases[] = {
+        { 0, "Bypass", 0.0f, 2, nullptr },
+        { 1, "Input Gain", 0.5f, -1, "0.00" },
+        { 5, "Gain Scale", 0.5f, -1, "100" },
+        { 6, "Analog Matched Curves", 1.0f, 2, nullptr },
+        { 8, "Processing Mode", 0.0f, 3, "Zero Latency" },
+        { 9, "Linear Phase Resolution", 0.5f, 3, "Medium" },
+        { 10, "Character", 0.0f, 3, "Clean" },
+        { 11, "Band 1 Used", 0.0f, 2, nullptr },
+        { 14, "Band 1 Frequency", 0.55524f, -1, "1.00k" },
+        { 17, "Band 1 Slope", 3.0f / 12.0f, 13, "12 dB/oct" },
+        { 466, "Band 24 Spectral", 0.0f, 2, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        auto* p = params[c.index];
+        EXPECT_EQ (p->getName (200), c.name) << c.index;
+        EXPECT_NEAR (p->getDefaultValue(), c.defaultValue, 1e-4f) << c.name;
+        EXPECT_NEAR (p->getValue(), c.defaultValue, 1e-4f) << c.name;
+        if (c.steps > 0)
+            EXPECT_EQ (p->getNumSteps(), c.steps) << c.name;
+        if (c.text != nullptr)
+            EXPECT_EQ (p->getText (p->getDefaultValue(), 100), c.text) << c.name;
+    }
+
+    // Every band parameter is where the layout puts it.
+    const char* ownNames[] = { "Used", "Enabled", "Type", "Frequency", "Gain", "Q", "Slope", "Placement", "Dynamic",
+                               "Threshold", "Range", "Attack", "Release", "External Sidechain", "Auto Timing",
+                               "Free Trigger", "Trigger Low", "Trigger High", "Spectral" };
+    for (int band = 0; band < 24; ++band)
+        for (int k = 0; k < 19; ++k)
+            ASSERT_EQ (params[11 + 19 * band + k]->getName (200),
+                       "Band " + juce::String (band + 1) + " " + ownNames[k]);
+
+    EXPECT_NE (plugin->getBypassParameter(), nullptr);
+}
+
+TEST_F (Vst3Host, BusLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    auto layout = [] (Set in, Set out, Set sc)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.inputBuses.add (sc);
+        l.outputBuses.add (out);
+        return l;
+    };
+
+    ASSERT_EQ (plugin->getBusCount (true), 2);
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo(), Set::disabled())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::mono(), Set::disabled())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo(), Set::mono())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::stereo(), Set::disabled())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1(), Set::disabled())));
+}
+
+TEST_F (Vst3Host, AudioPassesUnchangedWhileNoBandIsUsed)
+{
+    plugin->prepareToPlay (48000.0, 512);
+
+    juce::Random random (42);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        juce::AudioBuffer<float> buffer (plugin->getTotalNumInputChannels() > 2 ? plugin->getTotalNumInputChannels() : 2, 512);
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+        const juce::AudioBuffer<float> input (buffer);
+        plugin->processBlock (buffer, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i)) << "block " << block << " ch " << c;
+    }
+}
+
+TEST_F (Vst3Host, ReportsLatencyForTheProcessingMode)
+{
+    plugin->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (latencyAfterSettling(), 0);
+
+    auto* mode = parameterNamed ("Processing Mode");
+    auto* resolution = parameterNamed ("Linear Phase Resolution");
+    ASSERT_NE (mode, nullptr);
+    ASSERT_NE (resolution, nullptr);
+
+    struct Case { float mode, resolution; int latency; };
+    const Case cases[] = { { 0.5f, 0.5f, 1280 }, { 1.0f, 0.0f, 5120 }, { 1.0f, 0.5f, 9216 },
+                           { 1.0f, 1.0f, 17408 }, { 0.0f, 1.0f, 0 } };
+    for (const auto& c : cases)
+    {
+        mode->setValueNotifyingHost (c.mode);
+        resolution->setValueNotifyingHost (c.resolution);
+
+        // The host hands parameter changes to the processor with the next block.
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+
+        EXPECT_EQ (latencyAfterSettling(), c.latency) << c.mode << " " << c.resolution;
+    }
+}
+
+TEST_F (Vst3Host, StateRoundTripsThroughTheHost)
+{
+    auto* gain = parameterNamed ("Band 3 Gain");
+    auto* used = parameterNamed ("Band 3 Used");
+    ASSERT_NE (gain, nullptr);
+    gain->setValueNotifyingHost (0.75f);
+    used->setValueNotifyingHost (1.0f);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    juce::String error;
+    auto second = format.createInstanceFromDescription (description, 48000.0, 512, error);
+    ASSERT_NE (second, nullptr) << error;
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (auto* p : second->getParameters())
+    {
+        if (p->getName (200) == "Band 3 Gain")
+            EXPECT_NEAR (p->getValue(), 0.75f, 1e-4f);
+        if (p->getName (200) == "Band 3 Used")
+            EXPECT_EQ (p->getValue(), 1.0f);
+    }
+}
