@@ -107,7 +107,47 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
     {
         const int n = std::min (blockSize - inBlock, numSamples - pos);
 
-        for (int c = 0; c < measured; ++c)
+        int c = 0;
+
+        // Two channels per pass: their filters are independent, so the two
+        // chains of dependent multiply-adds overlap.
+        for (; c + 2 <= measured; c += 2)
+        {
+            const auto l = (size_t) c, r = (size_t) c + 1;
+            const float* xl = channels[c] + pos;
+            const float* xr = channels[c + 1] + pos;
+            double l1a = s1a[l], l1b = s1b[l], l2a = s2a[l], l2b = s2b[l];
+            double r1a = s1a[r], r1b = s1b[r], r2a = s2a[r], r2b = s2b[r];
+            double sumL = 0.0, sumR = 0.0;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const double inL = xl[i], inR = xr[i];
+                const double y1L = f1.b0 * inL + l1a;
+                const double y1R = f1.b0 * inR + r1a;
+                l1a = f1.b1 * inL - f1.a1 * y1L + l1b;
+                r1a = f1.b1 * inR - f1.a1 * y1R + r1b;
+                l1b = f1.b2 * inL - f1.a2 * y1L;
+                r1b = f1.b2 * inR - f1.a2 * y1R;
+
+                const double y2L = f2.b0 * y1L + l2a;
+                const double y2R = f2.b0 * y1R + r2a;
+                l2a = f2.b1 * y1L - f2.a1 * y2L + l2b;
+                r2a = f2.b1 * y1R - f2.a1 * y2R + r2b;
+                l2b = f2.b2 * y1L - f2.a2 * y2L;
+                r2b = f2.b2 * y1R - f2.a2 * y2R;
+
+                sumL += y2L * y2L;
+                sumR += y2R * y2R;
+            }
+
+            s1a[l] = l1a; s1b[l] = l1b; s2a[l] = l2a; s2b[l] = l2b;
+            s1a[r] = r1a; s1b[r] = r1b; s2a[r] = r2a; s2b[r] = r2b;
+            blockSum += sumL;
+            blockSum += sumR;
+        }
+
+        for (; c < measured; ++c)
         {
             const float* x = channels[c] + pos;
             double z1a = s1a[(size_t) c], z1b = s1b[(size_t) c];

@@ -15,13 +15,23 @@ void MeterAccumulator::push (const float* const* channelData, int numChannels, i
     {
         const float* x = channelData[i];
         float blockPeak = 0.0f;
-        double blockSum = 0.0;
 
-        for (int n = 0; n < numSamples; ++n)
+        // Four partial sums break the chain of dependent additions.
+        double sums[4] = {};
+        int n = 0;
+        for (; n + 4 <= numSamples; n += 4)
+            for (int k = 0; k < 4; ++k)
+            {
+                const float v = x[n + k];
+                blockPeak = std::max (blockPeak, std::abs (v));
+                sums[k] += (double) v * (double) v;
+            }
+        for (; n < numSamples; ++n)
         {
             blockPeak = std::max (blockPeak, std::abs (x[n]));
-            blockSum += (double) x[n] * (double) x[n];
+            sums[0] += (double) x[n] * (double) x[n];
         }
+        const double blockSum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
 
         auto& p = peak[(size_t) i];
         float current = p.load (std::memory_order_relaxed);

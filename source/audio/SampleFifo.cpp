@@ -20,6 +20,15 @@ namespace
             return;
         }
 
+        if (numChannels == 2)   // the usual case, kept apart so it vectorises
+        {
+            const float* a = channels[0] + start;
+            const float* b = channels[1] + start;
+            for (int i = 0; i < count; ++i)
+                dest[i] = (a[i] + b[i]) * scale;
+            return;
+        }
+
         for (int i = 0; i < count; ++i)
         {
             float sum = 0.0f;
