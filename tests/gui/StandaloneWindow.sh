@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Starts the standalone application, waits for its window and closes it as a user would.
+set -u
+app="$1"
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "no display: skipped"
+    exit 77
+fi
+
+"$app" >"${TMPDIR:-/tmp}/vorant-standalone.$$.log" 2>&1 &
+pid=$!
+
+# JUCE names its top-level window with WM_NAME only, so look it up in the window tree.
+window_id() {
+    xwininfo -root -tree 2>/dev/null | awk '/"VORANT": \("VORANT"/ { print $1; exit }'
+}
+
+shown=0
+for _ in $(seq 1 150); do
+    id="$(window_id)"
+    if [ -n "$id" ]; then shown=1; break; fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+
+if [ "$shown" -ne 1 ]; then
+    echo "the VORANT window did not appear"
+    cat "${TMPDIR:-/tmp}/vorant-standalone.$$.log"
+    kill -9 "$pid" 2>/dev/null
+    exit 1
+fi
+
+wmctrl -i -c "$id"
+
+for _ in $(seq 1 100); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid"
+        status=$?
+        echo "closed with status $status"
+        exit "$status"
+    fi
+    sleep 0.1
+done
+
+echo "the application did not quit after its window was closed"
+kill -9 "$pid" 2>/dev/null
+exit 1
