@@ -15,6 +15,7 @@ constexpr double onOffFadeSeconds = 0.02;
 constexpr double butterworthQ = 0.7071;
 constexpr double autoAttackMs = 2.0;
 constexpr int chunkSamples = 32;
+constexpr double rampSnap = 1e-9;
 
 float sanitiseField (float v, float fallback, float lo, float hi) noexcept
 {
@@ -262,6 +263,8 @@ void BandProcessor::beginBlock (int n) noexcept
         onMix = std::min (onTarget, onMix + n * onStep);
     else if (onMix > onTarget)
         onMix = std::max (onTarget, onMix - n * onStep);
+    if (std::abs (onMix - onTarget) < rampSnap)
+        onMix = onTarget; // summed steps of 1/960 must land exactly on 0 or 1
     mixEnd = onMix;
 
     currentFreq = freqSmoother.skip (n);
@@ -296,6 +299,8 @@ void BandProcessor::beginBlock (int n) noexcept
 
     xfadeStart = xfadePos;
     xfadePos = std::min (1.0, xfadePos + n * xfadeStep);
+    if (xfadePos > 1.0 - rampSnap)
+        xfadePos = 1.0;
     xfadeEnd = xfadePos;
 
     const double g = currentGain + (isTimeDomainDynamic() ? dynamicGainDb : 0.0);
@@ -680,7 +685,9 @@ void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** 
 
     auto takesPart = [linearPhase] (const BandProcessor& p)
     {
-        return p.isActive() && (! linearPhase || p.isTimeDomainDynamic());
+        // Judged on the sub-block just begun, not on onMix after the step: otherwise the
+        // last 32 samples of a fade-out would be skipped and the fade would end in a step.
+        return p.isAudibleThisBlock() && (! linearPhase || p.isTimeDomainDynamic());
     };
 
     const int c = std::clamp (numChannels, 0, BandProcessor::maxChannels);

@@ -82,6 +82,9 @@ public:
     const BandSettings& getSettings() const noexcept { return settings; }
     int getActivePlacement() const noexcept { return activePlacement; }
     bool isActive() const noexcept { return onMix > 0.0 || onTarget > 0.0; }
+    /** Whether the sub-block begun last has any audible mix, including the last
+        sub-block of a fade-out (which ends at 0). */
+    bool isAudibleThisBlock() const noexcept { return mixStart > 0.0 || mixEnd > 0.0; }
     bool isTimeDomainDynamic() const noexcept;
     bool isSpectralDynamic() const noexcept;
     double getDynamicGainDb() const noexcept { return dynamicGainDb; }

@@ -1,0 +1,457 @@
+#include "audio/BandProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace vorant;
+
+namespace
+{
+constexpr double fs = 48000.0;
+constexpr int block = 32;
+constexpr double pi = 3.14159265358979323846;
+
+using Signal = std::vector<double>;
+
+Signal noise (size_t n, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> d (-0.5, 0.5);
+    Signal s (n);
+    for (auto& v : s)
+        v = d (rng);
+    return s;
+}
+
+Signal sine (size_t n, double freq, double amplitude)
+{
+    Signal s (n);
+    for (size_t i = 0; i < n; ++i)
+        s[i] = amplitude * std::sin (2.0 * pi * freq * (double) i / fs);
+    return s;
+}
+
+/** Independent transposed direct form II run of a designed cascade. */
+Signal filtered (const SectionCascade& c, Signal x)
+{
+    for (int k = 0; k < c.count; ++k)
+    {
+        const auto& s = c.sections[(size_t) k];
+        double s1 = 0.0, s2 = 0.0;
+        for (auto& v : x)
+        {
+            const double y = s.b0 * v + s1;
+            s1 = s.b1 * v - s.a1 * y + s2;
+            s2 = s.b2 * v - s.a2 * y;
+            v = y;
+        }
+    }
+    return x;
+}
+
+SectionCascade designOf (const BandSettings& b, double rate = fs)
+{
+    FilterSpec s;
+    s.type = b.type;
+    s.freq = b.freq;
+    s.gain = b.gain;
+    s.q = b.q;
+    s.slope = b.slope;
+    s.analog = b.analog;
+    return designFilter (s, rate);
+}
+
+BandSettings band (int type, float freq, float gain, float q = 1.0f, int slope = 12)
+{
+    BandSettings b;
+    b.used = true;
+    b.type = type;
+    b.freq = freq;
+    b.gain = gain;
+    b.q = q;
+    b.slope = slope;
+    return b;
+}
+
+/** One band driven the way the engine drives it: 32-sample sub-blocks. */
+struct Rig
+{
+    std::unique_ptr<BandProcessor> p = std::make_unique<BandProcessor>();
+
+    explicit Rig (const BandSettings& b, double rate = fs)
+    {
+        p->setBand (b);
+        p->prepare (rate);
+    }
+
+    void run (Signal& L, Signal* R = nullptr, size_t from = 0, size_t count = std::numeric_limits<size_t>::max())
+    {
+        const size_t end = count >= L.size() - from ? L.size() : from + count;
+        for (size_t i = from; i < end; i += block)
+        {
+            const int n = (int) std::min ((size_t) block, end - i);
+            double* ch[2] = { L.data() + i, R != nullptr ? R->data() + i : nullptr };
+            applyBandProcessors (p.get(), 1, ch, R != nullptr ? 2 : 1, n, nullptr, 0, false);
+        }
+    }
+};
+} // namespace
+
+//==============================================================================
+TEST (BandProcessor, SoftKneeTable)
+{
+    struct Case { double level, threshold, range, expected; };
+    const Case cases[] = {
+        { -40.0, -30.0, -6.0, 0.0 },   { -33.0, -30.0, -6.0, 0.0 },  { -30.0, -30.0, -6.0, -0.75 },
+        { -27.0, -30.0, -6.0, -3.0 },  { -20.0, -30.0, -6.0, -6.0 }, { -30.0, -30.0, 6.0, 0.75 },
+        { -27.0, -30.0, 6.0, 3.0 },    { -20.0, -30.0, 6.0, 6.0 },   { -10.0, -30.0, 0.0, 0.0 },
+        { -28.0, -30.0, -30.0, -25.0 / 12.0 }, { 0.0, -80.0, -30.0, -30.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (softKneeGain (c.level, c.threshold, c.range), c.expected, 1e-12) << c.level << " " << c.range;
+}
+
+TEST (BandProcessor, SwitchingFadesLinearlyOver20ms)
+{
+    const auto b = band (bell, 1000.0f, 12.0f);
+    Rig rig (BandSettings {}); // prepared silent, then switched on
+    rig.p->setBand (b);
+    const size_t n = 4096;
+    const Signal x = noise (n, 1);
+    const Signal ref = filtered (designOf (b), x);
+    const double fade = 0.02 * fs; // 960 samples
+
+    Signal y = x;
+    rig.run (y, nullptr, 0, 2048);
+    for (size_t j = 0; j < 2048; ++j)
+    {
+        const double mix = std::min (1.0, (double) (j + 1) / fade);
+        ASSERT_NEAR (y[j], x[j] + mix * (ref[j] - x[j]), 1e-12) << j;
+    }
+
+    auto off = b;
+    off.on = false;
+    rig.p->setBand (off);
+    rig.run (y, nullptr, 2048);
+    for (size_t j = 2048; j < n; ++j)
+    {
+        const double mix = std::max (0.0, 1.0 - (double) (j - 2048 + 1) / fade);
+        ASSERT_NEAR (y[j], x[j] + mix * (ref[j] - x[j]), 1e-12) << j;
+    }
+    EXPECT_FALSE (rig.p->isActive());
+}
+
+TEST (BandProcessor, GlidesOver30ms)
+{
+    auto b = band (bell, 100.0f, 0.0f, 2.0f);
+    Rig rig (b);
+    Signal x = noise (4096, 2);
+    rig.run (x, nullptr, 0, 1024);
+
+    b.freq = 1000.0f;
+    b.gain = 12.0f;
+    rig.p->setBand (b);
+    const int ramp = (int) (0.03 * fs); // 1440 samples
+    for (int done = block; done <= ramp + block; done += block)
+    {
+        rig.run (x, nullptr, (size_t) (1024 + done - block), block);
+        const double t = std::min (1.0, (double) done / ramp);
+        FilterSpec s;
+        s.type = bell;
+        s.freq = 100.0 * std::pow (10.0, t);
+        s.gain = 12.0 * t;
+        s.q = 2.0;
+        const auto want = designFilter (s, fs);
+        const auto& got = rig.p->getCurrentCascade();
+        EXPECT_NEAR (got.sections[0].a1, want.sections[0].a1, 1e-9) << done;
+        EXPECT_NEAR (got.sections[0].b0, want.sections[0].b0, 1e-9) << done;
+        EXPECT_FALSE (rig.p->isCrossfading());
+    }
+    EXPECT_NEAR (responseDb (rig.p->getCurrentCascade(), 1000.0, fs), 12.0, 1e-9);
+}
+
+TEST (BandProcessor, CrossfadesOnlyOnStructuralChanges)
+{
+    struct Case { const char* what; BandSettings from, to; bool crossfade; };
+    auto with = [] (BandSettings b, auto f) { f (b); return b; };
+    const auto bellBand = band (bell, 800.0f, 6.0f);
+    const auto shelf = band (lowShelf, 800.0f, 6.0f, 1.0f, 12);
+    const auto cut = band (lowCut, 800.0f, 0.0f, 0.7f, 12);
+    const Case cases[] = {
+        { "bell to low shelf", bellBand, shelf, true },
+        { "shelf 12 to 15 (same quantised slope)", shelf, with (shelf, [] (auto& b) { b.slope = 15; }), false },
+        { "shelf 12 to 18", shelf, with (shelf, [] (auto& b) { b.slope = 18; }), true },
+        { "bell slope", bellBand, with (bellBand, [] (auto& b) { b.slope = 48; }), false },
+        { "cut 12 to 15", cut, with (cut, [] (auto& b) { b.slope = 15; }), true },
+        { "analog on", bellBand, with (bellBand, [] (auto& b) { b.analog = true; }), true },
+        { "frequency", bellBand, with (bellBand, [] (auto& b) { b.freq = 3000.0f; }), false },
+        { "gain and q", bellBand, with (bellBand, [] (auto& b) { b.gain = -9.0f; b.q = 4.0f; }), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig (c.from);
+        Signal x = noise (8192, 3);
+        rig.run (x, nullptr, 0, 2048);
+        rig.p->setBand (c.to);
+        rig.run (x, nullptr, 2048, block);
+        EXPECT_EQ (rig.p->isCrossfading(), c.crossfade) << c.what;
+
+        // The crossfade takes 30 ms and ends on the new design.
+        rig.run (x, nullptr, 2048 + block, 1440 - block);
+        EXPECT_FALSE (rig.p->isCrossfading()) << c.what;
+        rig.run (x, nullptr, 2048 + 1440, 1024);
+        const auto want = designOf (c.to);
+        EXPECT_NEAR (responseDb (rig.p->getCurrentCascade(), 2000.0, fs), responseDb (want, 2000.0, fs), 1e-9) << c.what;
+        for (double v : x)
+            ASSERT_TRUE (std::isfinite (v));
+    }
+}
+
+TEST (BandProcessor, PlacementOnMonoAndStereo)
+{
+    struct Case { int placement; bool stereo; bool left, right; bool midSide; };
+    // left/right: whether that channel is filtered; midSide: the band acts on mid (left flag) or side (right flag).
+    const Case cases[] = {
+        { placeStereo, true, true, true, false }, { placeLeft, true, true, false, false },
+        { placeRight, true, false, true, false }, { placeMid, true, true, false, true },
+        { placeSide, true, false, true, true },
+        { placeStereo, false, true, false, false }, { placeLeft, false, true, false, false },
+        { placeRight, false, false, false, false }, { placeMid, false, true, false, false },
+        { placeSide, false, false, false, false },
+    };
+    const size_t n = 4096, settled = 960; // after the 20 ms fade-in the band is at full mix
+    const Signal inL = noise (n, 4), inR = noise (n, 5);
+
+    for (const auto& c : cases)
+    {
+        auto b = band (bell, 1500.0f, 9.0f, 0.8f);
+        b.placement = c.placement;
+        Rig rig (b);
+        Signal L = inL, R = inR;
+        rig.run (L, c.stereo ? &R : nullptr);
+
+        Signal wantL = inL, wantR = inR;
+        const auto cascade = designOf (b);
+        if (c.midSide)
+        {
+            Signal mid (n), side (n);
+            for (size_t i = 0; i < n; ++i)
+            {
+                mid[i] = (inL[i] + inR[i]) * 0.5;
+                side[i] = (inL[i] - inR[i]) * 0.5;
+            }
+            if (c.left)
+                mid = filtered (cascade, mid);
+            if (c.right)
+                side = filtered (cascade, side);
+            for (size_t i = 0; i < n; ++i)
+            {
+                wantL[i] = mid[i] + side[i];
+                wantR[i] = mid[i] - side[i];
+            }
+        }
+        else
+        {
+            if (c.left)
+                wantL = filtered (cascade, inL);
+            if (c.right)
+                wantR = filtered (cascade, inR);
+        }
+
+        for (size_t i = settled; i < n; ++i)
+        {
+            ASSERT_NEAR (L[i], wantL[i], 1e-12) << "placement " << c.placement << " stereo " << c.stereo << " at " << i;
+            if (c.stereo)
+            {
+                ASSERT_NEAR (R[i], wantR[i], 1e-12) << "placement " << c.placement << " at " << i;
+            }
+        }
+        if (! c.left && ! c.right)
+        {
+            EXPECT_EQ (L, inL) << "placement " << c.placement << " must be inert on mono";
+        }
+    }
+}
+
+TEST (BandProcessor, PlacementChangeFadesOutSwitchesAndFadesIn)
+{
+    auto b = band (bell, 1000.0f, 12.0f);
+    Rig rig (b);
+    Signal L = noise (8192, 6), R = noise (8192, 7);
+    const Signal origR = R;
+    rig.run (L, &R, 0, 2048);
+
+    b.placement = placeLeft;
+    rig.p->setBand (b);
+    rig.run (L, &R, 2048, 960 + block);
+    EXPECT_EQ (rig.p->getActivePlacement(), placeLeft);
+    rig.run (L, &R, 2048 + 960 + block);
+    // Once switched, the right channel passes untouched.
+    for (size_t i = 2048 + 960 + 2 * block; i < R.size(); ++i)
+        ASSERT_EQ (R[i], origR[i]);
+}
+
+TEST (BandProcessor, LearnSuggestsAThreshold)
+{
+    {
+        BandProcessor p;
+        p.prepare (fs);
+        EXPECT_FALSE (p.learnedThreshold().has_value());
+        p.startLearn();
+        for (int i = 0; i < 100; ++i)
+            p.addLearnLevel (-30.2, 32); // bin centre -30.25 dB
+        p.addLearnLevel (-80.0, 32);      // not counted
+        const auto t = p.learnedThreshold();
+        ASSERT_TRUE (t.has_value());
+        EXPECT_EQ (*t, -30.5f);
+        EXPECT_NEAR (p.learnHistogram().percentileDb (0.5), -30.25, 1e-12);
+        EXPECT_NEAR (p.learnedSeconds(), 3200.0 / fs, 1e-12);
+    }
+
+    // Through the real detector: a static Bell learning a -20 dB sine at its own frequency.
+    Rig rig (band (bell, 1000.0f, 0.0f, 2.0f));
+    rig.p->startLearn();
+    Signal x = sine ((size_t) (2 * fs), 1000.0, 0.1);
+    rig.run (x);
+    rig.p->stopLearn();
+    EXPECT_NEAR (rig.p->learnedSeconds(), 2.0, 0.01);
+    const auto t = rig.p->learnedThreshold();
+    ASSERT_TRUE (t.has_value());
+    EXPECT_NEAR (*t, -20.0, 1.0);
+
+    // Silence never reaches the histogram.
+    Rig quiet (band (bell, 1000.0f, 0.0f));
+    quiet.p->startLearn();
+    Signal silence ((size_t) fs, 0.0);
+    quiet.run (silence);
+    EXPECT_FALSE (quiet.p->learnedThreshold().has_value());
+}
+
+TEST (BandProcessor, DynamicBandCutsByTheRange)
+{
+    auto b = band (bell, 1000.0f, 0.0f, 1.0f);
+    b.dynamic = true;
+    b.threshold = -30.0f;
+    b.range = -6.0f;
+    Rig rig (b);
+    Signal x = sine ((size_t) fs, 1000.0, 0.3); // about -10 dB
+    rig.run (x);
+    EXPECT_NEAR (rig.p->getDynamicGainDb(), -6.0, 1e-9);
+    EXPECT_NEAR (rig.p->getPublishedGainDb(), -6.0f, 1e-6f);
+    EXPECT_NEAR (responseDb (rig.p->getCurrentCascade(), 1000.0, fs), -6.0, 1e-6);
+
+    // Not a gain type: the dynamic flag is ignored.
+    auto notchBand = band (notch, 1000.0f, 0.0f);
+    notchBand.dynamic = true;
+    Rig n (notchBand);
+    Signal y = sine ((size_t) fs, 1000.0, 0.3);
+    n.run (y);
+    EXPECT_EQ (n.p->getDynamicGainDb(), 0.0);
+}
+
+TEST (BandProcessor, AutoTimingStretchesTheRelease)
+{
+    auto b = band (bell, 1000.0f, 0.0f, 1.0f);
+    b.dynamic = true;
+    b.autoTiming = true;
+    b.threshold = -30.0f;
+    Rig rig (b);
+    EXPECT_EQ (rig.p->getAttackCoefficient(), envelopeCoefficient (2.0, fs));
+    EXPECT_EQ (rig.p->getReleaseCoefficient(), envelopeCoefficient (30.0, fs));
+
+    Signal loud = sine ((size_t) (1.1 * fs), 1000.0, 0.3);
+    rig.run (loud);
+    EXPECT_NEAR (rig.p->getAutoReleaseMs(), 600.0, 600.0 * 0.021);
+    EXPECT_EQ (rig.p->getReleaseCoefficient(), envelopeCoefficient (rig.p->getAutoReleaseMs(), fs));
+
+    Signal silence ((size_t) (4.5 * fs), 0.0);
+    rig.run (silence);
+    EXPECT_NEAR (rig.p->getAutoReleaseMs(), 30.0, 30.0 * 0.021);
+}
+
+TEST (BandProcessor, SwappedTriggerRangeEqualsOrderedOne)
+{
+    auto listen = [] (float lo, float hi, double rate)
+    {
+        auto b = band (bell, 1000.0f, 0.0f);
+        b.freeTrigger = true;
+        b.triggerLow = lo;
+        b.triggerHigh = hi;
+        Rig rig (b, rate);
+        Signal x = noise (2048, 8);
+        for (size_t i = 0; i < x.size(); i += block)
+        {
+            rig.p->beginBlock (block);
+            double* ch[1] = { x.data() + i };
+            rig.p->processTriggerListen (ch, 1, block, nullptr, 0);
+            rig.p->endBlock();
+        }
+        return x;
+    };
+    EXPECT_EQ (listen (5000.0f, 200.0f, fs), listen (200.0f, 5000.0f, fs));
+
+    // With the upper edge at or above 0.45 fs only the low cut remains.
+    const Signal got = listen (20000.0f, 300.0f, 44100.0);
+    FilterSpec s;
+    s.type = lowCut;
+    s.freq = 300.0;
+    s.q = 0.7071;
+    s.slope = 12;
+    SectionCascade lc;
+    lc.append (designFilter (s, 44100.0).sections[0]);
+    const Signal want = filtered (lc, noise (2048, 8));
+    for (size_t i = 0; i < want.size(); ++i)
+        ASSERT_NEAR (got[i], want[i], 1e-12);
+}
+
+TEST (BandProcessor, NonFiniteSettingsAndRatesNeverReachTheFilter)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const auto good = band (bell, 1000.0f, 0.0f, 1.0f);
+
+    for (float bad : { nan, inf, -inf })
+    {
+        auto b = good;
+        b.freq = bad;
+        b.q = bad;
+        b.gain = bad;
+        b.threshold = bad;
+        b.range = bad;
+        b.attack = bad;
+        b.release = bad;
+        b.dynamic = true;
+        Rig rig (b);
+        Signal x = noise (4096, 9);
+        rig.run (x);
+        for (double v : x)
+            ASSERT_TRUE (std::isfinite (v));
+        EXPECT_EQ (rig.p->getSettings().freq, 1000.0f);
+        EXPECT_EQ (rig.p->getSettings().q, 1.0f);
+        EXPECT_EQ (rig.p->getSettings().release, 150.0f);
+    }
+
+    for (double badRate : { 0.0, -1.0, (double) nan, (double) inf })
+    {
+        Rig rig (band (bell, 1000.0f, 6.0f), badRate);
+        EXPECT_EQ (rig.p->getSampleRate(), 48000.0);
+        Signal x = noise (2048, 10);
+        rig.run (x);
+        for (double v : x)
+            ASSERT_TRUE (std::isfinite (v));
+    }
+
+    // A NaN input sample does not poison the band for good.
+    Rig rig (good);
+    Signal x = noise (4096, 11);
+    x[1500] = std::numeric_limits<double>::quiet_NaN();
+    rig.run (x);
+    for (size_t i = 1600; i < x.size(); ++i)
+        ASSERT_TRUE (std::isfinite (x[i])) << i;
+}
