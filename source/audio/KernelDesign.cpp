@@ -83,6 +83,53 @@ namespace
 
     /** exp(-j 2 pi k (N/2) / N): the delay of half the kernel is (-1)^k exactly. */
     double halfLengthDelay (int k) noexcept { return (k & 1) != 0 ? -1.0 : 1.0; }
+    /** |H|^2 of one section at every bin, multiplied into m. The squared magnitudes of
+        numerator and denominator are written as polynomials in s = sin^2(w/2), which stay
+        accurate for poles and zeros close to DC:
+        |c0 + c1 z^-1 + c2 z^-2|^2 = (c0 + c1 + c2)^2 - 4 (c0 c1 + c1 c2 + 4 c0 c2) s + 16 c0 c2 s^2. */
+    void multiplySectionMagnitudeSquared (const BiquadSection& sec, const std::vector<double>& sinHalfSquared,
+                                          std::vector<double>& m) noexcept
+    {
+        const double n0 = (sec.b0 + sec.b1 + sec.b2) * (sec.b0 + sec.b1 + sec.b2);
+        const double n1 = -4.0 * (sec.b0 * sec.b1 + sec.b1 * sec.b2 + 4.0 * sec.b0 * sec.b2);
+        const double n2 = 16.0 * sec.b0 * sec.b2;
+        const double d0 = (1.0 + sec.a1 + sec.a2) * (1.0 + sec.a1 + sec.a2);
+        const double d1 = -4.0 * (sec.a1 + sec.a1 * sec.a2 + 4.0 * sec.a2);
+        const double d2 = 16.0 * sec.a2;
+
+        for (size_t k = 0; k < m.size(); ++k)
+        {
+            const double s = sinHalfSquared[k];
+            const double num = std::max (0.0, n0 + s * (n1 + s * n2));
+            const double den = d0 + s * (d1 + s * d2);
+            m[k] *= num / den;
+        }
+    }
+
+    /** The complex response of a cascade at every bin, from precomputed e^-jw (the same
+        sum as evaluateResponse, without a sine and cosine per evaluation). */
+    void cascadeResponse (const SectionCascade& cascade, const std::vector<std::complex<double>>& z1,
+                          std::vector<std::complex<double>>& out) noexcept
+    {
+        std::fill (out.begin(), out.end(), std::complex<double> (1.0, 0.0));
+
+        for (int sec = 0; sec < cascade.count; ++sec)
+        {
+            const auto& c = cascade.sections[(size_t) sec];
+            for (size_t k = 0; k < out.size(); ++k)
+            {
+                const auto z = z1[k];
+                const auto zz = z * z;
+                const std::complex<double> num (c.b0 + c.b1 * z.real() + c.b2 * zz.real(), c.b1 * z.imag() + c.b2 * zz.imag());
+                const std::complex<double> den (1.0 + c.a1 * z.real() + c.a2 * zz.real(), c.a1 * z.imag() + c.a2 * zz.imag());
+                const double denNorm = den.real() * den.real() + den.imag() * den.imag();
+                const std::complex<double> h ((num.real() * den.real() + num.imag() * den.imag()) / denNorm,
+                                              (num.imag() * den.real() - num.real() * den.imag()) / denNorm);
+                out[k] = std::complex<double> (out[k].real() * h.real() - out[k].imag() * h.imag(),
+                                               out[k].real() * h.imag() + out[k].imag() * h.real());
+            }
+        }
+    }
 } // namespace
 
 int kernelLength (int mode, int lpres, double sampleRate) noexcept
@@ -115,13 +162,17 @@ std::vector<double> unwrapPhase (const std::complex<double> response[], int coun
         return d;
     };
 
-    out[(size_t) b] = std::arg (response[b]);
+    std::vector<double> args ((size_t) count);
+    for (int i = 0; i < count; ++i)
+        args[(size_t) i] = std::arg (response[i]);
+
+    out[(size_t) b] = args[(size_t) b];
 
     for (int i = b - 1; i >= 0; --i)
-        out[(size_t) i] = out[(size_t) i + 1] + wrapped (std::arg (response[i]) - std::arg (response[i + 1]));
+        out[(size_t) i] = out[(size_t) i + 1] + wrapped (args[(size_t) i] - args[(size_t) i + 1]);
 
     for (int i = b + 1; i < count; ++i)
-        out[(size_t) i] = out[(size_t) i - 1] + wrapped (std::arg (response[i]) - std::arg (response[i - 1]));
+        out[(size_t) i] = out[(size_t) i - 1] + wrapped (args[(size_t) i] - args[(size_t) i - 1]);
 
     return out;
 }
@@ -171,19 +222,41 @@ KernelImpulses designKernel (int mode, int lpres, double sampleRate,
     const int half = n / 2;
     const int numBins = half + 1;
 
-    // Linear Phase needs only the magnitude product per placement, Natural Phase only the
-    // unwrapped phase sum per placement.
-    std::array<std::vector<double>, numPlacements> magnitude;
+    // Linear Phase needs only the squared-magnitude product per placement, Natural Phase
+    // only the unwrapped phase sum per placement.
+    std::array<std::vector<double>, numPlacements> magnitudeSquared;
     std::array<std::vector<double>, numPlacements> phase;
     std::array<bool, numPlacements> placementUsed {};
-    std::vector<std::complex<double>> bandResponse ((size_t) numBins);
 
-    for (int p = 0; p < numPlacements; ++p)
+    // A placement without bands keeps an empty array: magnitude 1, phase 0.
+    auto ensure = [numBins] (std::vector<double>& v, double value)
     {
-        if (mode == 2)
-            magnitude[(size_t) p].assign ((size_t) numBins, 1.0);
-        else
-            phase[(size_t) p].assign ((size_t) numBins, 0.0);
+        if (v.empty())
+            v.assign ((size_t) numBins, value);
+        return std::ref (v);
+    };
+
+    // Per-bin terms shared by every band: sin^2(w/2) for the magnitudes, e^-jw for the
+    // complex responses, with w = 2 pi k / N.
+    std::vector<double> sinHalfSquared;
+    std::vector<std::complex<double>> z1;
+    std::vector<std::complex<double>> bandResponse;
+
+    if (mode == 2)
+    {
+        sinHalfSquared.resize ((size_t) numBins);
+        for (int k = 0; k < numBins; ++k)
+        {
+            const double sh = std::sin (pi * (double) k / (double) n);
+            sinHalfSquared[(size_t) k] = sh * sh;
+        }
+    }
+    else
+    {
+        z1.resize ((size_t) numBins);
+        bandResponse.resize ((size_t) numBins);
+        for (int k = 0; k < numBins; ++k)
+            z1[(size_t) k] = std::polar (1.0, -2.0 * pi * (double) k / (double) n);
     }
 
     for (int i = 0; i < numBands; ++i)
@@ -200,25 +273,30 @@ KernelImpulses designKernel (int mode, int lpres, double sampleRate,
         placementUsed[(size_t) p] = true;
 
         const auto cascade = designFilter (specOf (band), sampleRate);
-        const double binToOmega = 2.0 * pi / (double) n;
-
-        for (int k = 0; k < numBins; ++k)
-            bandResponse[(size_t) k] = evaluateResponse (cascade, binToOmega * (double) k);
 
         if (mode == 2)
         {
-            auto& m = magnitude[(size_t) p];
-            for (int k = 0; k < numBins; ++k)
-                m[(size_t) k] *= std::abs (bandResponse[(size_t) k]);
+            auto& m = ensure (magnitudeSquared[(size_t) p], 1.0).get();
+            for (int sec = 0; sec < cascade.count; ++sec)
+                multiplySectionMagnitudeSquared (cascade.sections[(size_t) sec], sinHalfSquared, m);
         }
         else
         {
+            cascadeResponse (cascade, z1, bandResponse);
             const auto unwrapped = unwrapPhase (bandResponse.data(), numBins, unwrapAnchor (band, n, sampleRate));
-            auto& s = phase[(size_t) p];
+            auto& s = ensure (phase[(size_t) p], 0.0).get();
             for (int k = 0; k < numBins; ++k)
                 s[(size_t) k] += unwrapped[(size_t) k];
         }
     }
+
+    // Squared magnitudes become magnitudes in place.
+    auto& magnitude = magnitudeSquared;
+    for (auto& m : magnitude)
+        for (auto& v : m)
+            v = std::sqrt (v);
+
+    auto at = [] (const std::vector<double>& v, size_t k, double empty) { return v.empty() ? empty : v[k]; };
 
     std::array<std::vector<std::complex<double>>, numKernelPaths> spectra;
     const bool computeCross = mode == 2 && ! mono && (placementUsed[placeMid] || placementUsed[placeSide]);
@@ -246,18 +324,21 @@ KernelImpulses designKernel (int mode, int lpres, double sampleRate,
             const double d = halfLengthDelay (k);
             const auto kk = (size_t) k;
 
+            const double stereo = at (mStereo, kk, 1.0), left = at (mLeft, kk, 1.0), mid = at (mMid, kk, 1.0);
+
             if (mono)
             {
                 // A mono signal is its own mid signal and has no side.
-                spectra[pathLeftFromLeft][kk] = mStereo[kk] * mLeft[kk] * mMid[kk] * d;
+                spectra[pathLeftFromLeft][kk] = stereo * left * mid * d;
                 continue;
             }
 
             // mid = (L + R) / 2, side = (L - R) / 2, each filtered and decoded back to L/R.
-            const double mL = mLeft[kk] * mStereo[kk];
-            const double mR = mRight[kk] * mStereo[kk];
-            const double sum = (mMid[kk] + mSide[kk]) * 0.5;
-            const double diff = (mMid[kk] - mSide[kk]) * 0.5;
+            const double side = at (mSide, kk, 1.0);
+            const double mL = left * stereo;
+            const double mR = at (mRight, kk, 1.0) * stereo;
+            const double sum = (mid + side) * 0.5;
+            const double diff = (mid - side) * 0.5;
 
             spectra[pathLeftFromLeft][kk] = mL * sum * d;
             spectra[pathRightFromRight][kk] = mR * sum * d;
@@ -283,13 +364,14 @@ KernelImpulses designKernel (int mode, int lpres, double sampleRate,
             const auto kk = (size_t) k;
             const double w = naturalPhaseWeight (sampleRate * (double) k / (double) n);
             const double d = halfLengthDelay (k);
-            const double phiL = sStereo[kk] + sLeft[kk] + sMid[kk];
+            const double common = at (sStereo, kk, 0.0) + at (sMid, kk, 0.0);
+            const double phiL = common + at (sLeft, kk, 0.0);
 
             spectra[pathLeftFromLeft][kk] = std::polar (1.0, -0.5 * w * phiL) * d;
 
             if (! mono)
             {
-                const double phiR = sStereo[kk] + sRight[kk] + sMid[kk];
+                const double phiR = common + at (sRight, kk, 0.0);
                 spectra[pathRightFromRight][kk] = std::polar (1.0, -0.5 * w * phiR) * d;
             }
         }
