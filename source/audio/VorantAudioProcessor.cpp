@@ -66,6 +66,10 @@ VorantAudioProcessor::VorantAudioProcessor()
 
     bypassParameter = parameters.getParameter ("bypass");
 
+    matchInputTap.enabled.store (false);
+    matchSidechainTap.enabled.store (false);
+    resonanceTap.enabled.store (false);
+
     if (wrapperType == juce::AudioProcessor::wrapperType_Standalone)
     {
         createFilePlayers();
@@ -112,6 +116,7 @@ void VorantAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpec
     sampleRate.store (newSampleRate);
     maxBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock));
 
+    loudnessMeter.prepare (newSampleRate);
     updateReportedLatency();
 
     if (filePlayer != nullptr)
@@ -152,9 +157,28 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const int mainInputChannels = getMainBusNumInputChannels();
     const int scBusChannels = sidechainBus != nullptr && sidechainBus->isEnabled() ? sidechainBus->getNumberOfChannels() : 0;
     const bool usableSidechain = scBusChannels > 0 && buffer.getNumChannels() >= mainInputChannels + scBusChannels;
-    sidechainActive.store (usableSidechain, std::memory_order_relaxed);
+    const int scCh = usableSidechain ? juce::jmin (scBusChannels, 2) : 0;
+    sidechainActive.store (scCh > 0, std::memory_order_relaxed);
+
+    const float* scChannels[2] = { nullptr, nullptr };
+    for (int c = 0; c < scCh; ++c)
+        scChannels[c] = buffer.getReadPointer (mainInputChannels + c);
+
+    const float* const* mainRead = main.getArrayOfReadPointers();
+    inputMeter.push (mainRead, ch, numSamples);
+    preTap.push (mainRead, ch, numSamples);
+    matchInputTap.push (mainRead, ch, numSamples);
+    resonanceTap.push (mainRead, ch, numSamples);
+
+    if (scCh > 0)
+    {
+        sidechainTap.push (scChannels, scCh, numSamples);
+        matchSidechainTap.push (scChannels, scCh, numSamples);
+    }
 
     // The signal engine processes `main` in place here; until then audio passes unchanged.
+
+    registryTap.push (mainRead, ch, numSamples);
 
     if (referencePlayer != nullptr && referencePlayer->hasFile())
     {
@@ -174,6 +198,10 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
                     juce::FloatVectorOperations::copyWithMultiply (mainChannels[c] + pos, refChannels[c], gain, len);
         }
     }
+
+    postTap.push (mainRead, ch, numSamples);
+    outputMeter.push (mainRead, ch, numSamples);
+    loudnessMeter.process (mainRead, ch, numSamples);
 }
 
 //==============================================================================

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "BandSettings.h"
+#include "LoudnessMeter.h"
+#include "MeterAccumulator.h"
 #include "ParameterLayout.h"
+#include "SampleFifo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -94,6 +97,11 @@ public:
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
+
+    vorant::MeterAccumulator inputMeter { 2 }, outputMeter { 2 };
+    vorant::LoudnessMeter loudnessMeter;
+    vorant::SampleFifo preTap, postTap, sidechainTap, matchInputTap, matchSidechainTap, resonanceTap;
+
     juce::ValueTree uiState { "UI" };
 
     std::unique_ptr<vorant::FilePlayer> filePlayer, referencePlayer;
@@ -109,6 +117,9 @@ public:
 
     std::atomic<int> maxBlockSize { 512 };
     std::atomic<double> sampleRate { 48000.0 };
+
+    /** The equaliser's own output (before the reference track), for other instances' views. */
+    vorant::SampleFifo registryTap;
 
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;

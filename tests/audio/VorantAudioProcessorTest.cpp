@@ -380,3 +380,41 @@ TEST (HostState, SignificantDigitRounding)
     for (auto [in, out] : cases)
         EXPECT_NEAR (roundToSignificantDigits (in), out, std::abs (out) * 1e-12) << in;
 }
+
+TEST_F (Processor, BlocksFeedMetersTapsAndLoudness)
+{
+    auto layout = processor.getBusesLayout();
+    layout.inputBuses.getReference (1) = juce::AudioChannelSet::mono();
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+    processor.prepareToPlay (48000, 480);
+
+    EXPECT_FALSE (processor.matchInputTap.enabled.load());
+    EXPECT_FALSE (processor.matchSidechainTap.enabled.load());
+    EXPECT_FALSE (processor.resonanceTap.enabled.load());
+
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 100; ++block) // one second of a -20 dBFS 1 kHz sine, both channels
+    {
+        juce::AudioBuffer<float> buffer (3, 480);
+        for (int i = 0; i < 480; ++i)
+        {
+            const float x = 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (block * 480 + i) / 48000.0);
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+            buffer.setSample (2, i, 0.5f);
+        }
+        processor.processBlock (buffer, midi);
+    }
+
+    EXPECT_EQ (processor.preTap.getNumReady(), 48000);
+    EXPECT_EQ (processor.postTap.getNumReady(), 48000);
+    EXPECT_EQ (processor.registryTap.getNumReady(), 48000);
+    EXPECT_EQ (processor.sidechainTap.getNumReady(), 48000);
+    EXPECT_EQ (processor.matchInputTap.getNumReady(), 0);
+
+    const auto in = processor.inputMeter.collect (0);
+    EXPECT_EQ (in.count, 48000);
+    EXPECT_NEAR (in.peak, 0.1f, 1e-4f);
+    EXPECT_NEAR (processor.outputMeter.collect (1).meanSquare(), 0.005f, 1e-5f);
+    EXPECT_NEAR (processor.loudnessMeter.momentary.load(), -19.99f, 0.01f);
+}
