@@ -129,7 +129,7 @@ struct TestHost
         if (name == clapExtLatency)        return &latency;
         if (name == clapExtState)          return &state;
         if (name == clapExtThreadCheck)    return &threadCheck;
-        if (name == clapExtPosixFdSupport) return &fdSupport;
+        if (name == clapExtPosixFdSupport) return offerFdSupport ? &fdSupport : nullptr;
         if (name == clapExtTimerSupport)   return &timerSupport;
         if (name == clapExtGui)            return &gui;
         return nullptr;
@@ -147,6 +147,7 @@ struct TestHost
     std::map<clap_id, uint32_t> timers;
     clap_id nextTimer = 1;
     bool mainThreadViolation = false;
+    bool offerFdSupport = true;
 
     void checkMainThread() { mainThreadViolation |= std::this_thread::get_id() != mainThread; }
 
@@ -294,8 +295,10 @@ struct EventList
 class Instance
 {
 public:
-    explicit Instance (const char* modulePath = VORANT_CLAP_PATH, const char* pluginId = "com.calderwynsounds.vorant")
+    explicit Instance (const char* modulePath = VORANT_CLAP_PATH, const char* pluginId = "com.calderwynsounds.vorant",
+                       bool hostOffersFds = true)
     {
+        testHost.offerFdSupport = hostOffersFds;
         auto& module = Module::get (modulePath);
         plugin = module.factory->create_plugin (module.factory, &testHost.host, pluginId);
 
@@ -1038,6 +1041,19 @@ TEST_F (ClapClientEdits, MessageThreadGestureReachesTheHostInOrder)
     EXPECT_EQ (plugin.testHost.latencyChanges, 1);
     EXPECT_FALSE (plugin.testHost.restartRequested);
     EXPECT_FALSE (plugin.testHost.mainThreadViolation);
+}
+
+TEST_F (ClapClientEdits, WithoutFdSupportTheMessageLoopRunsFromAHostTimer)
+{
+    Instance plugin (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId, false);
+    ASSERT_TRUE (plugin.ready);
+    EXPECT_TRUE (plugin.testHost.fds.empty());
+    EXPECT_EQ (plugin.testHost.timers.size(), 1u);
+
+    plugin.set ({ { "poke", 1.0 } });
+    plugin.pump (100);
+    EXPECT_NEAR (plugin.value ("gain"), -12.0, 1.0e-4);
+    EXPECT_EQ (plugin.latency->get (plugin.plugin), 64u);
 }
 
 TEST_F (ClapClientEdits, AudioThreadEditsLeaveWithTheSameBlock)
