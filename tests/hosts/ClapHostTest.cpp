@@ -613,6 +613,8 @@ TEST_F (ClapHost, EveryParameterHasItsStableIdRangeAndModule)
 
     EXPECT_EQ (bandModules.size(), (size_t) numBands);
     EXPECT_NE (infos[idOf ("mode")].flags & clapParamIsStepped, 0u);
+    EXPECT_NE (infos[idOf ("bypass")].flags & clapParamIsBypass, 0u);
+    EXPECT_EQ (infos[idOf ("outputGain")].flags & clapParamIsBypass, 0u);
     EXPECT_EQ (infos[idOf ("b01_freq")].flags & clapParamIsStepped, 0u);
 }
 
