@@ -97,6 +97,13 @@ public:
     double getReleaseCoefficient() const noexcept { return releaseCoef; }
     double getAutoReleaseMs() const noexcept { return autoReleaseMs; }
 
+    /** Frequency and Q reached by the glides at the end of the last sub-block (audio thread). */
+    double getCurrentFreq() const noexcept { return currentFreq; }
+    double getCurrentQ() const noexcept { return currentQ; }
+
+    /** Clears the trigger-listen filter state, for an audition that starts afresh. */
+    void clearTriggerListenState() noexcept { listenDetector.clear(); }
+
 private:
     /** Coefficients held twice, one per channel lane, so that both channels of a stereo
         band run through one SSE2 register. */
