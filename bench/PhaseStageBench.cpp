@@ -47,6 +47,7 @@ struct ModeCase
     int lpres;
 };
 
+// Argument "kind": 0 Natural Phase, 1 Linear Low, 2 Linear Medium, 3 Linear High.
 constexpr ModeCase modeCases[] = { { 1, 1 }, { 2, 0 }, { 2, 1 }, { 2, 2 } };
 
 void BM_PhaseStageProcess (benchmark::State& state)
@@ -112,7 +113,7 @@ void processArgs (benchmark::internal::Benchmark* b)
         b->Args ({ m, 48000, 512, 1 });
 }
 
-BENCHMARK (BM_PhaseStageProcess)->Apply (processArgs)->ArgNames ({ "mode", "rate", "block", "ms" })
+BENCHMARK (BM_PhaseStageProcess)->Apply (processArgs)->ArgNames ({ "kind", "rate", "block", "ms" })
     ->UseManualTime()->Unit (benchmark::kMillisecond);
 
 void BM_KernelDesign (benchmark::State& state)
@@ -129,7 +130,7 @@ void BM_KernelDesign (benchmark::State& state)
     }
 }
 
-BENCHMARK (BM_KernelDesign)->ArgsProduct ({ { 0, 1, 2, 3 }, { 48000, 192000 } })->ArgNames ({ "mode", "rate" })
+BENCHMARK (BM_KernelDesign)->ArgsProduct ({ { 0, 1, 2, 3 }, { 48000, 192000 } })->ArgNames ({ "kind", "rate" })
     ->Unit (benchmark::kMillisecond);
 
 /** From requestKernel to the kernel being current, with the audio thread running (here
@@ -168,7 +169,7 @@ void BM_RequestToInstall (benchmark::State& state)
     state.counters["worst_ms"] = worst * 1000.0;
 }
 
-BENCHMARK (BM_RequestToInstall)->ArgsProduct ({ { 0, 1, 2, 3 }, { 48000, 192000 } })->ArgNames ({ "mode", "rate" })
+BENCHMARK (BM_RequestToInstall)->ArgsProduct ({ { 0, 1, 2, 3 }, { 48000, 192000 } })->ArgNames ({ "kind", "rate" })
     ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (20);
 
 } // namespace
