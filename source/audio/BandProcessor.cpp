@@ -674,6 +674,72 @@ std::optional<float> BandProcessor::learnedThreshold() const noexcept
 }
 
 //==============================================================================
+bool BandProcessor::isPlainThisBlock() const noexcept
+{
+    return mixStart >= 1.0 && mixEnd >= 1.0 && xfadeStart >= 1.0 && ! detectorRuns();
+}
+
+void BandProcessor::processPlainRun (BandProcessor* const* run, int count, double* L, double* R, int n) noexcept
+{
+    struct Ref
+    {
+        const double* co;
+        double* st;
+    };
+    Ref refs[numBands * maxSections];
+    int numRefs = 0;
+    for (int b = 0; b < count; ++b)
+    {
+        auto& c = run[b]->cascadeA;
+        c.design.count = std::clamp ((int) c.design.count, 0, maxSections);
+        for (int k = 0; k < c.design.count && numRefs < numBands * maxSections; ++k)
+            refs[numRefs++] = { c.lanes[(size_t) k].b0, c.state[(size_t) k].s1 };
+        run[b]->envelopeChannels = R != nullptr ? 2 : 1;
+    }
+
+    if (numRefs == 0 || n <= 0)
+        return;
+
+    // Wavefront order: at step t, section r works on sample t - r, taking the value that
+    // section r - 1 produced at step t - 1. All sections of one step are independent, so
+    // their recursions run side by side instead of each waiting for the one before.
+    // Every section still sees exactly its own input sequence: the result is bit-identical.
+    alignas (16) double carry[(numBands * maxSections + 1) * 2];
+    const int last = numRefs - 1;
+    for (int t = 0; t < n + last; ++t)
+    {
+        if (t < n)
+            _mm_store_pd (carry, R != nullptr ? _mm_set_pd (R[t], L[t]) : _mm_set_sd (L[t]));
+
+        const int hi = std::min (last, t);
+        const int lo = std::max (0, t - n + 1);
+        for (int r = hi; r >= lo; --r)
+        {
+            const double* co = refs[r].co;
+            double* st = refs[r].st;
+            const __m128d x = _mm_load_pd (carry + 2 * r);
+            const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_load_pd (co), x), _mm_load_pd (st));
+            _mm_store_pd (st, _mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_load_pd (co + 2), x), _mm_mul_pd (_mm_load_pd (co + 6), y)),
+                                          _mm_load_pd (st + 2)));
+            _mm_store_pd (st + 2, _mm_sub_pd (_mm_mul_pd (_mm_load_pd (co + 4), x), _mm_mul_pd (_mm_load_pd (co + 8), y)));
+            _mm_store_pd (carry + 2 * (r + 1), y);
+        }
+
+        if (t >= last)
+        {
+            const int j = t - last;
+            L[j] = carry[2 * numRefs];
+            if (R != nullptr)
+                R[j] = carry[2 * numRefs + 1];
+        }
+    }
+
+    for (int b = 0; b < count; ++b)
+        if (! run[b]->cascadeA.stateIsFinite())
+            run[b]->clearCascades();
+}
+
+//==============================================================================
 void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels,
                           int n, double** sidechain, int numSidechain, bool linearPhase) noexcept
 {
@@ -730,10 +796,27 @@ void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** 
         }
     }
 
+    BandProcessor* plainRun[numBands];
+    int plainCount = 0;
+    auto flushPlain = [&]
+    {
+        if (plainCount > 0)
+            BandProcessor::processPlainRun (plainRun, plainCount, channels[0], c == 2 ? channels[1] : nullptr, n);
+        plainCount = 0;
+    };
+
     for (int b = 0; b < numBandProcessors; ++b)
     {
         if (! takesPart (bands[b]))
             continue;
+        if (c >= 1 && bands[b].getActivePlacement() == placeStereo && bands[b].isPlainThisBlock())
+        {
+            if (plainCount == numBands)
+                flushPlain();
+            plainRun[plainCount++] = &bands[b];
+            continue;
+        }
+        flushPlain();
         switch (bands[b].getActivePlacement())
         {
             case placeStereo: bands[b].process (channels, c, n, sidechain, numSidechain); break;
@@ -743,6 +826,7 @@ void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** 
             default: break; // Side acts only inside the mid/side pass above
         }
     }
+    flushPlain();
 
     for (int b = 0; b < numBandProcessors; ++b)
         bands[b].endBlock();

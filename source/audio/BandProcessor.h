@@ -104,6 +104,15 @@ public:
     /** Clears the trigger-listen filter state, for an audition that starts afresh. */
     void clearTriggerListenState() noexcept { listenDetector.clear(); }
 
+    /** Whether this sub-block is a plain static filter run: full mix, no crossfade and no
+        detector, so that several such bands can share one pass (applyBandProcessors). */
+    bool isPlainThisBlock() const noexcept;
+
+    /** Runs a sequence of plain bands over n frames in one pass, sample by sample through
+        all of their sections, so the recursions of successive bands overlap in the CPU
+        instead of waiting for each other. Same result as processing them one by one. */
+    static void processPlainRun (BandProcessor* const* run, int count, double* L, double* R, int n) noexcept;
+
 private:
     /** Coefficients held twice, one per channel lane, so that both channels of a stereo
         band run through one SSE2 register. */
