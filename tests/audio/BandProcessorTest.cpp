@@ -279,6 +279,51 @@ TEST (BandProcessor, PlacementOnMonoAndStereo)
     }
 }
 
+TEST (BandProcessor, ManyBandsInSeriesEqualTheirCascadesOneAfterAnother)
+{
+    // 24 bands of mixed types, section counts and placements on stereo: each channel must
+    // be the input run through the bands' own designs in band order.
+    const size_t n = 4096, settled = 960;
+    const Signal inL = noise (n, 12), inR = noise (n, 13);
+    std::vector<BandSettings> set;
+    const int types[] = { bell, lowShelf, highCut, bell, notch, lowCut, tiltShelf, allPass, bandPass, flatTilt, highShelf, bell };
+    for (int b = 0; b < numBands; ++b)
+    {
+        auto s = band (types[b % 12], (float) (30.0 * std::pow (2.0, b * 0.4)), (b % 2 == 0) ? 3.0f : -5.0f, 0.9f,
+                       slopeList[(size_t) (b % 12)]);
+        s.placement = b == 7 ? placeLeft : (b == 15 ? placeRight : placeStereo);
+        s.analog = b % 3 == 0;
+        set.push_back (s);
+    }
+
+    auto bands = std::make_unique<std::array<BandProcessor, numBands>>();
+    for (int b = 0; b < numBands; ++b)
+    {
+        (*bands)[(size_t) b].setBand (set[(size_t) b]);
+        (*bands)[(size_t) b].prepare (fs);
+    }
+    Signal L = inL, R = inR;
+    for (size_t i = 0; i < n; i += block)
+    {
+        double* ch[2] = { L.data() + i, R.data() + i };
+        applyBandProcessors (bands->data(), numBands, ch, 2, block, nullptr, 0, false);
+    }
+
+    Signal wantL = inL, wantR = inR;
+    for (const auto& s : set)
+    {
+        if (s.placement != placeRight)
+            wantL = filtered (designOf (s), wantL);
+        if (s.placement != placeLeft)
+            wantR = filtered (designOf (s), wantR);
+    }
+    for (size_t i = settled; i < n; ++i)
+    {
+        ASSERT_NEAR (L[i], wantL[i], 1e-9) << i;
+        ASSERT_NEAR (R[i], wantR[i], 1e-9) << i;
+    }
+}
+
 TEST (BandProcessor, PlacementChangeFadesOutSwitchesAndFadesIn)
 {
     auto b = band (bell, 1000.0f, 12.0f);
