@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace vorant
 {
@@ -674,6 +675,110 @@ std::optional<float> BandProcessor::learnedThreshold() const noexcept
 }
 
 //==============================================================================
+namespace
+{
+struct SectionRef
+{
+    const double* co; // b0[2], b1[2], b2[2], a1[2], a2[2]
+    double* st;       // s1[2], s2[2]
+};
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define VORANT_HAS_AVX2_PATH 1
+/** The wavefront of processPlainRun with two neighbouring sections in one AVX register
+    (lanes: L and R of section 2p, then of 2p+1). Plain multiplies and adds, no FMA, so
+    the result is bit-identical to the SSE2 path. */
+__attribute__ ((target ("avx2")))
+void wavefrontAvx2 (const SectionRef* refs, int numRefs, double* L, double* R, int n) noexcept
+{
+    constexpr int maxRefs = numBands * maxSections;
+    constexpr int maxPairs = maxRefs / 2;
+    alignas (32) double co[maxPairs][20];
+    alignas (32) double st[maxPairs][8];
+    alignas (32) double carry[(maxRefs + 2) * 2] {};
+
+    for (int r = 0; r < numRefs; ++r)
+    {
+        const int p = r / 2, lane = (r % 2) * 2;
+        for (int c = 0; c < 5; ++c)
+        {
+            co[p][c * 4 + lane] = refs[r].co[c * 2];
+            co[p][c * 4 + lane + 1] = refs[r].co[c * 2 + 1];
+        }
+        st[p][lane] = refs[r].st[0];
+        st[p][lane + 1] = refs[r].st[1];
+        st[p][4 + lane] = refs[r].st[2];
+        st[p][4 + lane + 1] = refs[r].st[3];
+    }
+
+    const int last = numRefs - 1;
+    for (int t = 0; t < n + last; ++t)
+    {
+        if (t < n)
+            _mm_store_pd (carry, R != nullptr ? _mm_set_pd (R[t], L[t]) : _mm_set_sd (L[t]));
+
+        const int hi = std::min (last, t);
+        const int lo = std::max (0, t - n + 1);
+        int r = hi;
+        while (r >= lo)
+        {
+            if ((r & 1) != 0 && r - 1 >= lo)
+            {
+                const int p = r / 2;
+                const double* c = co[p];
+                double* s = st[p];
+                const __m256d x = _mm256_loadu_pd (carry + 4 * p);
+                const __m256d y = _mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (c), x), _mm256_load_pd (s));
+                _mm256_store_pd (s, _mm256_add_pd (_mm256_sub_pd (_mm256_mul_pd (_mm256_load_pd (c + 4), x),
+                                                                  _mm256_mul_pd (_mm256_load_pd (c + 12), y)),
+                                                   _mm256_load_pd (s + 4)));
+                _mm256_store_pd (s + 4, _mm256_sub_pd (_mm256_mul_pd (_mm256_load_pd (c + 8), x),
+                                                       _mm256_mul_pd (_mm256_load_pd (c + 16), y)));
+                _mm256_storeu_pd (carry + 4 * p + 2, y);
+                r -= 2;
+            }
+            else
+            {
+                const int p = r / 2, lane = (r % 2) * 2;
+                const double* c = co[p] + lane;
+                double* s = st[p] + lane;
+                const __m128d x = _mm_load_pd (carry + 2 * r);
+                const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_load_pd (c), x), _mm_load_pd (s));
+                _mm_store_pd (s, _mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_load_pd (c + 4), x), _mm_mul_pd (_mm_load_pd (c + 12), y)),
+                                             _mm_load_pd (s + 4)));
+                _mm_store_pd (s + 4, _mm_sub_pd (_mm_mul_pd (_mm_load_pd (c + 8), x), _mm_mul_pd (_mm_load_pd (c + 16), y)));
+                _mm_store_pd (carry + 2 * (r + 1), y);
+                r -= 1;
+            }
+        }
+
+        if (t >= last)
+        {
+            const int j = t - last;
+            L[j] = carry[2 * numRefs];
+            if (R != nullptr)
+                R[j] = carry[2 * numRefs + 1];
+        }
+    }
+
+    for (int r = 0; r < numRefs; ++r)
+    {
+        const int p = r / 2, lane = (r % 2) * 2;
+        refs[r].st[0] = st[p][lane];
+        refs[r].st[1] = st[p][lane + 1];
+        refs[r].st[2] = st[p][4 + lane];
+        refs[r].st[3] = st[p][4 + lane + 1];
+    }
+}
+
+bool cpuHasAvx2() noexcept
+{
+    static const bool has = __builtin_cpu_supports ("avx2");
+    return has;
+}
+#endif
+} // namespace
+
 bool BandProcessor::isPlainThisBlock() const noexcept
 {
     return mixStart >= 1.0 && mixEnd >= 1.0 && xfadeStart >= 1.0 && ! detectorRuns();
@@ -681,12 +786,7 @@ bool BandProcessor::isPlainThisBlock() const noexcept
 
 void BandProcessor::processPlainRun (BandProcessor* const* run, int count, double* L, double* R, int n) noexcept
 {
-    struct Ref
-    {
-        const double* co;
-        double* st;
-    };
-    Ref refs[numBands * maxSections];
+    SectionRef refs[numBands * maxSections];
     int numRefs = 0;
     for (int b = 0; b < count; ++b)
     {
@@ -699,6 +799,17 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
 
     if (numRefs == 0 || n <= 0)
         return;
+
+#if VORANT_HAS_AVX2_PATH
+    if (numRefs >= 4 && cpuHasAvx2())
+    {
+        wavefrontAvx2 (refs, numRefs, L, R, n);
+        for (int b = 0; b < count; ++b)
+            if (! run[b]->cascadeA.stateIsFinite())
+                run[b]->clearCascades();
+        return;
+    }
+#endif
 
     // Wavefront order: at step t, section r works on sample t - r, taking the value that
     // section r - 1 produced at step t - 1. All sections of one step are independent, so
