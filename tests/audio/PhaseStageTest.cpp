@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P (PhaseStage, ConvolverMatchesDirectConvolution,
                        ConvolverCase { "LinearMono", linear, 1, false, 3000, 20000 },
                        ConvolverCase { "LinearStereo", linear, 2, false, 2500, 16000 },
                        ConvolverCase { "LinearStereoCross", linear, 2, true, 2100, 16000 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<ConvolverCase>& p) { return std::string (p.param.name); });
 
 //==============================================================================
 TEST (PhaseStage, ImpulseThroughAllOffKernelArrivesAtTheTableLatency)
