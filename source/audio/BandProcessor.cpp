@@ -308,7 +308,7 @@ void BandProcessor::beginBlock (int n) noexcept
 
     if (! structural && currentFreq == designedFreq && currentQ == designedQ && g == designedGain)
     {
-        if (detectorDirty)
+        if (detectorDirty && detectorRuns())
             designDetector();
         return;
     }
@@ -338,7 +338,9 @@ void BandProcessor::beginBlock (int n) noexcept
 
     if (shapeMoved && ! settings.freeTrigger)
         detectorDirty = true;
-    if (detectorDirty)
+    // A detector nobody listens to is designed later, when it is first used (process with
+    // Learn switched on, or trigger listen), not on every step of a glide.
+    if (detectorDirty && detectorRuns())
         designDetector();
 }
 
@@ -497,6 +499,8 @@ void BandProcessor::process (double** channels, int numChannels, int n, double**
 
     if (detectorRuns())
     {
+        if (detectorDirty)
+            designDetector();
         if (settings.sidechain && sidechain != nullptr && numSidechain > 0)
         {
             const int sc = std::min (numSidechain, maxChannels);
@@ -571,6 +575,8 @@ void BandProcessor::processTriggerListen (double** channels, int numChannels, in
 {
     if (channels == nullptr)
         return;
+    if (detectorDirty)
+        designDetector();
     const int c = std::clamp (numChannels, 0, maxChannels);
     const bool useSidechain = settings.sidechain && sidechain != nullptr && numSidechain > 0;
     for (int i = 0; i < c; ++i)
