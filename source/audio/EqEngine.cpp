@@ -1,0 +1,637 @@
+#include "EqEngine.h"
+
+#include "Latency.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorant
+{
+
+namespace
+{
+constexpr double switchFadeSeconds = 0.015;
+constexpr double bypassFadeSeconds = 0.02;
+constexpr double gainGlideSeconds = 0.03;
+constexpr double invertRampSeconds = 0.02;
+constexpr double characterFadeSeconds = 0.02;
+constexpr double butterworthQ = 0.7071;
+
+double dbToGain (double db) noexcept
+{
+    return std::pow (10.0, db / 20.0);
+}
+
+double finiteOr (double v, double fallback) noexcept
+{
+    return std::isfinite (v) ? v : fallback;
+}
+
+BiquadSection firstSection (int type, double freq, double gain, double q, double sampleRate) noexcept
+{
+    FilterSpec spec;
+    spec.type = type;
+    spec.freq = freq;
+    spec.gain = gain;
+    spec.q = q;
+    spec.slope = 12;
+    spec.analog = false;
+    const auto cascade = designFilter (spec, sampleRate);
+    return cascade.count > 0 ? cascade.sections[0] : BiquadSection {};
+}
+} // namespace
+
+//==============================================================================
+EqEngine::EqEngine()
+{
+    initDefaultBands (bands);
+    inputGain.setCurrentAndTargetValue (1.0);
+    outputGain.setCurrentAndTargetValue (1.0);
+    autoGain.setCurrentAndTargetValue (1.0);
+    invert.setCurrentAndTargetValue (1.0);
+}
+
+EqEngine::~EqEngine() = default;
+
+bool EqEngine::wantsSpectral() const noexcept
+{
+    for (const auto& b : bands)
+        if (b.used && b.spectral && b.dynamic && isGainType (b.type))
+            return true;
+    return false;
+}
+
+bool EqEngine::auditionValid (int band) const noexcept
+{
+    return band >= 0 && band < numBands && bands[band].used;
+}
+
+void EqEngine::setSoloLevelDb (float db) noexcept
+{
+    soloLevelDb.exchange (std::isfinite (db) ? std::clamp (db, -24.0f, 24.0f) : 0.0f);
+}
+
+//==============================================================================
+void EqEngine::prepare (double newSampleRate, int newNumChannels)
+{
+    sampleRate = sanitiseSampleRate (newSampleRate);
+    numChannels = std::clamp (newNumChannels, 1, maxChannels);
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        bandProcessors[(size_t) i].setBand (bands[i]);
+        bandProcessors[(size_t) i].prepare (sampleRate);
+        spectral.setBand (i, bands[i]);
+    }
+
+    const int gainSteps = (int) std::floor (gainGlideSeconds * sampleRate);
+    for (auto* g : { &inputGain, &outputGain, &autoGain })
+    {
+        g->reset (gainSteps);
+        g->setCurrentAndTargetValue (1.0);
+    }
+    inputGain.setCurrentAndTargetValue (dbToGain (finiteOr (globals.inputGainDb, 0.0)));
+    outputGain.setCurrentAndTargetValue (dbToGain (finiteOr (globals.outputGainDb, 0.0)));
+    invert.reset ((int) std::floor (invertRampSeconds * sampleRate));
+    invert.setCurrentAndTargetValue (globals.invert ? -1.0 : 1.0);
+
+    bypassStep = 1.0 / (bypassFadeSeconds * sampleRate);
+    bypassMix = bypassTarget = globals.bypass ? 0.0 : 1.0;
+
+    // K-weighting of the level-match measurement (BS.1770 pre-filter and RLB high-pass).
+    kShelf = firstSection (highShelf, 1681.0, 4.0, butterworthQ, sampleRate);
+    kHighPass = firstSection (lowCut, 38.0, 0.0, 0.5, sampleRate);
+
+    phaseStage.prepare (sampleRate, numChannels);
+    activeMode = std::clamp (globals.mode, 0, 2);
+    activeLpres = std::clamp (globals.lpres, 0, 2);
+    spectral.prepare (sampleRate, numChannels);
+    spectralActive = wantsSpectral();
+
+    // Ring buffers long enough for the largest latency of any mode at this rate.
+    const double s = std::max (1.0, sampleRate / 48000.0);
+    int spectralSize = 2048;
+    while (spectralSize < s * 2048.0 - 0.5 && spectralSize < 16384)
+        spectralSize *= 2;
+    int longestKernel = 1;
+    while (longestKernel < std::ceil (s * 32768.0))
+        longestKernel *= 2;
+    const size_t ringLength = (size_t) (longestKernel / 2 + spectralSize + 1025);
+
+    for (int k = 0; k < maxChannels; ++k)
+    {
+        mainDelay[(size_t) k].assign (ringLength, 0.0f);
+        sidechainDelay[(size_t) k].assign (ringLength, 0.0f);
+        delayedDry[(size_t) k].fill (0.0f);
+        delayedSidechain[(size_t) k].fill (0.0f);
+    }
+
+    latency = latencySamplesFor (activeMode, activeLpres, spectralActive, sampleRate);
+    writePos = 0;
+
+    phaseStage.buildKernelNow (activeMode, activeLpres, bands);
+
+    kernelPending = false;
+    switchState = 0;
+    switchGain = 1.0;
+    switchStep = 1.0 / (switchFadeSeconds * sampleRate);
+    samplesSinceSwitch = 0;
+
+    activeCharacter = std::clamp (globals.character, 0, 2);
+    characterMix = activeCharacter != 0 ? 1.0 : 0.0;
+    for (int k = 0; k < maxChannels; ++k)
+        dcPrevShaped[k] = dcPrevOut[k] = 0.0;
+
+    autoGainDirty = true;
+    reset();
+}
+
+void EqEngine::setBand (int index, const BandSettings& s) noexcept
+{
+    if (index < 0 || index >= numBands || s == bands[index])
+        return;
+
+    bands[index] = s;
+    bandProcessors[(size_t) index].setBand (s);
+    spectral.setBand (index, s);
+    kernelPending = true;
+    autoGainDirty = true;
+}
+
+void EqEngine::setGlobals (const EngineGlobals& g) noexcept
+{
+    if (g.autoGain != globals.autoGain)
+        autoGainDirty = true;
+
+    globals = g;
+    inputGain.setTargetValue (dbToGain (finiteOr (g.inputGainDb, 0.0)));
+    outputGain.setTargetValue (dbToGain (finiteOr (g.outputGainDb, 0.0)));
+    bypassTarget = g.bypass ? 0.0 : 1.0;
+    invert.setTargetValue (g.invert ? -1.0 : 1.0);
+}
+
+void EqEngine::reset() noexcept
+{
+    for (auto& p : bandProcessors)
+        p.reset();
+
+    for (auto& st : soloState)
+        st = {};
+    lastSoloBand = -1;
+
+    clearLevelMatchMeasurement();
+}
+
+void EqEngine::clearLevelMatchMeasurement() noexcept
+{
+    inputEnergy = outputEnergy = 0.0;
+    for (int k = 0; k < maxChannels; ++k)
+        for (int s = 0; s < 2; ++s)
+            kInput[k][s] = kOutput[k][s] = {};
+}
+
+//==============================================================================
+void EqEngine::process (float* const* main, int numMain, int numSamples,
+                        float* const* sidechain, int numSidechain) noexcept
+{
+    int c = std::clamp (numMain, 0, maxChannels);
+    int sc = sidechain != nullptr ? std::clamp (numSidechain, 0, maxChannels) : 0;
+
+    if (main == nullptr || numSamples <= 0)
+        return;
+    if (c > 0 && main[0] == nullptr)
+        c = 0;
+    if (c == 2 && main[1] == nullptr)
+        c = 1;
+    if (c == 0)
+        return;
+    if (sc > 0 && sidechain[0] == nullptr)
+        sc = 0;
+    if (sc == 2 && sidechain[1] == nullptr)
+        sc = 1;
+
+    if (autoGainDirty)
+    {
+        autoGainDirty = false;
+        ++autoGainComputations;
+        const double x = globals.autoGain ? curveAutoGainDb (bands, sampleRate) : 0.0;
+        autoGain.setTargetValue (dbToGain (x));
+        autoGainDb.store ((float) x, std::memory_order_relaxed);
+    }
+
+    for (int offset = 0; offset < numSamples; offset += maxChunk)
+    {
+        const int n = std::min (maxChunk, numSamples - offset);
+        float* m[maxChannels] = { main[0] + offset, c > 1 ? main[1] + offset : nullptr };
+        float* s[maxChannels] = { sc > 0 ? sidechain[0] + offset : nullptr,
+                                  sc > 1 ? sidechain[1] + offset : nullptr };
+        processChunk (m, c, n, sc > 0 ? s : nullptr, sc);
+    }
+}
+
+void EqEngine::updateModeSwitch() noexcept
+{
+    const int mode = std::clamp (globals.mode, 0, 2);
+    const int lpres = std::clamp (globals.lpres, 0, 2);
+    const bool spectralWanted = wantsSpectral();
+
+    if (switchState == 0
+        && (mode != activeMode || (mode == 2 && lpres != activeLpres) || spectralWanted != spectralActive))
+        switchState = 1;
+
+    if (switchState == 1 && switchGain <= 0.0)
+    {
+        // Silent point: reconfigure the path for the new mode.
+        activeMode = mode;
+        activeLpres = lpres;
+        phaseStage.configure (mode, lpres);
+        kernelPending = true;
+        spectralActive = spectralWanted;
+        spectral.reset();
+        latency = latencySamplesFor (activeMode, activeLpres, spectralActive, sampleRate);
+        writePos = 0;
+        for (int k = 0; k < maxChannels; ++k)
+        {
+            std::fill (mainDelay[(size_t) k].begin(), mainDelay[(size_t) k].end(), 0.0f);
+            std::fill (sidechainDelay[(size_t) k].begin(), sidechainDelay[(size_t) k].end(), 0.0f);
+        }
+        for (auto& p : bandProcessors)
+            p.reset();
+        samplesSinceSwitch = 0;
+        switchState = 2;
+    }
+
+    // One try per chunk; a busy request area is retried on the next chunk.
+    if (kernelPending && activeMode != 0 && phaseStage.requestKernel (bands))
+        kernelPending = false;
+
+    if (switchState == 2 && samplesSinceSwitch >= latency && (activeMode == 0 || phaseStage.kernelReady()))
+        switchState = 3;
+}
+
+void EqEngine::processChunk (float* const* main, int c, int n, float* const* sidechain, int sc) noexcept
+{
+    updateModeSwitch();
+    if (switchState == 2)
+        samplesSinceSwitch += n;
+
+    if (latency > 0)
+    {
+        const int L = (int) mainDelay[0].size();
+        for (int j = 0; j < n; ++j)
+        {
+            const int r = (writePos + L - latency) % L;
+            for (int k = 0; k < c; ++k)
+            {
+                mainDelay[(size_t) k][(size_t) writePos] = main[k][j];
+                delayedDry[(size_t) k][(size_t) j] = mainDelay[(size_t) k][(size_t) r];
+            }
+            for (int k = 0; k < sc; ++k)
+            {
+                sidechainDelay[(size_t) k][(size_t) writePos] = sidechain[k][j];
+                delayedSidechain[(size_t) k][(size_t) j] = sidechainDelay[(size_t) k][(size_t) r];
+            }
+            writePos = (writePos + 1) % L;
+        }
+    }
+
+    if (spectralActive)
+    {
+        spectral.setInputGainDb (finiteOr (globals.inputGainDb, 0.0));
+        spectral.process (main, c, n, sidechain, sc, bandProcessors.data());
+    }
+
+    if (latency > 0 && activeMode != 0)
+        phaseStage.process (main, c, n);
+
+    for (int offset = 0; offset < n; offset += maxSubBlock)
+    {
+        const int m = std::min (maxSubBlock, n - offset);
+
+        for (int k = 0; k < c; ++k)
+        {
+            const float* src = main[k] + offset;
+            const float* drySrc = latency > 0 ? delayedDry[(size_t) k].data() + offset : src;
+            for (int j = 0; j < m; ++j)
+            {
+                wet[k][j] = (double) src[j];
+                dry[k][j] = (double) drySrc[j];
+            }
+        }
+        for (int k = 0; k < sc; ++k)
+        {
+            const float* src = latency > 0 ? delayedSidechain[(size_t) k].data() + offset : sidechain[k] + offset;
+            for (int j = 0; j < m; ++j)
+                sidechainBuf[k][j] = (double) src[j];
+        }
+
+        processSubBlock (c, m, sc);
+
+        if (switchState == 0)
+        {
+            for (int k = 0; k < c; ++k)
+                for (int j = 0; j < m; ++j)
+                    main[k][offset + j] = (float) wet[k][j];
+        }
+        else
+        {
+            const double delta = switchState == 1 ? -switchStep : (switchState == 3 ? switchStep : 0.0);
+            double gains[maxSubBlock];
+            double g = switchGain;
+            for (int j = 0; j < m; ++j)
+            {
+                g = std::clamp (g + delta, 0.0, 1.0);
+                gains[j] = switchState == 2 ? 0.0 : g;
+            }
+            switchGain = switchState == 2 ? 0.0 : g;
+
+            for (int k = 0; k < c; ++k)
+                for (int j = 0; j < m; ++j)
+                    main[k][offset + j] = (float) (gains[j] * wet[k][j]);
+
+            if (switchState == 3 && switchGain >= 1.0)
+                switchState = 0;
+        }
+    }
+}
+
+void EqEngine::processSubBlock (int c, int n, int sc) noexcept
+{
+    // 1. Bypass ramp
+    const double start = bypassMix;
+    if (bypassMix < bypassTarget)
+        bypassMix = std::min (bypassTarget, bypassMix + n * bypassStep);
+    else if (bypassMix > bypassTarget)
+        bypassMix = std::max (bypassTarget, bypassMix - n * bypassStep);
+    const double end = bypassMix;
+
+    // 2. Full bypass: the delayed dry signal, so the latency stays constant.
+    if (start <= 0.0 && end <= 0.0)
+    {
+        for (int k = 0; k < c; ++k)
+            std::copy (dry[k], dry[k] + n, wet[k]);
+        if (! bypassResetDone)
+        {
+            reset();
+            bypassResetDone = true;
+        }
+        inputGain.skip (n);
+        outputGain.skip (n);
+        autoGain.skip (n);
+        invert.skip (n);
+        return;
+    }
+    bypassResetDone = false;
+
+    // 3. Input gain
+    for (int j = 0; j < n; ++j)
+    {
+        const double g = inputGain.getNextValue();
+        for (int k = 0; k < c; ++k)
+            wet[k][j] *= g;
+    }
+
+    // 4. Auditions hear the input before the bands.
+    const int solo = soloBand.load();
+    const int listen = triggerListenBand.load();
+    const bool soloValid = auditionValid (solo);
+    const bool listenValid = auditionValid (listen);
+    preBandActive = soloValid || listenValid;
+    if (preBandActive)
+    {
+        if (latency == 0)
+        {
+            for (int k = 0; k < c; ++k)
+                std::copy (wet[k], wet[k] + n, preBand[k]);
+        }
+        else
+        {
+            // Without the FIR and spectral stages: the delayed input times the input gain.
+            const double g = inputGain.getCurrentValue();
+            for (int k = 0; k < c; ++k)
+                for (int j = 0; j < n; ++j)
+                    preBand[k][j] = dry[k][j] * g;
+        }
+    }
+
+    double* wetPtr[maxChannels] = { wet[0], wet[1] };
+    double* scPtr[maxChannels] = { sidechainBuf[0], sidechainBuf[1] };
+
+    // 5. Bands
+    applyBandProcessors (bandProcessors.data(), numBands, wetPtr, c, n, sc > 0 ? scPtr : nullptr, sc, activeMode == 2);
+
+    // 6. Trigger listen
+    if (listen != lastTriggerListenBand)
+    {
+        if (listenValid)
+            bandProcessors[(size_t) listen].clearTriggerListenState();
+        lastTriggerListenBand = listen;
+    }
+    if (listenValid)
+    {
+        for (int k = 0; k < c; ++k)
+            std::copy (preBand[k], preBand[k] + n, wet[k]);
+        bandProcessors[(size_t) listen].processTriggerListen (wetPtr, c, n, sc > 0 ? scPtr : nullptr, sc);
+    }
+
+    // 7. Solo: the region of the band (for a cut, the part it removes).
+    if (solo != lastSoloBand)
+    {
+        for (auto& st : soloState)
+            st = {};
+        lastSoloBand = solo;
+    }
+    if (soloValid && ! listenValid)
+    {
+        const auto& p = bandProcessors[(size_t) solo];
+        const double f = p.getCurrentFreq();
+        switch (bands[solo].type)
+        {
+            case bell:
+            case notch:
+            case bandPass: soloSection = firstSection (bandPass, f, 0.0, std::clamp (p.getCurrentQ(), 0.3, 12.0), sampleRate); break;
+            case lowCut:   soloSection = firstSection (highCut, f, 0.0, butterworthQ, sampleRate); break;
+            case highCut:  soloSection = firstSection (lowCut, f, 0.0, butterworthQ, sampleRate); break;
+            default:       soloSection = firstSection (bandPass, f, 0.0, butterworthQ, sampleRate); break;
+        }
+
+        const double level = dbToGain ((double) soloLevelDb.load());
+        for (int k = 0; k < c; ++k)
+            for (int j = 0; j < n; ++j)
+                wet[k][j] = level * runSection (soloSection, soloState[k], preBand[k][j]);
+    }
+
+    // 8. Character
+    applyCharacter (c, n);
+
+    // 9. Automatic gain x output gain x phase invert
+    for (int j = 0; j < n; ++j)
+    {
+        const double g = autoGain.getNextValue() * outputGain.getNextValue() * invert.getNextValue();
+        for (int k = 0; k < c; ++k)
+            wet[k][j] *= g;
+    }
+
+    // 10. Level match
+    applyLevelMatch (c, n);
+
+    // 11. Bypass crossfade against the delayed dry input
+    if (start < 1.0 || end < 1.0)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const double mix = start + (end - start) * (double) (j + 1) / (double) n;
+            for (int k = 0; k < c; ++k)
+                wet[k][j] = dry[k][j] + mix * (wet[k][j] - dry[k][j]);
+        }
+    }
+}
+
+//==============================================================================
+void EqEngine::applyCharacter (int c, int n) noexcept
+{
+    const int wanted = std::clamp (globals.character, 0, 2);
+    const double step = (double) n / (characterFadeSeconds * sampleRate);
+
+    if (wanted != activeCharacter)
+    {
+        // The old character fades out before the new one starts.
+        characterMix = std::max (0.0, characterMix - step);
+        if (characterMix <= 0.0)
+            activeCharacter = wanted;
+        if (activeCharacter == 0)
+            return;
+    }
+    else if (activeCharacter != 0 && characterMix < 1.0)
+    {
+        characterMix = std::min (1.0, characterMix + step);
+    }
+
+    if (activeCharacter == 0 || characterMix <= 0.0)
+        return;
+
+    const bool warm = activeCharacter == 2;
+    const double b = warm ? 0.2 : 0.0;
+    const double d = warm ? 1.4 : 1.3;
+    const double h = std::tanh (b * d);
+    const double s = (1.0 - h * h) * d; // slope of tanh((x + b) d) at x = 0
+    const double r = 1.0 - 31.41592653589793 / sampleRate; // DC blocker pole, 1 - 10 pi / fs
+
+    for (int k = 0; k < c; ++k)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const double x = wet[k][j];
+            double y = (std::tanh ((x + b) * d) - h) / s;
+            if (warm)
+            {
+                const double out = r * dcPrevOut[k] + y - dcPrevShaped[k];
+                dcPrevShaped[k] = y;
+                dcPrevOut[k] = out;
+                y = out;
+            }
+            wet[k][j] = x + characterMix * (y - x);
+        }
+    }
+}
+
+double EqEngine::curveAutoGainDb (const BandSettings bandList[numBands], double rate) noexcept
+{
+    constexpr int points = 40;
+    rate = sanitiseSampleRate (rate);
+
+    double sum[points] {};
+    bool counted = false;
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto& band = bandList[b];
+        if (! band.used || ! band.on || ! isGainType (band.type))
+            continue;
+
+        FilterSpec spec;
+        spec.type = band.type;
+        spec.freq = band.freq;
+        spec.gain = band.gain;
+        spec.q = band.q;
+        spec.slope = band.slope;
+        spec.analog = band.analog;
+        const auto cascade = designFilter (spec, rate);
+
+        for (int i = 0; i < points; ++i)
+        {
+            const double f = std::min (20.0 * std::pow (1000.0, (double) i / (points - 1)), rate / 2.0);
+            const double w = 2.0 * juce::MathConstants<double>::pi * f / rate;
+            const double m = std::abs (evaluateResponse (cascade, w));
+            sum[i] += 20.0 * std::log10 (std::max (m, 1e-12));
+        }
+        counted = true;
+    }
+
+    if (! counted)
+        return 0.0;
+
+    double total = 0.0;
+    for (double v : sum)
+        total += v;
+    const double a = -total / points;
+    return std::isfinite (a) ? std::clamp (a, -24.0, 24.0) : 0.0;
+}
+
+void EqEngine::applyLevelMatch (int c, int n) noexcept
+{
+    const bool on = globals.levelMatch;
+    if (on && ! prevLevelMatch)
+        clearLevelMatchMeasurement();
+    prevLevelMatch = on;
+
+    const double a = levelMatchGain;
+    double t = a;
+
+    if (on && ! preBandActive)
+    {
+        double sIn = 0.0, sOut = 0.0;
+        for (int k = 0; k < c; ++k)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                const double i = runSection (kHighPass, kInput[k][1], runSection (kShelf, kInput[k][0], dry[k][j]));
+                const double o = runSection (kHighPass, kOutput[k][1], runSection (kShelf, kOutput[k][0], wet[k][j]));
+                sIn += i * i;
+                sOut += o * o;
+            }
+        }
+
+        const double k = std::exp (-(double) n / sampleRate); // 1 s time constant
+        const double count = (double) (c * n);
+        inputEnergy += (1.0 - k) * (sIn / count - inputEnergy);
+        outputEnergy += (1.0 - k) * (sOut / count - outputEnergy);
+
+        if (! std::isfinite (inputEnergy) || ! std::isfinite (outputEnergy))
+            clearLevelMatchMeasurement(); // a non-finite sample must not stick in the measurement
+        else if (inputEnergy > 1e-7 && outputEnergy > 1e-10)
+            t = std::clamp (std::sqrt (inputEnergy / outputEnergy), 0.125, 8.0);
+    }
+    else if (! on)
+    {
+        if (a == 1.0)
+            return;
+        t = 1.0;
+    }
+
+    double e = a + (1.0 - std::exp (-(double) n / (0.3 * sampleRate))) * (t - a); // 0.3 s time constant
+    if (! on && std::abs (e - 1.0) < 1e-4)
+        e = 1.0;
+
+    for (int j = 0; j < n; ++j)
+    {
+        const double g = a + (e - a) * (double) (j + 1) / (double) n;
+        for (int k = 0; k < c; ++k)
+            wet[k][j] *= g;
+    }
+
+    levelMatchGain = e;
+    levelMatchDb.store (e > 0.0 ? (float) std::max (-100.0, 20.0 * std::log10 (e)) : -100.0f, std::memory_order_relaxed);
+}
+
+} // namespace vorant

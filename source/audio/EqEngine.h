@@ -1,0 +1,185 @@
+#pragma once
+
+#include "BandProcessor.h"
+#include "BandSettings.h"
+#include "FilterDesign.h"
+#include "PhaseStage.h"
+#include "SpectralDynamics.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace vorant
+{
+
+/**
+    The whole signal path of one instance: 24 band processors, the spectral dynamics
+    stage, the FIR stage of Natural and Linear Phase, input and output gain, the band
+    auditions (Solo and trigger listen), the character stage, curve automatic gain,
+    level match, phase invert and the bypass crossfade.
+
+    Audio is processed in chunks of at most 1024 samples (where the processing mode may
+    switch and the latency-bearing stages run in float), each cut into sub-blocks of at
+    most 32 samples that run in double precision. A change of mode, Linear Phase
+    resolution or spectral need fades out over 15 ms, stays silent until the delay lines
+    have filled and a kernel of the new generation is installed, then fades in over 15 ms.
+
+    Threads: process, setBand and setGlobals run on the audio thread and never allocate,
+    lock or wait; prepare and reset come from the host's preparation and release, never
+    during process. The message thread writes the audition controls and reads the
+    published gains through atomics.
+*/
+class EqEngine
+{
+public:
+    static constexpr int maxChunk = 1024;
+    static constexpr int maxSubBlock = 32;
+    static constexpr int maxChannels = 2;
+
+    EqEngine();
+    ~EqEngine();
+
+    /** A rate of 0, below 0 or not finite runs at 48000 Hz; channels are limited to 1..2. */
+    void prepare (double sampleRate, int numChannels);
+    void setBand (int index, const BandSettings& settings) noexcept;
+    void setGlobals (const EngineGlobals& globals) noexcept;
+    void reset() noexcept;
+
+    /** Processes numSamples samples of the first two main channels in place; the second
+        main pointer may be null for mono. sidechain may be null. */
+    void process (float* const* main, int numMain, int numSamples,
+                  float* const* sidechain, int numSidechain) noexcept;
+
+    /** The automatic gain in dB that offsets the average boost or cut of the used, enabled
+        gain-type bands over 40 log-spaced points from 20 Hz to 20 kHz, within +-24 dB. */
+    static double curveAutoGainDb (const BandSettings bands[numBands], double sampleRate) noexcept;
+
+    // Audition controls, any thread. -1 (or any index outside 0..23) is none.
+    void setSoloBand (int band) noexcept { soloBand.exchange (band); }
+    void setTriggerListenBand (int band) noexcept { triggerListenBand.exchange (band); }
+    int getSoloBand() const noexcept { return soloBand.load(); }
+    int getTriggerListenBand() const noexcept { return triggerListenBand.load(); }
+    /** Level of the Solo audition in dB, held within -24..24. */
+    void setSoloLevelDb (float db) noexcept;
+    float getSoloLevelDb() const noexcept { return soloLevelDb.load(); }
+
+    // Published for the user interface, any thread.
+    float getAutoGainDb() const noexcept { return autoGainDb.load (std::memory_order_relaxed); }
+    float getLevelMatchDb() const noexcept { return levelMatchDb.load (std::memory_order_relaxed); }
+    const BandProcessor& getBandProcessor (int index) const noexcept { return bandProcessors[(size_t) index]; }
+    BandProcessor& getBandProcessor (int index) noexcept { return bandProcessors[(size_t) index]; }
+    const SpectralDynamics& getSpectralDynamics() const noexcept { return spectral; }
+
+    // Audio-thread state, for the processor and for inspection.
+    int getLatencySamples() const noexcept { return latency; }
+    int getActiveMode() const noexcept { return activeMode; }
+    int getActiveLpres() const noexcept { return activeLpres; }
+    bool isSpectralActive() const noexcept { return spectralActive; }
+    int getSwitchState() const noexcept { return switchState; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getNumChannels() const noexcept { return numChannels; }
+    int getActiveCharacter() const noexcept { return activeCharacter; }
+    double getCharacterMix() const noexcept { return characterMix; }
+    double getLevelMatchGain() const noexcept { return levelMatchGain; }
+    /** How many times the curve automatic gain has been computed since construction. */
+    int getAutoGainComputations() const noexcept { return autoGainComputations; }
+    /** Whether a FIR kernel still waits to be requested from the builder. */
+    bool isKernelPending() const noexcept { return kernelPending; }
+
+private:
+    void processChunk (float* const* main, int c, int n, float* const* sidechain, int sc) noexcept;
+    void processSubBlock (int c, int n, int sc) noexcept;
+    void updateModeSwitch() noexcept;
+    bool wantsSpectral() const noexcept;
+    bool auditionValid (int band) const noexcept;
+
+    void applyCharacter (int numChannels, int n) noexcept;
+    void applyLevelMatch (int numChannels, int n) noexcept;
+    void clearLevelMatchMeasurement() noexcept;
+
+    struct SectionState
+    {
+        double s1 = 0.0, s2 = 0.0;
+    };
+
+    static double runSection (const BiquadSection& s, SectionState& st, double x) noexcept
+    {
+        // Transposed direct form II.
+        const double y = s.b0 * x + st.s1;
+        st.s1 = s.b1 * x - s.a1 * y + st.s2;
+        st.s2 = s.b2 * x - s.a2 * y;
+        return y;
+    }
+
+    // 1. FIR stage (its builder thread lives with it; it goes last on destruction)
+    PhaseStage phaseStage;
+    // 2. Spectral dynamics
+    SpectralDynamics spectral;
+
+    // 3. Mode switch
+    bool spectralActive = false;
+    int32_t activeMode = 0, activeLpres = 1;
+    int32_t switchState = 0;
+    double switchGain = 1.0, switchStep = 1.0 / (0.015 * 48000.0);
+    bool kernelPending = true;
+
+    // 4. Latency path
+    std::array<std::vector<float>, maxChannels> mainDelay, sidechainDelay;
+    std::array<std::array<float, maxChunk>, maxChannels> delayedDry {}, delayedSidechain {};
+
+    // 5.
+    int32_t latency = 0, writePos = 0, samplesSinceSwitch = 0;
+
+    // 6. Character stage
+    int32_t activeCharacter = 0;
+    double characterMix = 0.0;
+    double dcPrevShaped[maxChannels] {}, dcPrevOut[maxChannels] {};
+
+    // 7., 8.
+    std::array<BandProcessor, numBands> bandProcessors;
+    BandSettings bands[numBands];
+
+    // 9., 10.
+    EngineGlobals globals;
+    double sampleRate = 48000.0;
+    int32_t numChannels = 2;
+
+    // 11., 12.
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> inputGain, outputGain, autoGain;
+    double bypassMix = 1.0, bypassTarget = 1.0, bypassStep = 1.0 / (0.02 * 48000.0);
+    bool bypassResetDone = false, autoGainDirty = true;
+
+    // 13., 14. Auditions
+    std::atomic<int32_t> soloBand { -1 }, triggerListenBand { -1 };
+    std::atomic<float> soloLevelDb { 0.0f };
+    int32_t lastTriggerListenBand = -1;
+    BiquadSection soloSection;
+    SectionState soloState[maxChannels];
+    int32_t lastSoloBand = -1;
+
+    // 15. Sub-block buffers
+    double wet[maxChannels][maxSubBlock] {}, dry[maxChannels][maxSubBlock] {};
+    double sidechainBuf[maxChannels][maxSubBlock] {}, preBand[maxChannels][maxSubBlock] {};
+
+    // 16., 17.
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> invert;
+    std::atomic<float> autoGainDb { 0.0f };
+
+    // 18. Level match
+    BiquadSection kShelf, kHighPass;
+    SectionState kInput[maxChannels][2], kOutput[maxChannels][2];
+    double inputEnergy = 0.0, outputEnergy = 0.0, levelMatchGain = 1.0;
+    bool prevLevelMatch = false;
+    std::atomic<float> levelMatchDb { 0.0f };
+    bool preBandActive = false;
+
+    int autoGainComputations = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (EqEngine)
+};
+
+} // namespace vorant
