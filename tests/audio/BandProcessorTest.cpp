@@ -303,10 +303,13 @@ TEST (BandProcessor, ManyBandsInSeriesEqualTheirCascadesOneAfterAnother)
         (*bands)[(size_t) b].prepare (fs);
     }
     Signal L = inL, R = inR;
-    for (size_t i = 0; i < n; i += block)
+    const int sizes[] = { 32, 24, 1, 7, 32, 3, 16 }; // sub-blocks shorter than the run of sections too
+    for (size_t i = 0, k = 0; i < n; ++k)
     {
+        const int m = (int) std::min ((size_t) sizes[k % 7], n - i);
         double* ch[2] = { L.data() + i, R.data() + i };
-        applyBandProcessors (bands->data(), numBands, ch, 2, block, nullptr, 0, false);
+        applyBandProcessors (bands->data(), numBands, ch, 2, m, nullptr, 0, false);
+        i += (size_t) m;
     }
 
     Signal wantL = inL, wantR = inR;
