@@ -197,7 +197,8 @@ void EqEngine::process (float* const* main, int numMain, int numSamples,
     int c = std::clamp (numMain, 0, maxChannels);
     int sc = sidechain != nullptr ? std::clamp (numSidechain, 0, maxChannels) : 0;
 
-    if (main == nullptr || numSamples <= 0)
+    // Before the first prepare there are no delay lines to run a latency-bearing mode with.
+    if (main == nullptr || numSamples <= 0 || mainDelay[0].empty())
         return;
     if (c > 0 && main[0] == nullptr)
         c = 0;

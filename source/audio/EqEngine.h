@@ -50,7 +50,8 @@ public:
     void reset() noexcept;
 
     /** Processes numSamples samples of the first two main channels in place; the second
-        main pointer may be null for mono. sidechain may be null. */
+        main pointer may be null for mono. sidechain may be null. Before the first prepare
+        the audio passes unchanged. */
     void process (float* const* main, int numMain, int numSamples,
                   float* const* sidechain, int numSidechain) noexcept;
 

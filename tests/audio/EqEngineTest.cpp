@@ -704,6 +704,19 @@ TEST (EqEngine, LevelMatchFollowsTheLoudnessHoldsInSilenceAndReturnsToUnity)
 
 TEST (EqEngine, UnusableSampleRatesRunAtFortyEightKilohertz)
 {
+    {
+        // Unprepared, even with a band that needs the spectral delay: the audio passes unchanged.
+        auto engine = std::make_unique<EqEngine>();
+        auto s = band (bell, 1000.0f, 6.0f);
+        s.dynamic = s.spectral = true;
+        engine->setBand (0, s);
+        auto x = noise (2, 2048, 3);
+        const auto in = x;
+        float* m[2] = { x[0].data(), x[1].data() };
+        engine->process (m, 2, 2048, nullptr, 0);
+        EXPECT_EQ (x, in);
+    }
+
     for (double rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
         Rig rig ({ { 0, band (bell, 1000.0f, 6.0f) } }, modeGlobals (1), 2, rate);
