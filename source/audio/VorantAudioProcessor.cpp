@@ -116,6 +116,11 @@ void VorantAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpec
     sampleRate.store (newSampleRate);
     maxBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock));
 
+    pushParametersToEngine();
+    auto* outputBus = getBusCount (false) > 0 ? getBus (false, 0) : nullptr;
+    const int outputChannels = outputBus != nullptr ? outputBus->getNumberOfChannels() : 0;
+    engine.prepare (newSampleRate, outputChannels > 0 ? juce::jmin (outputChannels, 2) : 1);
+
     loudnessMeter.prepare (newSampleRate);
     updateReportedLatency();
 
@@ -128,6 +133,8 @@ void VorantAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpec
 
 void VorantAudioProcessor::releaseResources()
 {
+    engine.reset();
+
     if (filePlayer != nullptr)
         filePlayer->releaseResources();
 
@@ -160,9 +167,11 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const int scCh = usableSidechain ? juce::jmin (scBusChannels, 2) : 0;
     sidechainActive.store (scCh > 0, std::memory_order_relaxed);
 
-    const float* scChannels[2] = { nullptr, nullptr };
+    float* scChannels[2] = { nullptr, nullptr };
     for (int c = 0; c < scCh; ++c)
-        scChannels[c] = buffer.getReadPointer (mainInputChannels + c);
+        scChannels[c] = buffer.getWritePointer (mainInputChannels + c);
+
+    pushParametersToEngine();
 
     const float* const* mainRead = main.getArrayOfReadPointers();
     inputMeter.push (mainRead, ch, numSamples);
@@ -176,7 +185,7 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         matchSidechainTap.push (scChannels, scCh, numSamples);
     }
 
-    // The signal engine processes `main` in place here; until then audio passes unchanged.
+    engine.process (mainChannels, ch, numSamples, scCh > 0 ? scChannels : nullptr, scCh);
 
     registryTap.push (mainRead, ch, numSamples);
 
@@ -205,6 +214,31 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 }
 
 //==============================================================================
+void VorantAudioProcessor::pushParametersToEngine() noexcept
+{
+    for (int band = 0; band < numBands; ++band)
+        engine.setBand (band, getEffectiveBand (band));
+
+    const auto flagOf = [] (const std::atomic<float>* p) { return p->load (std::memory_order_relaxed) >= 0.5f; };
+    const auto gainOf = [] (const std::atomic<float>* p)
+    {
+        const float v = p->load (std::memory_order_relaxed);
+        return std::isfinite (v) ? v : 0.0f;
+    };
+
+    EngineGlobals g;
+    g.inputGainDb = gainOf (inputGain);
+    g.outputGainDb = gainOf (outputGain);
+    g.bypass = flagOf (bypass);
+    g.autoGain = flagOf (autoGain);
+    g.invert = flagOf (invert);
+    g.levelMatch = levelMatchEnabled.load (std::memory_order_relaxed);
+    g.mode = roundedChoice (mode);
+    g.lpres = roundedChoice (lpres);
+    g.character = roundedChoice (character);
+    engine.setGlobals (g);
+}
+
 bool VorantAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto out = layouts.getMainOutputChannelSet();
@@ -363,6 +397,9 @@ void VorantAudioProcessor::setStateInformation (const void* data, int sizeInByte
     }
 
     levelMatchEnabled.store ((bool) uiState.getProperty ("levelMatch", false));
+
+    const double solo = uiState.getProperty ("soloLevel", 0.0);
+    engine.setSoloLevelDb (juce::jlimit (-24.0f, 24.0f, std::isfinite (solo) ? (float) solo : 0.0f));
 }
 
 void VorantAudioProcessor::resetToDefault()
@@ -373,6 +410,7 @@ void VorantAudioProcessor::resetToDefault()
 
     setLevelMatch (false);
     uiState.setProperty ("soloLevel", 0.0, nullptr);
+    engine.setSoloLevelDb (0.0f);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BandSettings.h"
+#include "EqEngine.h"
 #include "LoudnessMeter.h"
 #include "MeterAccumulator.h"
 #include "ParameterLayout.h"
@@ -83,6 +84,9 @@ public:
 
     void setLevelMatch (bool on);
 
+    /** Hands all 24 bands and the global settings to the engine. Audio thread. */
+    void pushParametersToEngine() noexcept;
+
     /** Every setting back to its default. */
     void resetToDefault();
 
@@ -97,6 +101,7 @@ public:
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
+    vorant::EqEngine engine;
 
     vorant::MeterAccumulator inputMeter { 2 }, outputMeter { 2 };
     vorant::LoudnessMeter loudnessMeter;

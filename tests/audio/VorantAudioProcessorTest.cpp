@@ -418,3 +418,87 @@ TEST_F (Processor, BlocksFeedMetersTapsAndLoudness)
     EXPECT_NEAR (processor.outputMeter.collect (1).meanSquare(), 0.005f, 1e-5f);
     EXPECT_NEAR (processor.loudnessMeter.momentary.load(), -19.99f, 0.01f);
 }
+
+namespace
+{
+    // RMS ratio in dB of a 1 kHz sine through the processor, measured after the glides settle.
+    double sineGainDb (VorantAudioProcessor& processor, double rate, double hz, int blockSize)
+    {
+        processor.prepareToPlay (rate, blockSize);
+        juce::MidiBuffer midi;
+        double in = 0.0, out = 0.0;
+        const int total = (int) rate; // one second
+        for (int pos = 0; pos < total; pos += blockSize)
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const float x = 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (pos + i) / rate);
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, x);
+                if (pos + i > total / 2)
+                    in += (double) x * x;
+            }
+            processor.processBlock (buffer, midi);
+            for (int i = 0; i < blockSize; ++i)
+                if (pos + i > total / 2)
+                    out += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+        }
+        return 10.0 * std::log10 (out / in);
+    }
+} // namespace
+
+TEST_F (Processor, BellBandIsHeardThroughTheProcessor)
+{
+    BandSettings bell;
+    bell.used = true;
+    bell.gain = 6.0f;
+    writeBand (processor.parameters, 0, bell);
+
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        EXPECT_NEAR (sineGainDb (processor, rate, 1000.0, 512), 6.0, 0.05) << rate;
+
+    EXPECT_NEAR (sineGainDb (processor, 48000.0, 60.0, 256), 0.0, 0.3);
+
+    set ("bypass", 1);
+    EXPECT_NEAR (sineGainDb (processor, 48000.0, 1000.0, 512), 0.0, 1e-4);
+}
+
+TEST_F (Processor, FlatEqualiserIsADelayByTheReportedLatencyInEveryMode)
+{
+    struct Case { int mode, lpres; };
+    const Case cases[] = { { 0, 1 }, { 1, 1 }, { 2, 0 }, { 2, 1 } };
+    for (const auto& c : cases)
+    {
+        VorantAudioProcessor p;
+        setParameterValue (p.parameters, "mode", (float) c.mode);
+        setParameterValue (p.parameters, "lpres", (float) c.lpres);
+        p.prepareToPlay (48000, 512);
+        const int latency = p.getLatencySamples();
+        EXPECT_EQ (latency, latencySamplesFor (c.mode, c.lpres, false, 48000));
+
+        juce::Random random (3);
+        std::vector<float> input, output;
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 60; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            for (int i = 0; i < 512; ++i)
+            {
+                const float x = random.nextFloat() - 0.5f;
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, x);
+                input.push_back (x);
+            }
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < 512; ++i)
+                output.push_back (buffer.getSample (0, i));
+        }
+
+        // Once the stage has installed its first kernel the output is the delayed input.
+        double worst = 0.0;
+        for (size_t i = output.size() / 2; i < output.size(); ++i)
+            worst = std::max (worst, (double) std::abs (output[i] - input[i - (size_t) latency]));
+        EXPECT_LT (worst, 1e-5) << "mode " << c.mode << " lpres " << c.lpres;
+    }
+}
