@@ -204,3 +204,45 @@ TEST_F (Vst3Host, StateRoundTripsThroughTheHost)
             EXPECT_EQ (p->getValue(), 1.0f);
     }
 }
+
+TEST_F (Vst3Host, BellBandMeasuresItsGainOnASineAndBypassIsClean)
+{
+    const std::pair<const char*, float> settings[] = { { "Band 1 Gain", 36.0f / 60.0f }, { "Band 1 Used", 1.0f } };
+    for (auto [name, normalised] : settings)
+    {
+        auto* p = parameterNamed (name);
+        ASSERT_NE (p, nullptr) << name;
+        p->setValueNotifyingHost (normalised);
+    }
+    ASSERT_EQ (parameterNamed ("Band 1 Gain")->getText (parameterNamed ("Band 1 Gain")->getValue(), 100), "+6.00");
+
+    const auto measureDb = [this]
+    {
+        plugin->prepareToPlay (48000.0, 512);
+        juce::MidiBuffer midi;
+        double in = 0.0, out = 0.0;
+        for (int pos = 0; pos < 48000; pos += 512)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            for (int i = 0; i < 512; ++i)
+            {
+                const float x = 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (pos + i) / 48000.0);
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, x);
+                if (pos > 24000)
+                    in += (double) x * x;
+            }
+            plugin->processBlock (buffer, midi);
+            if (pos > 24000)
+                for (int i = 0; i < 512; ++i)
+                    out += (double) buffer.getSample (1, i) * buffer.getSample (1, i);
+        }
+        plugin->releaseResources();
+        return 10.0 * std::log10 (out / in);
+    };
+
+    EXPECT_NEAR (measureDb(), 6.0, 0.05);
+
+    parameterNamed ("Bypass")->setValueNotifyingHost (1.0f);
+    EXPECT_NEAR (measureDb(), 0.0, 1e-4);
+}
