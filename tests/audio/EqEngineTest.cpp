@@ -728,3 +728,17 @@ TEST (EqEngine, UnusableSampleRatesRunAtFortyEightKilohertz)
             ASSERT_TRUE (std::isfinite (v));
     }
 }
+
+TEST (EqEngine, LevelMatchRecoversFromANonFiniteInputSample)
+{
+    // One NaN in the input must not freeze the measurement for good.
+    EngineGlobals g;
+    g.outputGainDb = 6.0f;
+    g.levelMatch = true;
+    Rig rig ({}, g);
+    auto x = noise (2, 8 * 48000, 12, 0.3f);
+    x[0][100] = std::numeric_limits<float>::quiet_NaN();
+    rig.runAll (x, 512);
+    EXPECT_NEAR (rig.engine->getLevelMatchDb(), -6.0f, 0.25f);
+    EXPECT_TRUE (std::isfinite (x[0].back()));
+}
