@@ -742,3 +742,52 @@ TEST (EqEngine, LevelMatchRecoversFromANonFiniteInputSample)
     EXPECT_NEAR (rig.engine->getLevelMatchDb(), -6.0f, 0.25f);
     EXPECT_TRUE (std::isfinite (x[0].back()));
 }
+
+TEST (EqEngine, AuditionsInALatencyModeHearTheDelayedInputAndSidechain)
+{
+    // In Linear Phase the auditions bypass the FIR stage: they hear the dry input, and a
+    // sidechain-triggered band the sidechain, both delayed by the latency to stay aligned.
+    auto shelf = band (lowShelf, 300.0f, 6.0f);
+    shelf.sidechain = true;
+    EngineGlobals g = modeGlobals (2, 0);
+    g.inputGainDb = -6.0f;
+
+    const int n = 12000;
+    const auto input = noise (2, n, 31);
+    const auto sidechain = noise (2, n, 32);
+    auto delayed = [] (const std::vector<float>& x, int by)
+    {
+        std::vector<float> d (x.size(), 0.0f);
+        for (size_t i = (size_t) by; i < x.size(); ++i)
+            d[i] = x[i - (size_t) by];
+        return d;
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool listen;
+    };
+    for (const Case c : { Case { "solo", false }, Case { "trigger listen from the sidechain", true } })
+    {
+        SCOPED_TRACE (c.name);
+        Rig rig ({ { 0, band (lowCut, 100.0f, 0.0f) }, { 1, shelf } }, g);
+        const int latency = rig.engine->getLatencySamples();
+        ASSERT_GT (latency, 0);
+        if (c.listen)
+            rig.engine->setTriggerListenBand (1);
+        else
+            rig.engine->setSoloBand (0);
+        auto x = input;
+        rig.run (x, 0, n, 512, &sidechain);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            const auto expected = c.listen
+                ? filter (section (highCut, 300.0, 0.7071), delayed (sidechain[(size_t) k], latency))
+                : filter (section (highCut, 100.0, 0.7071), delayed (input[(size_t) k], latency), 0.5011872336272722);
+            for (int i = 0; i < n; ++i)
+                ASSERT_NEAR (x[(size_t) k][(size_t) i], expected[(size_t) i], 1e-6) << "sample " << i;
+        }
+    }
+}
