@@ -246,3 +246,75 @@ TEST_F (Vst3Host, BellBandMeasuresItsGainOnASineAndBypassIsClean)
     parameterNamed ("Bypass")->setValueNotifyingHost (1.0f);
     EXPECT_NEAR (measureDb(), 0.0, 1e-4);
 }
+
+#if defined (VORANT_CLAP_PATH)
+ #include "ClapAbi.h"
+ #include <dlfcn.h>
+
+namespace
+{
+    // The state chunk the CLAP build saves with default settings.
+    juce::MemoryBlock defaultClapState()
+    {
+        juce::MemoryBlock chunk;
+        void* library = dlopen (VORANT_CLAP_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return chunk;
+
+        auto* entry = static_cast<const clap_plugin_entry*> (dlsym (library, "clap_entry"));
+        if (entry != nullptr && entry->init (VORANT_CLAP_PATH))
+        {
+            clap_host host {};
+            host.clap_version = { clapVersionMajor, clapVersionMinor, clapVersionRevision };
+            host.name = "VST3 host test";
+            host.vendor = host.url = "";
+            host.version = "1";
+            host.get_extension = [] (const clap_host*, const char*) -> const void* { return nullptr; };
+            host.request_restart = host.request_process = host.request_callback = [] (const clap_host*) {};
+
+            auto* factory = static_cast<const clap_plugin_factory*> (entry->get_factory (clapPluginFactoryId));
+            const auto* plugin = factory->create_plugin (factory, &host, factory->get_plugin_descriptor (factory, 0)->id);
+            if (plugin != nullptr && plugin->init (plugin))
+            {
+                auto* state = static_cast<const clap_plugin_state*> (plugin->get_extension (plugin, clapExtState));
+                clap_ostream out { &chunk, [] (const clap_ostream* s, const void* data, uint64_t size) -> int64_t
+                                   {
+                                       static_cast<juce::MemoryBlock*> (s->ctx)->append (data, (size_t) size);
+                                       return (int64_t) size;
+                                   } };
+                if (state == nullptr || ! state->save (plugin, &out))
+                    chunk.reset();
+            }
+            if (plugin != nullptr)
+                plugin->destroy (plugin);
+            entry->deinit();
+        }
+        dlclose (library);
+        return chunk;
+    }
+} // namespace
+
+TEST_F (Vst3Host, LoadsTheStateChunkOfTheClapBuild)
+{
+    const auto chunk = defaultClapState();
+    ASSERT_GT (chunk.getSize(), 0u);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("VORANTState"));
+
+    auto* gain = parameterNamed ("Band 3 Gain");
+    auto* mode = parameterNamed ("Processing Mode");
+    gain->setValueNotifyingHost (0.9f);
+    mode->setValueNotifyingHost (1.0f);
+
+    // JUCE's VST3 hosting keeps the component's own chunk in its "IComponent" element.
+    juce::XmlElement hostState ("VST3PluginState");
+    hostState.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (hostState, wrapped);
+    plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+
+    EXPECT_NEAR (parameterNamed ("Band 3 Gain")->getValue(), 0.5f, 1e-4f);
+    EXPECT_EQ (parameterNamed ("Processing Mode")->getValue(), 0.0f);
+}
+#endif
