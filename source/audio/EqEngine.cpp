@@ -116,7 +116,9 @@ void EqEngine::prepare (double newSampleRate, int newNumChannels)
     int longestKernel = 1;
     while (longestKernel < std::ceil (s * 32768.0))
         longestKernel *= 2;
-    const size_t ringLength = (size_t) (longestKernel / 2 + spectralSize + 1025);
+    // Never shorter than the longest latency the shared formula can report at this rate.
+    const int longestLatency = std::max (latencySamplesFor (2, 2, true, sampleRate), latencySamplesFor (1, 1, true, sampleRate));
+    const size_t ringLength = (size_t) std::max (longestKernel / 2 + spectralSize + 1025, longestLatency + 1);
 
     for (int k = 0; k < maxChannels; ++k)
     {
