@@ -17,9 +17,10 @@ window_id() {
 }
 
 shown=0
-for _ in $(seq 1 150); do
+for _ in $(seq 1 300); do
     id="$(window_id)"
-    if [ -n "$id" ]; then shown=1; break; fi
+    # Closing works once the window manager manages the window.
+    if [ -n "$id" ] && wmctrl -l 2>/dev/null | grep -qi "^0x0*${id#0x} "; then shown=1; break; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
@@ -31,9 +32,9 @@ if [ "$shown" -ne 1 ]; then
     exit 1
 fi
 
-wmctrl -i -c "$id"
-
-for _ in $(seq 1 100); do
+for attempt in $(seq 1 200); do
+    # Ask again now and then, as a user would click again, in case a request came too early.
+    [ $(( attempt % 20 )) -eq 1 ] && wmctrl -i -c "$id" 2>/dev/null
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid"
         status=$?
