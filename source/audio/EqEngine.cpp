@@ -552,14 +552,7 @@ double EqEngine::curveAutoGainDb (const BandSettings bandList[numBands], double 
         if (! band.used || ! band.on || ! isGainType (band.type))
             continue;
 
-        FilterSpec spec;
-        spec.type = band.type;
-        spec.freq = band.freq;
-        spec.gain = band.gain;
-        spec.q = band.q;
-        spec.slope = band.slope;
-        spec.analog = band.analog;
-        const auto cascade = designFilter (spec, rate);
+        const auto cascade = designFilter (filterSpecOf (band), rate);
 
         for (int i = 0; i < points; ++i)
         {

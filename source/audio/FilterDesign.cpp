@@ -556,4 +556,16 @@ SectionCascade designFilter (FilterSpec spec, double sampleRate) noexcept
     return out;
 }
 
+FilterSpec filterSpecOf (const BandSettings& band) noexcept
+{
+    FilterSpec spec;
+    spec.type = band.type;
+    spec.freq = (double) band.freq;
+    spec.gain = (double) band.gain;
+    spec.q = (double) band.q;
+    spec.slope = band.slope;
+    spec.analog = band.analog;
+    return spec;
+}
+
 } // namespace vorant

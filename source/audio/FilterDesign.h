@@ -22,6 +22,9 @@ struct FilterSpec
     bool analog = false;  // analog-matched (unwarped) design
 };
 
+/** The design request of a band as it stands. */
+FilterSpec filterSpecOf (const BandSettings& band) noexcept;
+
 /** One section of H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2).
     A first-order section has b2 = a2 = 0. Default-constructed it is the identity. */
 struct BiquadSection

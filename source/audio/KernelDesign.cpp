@@ -45,18 +45,6 @@ namespace
         return b.used && b.on && (! b.dynamic || ! isGainType (b.type) || b.spectral);
     }
 
-    FilterSpec specOf (const BandSettings& b) noexcept
-    {
-        FilterSpec spec;
-        spec.type = b.type;
-        spec.freq = (double) b.freq;
-        spec.gain = (double) b.gain;
-        spec.q = (double) b.q;
-        spec.slope = b.slope;
-        spec.analog = b.analog;
-        return spec;
-    }
-
     /** The bin where a band's unwrapped phase is pinned to its true value: Nyquist for a
         high pass, the centre for a band pass, DC for the rest. */
     int unwrapAnchor (const BandSettings& b, int n, double sampleRate) noexcept
@@ -272,7 +260,7 @@ KernelImpulses designKernel (int mode, int lpres, double sampleRate,
         const int p = placementIndex (band.placement);
         placementUsed[(size_t) p] = true;
 
-        const auto cascade = designFilter (specOf (band), sampleRate);
+        const auto cascade = designFilter (filterSpecOf (band), sampleRate);
 
         if (mode == 2)
         {

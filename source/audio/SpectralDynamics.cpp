@@ -809,13 +809,8 @@ void SpectralDynamics::computeBandWeights (int index) noexcept
     if (std::abs (s.range) < 0.01f || ! isGainType (s.type))
         return;
 
-    FilterSpec spec;
-    spec.type = s.type;
-    spec.freq = s.freq;
+    auto spec = filterSpecOf (s);
     spec.gain = (double) s.gain + (double) s.range;
-    spec.q = s.q;
-    spec.slope = s.slope;
-    spec.analog = s.analog;
     const auto withRange = designFilter (spec, sampleRate);
 
     spec.gain = s.gain;

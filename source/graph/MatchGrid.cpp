@@ -22,14 +22,7 @@ std::array<float, matchGridSize> bandsResponse (const BandSettings* bands, size_
     for (size_t b = 0; bands != nullptr && b < count; ++b)
     {
         const auto& band = bands[b];
-        FilterSpec spec;
-        spec.type = band.type;
-        spec.freq = band.freq;
-        spec.gain = band.gain;
-        spec.q = band.q;
-        spec.slope = band.slope;
-        spec.analog = band.analog;
-        const auto cascade = designFilter (spec, fs);
+        const auto cascade = designFilter (filterSpecOf (band), fs);
 
         for (int j = 0; j < matchGridSize; ++j)
         {
