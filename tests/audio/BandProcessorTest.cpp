@@ -56,14 +56,7 @@ Signal filtered (const SectionCascade& c, Signal x)
 
 SectionCascade designOf (const BandSettings& b, double rate = fs)
 {
-    FilterSpec s;
-    s.type = b.type;
-    s.freq = b.freq;
-    s.gain = b.gain;
-    s.q = b.q;
-    s.slope = b.slope;
-    s.analog = b.analog;
-    return designFilter (s, rate);
+    return designFilter (filterSpecOf (b), rate);
 }
 
 BandSettings band (int type, float freq, float gain, float q = 1.0f, int slope = 12)

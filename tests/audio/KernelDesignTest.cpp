@@ -70,14 +70,7 @@ double continuousPhase (const SectionCascade& c, double f, double rate)
 
 SectionCascade cascadeOf (const BandSettings& b, double rate)
 {
-    FilterSpec spec;
-    spec.type = b.type;
-    spec.freq = b.freq;
-    spec.gain = b.gain;
-    spec.q = b.q;
-    spec.slope = b.slope;
-    spec.analog = b.analog;
-    return designFilter (spec, rate);
+    return designFilter (filterSpecOf (b), rate);
 }
 
 std::vector<double> logFrequencies (double lo, double hi, int count)

@@ -25,14 +25,7 @@ BandSettings band (int type, float freq, float gain, float q, int slope, bool an
 
 double singleBandDb (const BandSettings& b, double f, double fs)
 {
-    FilterSpec s;
-    s.type = b.type;
-    s.freq = b.freq;
-    s.gain = b.gain;
-    s.q = b.q;
-    s.slope = b.slope;
-    s.analog = b.analog;
-    return responseDb (designFilter (s, fs), f, fs);
+    return responseDb (designFilter (filterSpecOf (b), fs), f, fs);
 }
 } // namespace
 
