@@ -547,7 +547,15 @@ private:
 
         const int mainIns = processor->getMainBusNumInputChannels();
 
-        for (int c = 0; c < bufferChannels; ++c)
+        // A sidechain port the host leaves unconnected is no sidechain: the processor then gets
+        // the main channels only, so its sidechain-triggered bands listen to their own input
+        // instead of to silence.
+        const bool sidechainConnected = p.audio_inputs_count > 1 && p.audio_inputs != nullptr
+                                     && p.audio_inputs[1].data32 != nullptr && p.audio_inputs[1].channel_count > 0;
+        const int channelsUsed = sidechainConnected ? bufferChannels
+                                                    : juce::jmin (bufferChannels, juce::jmax (mainIns, processor->getMainBusNumOutputChannels()));
+
+        for (int c = 0; c < channelsUsed; ++c)
         {
             if (auto* base = channelBase[(size_t) c])
             {
@@ -574,7 +582,7 @@ private:
             segmentPointers[(size_t) c] = dest;
         }
 
-        juce::AudioBuffer<float> buffer (segmentPointers.data(), bufferChannels, (int) length);
+        juce::AudioBuffer<float> buffer (segmentPointers.data(), channelsUsed, (int) length);
         midi.clear();
 
         if (processor->isSuspended())

@@ -924,6 +924,30 @@ TEST_F (ClapHost, SixDecibelBellAtOneKilohertzMeasuresSixDecibels)
         EXPECT_NEAR (20.0 * std::log10 (rms (out[(size_t) ch], 24000) / rms (in[(size_t) ch], 24000)), 6.0, 0.1);
 }
 
+TEST_F (ClapHost, SidechainBandsListenToTheirOwnInputWhenNoSidechainIsConnected)
+{
+    SKIP_WITHOUT_ENGINE();
+
+    // A dynamic Bell that cuts by up to 12 dB above -40 dB, triggered by the external sidechain.
+    const std::initializer_list<std::pair<const char*, double>> band = {
+        { "b01_used", 1.0 }, { "b01_freq", 1000.0 }, { "b01_gain", 0.0 }, { "b01_dyn", 1.0 },
+        { "b01_thr", -40.0 }, { "b01_range", -12.0 }, { "b01_att", 1.0 }, { "b01_sc", 1.0 } };
+    const auto in = sine (2, 48000, 1000.0, 48000.0, 0.5f);
+
+    const auto gainDb = [&] (uint32_t sidechainChannels)
+    {
+        Instance plugin;
+        plugin.sidechainChannels = sidechainChannels;
+        plugin.set (band);
+        plugin.activate (48000.0, 512);
+        const auto out = plugin.process (in, 512);
+        return 20.0 * std::log10 (rms (out[0], 24000) / rms (in[0], 24000));
+    };
+
+    EXPECT_LT (gainDb (0), -6.0);                // no sidechain port: the band hears the loud input
+    EXPECT_NEAR (gainDb (2), 0.0, 0.05);         // a silent sidechain connected: nothing triggers
+}
+
 TEST_F (ClapHost, EditorEmbedsWhenADisplayIsAvailable)
 {
     if (std::getenv ("DISPLAY") == nullptr)
