@@ -1,5 +1,6 @@
 #include "audio/SpectralDynamics.h"
 #include "audio/BandProcessor.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,31 +14,6 @@
 #include <random>
 #include <vector>
 
-// Heap allocations made by this thread while countAllocations is set. Replacing
-// the global operator new is the only way to see allocations inside library code.
-namespace
-{
-    std::atomic<long> allocationCount { 0 };
-    thread_local bool countAllocations = false;
-
-    void* countedAllocate (std::size_t size)
-    {
-        if (countAllocations)
-            allocationCount.fetch_add (1, std::memory_order_relaxed);
-
-        if (auto* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-}
-
-void* operator new (std::size_t size) { return countedAllocate (size); }
-void* operator new[] (std::size_t size) { return countedAllocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace vorant
 {
@@ -638,8 +614,7 @@ TEST (SpectralDynamics, AudioThreadCallsDoNotAllocate)
     Signal io { noise (0.5, length, 3), noise (0.5, length, 4) };
     Signal sc { noise (0.5, length, 5), noise (0.5, length, 6) };
 
-    allocationCount = 0;
-    countAllocations = true;
+    const vorant::test::AllocationCounter counter;
     rig.sd.reset();
     rig.run (io, &sc, 0, length / 2);
 
@@ -652,9 +627,7 @@ TEST (SpectralDynamics, AudioThreadCallsDoNotAllocate)
     }
 
     rig.run (io, &sc, length / 2, length);
-    countAllocations = false;
-
-    EXPECT_EQ (allocationCount.load(), 0);
+    EXPECT_EQ (counter.count(), 0);
 
     for (const auto& ch : io)
         for (float v : ch)

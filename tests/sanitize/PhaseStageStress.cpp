@@ -1,10 +1,10 @@
 // Stress of the kernel hand-over between the audio thread and the builder thread, built
 // with ThreadSanitizer and with AddressSanitizer (see CMakeLists.txt beside this file).
-// Counts every heap allocation made on the simulated audio thread through a replaced
-// global operator new.
+// Counts every heap allocation made on the simulated audio thread.
 
 #include "audio/PhaseStage.h"
 #include "audio/PhaseStageProbe.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -16,40 +16,18 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
-thread_local bool countAllocations = false;
-std::atomic<long> audioThreadAllocations { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (countAllocations)
-        audioThreadAllocations.fetch_add (1);
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
 namespace vorant
 {
 namespace
 {
+std::atomic<long> audioThreadAllocations { 0 };
 
 /** Marks the calling thread as the audio thread for the allocation count. */
 struct AudioThreadScope
 {
-    AudioThreadScope() { countAllocations = true; }
-    ~AudioThreadScope() { countAllocations = false; }
+    AudioThreadScope() = default;
+    ~AudioThreadScope() { audioThreadAllocations.fetch_add (counter.count()); }
+    vorant::test::AllocationCounter counter;
 };
 
 /** The band set that a change number stands for: every number gives other settings. */
