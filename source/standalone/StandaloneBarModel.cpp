@@ -1,6 +1,7 @@
 #include "StandaloneBarModel.h"
 
 #include "FilePlayer.h"
+#include "OfflineRenderer.h"
 #include "ReferenceTrack.h"
 #include "StandaloneText.h"
 #include "audio/VorantAudioProcessor.h"
@@ -138,6 +139,25 @@ TimelineView describeTimeline (const TimelineState& s)
     v.progress = s.length > 0.0 ? (float) juce::jlimit (0.0, 1.0, s.position / s.length) : 0.0f;
     v.time = formatPlayTime (s.position) + " / " + formatPlayTime (s.length);
     return v;
+}
+
+ExportChoice chooseExportTarget (const juce::File& chosen)
+{
+    const auto target = exportTargetFor (chosen);
+    return { target, target.exists() };
+}
+
+juce::String replaceQuestion (const juce::File& target)
+{
+    return standalone::translate ("\"{file}\" already exists. Replace it with the export?", { { "file", target.getFileName() } });
+}
+
+juce::String bypassNotice (VorantAudioProcessor& processor)
+{
+    auto* bypass = processor.parameters.getRawParameterValue ("bypass");
+    return bypass != nullptr && bypass->load() >= 0.5f
+               ? standalone::translate ("VORANT is bypassed; the file is exported with the EQ applied anyway.")
+               : juce::String();
 }
 
 juce::String exportProgressText (float progress)

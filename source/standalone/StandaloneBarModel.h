@@ -58,6 +58,23 @@ struct TimelineState
 };
 TimelineView describeTimeline (const TimelineState& state);
 
+/** Where an export of the file chosen in the save chooser goes. The ".wav" name is
+    decided first and the question about replacing is asked about that file (the chooser
+    itself asks nothing), so an existing "song.wav" is never replaced unasked when
+    "song.flac" was typed. */
+struct ExportChoice
+{
+    juce::File target;
+    bool askToReplace = false;
+};
+ExportChoice chooseExportTarget (const juce::File& chosen);
+
+/** The question asked before an export replaces an existing file. */
+juce::String replaceQuestion (const juce::File& target);
+
+/** The notice shown before exporting while the equaliser is bypassed; empty otherwise. */
+juce::String bypassNotice (VorantAudioProcessor& processor);
+
 /** The overlay text while an export runs, progress 0..1 (shown as a whole percentage). */
 juce::String exportProgressText (float progress);
 

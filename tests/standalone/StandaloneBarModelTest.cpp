@@ -125,6 +125,33 @@ TEST (StandaloneBar, WithoutAShellTheDeviceFunctionsStayQuiet)
     showAudioSettings();
 }
 
+TEST (StandaloneBar, TheExportTargetIsDecidedBeforeAnyoneIsAsked)
+{
+    ScratchFolder scratch;
+    ASSERT_TRUE (scratch.file ("song.wav").replaceWithText ("an earlier export"));
+    ASSERT_TRUE (scratch.file ("demo.flac").replaceWithText ("the user's flac"));
+
+    struct Case
+    {
+        const char* chosen;
+        const char* target;
+        bool ask;
+    };
+    for (const auto& k : { Case { "song.flac", "song.wav", true }, Case { "demo.flac", "demo.wav", false },
+                           Case { "song", "song.wav", true }, Case { "new.wav", "new.wav", false } })
+    {
+        const auto choice = chooseExportTarget (scratch.file (k.chosen));
+        EXPECT_EQ (choice.target, scratch.file (k.target)) << k.chosen;
+        EXPECT_EQ (choice.askToReplace, k.ask) << k.chosen;
+    }
+    EXPECT_EQ (replaceQuestion (scratch.file ("song.wav")), "\"song.wav\" already exists. Replace it with the export?");
+
+    VorantAudioProcessor processor;
+    EXPECT_TRUE (bypassNotice (processor).isEmpty());
+    setParameterValue (processor.parameters, "bypass", 1.0f);
+    EXPECT_EQ (bypassNotice (processor), "VORANT is bypassed; the file is exported with the EQ applied anyway.");
+}
+
 //==============================================================================
 struct StandaloneActions : ::testing::Test
 {
