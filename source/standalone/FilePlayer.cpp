@@ -1,7 +1,7 @@
 #include "FilePlayer.h"
 
 #include "AudioFormats.h"
-#include "StandaloneText.h"
+#include "theme/Translations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -444,12 +444,11 @@ void FilePlayer::releaseResources()
 //==============================================================================
 bool FilePlayer::open (const juce::File& file, juce::String* error)
 {
-    using standalone::translate;
 
     if (! file.existsAsFile())
     {
         if (error != nullptr)
-            *error = translate ("File not found: {file}", { { "file", file.getFullPathName() } });
+            *error = i18n::translate ("File not found: {file}", { { "file", file.getFullPathName() } });
         return false;
     }
 
@@ -458,7 +457,7 @@ bool FilePlayer::open (const juce::File& file, juce::String* error)
     if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels == 0)
     {
         if (error != nullptr)
-            *error = translate ("\"{file}\" is not a supported audio file.\nSupported: {formats}",
+            *error = i18n::translate ("\"{file}\" is not a supported audio file.\nSupported: {formats}",
                                 { { "file", file.getFileName() },
                                   { "formats", getWildcard().replace (";", "  ") } });
         return false;

@@ -1,7 +1,7 @@
 #include "OfflineRenderer.h"
 
 #include "AudioFormats.h"
-#include "StandaloneText.h"
+#include "theme/Translations.h"
 #include "audio/EqEngine.h"
 #include "audio/Latency.h"
 #include "audio/VorantAudioProcessor.h"
@@ -73,12 +73,11 @@ juce::File OfflineRenderer::partFileFor (const juce::File& target)
 bool OfflineRenderer::render (const Job& job, juce::AudioFormatManager& formats, std::atomic<float>* progress,
                               const std::function<bool()>& cancel, juce::String& message)
 {
-    using standalone::translate;
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (job.input));
     if (reader == nullptr || ! (reader->sampleRate > 0.0))
     {
-        message = translate ("Could not read {file}", { { "file", job.input.getFileName() } });
+        message = i18n::translate ("Could not read {file}", { { "file", job.input.getFileName() } });
         return false;
     }
 
@@ -91,7 +90,7 @@ bool OfflineRenderer::render (const Job& job, juce::AudioFormatManager& formats,
 
     if (! stream->openedOk())
     {
-        message = translate ("Could not write to {file}", { { "file", job.output.getParentDirectory().getFullPathName() } });
+        message = i18n::translate ("Could not write to {file}", { { "file", job.output.getParentDirectory().getFullPathName() } });
         return false;
     }
 
@@ -103,7 +102,7 @@ bool OfflineRenderer::render (const Job& job, juce::AudioFormatManager& formats,
     {
         stream.reset();
         part.deleteFile();
-        message = translate ("Could not create the WAV writer");
+        message = i18n::translate ("Could not create the WAV writer");
         return false;
     }
     stream.release(); // the writer owns and closes it
@@ -155,7 +154,7 @@ bool OfflineRenderer::render (const Job& job, juce::AudioFormatManager& formats,
             if (! writer->writeFromFloatArrays (out, ch, k - s) || fileStream->getStatus().failed())
             {
                 discardPart();
-                message = translate ("Writing failed (disk full?)");
+                message = i18n::translate ("Writing failed (disk full?)");
                 return false;
             }
         }
@@ -167,7 +166,7 @@ bool OfflineRenderer::render (const Job& job, juce::AudioFormatManager& formats,
     if (cancelled)
     {
         discardPart();
-        message = translate ("Export cancelled");
+        message = i18n::translate ("Export cancelled");
         return false;
     }
 
@@ -177,18 +176,18 @@ bool OfflineRenderer::render (const Job& job, juce::AudioFormatManager& formats,
     if (! headerWritten || fileStream->getStatus().failed())
     {
         discardPart();
-        message = translate ("Writing failed (disk full?)");
+        message = i18n::translate ("Writing failed (disk full?)");
         return false;
     }
     writer.reset();
 
     if (! replaceInOneStep (part, job.output))
     {
-        message = translate ("Could not replace {file}", { { "file", job.output.getFullPathName() } });
+        message = i18n::translate ("Could not replace {file}", { { "file", job.output.getFullPathName() } });
         return false;
     }
 
-    message = translate ("Exported {file}", { { "file", job.output.getFileName() } });
+    message = i18n::translate ("Exported {file}", { { "file", job.output.getFileName() } });
     return true;
 }
 

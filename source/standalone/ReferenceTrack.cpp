@@ -1,7 +1,7 @@
 #include "ReferenceTrack.h"
 
 #include "FilePlayer.h"
-#include "StandaloneText.h"
+#include "theme/Translations.h"
 #include "audio/FilterDesign.h"
 #include "audio/ValueTexts.h"
 #include "audio/VorantAudioProcessor.h"
@@ -148,7 +148,7 @@ int selectMixOrReference (VorantAudioProcessor& processor, int index)
 juce::String referenceTooltip (const juce::String& referenceName, float linearGain)
 {
     const double db = linearGain > 0.0f ? 20.0 * std::log10 ((double) linearGain) : -100.0;
-    return standalone::translate ("Reference: {name} (level {db} to match the file). Click to load another.",
+    return i18n::translate ("Reference: {name} (level {db} to match the file). Click to load another.",
                                   { { "name", referenceName },
                                     { "db", formatDecibels (db < -100.0 ? -100.0 : db, 1, true) } });
 }

@@ -3,7 +3,7 @@
 #include "FilePlayer.h"
 #include "OfflineRenderer.h"
 #include "ReferenceTrack.h"
-#include "StandaloneText.h"
+#include "theme/Translations.h"
 #include "audio/VorantAudioProcessor.h"
 
 #include <cmath>
@@ -98,29 +98,28 @@ std::optional<double> timelineFraction (float x, juce::Rectangle<int> timeline) 
 juce::String formatDeviceLine (const juce::String& deviceName, double sampleRate, int bufferSize)
 {
     return deviceName + "  -  " + juce::String (sampleRate / 1000.0, 1) + " kHz  -  " + juce::String (bufferSize) + " "
-         + standalone::translate ("samples");
+         + i18n::translate ("samples");
 }
 
 TimelineView describeTimeline (const TimelineState& s)
 {
-    using standalone::translate;
     TimelineView v;
 
     if (s.live)
     {
         if (! s.activeInput)
         {
-            v.message = translate ("Live input: no input channel is active. Open Audio settings and enable an input.");
+            v.message = i18n::translate ("Live input: no input channel is active. Open Audio settings and enable an input.");
             v.messageRole = paletteOrange;
         }
         else if (s.inputMuted)
         {
-            v.message = translate ("Live input is muted (feedback protection). Click here to unmute - use headphones.");
+            v.message = i18n::translate ("Live input is muted (feedback protection). Click here to unmute - use headphones.");
             v.messageRole = paletteOrange;
         }
         else
         {
-            v.message = translate ("Live input: the signal from your audio interface is processed in real time.");
+            v.message = i18n::translate ("Live input: the signal from your audio interface is processed in real time.");
             v.messageRole = paletteGreen;
         }
         return v;
@@ -128,7 +127,7 @@ TimelineView describeTimeline (const TimelineState& s)
 
     if (! s.inputLoaded)
     {
-        v.message = translate ("Drop an audio file here, or click to open one (WAV, AIFF, FLAC, MP3, OGG)");
+        v.message = i18n::translate ("Drop an audio file here, or click to open one (WAV, AIFF, FLAC, MP3, OGG)");
         v.messageRole = paletteSecondaryText;
         return v;
     }
@@ -149,20 +148,20 @@ ExportChoice chooseExportTarget (const juce::File& chosen)
 
 juce::String replaceQuestion (const juce::File& target)
 {
-    return standalone::translate ("\"{file}\" already exists. Replace it with the export?", { { "file", target.getFileName() } });
+    return i18n::translate ("\"{file}\" already exists. Replace it with the export?", { { "file", target.getFileName() } });
 }
 
 juce::String bypassNotice (VorantAudioProcessor& processor)
 {
     auto* bypass = processor.parameters.getRawParameterValue ("bypass");
     return bypass != nullptr && bypass->load() >= 0.5f
-               ? standalone::translate ("VORANT is bypassed; the file is exported with the EQ applied anyway.")
+               ? i18n::translate ("VORANT is bypassed; the file is exported with the EQ applied anyway.")
                : juce::String();
 }
 
 juce::String exportProgressText (float progress)
 {
-    return standalone::translate ("Exporting... {p} %   (click Export again to cancel)",
+    return i18n::translate ("Exporting... {p} %   (click Export again to cancel)",
                                   { { "p", juce::String (juce::roundToInt (progress * 100.0f)) } });
 }
 

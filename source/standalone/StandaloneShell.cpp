@@ -1,7 +1,7 @@
 #include "StandaloneShell.h"
 
 #include "StandaloneBarModel.h"
-#include "StandaloneText.h"
+#include "theme/Translations.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -43,7 +43,7 @@ juce::String describeAudioDevice()
 
     auto* device = holder->deviceManager.getCurrentAudioDevice();
     if (device == nullptr)
-        return standalone::translate ("No audio device - open Audio Settings");
+        return i18n::translate ("No audio device - open Audio Settings");
 
     return formatDeviceLine (device->getName(), device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples());
 }
@@ -56,7 +56,7 @@ void showAudioSettings()
 
 void showInfoMessage (juce::Component* associated, const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, standalone::translate (title),
-                                            standalone::translate (message), standalone::translate ("OK"), associated);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, i18n::translate (title),
+                                            i18n::translate (message), i18n::translate ("OK"), associated);
 }
 } // namespace vorant

@@ -4,6 +4,7 @@
 #include "standalone/FilePlayer.h"
 #include "standalone/StandaloneBarModel.h"
 #include "standalone/StandaloneShell.h"
+#include "theme/Translations.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,19 @@ TEST (StandaloneBar, TimelineTextsFollowTheSource)
 
     EXPECT_EQ (exportProgressText (0.426f), "Exporting... 43 %   (click Export again to cancel)");
     EXPECT_EQ (formatDeviceLine ("Built-in", 44100.0, 256), "Built-in  -  44.1 kHz  -  256 samples");
+}
+
+TEST (StandaloneBar, TextsFollowTheLanguageAndKeepTheirValues)
+{
+    i18n::setLanguage ("es", false);
+    TimelineState s;
+    EXPECT_EQ (describeTimeline (s).message,
+               "Suelta aquí un archivo de audio o haz clic para abrir uno (WAV, AIFF, FLAC, MP3, OGG)");
+    EXPECT_EQ (exportProgressText (0.5f), "Exportando... 50 %   (pulsa Exportar otra vez para cancelar)");
+    i18n::setLanguage ("ru", false);
+    EXPECT_EQ (formatDeviceLine ("hw:0", 48000.0, 128), juce::String::fromUTF8 ("hw:0  -  48.0 kHz  -  128 сэмплов"));
+    i18n::setLanguage ("en", false);
+    EXPECT_EQ (formatDeviceLine ("hw:0", 48000.0, 128), "hw:0  -  48.0 kHz  -  128 samples");
 }
 
 TEST (StandaloneBar, WithoutAShellTheDeviceFunctionsStayQuiet)
