@@ -26,6 +26,15 @@ namespace
         g.fillRect (area);
     }
 
+    /** Draws a picture fully opaque, whatever colour the caller left set (images are drawn
+        at the opacity of the current colour). */
+    void drawPicture (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> bounds)
+    {
+        g.setColour (juce::Colours::black);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (picture, bounds, juce::RectanglePlacement::centred);
+    }
+
     void drawClassicLogo (juce::Graphics& g, juce::Rectangle<float> square)
     {
         const auto& p = currentPalette();
@@ -242,8 +251,7 @@ float drawWordmark (juce::Graphics& g, juce::Rectangle<float> area)
     {
         const auto picture = wordmarkPicture();
         const auto bounds = wordmarkPictureBounds (area, picture.getWidth(), picture.getHeight());
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (picture, bounds, juce::RectanglePlacement::centred);
+        drawPicture (g, picture, bounds);
         return bounds.getWidth();
     }
 
@@ -280,7 +288,6 @@ void drawLogoMark (juce::Graphics& g, juce::Rectangle<float> area)
                                                  c.translated (0.62f * s, 0.0f), true));
         g.fillEllipse (square.expanded (0.12f * s));
     }
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (logoPicture(), square.expanded (0.06f * s), juce::RectanglePlacement::centred);
+    drawPicture (g, logoPicture(), square.expanded (0.06f * s));
 }
 } // namespace vorant::theme
