@@ -2,6 +2,7 @@
 
 #include "Icons.h"
 #include "Skins.h"
+#include "SquareGeometry.h"
 
 #include <cmath>
 
@@ -9,56 +10,6 @@ namespace vorant::theme
 {
 namespace
 {
-    constexpr float degrees (float d) { return d * juce::MathConstants<float>::pi / 180.0f; }
-
-    struct Square
-    {
-        float x0, y0, s;
-
-        juce::Point<float> p (float X, float Y) const { return { x0 + X * s, y0 + Y * s }; }
-
-        void line (juce::Path& path, float xa, float ya, float xb, float yb) const
-        {
-            path.startNewSubPath (p (xa, ya));
-            path.lineTo (p (xb, yb));
-        }
-
-        void polyline (juce::Path& path, std::initializer_list<juce::Point<float>> points, bool closed = false) const
-        {
-            bool first = true;
-            for (auto pt : points)
-            {
-                if (first)
-                    path.startNewSubPath (p (pt.x, pt.y));
-                else
-                    path.lineTo (p (pt.x, pt.y));
-                first = false;
-            }
-            if (closed)
-                path.closeSubPath();
-        }
-
-        void arc (juce::Path& path, float cx, float cy, float rx, float ry, float fromDeg, float toDeg) const
-        {
-            path.addCentredArc (x0 + cx * s, y0 + cy * s, rx * s, ry * s, 0.0f, degrees (fromDeg), degrees (toDeg), true);
-        }
-
-        void ellipse (juce::Path& path, float x, float y, float w, float h) const
-        {
-            path.addEllipse (x0 + x * s, y0 + y * s, w * s, h * s);
-        }
-
-        void ellipseAt (juce::Path& path, float cx, float cy, float w, float h) const
-        {
-            ellipse (path, cx - w / 2, cy - h / 2, w, h);
-        }
-
-        void roundedRect (juce::Path& path, float x, float y, float w, float h, float r) const
-        {
-            path.addRoundedRectangle (x0 + x * s, y0 + y * s, w * s, h * s, r * s);
-        }
-    };
-
     bool isGenre (const juce::String& name)
     {
         for (const char* genre : { "Rap", "Hip Hop", "Trap", "R&B", "Lo-fi", "Ambient", "Jazz", "Rock", "Pop", "EDM" })
@@ -94,7 +45,7 @@ void drawCategoryIcon (juce::Graphics& g, const juce::String& name, juce::Rectan
 {
     g.setColour (colour);
     const auto square = centredSquare (area);
-    const Square q { square.getX(), square.getY(), square.getWidth() };
+    const SquareGeometry q { square.getX(), square.getY(), square.getWidth() };
     juce::Path stroked, filled;
 
     if (name == "Init")
@@ -202,7 +153,7 @@ void drawCategoryIcon (juce::Graphics& g, const juce::String& name, juce::Rectan
     if (! filled.isEmpty())
         g.fillPath (filled);
     if (! stroked.isEmpty())
-        g.strokePath (stroked, juce::PathStrokeType (categoryStrokeThickness (q.s), juce::PathStrokeType::curved,
+        g.strokePath (stroked, juce::PathStrokeType (categoryStrokeThickness (q.d), juce::PathStrokeType::curved,
                                                      juce::PathStrokeType::rounded));
 }
 

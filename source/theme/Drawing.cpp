@@ -2,6 +2,7 @@
 
 #include "Fonts.h"
 #include "Skins.h"
+#include "SquareGeometry.h"
 #include "ThemeText.h"
 #include "VorantData.h"
 
@@ -11,8 +12,6 @@ namespace vorant::theme
 {
 namespace
 {
-    constexpr float degrees (float d) { return d * juce::MathConstants<float>::pi / 180.0f; }
-
     const juce::String wordmarkText ("VORANT");
 
     juce::Colour opaqueWhite() { return juce::Colour (0xFFFFFFFFu); }
@@ -58,7 +57,7 @@ namespace
             g.fillEllipse (m, o, 2 * q, 2 * q);
         }
         juce::Path ring;
-        ring.addCentredArc (cx, cy, q, q, 0.0f, degrees (150.0f), degrees (330.0f), true);
+        ring.addCentredArc (cx, cy, q, q, 0.0f, SquareGeometry::radians (150.0f), SquareGeometry::radians (330.0f), true);
         for (int i = 1; i <= 3; ++i)
         {
             g.setColour (p[Palette::cyan].withAlpha (0.12f * (float) i));

@@ -1,4 +1,5 @@
 #include "Icons.h"
+#include "SquareGeometry.h"
 
 #include <cmath>
 
@@ -6,58 +7,7 @@ namespace vorant::theme
 {
 namespace
 {
-    constexpr float degrees (float d) { return d * juce::MathConstants<float>::pi / 180.0f; }
-
-    /** Coordinates given as fractions of the icon square. */
-    struct Square
-    {
-        float x0, y0, d;
-
-        juce::Point<float> p (float X, float Y) const { return { x0 + X * d, y0 + Y * d }; }
-
-        void line (juce::Path& path, float xa, float ya, float xb, float yb) const
-        {
-            path.startNewSubPath (p (xa, ya));
-            path.lineTo (p (xb, yb));
-        }
-
-        void polyline (juce::Path& path, std::initializer_list<juce::Point<float>> points, bool closed = false) const
-        {
-            bool first = true;
-            for (auto pt : points)
-            {
-                if (first)
-                    path.startNewSubPath (p (pt.x, pt.y));
-                else
-                    path.lineTo (p (pt.x, pt.y));
-                first = false;
-            }
-            if (closed)
-                path.closeSubPath();
-        }
-
-        void arc (juce::Path& path, float cx, float cy, float rx, float ry, float fromDeg, float toDeg) const
-        {
-            path.addCentredArc (x0 + cx * d, y0 + cy * d, rx * d, ry * d, 0.0f, degrees (fromDeg), degrees (toDeg), true);
-        }
-
-        void ellipse (juce::Path& path, float x, float y, float w, float h) const
-        {
-            path.addEllipse (x0 + x * d, y0 + y * d, w * d, h * d);
-        }
-
-        void circleAt (juce::Path& path, float cx, float cy, float diameter) const
-        {
-            ellipse (path, cx - diameter / 2, cy - diameter / 2, diameter, diameter);
-        }
-
-        void roundedRect (juce::Path& path, float x, float y, float w, float h, float r) const
-        {
-            path.addRoundedRectangle (x0 + x * d, y0 + y * d, w * d, h * d, r * d);
-        }
-    };
-
-    void heartPath (juce::Path& path, const Square& s)
+    void heartPath (juce::Path& path, const SquareGeometry& s)
     {
         path.startNewSubPath (s.p (0.50f, 0.84f));
         path.cubicTo (s.p (0.10f, 0.58f), s.p (0.08f, 0.30f), s.p (0.26f, 0.22f));
@@ -67,7 +17,7 @@ namespace
         path.closeSubPath();
     }
 
-    void undoPath (juce::Path& path, const Square& s)
+    void undoPath (juce::Path& path, const SquareGeometry& s)
     {
         s.arc (path, 0.5f, 0.58f, 0.30f, 0.26f, -80.0f, 110.0f);
         s.polyline (path, { { 0.12f, 0.30f }, { 0.22f, 0.50f }, { 0.38f, 0.33f } });
@@ -92,7 +42,7 @@ IconShape iconShape (int icon, juce::Rectangle<float> area)
         return shape;
 
     const auto square = centredSquare (area);
-    const Square s { square.getX(), square.getY(), square.getWidth() };
+    const SquareGeometry s { square.getX(), square.getY(), square.getWidth() };
     shape.strokeThickness = iconStrokeThickness (s.d);
     auto& st = shape.stroked;
     auto& fill = shape.filled;
@@ -156,11 +106,11 @@ IconShape iconShape (int icon, juce::Rectangle<float> area)
         case Icon::settings:
             for (int k = 0; k < 8; ++k)
             {
-                const float a = degrees (45.0f * (float) k);
+                const float a = SquareGeometry::radians (45.0f * (float) k);
                 const float c = std::cos (a), sn = std::sin (a);
                 s.line (st, 0.5f + 0.26f * c, 0.5f + 0.26f * sn, 0.5f + 0.40f * c, 0.5f + 0.40f * sn);
             }
-            s.circleAt (st, 0.5f, 0.5f, 0.46f);
+            s.ellipseAt (st, 0.5f, 0.5f, 0.46f, 0.46f);
             break;
         case Icon::exportFile:
             s.line (st, 0.5f, 0.14f, 0.5f, 0.60f);
@@ -168,7 +118,7 @@ IconShape iconShape (int icon, juce::Rectangle<float> area)
             s.polyline (st, { { 0.18f, 0.66f }, { 0.18f, 0.84f }, { 0.82f, 0.84f }, { 0.82f, 0.66f } });
             break;
         case Icon::blocked:
-            s.circleAt (st, 0.5f, 0.5f, 0.50f);
+            s.ellipseAt (st, 0.5f, 0.5f, 0.50f, 0.50f);
             s.line (st, 0.24f, 0.80f, 0.76f, 0.20f);
             break;
         case Icon::help:
@@ -176,7 +126,7 @@ IconShape iconShape (int icon, juce::Rectangle<float> area)
             st.startNewSubPath (s.p (0.38f, 0.40f));
             st.cubicTo (s.p (0.38f, 0.22f), s.p (0.64f, 0.22f), s.p (0.63f, 0.38f));
             st.cubicTo (s.p (0.62f, 0.50f), s.p (0.50f, 0.50f), s.p (0.50f, 0.60f));
-            s.circleAt (fill, 0.50f, 0.74f, 0.10f);
+            s.ellipseAt (fill, 0.50f, 0.74f, 0.10f, 0.10f);
             break;
         case Icon::heart:
             heartPath (st, s);
@@ -197,7 +147,7 @@ IconShape iconShape (int icon, juce::Rectangle<float> area)
             break;
         case Icon::more:
             for (float x : { 0.22f, 0.50f, 0.78f })
-                s.circleAt (fill, x, 0.50f, 0.13f);
+                s.ellipseAt (fill, x, 0.50f, 0.13f, 0.13f);
             break;
         case Icon::fullScreen:
             s.polyline (st, { { 0.18f, 0.40f }, { 0.18f, 0.18f }, { 0.40f, 0.18f } });
