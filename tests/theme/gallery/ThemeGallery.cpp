@@ -86,6 +86,15 @@ public:
                 button.setEnabled (false);
         }
 
+        // Long translated captions in narrow controls: squeezed a little, then cut.
+        auto& longSwitch = own (std::make_unique<ToggleSwitch> (juce::String::fromUTF8 ("Автоматическая компенсация усиления"),
+                                                                p[Palette::accent]));
+        longSwitch.setBounds (40, 442, 200, 24);
+        auto& longModes = own (std::make_unique<SegmentedControl> (
+            juce::StringArray { juce::String::fromUTF8 ("Нулевая задержка"), juce::String::fromUTF8 ("Естественная фаза"),
+                                juce::String::fromUTF8 ("Линейная фаза") }));
+        longModes.setBounds (250, 440, 270, 28);
+
         // Combo boxes, label, text editor, scroll bar.
         for (int i = 0; i < 2; ++i)
         {
@@ -184,6 +193,8 @@ public:
                               p[Palette::textSecondary]);
         }
         drawSectionLabel (g, juce::String::fromUTF8 ("Уровень ёмкости — été"), { 40.0f, 340.0f, 480.0f, 20.0f }, p[Palette::cyan]);
+        drawSectionLabel (g, juce::String::fromUTF8 ("Ecualizador dinámico de la banda seleccionada"), { 40.0f, 970.0f, 230.0f, 18.0f },
+                          p[Palette::textSecondary]);
 
         paintIcons (g, panels[2].reduced (20.0f).withTrimmedTop (36.0f));
         paintCategories (g, panels[3].reduced (20.0f).withTrimmedTop (36.0f));
