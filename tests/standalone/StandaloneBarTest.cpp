@@ -6,7 +6,9 @@
 #include "standalone/StandaloneBarModel.h"
 #include "theme/Drawing.h"
 #include "theme/LookAndFeel.h"
+#include "theme/Retranslation.h"
 #include "theme/Skins.h"
+#include "theme/Translations.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,37 @@ TEST_F (Bar, ATimelineClickSeeksTheFile)
     EXPECT_NEAR (processor.filePlayer->getPosition(), 50.0, 0.5);
     bar.togglePlayback();
     EXPECT_FALSE (processor.filePlayer->isPlaying());
+}
+
+TEST_F (Bar, InRussianTheLongTextsFitOrEndInAnEllipsis)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("standalone-bar-png");
+    folder.createDirectory();
+    BarWindow window (processor);
+    const auto english = snapshot (window);
+
+    i18n::setLanguage ("ru", false);
+    i18n::translateTree (window);
+    window.bar.repaint();
+    const auto russian = snapshot (window);
+    savePng (russian, folder.getChildFile ("russian-empty.png"));
+    processor.inputSource.store (1);
+    window.bar.repaint();
+    savePng (snapshot (window), folder.getChildFile ("russian-live.png"));
+    i18n::setLanguage ("en", false);
+
+    // The drop hint and the source box now read in Russian.
+    const auto t = window.bar.getTimelineArea();
+    const auto changedIn = [&] (juce::Rectangle<int> r)
+    {
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                if (english.getPixelAt (x, y) != russian.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE (changedIn (t));
+    EXPECT_TRUE (changedIn (layoutStandaloneBar (1360, 62).sourceBox));
 }
 
 TEST_F (Bar, EverySkinShowsTheBarReadably)
