@@ -1,0 +1,155 @@
+#include "ReferenceTrack.h"
+
+#include "FilePlayer.h"
+#include "theme/Translations.h"
+#include "audio/FilterDesign.h"
+#include "audio/ValueTexts.h"
+#include "audio/VorantAudioProcessor.h"
+
+#include <cmath>
+
+namespace vorant
+{
+namespace
+{
+constexpr double measuredSeconds = 30.0;
+constexpr int measureBlock = 32768;
+constexpr float matchLimitDb = 24.0f;
+
+struct Section
+{
+    BiquadSection c;
+    double s1 = 0.0, s2 = 0.0;
+
+    double run (double x) noexcept
+    {
+        // Transposed direct form II.
+        const double y = c.b0 * x + s1;
+        s1 = c.b1 * x - c.a1 * y + s2;
+        s2 = c.b2 * x - c.a2 * y;
+        return y;
+    }
+};
+
+/** The BS.1770 pre-filter approximated as one high shelf and one high-pass section. */
+std::array<BiquadSection, 2> kWeighting (double sampleRate) noexcept
+{
+    const auto first = [sampleRate] (const FilterSpec& spec)
+    {
+        const auto cascade = designFilter (spec, sampleRate);
+        return cascade.count > 0 ? cascade.sections[0] : BiquadSection {};
+    };
+    return { first ({ highShelf, 1681.0, 4.0, 0.7071, 12, false }),
+             first ({ lowCut, 38.0, 0.0, 0.5, 12, false }) };
+}
+} // namespace
+
+std::optional<float> measureWeightedLevel (const juce::File& file, juce::AudioFormatManager& formats)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr || ! (reader->sampleRate > 0.0))
+        return std::nullopt;
+
+    const double fs = reader->sampleRate;
+    const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
+    const auto total = juce::jmin (reader->lengthInSamples, (juce::int64) (fs * measuredSeconds));
+    const auto sections = kWeighting (fs);
+
+    Section filters[2][2];
+    for (auto& channel : filters)
+        for (int i = 0; i < 2; ++i)
+            channel[i].c = sections[(size_t) i];
+
+    juce::AudioBuffer<float> buffer (channels, measureBlock);
+    double sum = 0.0;
+    juce::int64 count = 0;
+
+    for (juce::int64 pos = 0; pos < total; pos += measureBlock)
+    {
+        const int n = (int) juce::jmin ((juce::int64) measureBlock, total - pos);
+        reader->read (&buffer, 0, n, pos, true, channels == 2);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto* x = buffer.getReadPointer (c);
+            for (int i = 0; i < n; ++i)
+            {
+                const double y = filters[c][1].run (filters[c][0].run ((double) x[i]));
+                sum += y * y;
+            }
+        }
+        count += (juce::int64) n * channels;
+    }
+
+    if (count == 0 || ! (sum > 0.0))
+        return std::nullopt;
+
+    return (float) (10.0 * std::log10 (sum / (double) count));
+}
+
+float referenceMatchDb (std::optional<float> inputLevel, std::optional<float> referenceLevel) noexcept
+{
+    return inputLevel && referenceLevel ? *inputLevel - *referenceLevel : 0.0f;
+}
+
+void setReferenceGainDb (VorantAudioProcessor& processor, float db) noexcept
+{
+    const float gain = std::isnan (db) ? 0.0f : std::pow (10.0f, juce::jlimit (-matchLimitDb, matchLimitDb, db) / 20.0f);
+    processor.referenceGain.exchange (gain);
+}
+
+void updateReferenceLevel (VorantAudioProcessor& processor)
+{
+    auto* input = processor.filePlayer.get();
+    auto* reference = processor.referencePlayer.get();
+    float db = 0.0f;
+
+    if (input != nullptr && reference != nullptr && input->hasFile() && reference->hasFile())
+    {
+        auto& formats = input->getFormatManager();
+        db = referenceMatchDb (measureWeightedLevel (input->getFile(), formats),
+                               measureWeightedLevel (reference->getFile(), formats));
+    }
+
+    setReferenceGainDb (processor, db);
+}
+
+double referencePositionFor (double inputPosition, double referenceLength) noexcept
+{
+    return referenceLength > 0.0 ? std::fmod (inputPosition, referenceLength) : 0.0;
+}
+
+void syncReference (VorantAudioProcessor& processor)
+{
+    auto* reference = processor.referencePlayer.get();
+    auto* input = processor.filePlayer.get();
+
+    if (reference == nullptr || ! reference->hasFile())
+        return;
+
+    const bool inputLoaded = input != nullptr && input->hasFile();
+    reference->setPosition (referencePositionFor (inputLoaded ? input->getPosition() : 0.0, reference->getLength()));
+
+    if ((inputLoaded && input->isPlaying()) || (! inputLoaded && processor.referenceActive.load()))
+        reference->play();
+    else
+        reference->pause();
+}
+
+int selectMixOrReference (VorantAudioProcessor& processor, int index)
+{
+    const bool active = index == 1 && processor.referencePlayer != nullptr && processor.referencePlayer->hasFile();
+    processor.referenceActive.exchange (active);
+    syncReference (processor);
+    return active ? 1 : 0;
+}
+
+juce::String referenceTooltip (const juce::String& referenceName, float linearGain)
+{
+    const double db = linearGain > 0.0f ? 20.0 * std::log10 ((double) linearGain) : -100.0;
+    return i18n::translate ("Reference: {name} (level {db} to match the file). Click to load another.",
+                                  { { "name", referenceName },
+                                    { "db", formatDecibels (db < -100.0 ? -100.0 : db, 1, true) } });
+}
+} // namespace vorant

@@ -1,0 +1,394 @@
+#include "StandaloneBar.h"
+
+#include "FilePlayer.h"
+#include "ReferenceTrack.h"
+#include "StandaloneBarModel.h"
+#include "StandaloneShell.h"
+#include "audio/VorantAudioProcessor.h"
+#include "theme/Fonts.h"
+#include "theme/Icons.h"
+#include "theme/Skins.h"
+#include "theme/Translations.h"
+
+namespace vorant
+{
+namespace
+{
+const juce::Colour greyIcon { 0xff9ba1c8 };
+constexpr int roleBackground = 0, roleText = 11, roleSecondary = 12, roleDim = 13, roleAccent = 14, roleCyan = 16,
+              roleOrange = 18, roleInk = 28, roleShadow = 29;
+constexpr float corner = 6.0f;
+constexpr int fileItem = 1, liveItem = 2;
+
+juce::Colour role (int r) { return theme::paletteColour (r); }
+} // namespace
+
+StandaloneBar::StandaloneBar (VorantAudioProcessor& p)
+    : processor (p),
+      player (*p.filePlayer),
+      openButton (theme::Icon::folder, greyIcon),
+      playButton (theme::Icon::play, role (roleCyan)),
+      stopButton (theme::Icon::stop, greyIcon),
+      loopButton (theme::Icon::loop, role (roleCyan)),
+      exportButton (theme::Icon::exportFile, greyIcon)
+{
+    sourceBox.addItem ("Audio file", fileItem);
+    sourceBox.addItem ("Live input", liveItem);
+    sourceBox.setSelectedId (processor.inputSource.load() == 1 ? liveItem : fileItem, juce::dontSendNotification);
+    loopButton.setClickingTogglesState (true);
+    loopButton.setToggleState (player.isLooping(), juce::dontSendNotification);
+    mixRefSwitch.accent = role (roleOrange);
+
+    for (auto* b : { &openButton, &playButton, &stopButton, &loopButton, &exportButton })
+        b->framed = true;
+
+    sourceBox.setTooltip ("What VORANT processes: an audio file, or the input of your audio interface");
+    openButton.setTooltip ("Open an audio file (or drag one onto the window)");
+    playButton.setTooltip ("Play / pause (Space)");
+    stopButton.setTooltip ("Stop and return to the start");
+    loopButton.setTooltip ("Loop the file");
+    exportButton.setTooltip ("Export: render the file through the current EQ into a new WAV file");
+    settingsButton.setTooltip ("Choose the audio output (and input) device, sample rate and buffer size");
+    referenceButton.setTooltip ("Load a reference track (a song to compare with). It plays along with the file; "
+                                "switch with MIX / REF. Its level is matched to the file automatically.");
+    mixRefSwitch.setTooltip ("MIX: your file through the EQ.  REF: the reference track, unprocessed and level-matched.");
+
+    sourceBox.onChange = [this] { setSource (sourceBox.getSelectedId() != fileItem); };
+    openButton.onClick = [this] { openFileChooser(); };
+    playButton.onClick = [this] { togglePlayback(); };
+    stopButton.onClick = [this]
+    {
+        stopInput (processor);
+        repaint();
+    };
+    loopButton.onClick = [this] { player.setLooping (loopButton.getToggleState()); };
+    exportButton.onClick = [this] { exportFile(); };
+    settingsButton.onClick = [] { showAudioSettings(); };
+    referenceButton.onClick = [this] { chooseReferenceTrack(); };
+    mixRefSwitch.onChange = [this] (int index)
+    {
+        const int shown = selectMixOrReference (processor, index);
+        if (shown != mixRefSwitch.selectedIndex)
+        {
+            mixRefSwitch.selectedIndex = shown;
+            mixRefSwitch.repaint();
+        }
+        repaint (timelineArea);
+    };
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &sourceBox, &openButton, &playButton, &stopButton, &loopButton,
+                                                                       &exportButton, &settingsButton, &referenceButton, &mixRefSwitch })
+        addAndMakeVisible (c);
+
+    if (isInputMuted())
+        unmuteInput();
+
+    timerCallback();
+    startTimer (50);
+}
+
+StandaloneBar::~StandaloneBar()
+{
+    stopTimer();
+    renderer.signalThreadShouldExit();
+    fileChooser.reset();
+}
+
+//==============================================================================
+bool StandaloneBar::openFile (const juce::File& file)
+{
+    juce::String error;
+    if (! openInputFile (processor, file, error))
+    {
+        showInfoMessage (this, "Cannot open file", error);
+        return false;
+    }
+
+    sourceBox.setSelectedId (fileItem, juce::dontSendNotification);
+    repaint();
+    return true;
+}
+
+bool StandaloneBar::isSupportedAudioFile (const juce::File& file) const
+{
+    return vorant::isSupportedAudioFile (file, player.getWildcard());
+}
+
+void StandaloneBar::togglePlayback()
+{
+    if (! toggleInputPlayback (processor))
+    {
+        openFileChooser();
+        return;
+    }
+    sourceBox.setSelectedId (fileItem, juce::dontSendNotification);
+    repaint();
+}
+
+void StandaloneBar::setSource (bool live)
+{
+    setInputSource (processor, live);
+    sourceBox.setSelectedId (live ? liveItem : fileItem, juce::dontSendNotification);
+    if (live && isInputMuted())
+        unmuteInput();
+    repaint();
+}
+
+juce::File StandaloneBar::chooserFolder() const
+{
+    return player.hasFile() ? player.getFile().getParentDirectory()
+                            : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+}
+
+void StandaloneBar::openFileChooser()
+{
+    fileChooser = std::make_unique<juce::FileChooser> (i18n::translate ("Open an audio file to process with VORANT"),
+                                                       chooserFolder(), player.getWildcard());
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safe = juce::Component::SafePointer<StandaloneBar> (this)] (const juce::FileChooser& chooser)
+                              {
+                                  const auto file = chooser.getResult();
+                                  if (safe != nullptr && file != juce::File())
+                                      safe->openFile (file);
+                              });
+}
+
+void StandaloneBar::chooseReferenceTrack()
+{
+    referenceChooser = std::make_unique<juce::FileChooser> (i18n::translate ("Reference track"), chooserFolder(), player.getWildcard());
+    referenceChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                   [safe = juce::Component::SafePointer<StandaloneBar> (this)] (const juce::FileChooser& chooser)
+                                   {
+                                       const auto file = chooser.getResult();
+                                       if (safe != nullptr && file != juce::File())
+                                           safe->referenceChosen (file);
+                                   });
+}
+
+void StandaloneBar::referenceChosen (const juce::File& file)
+{
+    juce::String error;
+    if (! openReferenceFile (processor, file, error))
+        showInfoMessage (this, "Reference track", error);
+    repaint();
+}
+
+//==============================================================================
+void StandaloneBar::exportFile()
+{
+    if (! player.hasFile())
+    {
+        showInfoMessage (this, "Export", "Open an audio file first. The export renders that file through the current EQ settings.");
+        return;
+    }
+
+    if (renderer.isThreadRunning())
+    {
+        renderer.signalThreadShouldExit();
+        return;
+    }
+
+    // The chooser asks nothing about replacing: the question comes once the ".wav" name
+    // the export really writes is known.
+    const auto input = player.getFile();
+    fileChooser = std::make_unique<juce::FileChooser> (i18n::translate ("Export processed audio"), defaultExportFile (input), "*.wav");
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safe = juce::Component::SafePointer<StandaloneBar> (this), input] (const juce::FileChooser& chooser)
+                              {
+                                  if (safe != nullptr)
+                                      safe->startExport (chooser.getResult(), input);
+                              });
+}
+
+void StandaloneBar::startExport (const juce::File& chosen, const juce::File& input)
+{
+    if (chosen == juce::File())
+        return;
+
+    const auto choice = chooseExportTarget (chosen);
+    if (! choice.askToReplace)
+    {
+        beginExport (choice.target, input);
+        return;
+    }
+
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, i18n::translate ("Export"),
+                                        replaceQuestion (choice.target), i18n::translate ("OK"), i18n::translate ("Cancel"), this,
+                                        juce::ModalCallbackFunction::create (
+                                            [safe = juce::Component::SafePointer<StandaloneBar> (this), target = choice.target, input] (int result)
+                                            {
+                                                if (safe != nullptr && result != 0)
+                                                    safe->beginExport (target, input);
+                                            }));
+}
+
+void StandaloneBar::beginExport (const juce::File& target, const juce::File& input)
+{
+    const auto job = makeExportJob (processor, input, target);
+
+    if (const auto notice = bypassNotice (processor); notice.isNotEmpty())
+        showInfoMessage (this, "Export", notice);
+
+    statusMessage = i18n::translate ("Exporting...");
+    renderer.start (job, [safe = juce::Component::SafePointer<StandaloneBar> (this)] (bool ok, juce::String message)
+    {
+        if (safe != nullptr)
+            safe->exportFinished (ok, message);
+    });
+    repaint();
+}
+
+void StandaloneBar::exportFinished (bool ok, const juce::String& message)
+{
+    statusMessage = message;
+    repaint();
+    if (! ok)
+        showInfoMessage (this, "Export", message);
+}
+
+//==============================================================================
+void StandaloneBar::seekToX (float x)
+{
+    if (! player.hasFile())
+        return;
+    if (const auto fraction = timelineFraction (x, timelineArea))
+        seekInputTo (processor, *fraction);
+    repaint (timelineArea);
+}
+
+void StandaloneBar::mouseDown (const juce::MouseEvent& e)
+{
+    if (! timelineArea.contains (e.getPosition()))
+        return;
+
+    if (processor.inputSource.load() == 1)
+    {
+        if (isInputMuted())
+            unmuteInput();
+    }
+    else if (player.hasFile())
+        seekToX (e.position.x);
+    else
+        openFileChooser();
+}
+
+void StandaloneBar::mouseDrag (const juce::MouseEvent& e)
+{
+    if (processor.inputSource.load() != 1 && timelineArea.contains (e.getMouseDownPosition()))
+        seekToX (e.position.x);
+}
+
+void StandaloneBar::timerCallback()
+{
+    if (player.isPlaying() != wasPlaying)
+    {
+        wasPlaying = player.isPlaying();
+        playButton.icon = wasPlaying ? theme::Icon::pause : theme::Icon::play;
+        playButton.repaint();
+        syncReference (processor);
+    }
+
+    deviceText = describeAudioDevice();
+
+    auto& reference = *processor.referencePlayer;
+    const bool hasRef = reference.hasFile();
+    mixRefSwitch.setEnabled (hasRef);
+    const int index = hasRef && processor.referenceActive.load() ? 1 : 0;
+    if (mixRefSwitch.selectedIndex != index)
+    {
+        mixRefSwitch.selectedIndex = index;
+        mixRefSwitch.repaint();
+    }
+    if (hasRef)
+        referenceButton.setTooltip (referenceTooltip (reference.getFile().getFileName(), processor.referenceGain.load()));
+
+    repaint();
+}
+
+//==============================================================================
+void StandaloneBar::resized()
+{
+    const auto l = layoutStandaloneBar (getWidth(), getHeight());
+    sourceBox.setBounds (l.sourceBox);
+    openButton.setBounds (l.openButton);
+    playButton.setBounds (l.playButton);
+    stopButton.setBounds (l.stopButton);
+    loopButton.setBounds (l.loopButton);
+    referenceButton.setBounds (l.referenceButton);
+    mixRefSwitch.setBounds (l.mixRefSwitch);
+    exportButton.setBounds (l.exportButton);
+    settingsButton.setBounds (l.settingsButton);
+    timelineArea = l.timeline;
+    statusArea = l.status;
+}
+
+void StandaloneBar::paint (juce::Graphics& g)
+{
+    const auto t = timelineArea.toFloat();
+    g.setColour (role (roleShadow).withAlpha ((juce::uint8) 0x47));
+    g.fillRoundedRectangle (t, corner);
+    g.setColour (role (roleInk).withAlpha ((juce::uint8) 0x17));
+    g.drawRoundedRectangle (t.reduced (0.5f), corner, 1.0f);
+
+    auto& reference = *processor.referencePlayer;
+    const bool showReference = processor.referenceActive.load() && reference.hasFile();
+    auto& shown = showReference ? reference : player;
+
+    TimelineState state;
+    state.live = processor.inputSource.load() == 1;
+    state.activeInput = hasActiveInput();
+    state.inputMuted = isInputMuted();
+    state.inputLoaded = player.hasFile();
+    state.showReference = showReference;
+    state.inputName = player.getFile().getFileName();
+    state.referenceName = reference.getFile().getFileName();
+    state.position = shown.getPosition();
+    state.length = shown.getLength();
+    const auto view = describeTimeline (state);
+
+    const juce::Rectangle<int> text (timelineArea.getX() + 12, timelineArea.getY(), juce::jmax (0, timelineArea.getWidth() - 24),
+                                     timelineArea.getHeight());
+    g.setFont (theme::uiFont (12.5f));
+
+    if (view.message.isNotEmpty())
+    {
+        g.setColour (role (view.messageRole));
+        g.drawText (view.message, text, juce::Justification::centredLeft, true);
+    }
+    else
+    {
+        const auto left = view.reference ? role (roleOrange).withAlpha ((juce::uint8) 0x59) : role (roleAccent).withAlpha ((juce::uint8) 0x59);
+        const auto right = view.reference ? role (roleOrange).withAlpha ((juce::uint8) 0x26) : role (roleCyan).withAlpha ((juce::uint8) 0x59);
+        g.setGradientFill (juce::ColourGradient (left, t.getX(), 0.0f, right, t.getRight(), 0.0f, false));
+        g.fillRoundedRectangle (t.withWidth (t.getWidth() * view.progress), corner);
+
+        g.setColour (role (view.nameRole));
+        g.drawText (view.name, text.withTrimmedRight (110), juce::Justification::centredLeft, true);
+        g.setFont (theme::monoFont (12.0f));
+        g.setColour (role (roleSecondary));
+        g.drawText (view.time, text, juce::Justification::centredRight, true);
+    }
+
+    const bool exporting = renderer.isThreadRunning();
+    if (exporting)
+    {
+        g.setColour (role (roleBackground).withAlpha ((juce::uint8) 0xcc));
+        g.fillRoundedRectangle (t, corner);
+        g.setColour (role (roleOrange));
+        g.setFont (theme::uiFont (12.5f, juce::Font::bold));
+        g.drawText (exportProgressText (renderer.getProgress()), text, juce::Justification::centredLeft, true);
+    }
+
+    g.setFont (theme::uiFont (11.5f));
+    g.setColour (role (roleDim));
+    const auto s = statusArea;
+    if (statusMessage.isNotEmpty() && ! exporting)
+    {
+        g.drawText (statusMessage, s.getX(), s.getY(), s.getWidth(), s.getHeight() - s.getHeight() / 2, juce::Justification::centredRight, true);
+        g.drawText (deviceText, s.getX(), s.getY() + s.getHeight() / 2, s.getWidth(), s.getHeight() - s.getHeight() / 2,
+                    juce::Justification::centredRight, true);
+    }
+    else
+        g.drawText (deviceText, s, juce::Justification::centredRight, true);
+}
+} // namespace vorant

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "OfflineRenderer.h"
+#include "theme/IconButton.h"
+#include "theme/SegmentedControl.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class VorantAudioProcessor;
+
+namespace vorant
+{
+class FilePlayer;
+
+/**
+    The row of controls the editor shows below its panels in the standalone application:
+    file or live input, open, play and pause, stop, loop, the timeline, the reference
+    track and MIX / REF, export, the device line and the audio settings. Its geometry,
+    texts and actions live in StandaloneBarModel.h; this component lays them out, paints
+    them and forwards clicks. The editor builds it only when the processor has an input
+    player. Message thread.
+*/
+class StandaloneBar : public juce::Component, private juce::Timer
+{
+public:
+    explicit StandaloneBar (VorantAudioProcessor& processor);
+    ~StandaloneBar() override;
+
+    /** Opens file as the input and plays it (the editor's file drop uses this too);
+        shows "Cannot open file" when it cannot. */
+    bool openFile (const juce::File& file);
+    /** The editor's drag test: the extension is one the input player reads. */
+    bool isSupportedAudioFile (const juce::File& file) const;
+    /** Play or pause; without a file the open chooser (the editor's Space key uses this). */
+    void togglePlayback();
+
+    /** Seeks the input to the timeline place under x. */
+    void seekToX (float x);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+
+    /** Whether an export runs, and the last export's outcome, for the painting. */
+    bool isExporting() const { return renderer.isThreadRunning(); }
+    const juce::String& getStatusMessage() const noexcept { return statusMessage; }
+    juce::Rectangle<int> getTimelineArea() const noexcept { return timelineArea; }
+
+private:
+    void timerCallback() override;
+    void setSource (bool live);
+    void openFileChooser();
+    void chooseReferenceTrack();
+    void referenceChosen (const juce::File& file);
+    void exportFile();
+    void startExport (const juce::File& chosen, const juce::File& input);
+    void beginExport (const juce::File& target, const juce::File& input);
+    void exportFinished (bool ok, const juce::String& message);
+    juce::File chooserFolder() const;
+
+    VorantAudioProcessor& processor;
+    FilePlayer& player;
+
+    juce::ComboBox sourceBox;
+    theme::IconButton openButton, playButton, stopButton, loopButton, exportButton;
+    juce::TextButton settingsButton { "Audio settings" }, referenceButton { "REF..." };
+    theme::SegmentedControl mixRefSwitch { { "MIX", "REF" } };
+    std::unique_ptr<juce::FileChooser> referenceChooser;
+
+    juce::Rectangle<int> timelineArea, statusArea;
+    juce::String deviceText, statusMessage;
+    bool wasPlaying = false;
+    OfflineRenderer renderer;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneBar)
+};
+} // namespace vorant

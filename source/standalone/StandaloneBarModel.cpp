@@ -1,0 +1,231 @@
+#include "StandaloneBarModel.h"
+
+#include "FilePlayer.h"
+#include "OfflineRenderer.h"
+#include "ReferenceTrack.h"
+#include "theme/Translations.h"
+#include "audio/VorantAudioProcessor.h"
+
+#include <cmath>
+
+namespace vorant
+{
+namespace
+{
+constexpr int margin = 16, rowTop = 10;
+constexpr int sourceWidth = 118, iconWidth = 32, iconGap = 4;
+constexpr int referenceWidth = 60, mixRefWidth = 100, settingsWidth = 116;
+constexpr int statusMaxWidth = 280, middleGap = 8;
+
+constexpr int paletteSecondaryText = 12, paletteText = 11, paletteOrange = 18, paletteGreen = 21;
+
+/** Hands out widths left to right from what remains of the row, never below zero. */
+struct Row
+{
+    int x, left, y, h;
+
+    juce::Rectangle<int> take (int width) noexcept
+    {
+        const int w = juce::jlimit (0, juce::jmax (0, left), width);
+        const juce::Rectangle<int> r (x, y, w, h);
+        x += w;
+        left -= w;
+        return r;
+    }
+
+    void gap (int width) noexcept { take (width); }
+};
+} // namespace
+
+StandaloneBarLayout layoutStandaloneBar (int width, int height) noexcept
+{
+    StandaloneBarLayout l;
+    Row row { margin, juce::jmax (0, width - 2 * margin), rowTop, juce::jmax (0, height - 2 * rowTop) };
+
+    l.sourceBox = row.take (sourceWidth);
+    row.gap (10);
+    for (auto* button : { &l.openButton, &l.playButton, &l.stopButton, &l.loopButton })
+    {
+        *button = row.take (iconWidth);
+        row.gap (iconGap);
+    }
+    row.gap (8);
+    l.referenceButton = row.take (referenceWidth);
+    row.gap (4);
+    l.mixRefSwitch = row.take (mixRefWidth);
+
+    // The settings button sits at the right end; the middle lies between it and the switch.
+    const int settings = juce::jmin (settingsWidth, row.left);
+    l.settingsButton = { row.x + row.left - settings, row.y, settings, row.h };
+    row.left -= settings;
+
+    row.gap (middleGap);
+    const int middle = juce::jmax (0, row.left - middleGap);
+    const int middleLeft = row.x, middleRight = row.x + middle;
+
+    const int statusWidth = juce::jlimit (0, statusMaxWidth, middle / 3);
+    l.status = { middleRight - statusWidth, row.y, statusWidth, row.h };
+
+    int left = middle - statusWidth;
+    left -= juce::jmin (middleGap, left);
+    const int exportWidth = juce::jmin (iconWidth, left);
+    l.exportButton = { l.status.getX() - juce::jmin (middleGap, middle - statusWidth) - exportWidth, row.y, exportWidth, row.h };
+    left -= exportWidth;
+    left -= juce::jmin (middleGap, left);
+    l.timeline = { middleLeft, row.y, juce::jmax (0, left), row.h };
+    return l;
+}
+
+juce::String formatPlayTime (double seconds)
+{
+    const auto s = std::isfinite (seconds) ? juce::jmax ((juce::int64) 0, (juce::int64) seconds) : (juce::int64) 0;
+    return juce::String (s / 60) + ":" + juce::String (s % 60).paddedLeft ('0', 2);
+}
+
+bool isSupportedAudioFile (const juce::File& file, const juce::String& wildcard)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+    return extension.isNotEmpty() && wildcard.toLowerCase().contains ("*" + extension);
+}
+
+std::optional<double> timelineFraction (float x, juce::Rectangle<int> timeline) noexcept
+{
+    if (timeline.getWidth() < 1)
+        return std::nullopt;
+    return juce::jlimit (0.0, 1.0, (double) (x - (float) timeline.getX()) / (double) timeline.getWidth());
+}
+
+juce::String formatDeviceLine (const juce::String& deviceName, double sampleRate, int bufferSize)
+{
+    return deviceName + "  -  " + juce::String (sampleRate / 1000.0, 1) + " kHz  -  " + juce::String (bufferSize) + " "
+         + i18n::translate ("samples");
+}
+
+TimelineView describeTimeline (const TimelineState& s)
+{
+    TimelineView v;
+
+    if (s.live)
+    {
+        if (! s.activeInput)
+        {
+            v.message = i18n::translate ("Live input: no input channel is active. Open Audio settings and enable an input.");
+            v.messageRole = paletteOrange;
+        }
+        else if (s.inputMuted)
+        {
+            v.message = i18n::translate ("Live input is muted (feedback protection). Click here to unmute - use headphones.");
+            v.messageRole = paletteOrange;
+        }
+        else
+        {
+            v.message = i18n::translate ("Live input: the signal from your audio interface is processed in real time.");
+            v.messageRole = paletteGreen;
+        }
+        return v;
+    }
+
+    if (! s.inputLoaded)
+    {
+        v.message = i18n::translate ("Drop an audio file here, or click to open one (WAV, AIFF, FLAC, MP3, OGG)");
+        v.messageRole = paletteSecondaryText;
+        return v;
+    }
+
+    v.reference = s.showReference;
+    v.name = s.showReference ? "REF: " + s.referenceName : s.inputName;
+    v.nameRole = s.showReference ? paletteOrange : paletteText;
+    v.progress = s.length > 0.0 ? (float) juce::jlimit (0.0, 1.0, s.position / s.length) : 0.0f;
+    v.time = formatPlayTime (s.position) + " / " + formatPlayTime (s.length);
+    return v;
+}
+
+ExportChoice chooseExportTarget (const juce::File& chosen)
+{
+    const auto target = exportTargetFor (chosen);
+    return { target, target.exists() };
+}
+
+juce::String replaceQuestion (const juce::File& target)
+{
+    return i18n::translate ("\"{file}\" already exists. Replace it with the export?", { { "file", target.getFileName() } });
+}
+
+juce::String bypassNotice (VorantAudioProcessor& processor)
+{
+    auto* bypass = processor.parameters.getRawParameterValue ("bypass");
+    return bypass != nullptr && bypass->load() >= 0.5f
+               ? i18n::translate ("VORANT is bypassed; the file is exported with the EQ applied anyway.")
+               : juce::String();
+}
+
+juce::String exportProgressText (float progress)
+{
+    return i18n::translate ("Exporting... {p} %   (click Export again to cancel)",
+                                  { { "p", juce::String (juce::roundToInt (progress * 100.0f)) } });
+}
+
+//==============================================================================
+void setInputSource (VorantAudioProcessor& processor, bool live)
+{
+    processor.inputSource.exchange (live ? 1 : 0);
+    if (live && processor.filePlayer != nullptr)
+        processor.filePlayer->pause();
+}
+
+bool openInputFile (VorantAudioProcessor& processor, const juce::File& file, juce::String& error)
+{
+    auto* player = processor.filePlayer.get();
+    if (player == nullptr || ! player->open (file, &error))
+        return false;
+
+    setInputSource (processor, false);
+    player->play();
+    updateReferenceLevel (processor);
+    syncReference (processor);
+    return true;
+}
+
+bool toggleInputPlayback (VorantAudioProcessor& processor)
+{
+    auto* player = processor.filePlayer.get();
+    if (player == nullptr || ! player->hasFile())
+        return false;
+
+    setInputSource (processor, false);
+    if (player->isPlaying())
+        player->pause();
+    else
+        player->play();
+    return true;
+}
+
+void stopInput (VorantAudioProcessor& processor)
+{
+    if (processor.filePlayer != nullptr)
+        processor.filePlayer->stop();
+    syncReference (processor);
+}
+
+void seekInputTo (VorantAudioProcessor& processor, double fraction)
+{
+    auto* player = processor.filePlayer.get();
+    if (player == nullptr || ! player->hasFile())
+        return;
+
+    player->setPosition (juce::jlimit (0.0, 1.0, fraction) * player->getLength());
+    syncReference (processor);
+}
+
+bool openReferenceFile (VorantAudioProcessor& processor, const juce::File& file, juce::String& error)
+{
+    auto* reference = processor.referencePlayer.get();
+    if (reference == nullptr || ! reference->open (file, &error))
+        return false;
+
+    reference->setLooping (true);
+    updateReferenceLevel (processor);
+    syncReference (processor);
+    return true;
+}
+} // namespace vorant

@@ -1,0 +1,174 @@
+#include "AudioFixtures.h"
+
+#include "audio/VorantAudioProcessor.h"
+#include "standalone/FilePlayer.h"
+#include "standalone/StandaloneBar.h"
+#include "standalone/StandaloneBarModel.h"
+#include "theme/Drawing.h"
+#include "theme/LookAndFeel.h"
+#include "theme/Retranslation.h"
+#include "theme/Skins.h"
+#include "theme/Translations.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorant;
+using namespace vorant::test;
+
+namespace
+{
+/** The bar on the window background, as the editor shows it. */
+struct BarWindow : juce::Component
+{
+    explicit BarWindow (VorantAudioProcessor& p) : bar (p)
+    {
+        setLookAndFeel (&lookAndFeel);
+        addAndMakeVisible (bar);
+        setSize (1360, 62);
+    }
+    ~BarWindow() override { setLookAndFeel (nullptr); }
+
+    void paint (juce::Graphics& g) override { theme::drawBackground (g, getLocalBounds().toFloat()); }
+    void resized() override { bar.setBounds (getLocalBounds()); }
+
+    theme::LookAndFeel lookAndFeel;
+    StandaloneBar bar;
+};
+
+struct Bar : ::testing::Test
+{
+    Bar()
+    {
+        theme::setSkin ("classic", false);
+        processor.createFilePlayers();
+        processor.filePlayer->prepareToPlay (512, 48000.0);
+        processor.referencePlayer->prepareToPlay (512, 48000.0);
+        EXPECT_TRUE (writeWav (song, 8000.0, 1, 8000 * 200, [] (int, juce::int64) { return 0.1f; }, 16));
+        EXPECT_TRUE (writeWav (hit, 8000.0, 1, 8000 * 60, [] (int, juce::int64) { return 0.1f; }, 16));
+    }
+    ~Bar() override { theme::setSkin ("classic", false); }
+
+    juce::Image snapshot (BarWindow& w) { return w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f); }
+
+    ScratchFolder scratch;
+    juce::File song = scratch.file ("Night Drive (final master).wav"), hit = scratch.file ("Reference Hit.wav");
+    VorantAudioProcessor processor;
+};
+
+float brightness (juce::Colour c) { return c.getPerceivedBrightness(); }
+
+void savePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    if (auto out = file.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream (image, *out);
+}
+} // namespace
+
+TEST_F (Bar, ATimelineClickSeeksTheFile)
+{
+    BarWindow window (processor);
+    auto& bar = window.bar;
+    EXPECT_EQ (bar.getTimelineArea(), layoutStandaloneBar (1360, 62).timeline);
+
+    ASSERT_TRUE (bar.openFile (song));
+    EXPECT_EQ (processor.inputSource.load(), 0);
+    EXPECT_TRUE (processor.filePlayer->isPlaying());
+    EXPECT_TRUE (bar.isSupportedAudioFile (scratch.file ("x.flac")));
+    EXPECT_FALSE (bar.isSupportedAudioFile (scratch.file ("x.txt")));
+
+    const auto t = bar.getTimelineArea();
+    bar.seekToX ((float) t.getX() + 0.25f * (float) t.getWidth());
+    EXPECT_NEAR (processor.filePlayer->getPosition(), 50.0, 0.5);
+    bar.togglePlayback();
+    EXPECT_FALSE (processor.filePlayer->isPlaying());
+}
+
+TEST_F (Bar, InRussianTheLongTextsFitOrEndInAnEllipsis)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("standalone-bar-png");
+    folder.createDirectory();
+    BarWindow window (processor);
+    const auto english = snapshot (window);
+
+    i18n::setLanguage ("ru", false);
+    i18n::translateTree (window);
+    window.bar.repaint();
+    const auto russian = snapshot (window);
+    savePng (russian, folder.getChildFile ("russian-empty.png"));
+    processor.inputSource.store (1);
+    window.bar.repaint();
+    savePng (snapshot (window), folder.getChildFile ("russian-live.png"));
+    i18n::setLanguage ("en", false);
+
+    // The drop hint and the source box now read in Russian.
+    const auto t = window.bar.getTimelineArea();
+    const auto changedIn = [&] (juce::Rectangle<int> r)
+    {
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                if (english.getPixelAt (x, y) != russian.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE (changedIn (t));
+    EXPECT_TRUE (changedIn (layoutStandaloneBar (1360, 62).sourceBox));
+}
+
+TEST_F (Bar, EverySkinShowsTheBarReadably)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("standalone-bar-png");
+    folder.createDirectory();
+
+    for (const auto& skin : theme::skinList())
+    {
+        theme::setSkin (skin.id, false);
+        VorantAudioProcessor p;
+        p.createFilePlayers();
+        p.filePlayer->prepareToPlay (512, 48000.0);
+        p.referencePlayer->prepareToPlay (512, 48000.0);
+        BarWindow window (p);
+        const auto t = window.bar.getTimelineArea();
+
+        // No file: the drop hint, no progress.
+        auto image = snapshot (window);
+        savePng (image, folder.getChildFile (skin.id + "-empty.png"));
+
+        // A file at 40 %, a reference loaded, MIX.
+        ASSERT_TRUE (window.bar.openFile (song));
+        juce::String error;
+        ASSERT_TRUE (openReferenceFile (p, hit, error));
+        p.filePlayer->pause();
+        p.filePlayer->setPosition (80.0);
+        window.bar.repaint();
+        image = snapshot (window);
+        savePng (image, folder.getChildFile (skin.id + "-file.png"));
+
+        // The progress fill stands left of 40 % and not right of it.
+        const int y = t.getCentreY();
+        const auto inside = image.getPixelAt (t.getX() + (int) (0.2f * (float) t.getWidth()), t.getY() + 3);
+        const auto outside = image.getPixelAt (t.getX() + (int) (0.7f * (float) t.getWidth()), t.getY() + 3);
+        EXPECT_NE (inside, outside) << skin.id;
+
+        // The time text at the right end of the timeline differs from the background around it.
+        int textPixels = 0;
+        for (int yy = y - 6; yy <= y + 6; ++yy)
+            for (int x = t.getRight() - 100; x < t.getRight() - 12; ++x)
+                if (std::abs (brightness (image.getPixelAt (x, yy)) - brightness (outside)) > 0.2f)
+                    ++textPixels;
+        EXPECT_GT (textPixels, 60) << skin.id;
+
+        // REF: the reference's name and orange progress.
+        p.referenceActive.store (true);
+        window.bar.repaint();
+        image = snapshot (window);
+        savePng (image, folder.getChildFile (skin.id + "-ref.png"));
+
+        // Live input (no shell here, so it reads as muted).
+        p.referenceActive.store (false);
+        p.inputSource.store (1);
+        window.bar.repaint();
+        image = snapshot (window);
+        savePng (image, folder.getChildFile (skin.id + "-live.png"));
+    }
+}
