@@ -179,7 +179,7 @@ namespace catalogue
               "More growl and grit around 700 Hz and 1.5 kHz, with less mud at 250 Hz so the bass cuts through.",
               { lowCut (40, 18, butterworth), bell (250, -2, 1.2), bell (700, 3, 1.2), bell (1500, 2, 1.5) } },
             { "bass.sub-focus", "Sub Focus", "Bass",
-              "Steep 25 Hz cut, a focused 55 Hz, less low mid and a 5 kHz high cut for pure, centred sub bass.",
+              "Steep 25 Hz cut, a focused 55 Hz, less low mid and a 5 kHz high cut for a pure, round sub bass.",
               { lowCut (25, 36, butterworth), bell (55, 2.5, 1.2), bell (200, -2.5, 1), highCut (5000, 12, butterworth) } },
             { "bass.808-weight", "808 Weight", "Bass",
               "808 with weight: a 50 Hz boost over a subsonic cut and a 1.2 kHz lift so it is heard on small speakers.",
