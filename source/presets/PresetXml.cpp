@@ -43,27 +43,6 @@ namespace
         return element.getBoolAttribute (name, defaultValue);
     }
 
-    // Leading white space, an optional sign, then decimal digits up to the first other
-    // character. Saturates instead of overflowing on absurdly long digit runs.
-    int readInteger (const juce::XmlElement& element, const char* name, int defaultValue)
-    {
-        if (! element.hasAttribute (name))
-            return defaultValue;
-
-        auto p = element.getStringAttribute (name).getCharPointer().findEndOfWhitespace();
-        bool negative = false;
-
-        if (*p == '-' || *p == '+')
-            negative = (p.getAndAdvance() == '-');
-
-        int64_t value = 0;
-
-        for (; *p >= '0' && *p <= '9'; ++p)
-            value = juce::jmin ((int64_t) INT32_MAX, value * 10 + (int64_t) (*p - '0'));
-
-        return (int) (negative ? -value : value);
-    }
-
     int snapSlope (int slopeDbPerOct) noexcept
     {
         return slopeList[(size_t) slopeIndexFor (slopeDbPerOct)];
@@ -96,6 +75,26 @@ namespace
         element.setAttribute (name, value ? "1" : "0");
     }
 } // namespace
+
+int integerAttribute (const juce::XmlElement& element, const char* name, int defaultValue)
+{
+    if (! element.hasAttribute (name))
+        return defaultValue;
+
+    auto p = element.getStringAttribute (name).getCharPointer().findEndOfWhitespace();
+    bool negative = false;
+
+    if (*p == '-' || *p == '+')
+        negative = (p.getAndAdvance() == '-');
+
+    int64_t value = 0;
+
+    // Saturates instead of overflowing on absurdly long digit runs.
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = juce::jmin ((int64_t) INT32_MAX, value * 10 + (int64_t) (*p - '0'));
+
+    return (int) (negative ? -value : value);
+}
 
 const juce::StringArray& bandTypeTokens()
 {
@@ -153,7 +152,7 @@ BandSettings readBandElement (const juce::XmlElement& e, bool& ok)
 
     const bool isCut = type == BandType::lowCut || type == BandType::highCut;
     b.q = readNumber (e, "q", isCut ? 0.7071f : 1.0f, 0.025f, 40.0f);
-    b.slope = snapSlope (readInteger (e, "slope", d.slope));
+    b.slope = snapSlope (integerAttribute (e, "slope", d.slope));
     b.on = readFlag (e, "enabled", true);
     b.dynamic = readFlag (e, "dynamic", d.dynamic);
     b.threshold = readNumber (e, "threshold", d.threshold, -80.0f, 0.0f);
@@ -348,6 +347,17 @@ juce::String bandText (const BandSettings& band)
 std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text)
 {
     if (! text.trimEnd().endsWithChar ('>'))
+        return nullptr;
+
+    // JUCE 7's parser never returns from a processing instruction followed by text inside an
+    // element ("<a><?x?>t</a>"). The program writes none after the declaration, and "<" may
+    // not stand unescaped in an attribute, so any "<?" past the declaration marks a damaged text.
+    auto body = text.trimStart();
+
+    if (body.startsWith ("<?xml"))
+        body = body.fromFirstOccurrenceOf ("?>", false, false);
+
+    if (body.contains ("<?"))
         return nullptr;
 
     return juce::parseXML (text);

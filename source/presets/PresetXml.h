@@ -21,6 +21,11 @@ namespace vorant
     attribute takes the default, and no document is rejected for a bad value. Message
     thread, except where a processor constructor applies a preset on its own thread. */
 
+/** An integer attribute: leading white space, an optional sign, then the decimal digits up to
+    the first other character ("12.9" reads 12, "abc" 0); the default only when it is missing.
+    Band slopes and the preset list's formatVersion are read this way. */
+int integerAttribute (const juce::XmlElement& element, const char* name, int defaultValue);
+
 /** The type tokens of the "type" attribute, index = band type: "Bell" .. "FlatTilt". */
 const juce::StringArray& bandTypeTokens();
 
@@ -82,7 +87,8 @@ juce::String bandText (const BandSettings& band);
 /** Parses preset, settings or band text. Besides what juce::parseXML rejects, a text that
     does not end with the root's closing ">" gives nothing: JUCE returns an element cut off
     inside its start tag as if it were complete, and such a damaged document must be
-    reported, not applied as a preset without bands. */
+    reported, not applied as a preset without bands. A "<?" after the XML declaration also
+    gives nothing (JUCE 7's parser hangs on some of them). */
 std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text);
 
 /** parsePresetText of a file's whole text; nothing when the file cannot be read. */

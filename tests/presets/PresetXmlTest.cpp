@@ -524,5 +524,7 @@ TEST (PresetXml, TruncatedTextIsDamagedNotEmpty)
     EXPECT_NE (parsePresetText (complete + "\r\n<!-- edited by hand -->\r\n"), nullptr);
     EXPECT_EQ (parsePresetText ("<VORANTPreset formatVersion=\"2\" name=\"Cut\""), nullptr);
     EXPECT_EQ (parsePresetText ("hello"), nullptr);
+    EXPECT_EQ (parsePresetText ("<VORANTPreset><?x?>t</VORANTPreset>"), nullptr) << "JUCE would never return";
+    EXPECT_NE (parsePresetText ("<?xml version=\"1.0\"?>\n<VORANTPreset/>"), nullptr);
     EXPECT_EQ (parsePresetFile (juce::File ("/nonexistent/preset.vrnpreset")), nullptr);
 }
