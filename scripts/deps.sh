@@ -12,6 +12,7 @@ packages=(
     libgtest-dev googletest libbenchmark-dev libebur128-dev libopusenc-dev
     xvfb xauth openbox wmctrl x11-utils
     fonts-inter fonts-jetbrains-mono
+    clang-14 libclang-rt-14-dev libpng-dev libjpeg-dev
 )
 
 missing=()
