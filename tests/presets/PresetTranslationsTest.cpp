@@ -71,7 +71,7 @@ TEST (PresetTranslations, OneEntryPerDescriptionInBothLanguages)
         EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()));
         EXPECT_NE (text.rfind ("\xef\xbb\xbf", 0), 0u) << "byte-order mark";
         EXPECT_EQ (text.find ('\r'), std::string::npos) << "line ends are LF";
-        EXPECT_EQ (text.rfind ("# VORANT factory preset descriptions: " + table.language + " translation.\n", 0), 0u);
+        EXPECT_EQ (text.rfind ("# VORANT factory preset descriptions, " + table.language + ". ", 0), 0u);
         EXPECT_NE (text.find ("\\n"), std::string::npos) << "the header names the escapes";
 
         std::map<std::string, std::string> entries;

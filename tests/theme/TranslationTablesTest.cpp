@@ -1,4 +1,6 @@
 #include "theme/TranslationTables.h"
+#include "theme/Skins.h"
+#include "presets/FactoryPresets.h"
 #include "audio/ValueTexts.h"
 
 #include "VorantData.h"
@@ -54,10 +56,6 @@ std::set<juce::String> placeholders (const juce::String& text)
     return names;
 }
 
-const juce::StringArray categoriesAndGenres {
-    "Init", "Vocals", "Drums", "Bass", "Guitar", "Piano & Keys", "Synths", "Mix Bus", "Mastering", "Cleaning",
-    "Creative", "TV & Film", "Rap", "Hip Hop", "Trap", "R&B", "Lo-fi", "Ambient", "Jazz", "Rock", "Pop", "EDM",
-};
 } // namespace
 
 TEST (TranslationTables, CarriedTextsOpenWithATitleAndKeepTheirLineEnds)
@@ -150,15 +148,20 @@ TEST (TranslationTables, EveryTranslationKeepsThePlaceholdersAndOuterBlanksOfIts
     EXPECT_EQ (placeholders ("Match {db} of {n}, {not a name}"), (std::set<juce::String> { "db", "n" }));
 }
 
-TEST (TranslationTables, EveryCategoryGenreTagAndSkinIsTranslated)
+TEST (TranslationTables, EveryCategoryGenreTagSkinAndPresetDescriptionIsTranslated)
 {
-    juce::StringArray texts (categoriesAndGenres);
+    juce::StringArray texts (vorant::presetCategories());
+    texts.addArray (vorant::presetGenres());
     texts.addArray ({ "User", "User Presets", "Favorites" });
     texts.addArray ({ "1 band", "Dynamic EQ", "Mid/Side", "Left/Right", "Sidechain" });
     for (int n = 0; n <= 24; ++n)
         if (n != 1)
             texts.add (juce::String (n) + " bands");
-    texts.addArray ({ "Classic", "Neon Glass", "Dark", "Light" });
+    for (const auto& skin : vorant::theme::skinList())
+        texts.add (skin.name);
+    for (const auto& preset : vorant::factoryPresets())
+        texts.add (juce::String::fromUTF8 (preset.description));
+    ASSERT_GT (texts.size(), 185 + 22);
 
     const auto& t = translationTables().tables;
     for (const auto& text : texts)
