@@ -2,7 +2,9 @@
 // ThreadSanitizer (see CMakeLists.txt beside this file). Each processor runs its audio on a
 // thread of its own with host automation and track changes arriving there, the message
 // thread runs the registry's timer and reads the instances, and instances come and go on
-// the message thread and on a loader thread meanwhile.
+// the message thread and on a loader thread meanwhile. Processors are destroyed on the
+// message thread only: JUCE's parameter tree runs a message-thread timer, which may not be
+// destroyed elsewhere while it can fire.
 
 #include "audio/InstanceRegistry.h"
 #include "audio/VorantAudioProcessor.h"
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -95,6 +98,24 @@ private:
     std::thread audio;
 };
 
+/** An instance without a processor, for registering and leaving on any thread. */
+struct BareSource : InstanceSource
+{
+    BareSource() { initDefaultBands (bands); }
+    juce::String getTrackName() const override { return "passing"; }
+    juce::Colour getTrackColour() const override { return {}; }
+    SampleFifo& getSpectrumFifo() override { return tap; }
+    double getSampleRate() const override { return 44100.0; }
+    void getBandSnapshots (BandSettings (&out)[numBands]) const override
+    {
+        for (int i = 0; i < numBands; ++i)
+            out[i] = bands[i];
+    }
+
+    SampleFifo tap;
+    BandSettings bands[numBands];
+};
+
 /** A processor created on a thread other than the message thread, as some hosts do. */
 std::unique_ptr<VorantAudioProcessor> createOnAnotherThread()
 {
@@ -132,19 +153,42 @@ TEST (RegistryStress, SixteenProcessorsOnTheirOwnThreads)
     for (auto& r : running)
         ASSERT_EQ (r->processor->registry, registry);
 
-    // Instances that come and go on another thread while the registry refreshes.
+    // Instances that come and go on another thread while the registry refreshes: processors
+    // made there (and handed to the message thread to be destroyed), and bare entries that
+    // register and leave there.
     std::atomic<bool> loading { true };
     std::atomic<int> transient { 0 };
+    std::mutex madeLock;
+    std::vector<std::unique_ptr<VorantAudioProcessor>> made;
     std::thread loader ([&]
     {
         while (loading.load())
         {
-            VorantAudioProcessor passing;
-            EXPECT_GE (passing.instanceId, 1);
+            auto passing = std::make_unique<VorantAudioProcessor>();
+            EXPECT_GE (passing->instanceId, 1);
+            {
+                const std::lock_guard<std::mutex> hold (madeLock);
+                made.push_back (std::move (passing));
+            }
+
+            BareSource bare;
+            const int id = registry->registerInstance (bare);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            registry->unregisterInstance (id);
+
             transient.fetch_add (1);
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
         }
     });
+    const auto destroyMade = [&]
+    {
+        std::vector<std::unique_ptr<VorantAudioProcessor>> done;
+        {
+            const std::lock_guard<std::mutex> hold (madeLock);
+            done.swap (made);
+        }
+        done.clear();
+    };
 
     registry->subscribe();
     auto* messages = juce::MessageManager::getInstance();
@@ -153,10 +197,11 @@ TEST (RegistryStress, SixteenProcessorsOnTheirOwnThreads)
     // instance now and then, until enough instances have come and gone.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
     int replaced = 0;
-    for (int round = 0; (replaced < 8 || transient.load() < 50) && std::chrono::steady_clock::now() < deadline; ++round)
+    for (int round = 0; (replaced < 8 || transient.load() < 24) && std::chrono::steady_clock::now() < deadline; ++round)
     {
         messages->runDispatchLoopUntil (20);
         registry->timerCallback();
+        destroyMade();
 
         const auto list = registry->getInstances();
         std::set<int> ids;
@@ -185,7 +230,9 @@ TEST (RegistryStress, SixteenProcessorsOnTheirOwnThreads)
     }
     loading.store (false);
     loader.join();
+    destroyMade();
     EXPECT_GE (replaced, 8);
+    EXPECT_GE (transient.load(), 24);
 
     // With the passing instances gone, every running one shows its own tone under its own
     // track name: nothing crossed between instances.
