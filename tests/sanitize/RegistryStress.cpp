@@ -2,9 +2,10 @@
 // ThreadSanitizer (see CMakeLists.txt beside this file). Each processor runs its audio on a
 // thread of its own with host automation and track changes arriving there, the message
 // thread runs the registry's timer and reads the instances, and instances come and go on
-// the message thread and on a loader thread meanwhile. Processors are destroyed on the
-// message thread only: JUCE's parameter tree runs a message-thread timer, which may not be
-// destroyed elsewhere while it can fire.
+// the message thread and on a loader thread meanwhile. Processors themselves are created
+// and destroyed on the message thread only: JUCE's parameter tree starts a message-thread
+// timer before its parameters are in place and cannot stop it safely from elsewhere, so
+// the loader thread registers and removes bare entries.
 
 #include "audio/InstanceRegistry.h"
 #include "audio/VorantAudioProcessor.h"
@@ -17,7 +18,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -116,15 +116,6 @@ struct BareSource : InstanceSource
     BandSettings bands[numBands];
 };
 
-/** A processor created on a thread other than the message thread, as some hosts do. */
-std::unique_ptr<VorantAudioProcessor> createOnAnotherThread()
-{
-    std::unique_ptr<VorantAudioProcessor> made;
-    std::thread loader ([&made] { made = std::make_unique<VorantAudioProcessor>(); });
-    loader.join();
-    return made;
-}
-
 /** Whether every listed instance carries its track name and peaks at its own tone. */
 bool everyInstanceShowsItsOwnTone (const std::vector<InstanceRegistry::Instance>& list, int expectedCount)
 {
@@ -146,49 +137,29 @@ TEST (RegistryStress, SixteenProcessorsOnTheirOwnThreads)
 {
     std::vector<std::unique_ptr<RunningInstance>> running;
     for (int slot = 0; slot < numInstances; ++slot)
-        running.push_back (std::make_unique<RunningInstance> (
-            slot, slot % 2 == 0 ? std::make_unique<VorantAudioProcessor>() : createOnAnotherThread()));
+        running.push_back (std::make_unique<RunningInstance> (slot, std::make_unique<VorantAudioProcessor>()));
 
     auto registry = running.front()->processor->registry;
     for (auto& r : running)
         ASSERT_EQ (r->processor->registry, registry);
 
-    // Instances that come and go on another thread while the registry refreshes: processors
-    // made there (and handed to the message thread to be destroyed), and bare entries that
-    // register and leave there.
+    // Entries that come and go on another thread while the registry refreshes.
     std::atomic<bool> loading { true };
     std::atomic<int> transient { 0 };
-    std::mutex madeLock;
-    std::vector<std::unique_ptr<VorantAudioProcessor>> made;
     std::thread loader ([&]
     {
         while (loading.load())
         {
-            auto passing = std::make_unique<VorantAudioProcessor>();
-            EXPECT_GE (passing->instanceId, 1);
-            {
-                const std::lock_guard<std::mutex> hold (madeLock);
-                made.push_back (std::move (passing));
-            }
-
             BareSource bare;
             const int id = registry->registerInstance (bare);
+            EXPECT_GE (id, 1);
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
             registry->unregisterInstance (id);
 
             transient.fetch_add (1);
-            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
-    const auto destroyMade = [&]
-    {
-        std::vector<std::unique_ptr<VorantAudioProcessor>> done;
-        {
-            const std::lock_guard<std::mutex> hold (madeLock);
-            done.swap (made);
-        }
-        done.clear();
-    };
 
     registry->subscribe();
     auto* messages = juce::MessageManager::getInstance();
@@ -197,11 +168,10 @@ TEST (RegistryStress, SixteenProcessorsOnTheirOwnThreads)
     // instance now and then, until enough instances have come and gone.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
     int replaced = 0;
-    for (int round = 0; (replaced < 8 || transient.load() < 24) && std::chrono::steady_clock::now() < deadline; ++round)
+    for (int round = 0; (replaced < 8 || transient.load() < 200) && std::chrono::steady_clock::now() < deadline; ++round)
     {
         messages->runDispatchLoopUntil (20);
         registry->timerCallback();
-        destroyMade();
 
         const auto list = registry->getInstances();
         std::set<int> ids;
@@ -218,8 +188,7 @@ TEST (RegistryStress, SixteenProcessorsOnTheirOwnThreads)
         {
             const int slot = replaced++ % numInstances;
             running[(size_t) slot].reset();
-            running[(size_t) slot] = std::make_unique<RunningInstance> (
-                slot, slot % 2 == 0 ? createOnAnotherThread() : std::make_unique<VorantAudioProcessor>());
+            running[(size_t) slot] = std::make_unique<RunningInstance> (slot, std::make_unique<VorantAudioProcessor>());
         }
 
         if (round % 25 == 12)   // a view closing and another opening
@@ -230,9 +199,8 @@ TEST (RegistryStress, SixteenProcessorsOnTheirOwnThreads)
     }
     loading.store (false);
     loader.join();
-    destroyMade();
     EXPECT_GE (replaced, 8);
-    EXPECT_GE (transient.load(), 24);
+    EXPECT_GE (transient.load(), 200);
 
     // With the passing instances gone, every running one shows its own tone under its own
     // track name: nothing crossed between instances.
