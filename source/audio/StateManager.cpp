@@ -56,29 +56,19 @@ void StateManager::pushUndoCoalesced (const void* source)
     lastTime = now;
 }
 
-void StateManager::undo()
+void StateManager::undo() { step (undoStack, redoStack); }
+void StateManager::redo() { step (redoStack, undoStack); }
+
+void StateManager::step (std::vector<StateSnapshot>& from, std::vector<StateSnapshot>& to)
 {
-    if (undoStack.empty())
+    if (from.empty())
         return;
 
     lastSource = nullptr;
-    redoStack.push_back (capture());
-    const auto previous = std::move (undoStack.back());
-    undoStack.pop_back();
-    restore (previous);
-    sendChangeMessage();
-}
-
-void StateManager::redo()
-{
-    if (redoStack.empty())
-        return;
-
-    lastSource = nullptr;
-    undoStack.push_back (capture());
-    const auto next = std::move (redoStack.back());
-    redoStack.pop_back();
-    restore (next);
+    to.push_back (capture());
+    const auto target = std::move (from.back());
+    from.pop_back();
+    restore (target);
     sendChangeMessage();
 }
 

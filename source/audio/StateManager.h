@@ -101,6 +101,8 @@ public:
 private:
     static int limitSlot (int slot) noexcept { return slot <= 0 ? 0 : 1; }
     static void appendLimited (std::vector<StateSnapshot>& stack, StateSnapshot snapshot);
+    /** Undo or redo: the current state goes onto `to`, the newest of `from` is restored. */
+    void step (std::vector<StateSnapshot>& from, std::vector<StateSnapshot>& to);
 
     juce::AudioProcessorValueTreeState& tree;
     std::vector<StateSnapshot> undoStack, redoStack;

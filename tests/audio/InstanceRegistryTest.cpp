@@ -1,6 +1,7 @@
 #include "audio/InstanceRegistry.h"
 #include "audio/VorantAudioProcessor.h"
 #include "graph/MatchGrid.h"
+#include "support/FakeInstanceSource.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +13,10 @@ using namespace vorant;
 
 namespace
 {
-/** An instance as the registry sees it, with everything settable by the test. */
-struct FakeSource : InstanceSource
+/** A fake instance that can also play a sine into its tap, as its audio thread would. */
+struct FakeSource : test::FakeInstanceSource
 {
-    FakeSource() { initDefaultBands (bands); }
-
-    juce::String getTrackName() const override { return name; }
-    juce::Colour getTrackColour() const override { return colour; }
-    SampleFifo& getSpectrumFifo() override { return tap; }
-    double getSampleRate() const override { return rate; }
-    void getBandSnapshots (BandSettings (&out)[numBands]) const override
-    {
-        for (int i = 0; i < numBands; ++i)
-            out[i] = bands[i];
-    }
-
-    /** A sine of amplitude a at frequency f, as the audio thread would push it. */
+    /** A sine of amplitude a at frequency f. */
     void pushSine (double f, float a, int samples)
     {
         std::vector<float> block ((size_t) samples);
@@ -37,11 +26,6 @@ struct FakeSource : InstanceSource
         tap.push (channels, 1, samples);
     }
 
-    juce::String name;
-    juce::Colour colour { 0x00000000 };
-    SampleFifo tap;
-    double rate = 48000.0;
-    BandSettings bands[numBands];
     double phase = 0.0;
 };
 

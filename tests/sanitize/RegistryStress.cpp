@@ -10,6 +10,7 @@
 #include "audio/InstanceRegistry.h"
 #include "audio/VorantAudioProcessor.h"
 #include "graph/MatchGrid.h"
+#include "support/FakeInstanceSource.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -98,24 +99,6 @@ private:
     std::thread audio;
 };
 
-/** An instance without a processor, for registering and leaving on any thread. */
-struct BareSource : InstanceSource
-{
-    BareSource() { initDefaultBands (bands); }
-    juce::String getTrackName() const override { return "passing"; }
-    juce::Colour getTrackColour() const override { return {}; }
-    SampleFifo& getSpectrumFifo() override { return tap; }
-    double getSampleRate() const override { return 44100.0; }
-    void getBandSnapshots (BandSettings (&out)[numBands]) const override
-    {
-        for (int i = 0; i < numBands; ++i)
-            out[i] = bands[i];
-    }
-
-    SampleFifo tap;
-    BandSettings bands[numBands];
-};
-
 /** Whether every listed instance carries its track name and peaks at its own tone. */
 bool everyInstanceShowsItsOwnTone (const std::vector<InstanceRegistry::Instance>& list, int expectedCount)
 {
@@ -150,7 +133,7 @@ TEST (RegistryStress, SixteenProcessorsOnTheirOwnThreads)
     {
         while (loading.load())
         {
-            BareSource bare;
+            test::FakeInstanceSource bare;
             const int id = registry->registerInstance (bare);
             EXPECT_GE (id, 1);
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
