@@ -1,5 +1,6 @@
 #include "Retranslation.h"
 
+#include "SegmentedControl.h"
 #include "Translations.h"
 
 namespace vorant::i18n
@@ -25,6 +26,13 @@ namespace
                 box->changeItemText (box->getItemId (i), retranslateText (box->getItemText (i), from));
 
             box->setTextWhenNothingSelected (retranslateText (box->getTextWhenNothingSelected(), from));
+        }
+        else if (auto* segments = dynamic_cast<theme::SegmentedControl*> (&component))
+        {
+            juce::StringArray items;
+            for (const auto& item : segments->items)
+                items.add (retranslateText (item, from));
+            segments->setItems (items);
         }
         else if (auto* editor = dynamic_cast<juce::TextEditor*> (&component))
         {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "Translations.h"
 
 namespace vorant::theme
 {
@@ -8,6 +8,6 @@ namespace vorant::theme
     (section captions). The one place the drawing code asks for a translation. */
 inline juce::String paintedText (const juce::String& english)
 {
-    return english;
+    return i18n::translate (english);
 }
 } // namespace vorant::theme

@@ -1,4 +1,5 @@
 #include "theme/Retranslation.h"
+#include "theme/SegmentedControl.h"
 #include "theme/Translations.h"
 #include "support/TemporaryDocuments.h"
 
@@ -54,6 +55,8 @@ struct Tree
         chosenBox.setSelectedId (11, juce::dontSendNotification);
 
         editor.setTextToShowWhenEmpty ("Mastering", juce::Colours::white);
+        segments.setSelectedIndex (2, juce::dontSendNotification);
+        segments.onChange = [this] (int) { ++segmentChanges; };
 
         slider.setTooltip ("Bass");
         sliderChild.setText ("Rock", juce::dontSendNotification);
@@ -65,7 +68,7 @@ struct Tree
         skipped.addAndMakeVisible (skippedPanel);
 
         for (auto* c : std::initializer_list<juce::Component*> { &label, &presetName, &button, &toggle, &emptyBox,
-                                                                 &chosenBox, &editor, &slider, &skipped, &panel })
+                                                                 &chosenBox, &editor, &segments, &slider, &skipped, &panel })
             root.addAndMakeVisible (c);
     }
 
@@ -75,6 +78,8 @@ struct Tree
     juce::ToggleButton toggle;
     juce::ComboBox emptyBox, chosenBox;
     juce::TextEditor editor;
+    vorant::theme::SegmentedControl segments { juce::StringArray { "Low", "Medium", "High" } };
+    int segmentChanges = 0;
     juce::Slider slider;
     juce::Label sliderChild;
     juce::Component skipped;
@@ -113,6 +118,13 @@ TEST (TranslationRetranslate, TranslateTreeBringsEveryKindIntoTheCurrentLanguage
     EXPECT_EQ (tree.chosenBox.getText(), utf8 ("Среднее"));
 
     EXPECT_EQ (tree.editor.getTextToShowWhenEmpty(), utf8 ("Мастеринг"));
+
+    // Segments are replaced in order; the selection stays and nobody is told.
+    ASSERT_EQ (tree.segments.items.size(), 3);
+    EXPECT_EQ (tree.segments.items[0], utf8 ("Низкое"));
+    EXPECT_EQ (tree.segments.items[2], utf8 ("Высокое"));
+    EXPECT_EQ (tree.segments.selectedIndex, 2);
+    EXPECT_EQ (tree.segmentChanges, 0);
 
     EXPECT_EQ (tree.slider.getTooltip(), utf8 ("Бас"));
     EXPECT_EQ (tree.sliderChild.getText(), "Rock");       // a slider's children are not visited
