@@ -1,5 +1,8 @@
 #include "SettingsFile.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace vorant
 {
 namespace
@@ -8,9 +11,24 @@ namespace
 
     juce::File absoluteOrNone (const juce::String& path)
     {
-        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        if (! path.startsWithChar ('/'))
             return {};
         return juce::File (path);
+    }
+
+    /** JUCE finds the documents folder from the home folder (HOME, else the password
+        database). An empty home would give "/Documents" and a relative one a folder under
+        the working directory, so without an absolute home there is no Documents folder. */
+    bool homeFolderIsKnown()
+    {
+        if (const char* home = std::getenv ("HOME"))
+            return home[0] == '/';
+
+        passwd entry {};
+        passwd* found = nullptr;
+        char text[4096];
+        return ::getpwuid_r (::getuid(), &entry, text, sizeof (text), &found) == 0
+            && found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/';
     }
 } // namespace
 
@@ -18,6 +36,9 @@ juce::File documentsFolder()
 {
     if (const char* overridden = std::getenv (documentsOverrideVariable); overridden != nullptr && *overridden != 0)
         return absoluteOrNone (juce::String::fromUTF8 (overridden));
+
+    if (! homeFolderIsKnown())
+        return {};
 
     return absoluteOrNone (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName());
 }

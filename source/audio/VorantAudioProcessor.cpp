@@ -90,10 +90,13 @@ VorantAudioProcessor::VorantAudioProcessor()
     uiState.setProperty ("analyzerSC", false, nullptr);
 
     startTimer (latencyPollMs);
+
+    instanceId = registry->registerInstance (*this);
 }
 
 VorantAudioProcessor::~VorantAudioProcessor()
 {
+    registry->unregisterInstance (instanceId);
     stopTimer();
 
     for (auto& id : listenedParameterIds())
@@ -400,6 +403,8 @@ void VorantAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     const double solo = uiState.getProperty ("soloLevel", 0.0);
     engine.setSoloLevelDb (juce::jlimit (-24.0f, 24.0f, std::isfinite (solo) ? (float) solo : 0.0f));
+
+    stateManager.clearAll();
 }
 
 void VorantAudioProcessor::resetToDefault()
@@ -411,6 +416,7 @@ void VorantAudioProcessor::resetToDefault()
     setLevelMatch (false);
     uiState.setProperty ("soloLevel", 0.0, nullptr);
     engine.setSoloLevelDb (0.0f);
+    stateManager.clearAll();
 }
 
 //==============================================================================
@@ -432,6 +438,12 @@ juce::Colour VorantAudioProcessor::getTrackColour() const
 {
     const juce::SpinLock::ScopedLockType lock (trackLock);
     return trackColour;
+}
+
+void VorantAudioProcessor::getBandSnapshots (BandSettings (&bands)[numBands]) const
+{
+    for (int band = 0; band < numBands; ++band)
+        bands[band] = getEffectiveBand (band);
 }
 
 juce::AudioProcessorEditor* VorantAudioProcessor::createEditor()

@@ -2,10 +2,13 @@
 
 #include "BandSettings.h"
 #include "EqEngine.h"
+#include "InstanceRegistry.h"
+#include "InstanceSource.h"
 #include "LoudnessMeter.h"
 #include "MeterAccumulator.h"
 #include "ParameterLayout.h"
 #include "SampleFifo.h"
+#include "StateManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,7 +26,8 @@ class FilePlayer;
     the file players, and wires them to the audio road. */
 class VorantAudioProcessor : public juce::AudioProcessor,
                              private juce::AudioProcessorValueTreeState::Listener,
-                             private juce::Timer
+                             private juce::Timer,
+                             public vorant::InstanceSource
 {
 public:
     VorantAudioProcessor();
@@ -90,8 +94,16 @@ public:
     /** Every setting back to its default. */
     void resetToDefault();
 
-    juce::String getTrackName() const;
-    juce::Colour getTrackColour() const;
+    //==============================================================================
+    // What the instance registry reads, on the message thread.
+    juce::String getTrackName() const override;
+    juce::Colour getTrackColour() const override;
+    vorant::SampleFifo& getSpectrumFifo() override { return registryTap; }
+    /** The rate of the last prepareToPlay, 48000 before it (hides AudioProcessor's, which
+        is 0 until the host sets it). */
+    double getSampleRate() const override { return sampleRate.load(); }
+    /** The 24 bands as getEffectiveBand gives them. */
+    void getBandSnapshots (vorant::BandSettings (&bands)[vorant::numBands]) const override;
 
     /** Creates the two file players of the standalone application, once. */
     void createFilePlayers();
@@ -106,6 +118,9 @@ public:
     vorant::MeterAccumulator inputMeter { 2 }, outputMeter { 2 };
     vorant::LoudnessMeter loudnessMeter;
     vorant::SampleFifo preTap, postTap, sidechainTap, matchInputTap, matchSidechainTap, resonanceTap;
+
+    /** Undo, redo and A/B. Every user-interface edit records a step here first. */
+    vorant::StateManager stateManager { parameters };
 
     juce::ValueTree uiState { "UI" };
 
@@ -125,6 +140,11 @@ public:
 
     /** The equaliser's own output (before the reference track), for other instances' views. */
     vorant::SampleFifo registryTap;
+
+    /** Held for the processor's life, so the registry goes with the last instance. */
+    std::shared_ptr<vorant::InstanceRegistry> registry { vorant::InstanceRegistry::acquire() };
+    /** This instance's id in the registry (1 or more once constructed). */
+    int instanceId = 0;
 
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;

@@ -1,7 +1,11 @@
 #include "audio/SettingsFile.h"
+#include "audio/VorantAudioProcessor.h"
 #include "support/TemporaryDocuments.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 using vorant::readSetting;
 using vorant::settingsFile;
@@ -97,4 +101,44 @@ TEST (SettingsFile, WithoutADocumentsFolderNothingIsWritten)
     EXPECT_EQ (readSetting ("skin"), "");
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("relative").exists());
     ::unsetenv (vorant::documentsOverrideVariable);
+}
+
+TEST (SettingsFile, WithoutAnAbsoluteHomeThereIsNoDocumentsFolder)
+{
+    // JUCE would build "/Documents" on an empty home and a folder under the working
+    // directory on a relative one.
+    const char* const home = std::getenv ("HOME");
+    const std::optional<std::string> savedHome = home != nullptr ? std::optional<std::string> (home) : std::nullopt;
+    ::unsetenv (vorant::documentsOverrideVariable);
+
+    for (const char* bad : { "", "relative/home" })
+    {
+        ::setenv ("HOME", bad, 1);
+        EXPECT_EQ (vorant::documentsFolder(), juce::File()) << bad;
+        EXPECT_EQ (settingsFile(), juce::File()) << bad;
+        EXPECT_FALSE (writeSetting ("skin", "dark")) << bad;
+        EXPECT_EQ (readSetting ("skin"), "") << bad;
+    }
+    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("relative").exists());
+
+    if (savedHome)
+        ::setenv ("HOME", savedHome->c_str(), 1);
+    else
+        ::unsetenv ("HOME");
+}
+
+TEST (SettingsFile, InstancesInOneProcessSeeEachOthersWrites)
+{
+    vorant::test::TemporaryDocuments documents;
+    VorantAudioProcessor first, second;   // one host process, one file, no copy per instance
+
+    // Each instance's editor writes its own choice; every read goes to the file.
+    ASSERT_TRUE (writeSetting ("skin", "neon"));       // in the first instance
+    EXPECT_EQ (readSetting ("skin"), "neon");           // the second sees it at its next read
+    ASSERT_TRUE (writeSetting ("language", "es"));     // in the second
+    ASSERT_TRUE (writeSetting ("skin", "light"));      // in the first again: keeps "language"
+
+    EXPECT_EQ (readSetting ("language"), "es");
+    EXPECT_EQ (readSetting ("skin"), "light");
+    EXPECT_EQ (fileText(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<VORANT_SETTINGS skin=\"light\" language=\"es\"/>\r\n");
 }

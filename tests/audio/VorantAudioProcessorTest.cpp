@@ -387,6 +387,7 @@ TEST_F (Processor, BlocksFeedMetersTapsAndLoudness)
     layout.inputBuses.getReference (1) = juce::AudioChannelSet::mono();
     ASSERT_TRUE (processor.setBusesLayout (layout));
     processor.prepareToPlay (48000, 480);
+    processor.registry->subscribe();   // the registry's tap runs only while a view watches
 
     EXPECT_FALSE (processor.matchInputTap.enabled.load());
     EXPECT_FALSE (processor.matchSidechainTap.enabled.load());
