@@ -3,6 +3,7 @@
 //   vorant_theme_gallery <folder>              the four gallery pictures
 //   vorant_theme_gallery --logo-art <folder>   the two logo pictures of resources/logos
 #include "LogoArt.h"
+#include "support/PngFiles.h"
 #include "theme/CategoryIcons.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
@@ -297,24 +298,8 @@ private:
     std::vector<std::unique_ptr<juce::Component>> children;
 };
 
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (image, out) && (out.flush(), out.getStatus().wasOk());
-}
-
-/** A picture that drew nothing but one colour means a paint path broke. */
-bool hasContent (const juce::Image& image)
-{
-    const auto first = image.getPixelAt (0, 0);
-    int differing = 0;
-    for (int y = 0; y < image.getHeight(); y += 7)
-        for (int x = 0; x < image.getWidth(); x += 7)
-            differing += image.getPixelAt (x, y) != first ? 1 : 0;
-    return differing > 1000;
-}
+using vorant::test::hasContent;
+using vorant::test::writePng;
 
 int renderGallery (const juce::File& folder)
 {

@@ -1,0 +1,93 @@
+#include "CardOverlay.h"
+
+#include "theme/Drawing.h"
+#include "theme/Skins.h"
+
+namespace vorant
+{
+namespace
+{
+    using theme::Palette;
+
+    constexpr float cardCornerRadius = 16.0f;
+
+    // How far the card's drop shadow (26 px blur, 10 px down) and glow (34 px) reach
+    // beyond it; the cached image covers the card and this margin.
+    constexpr int shadowMargin = 48;
+} // namespace
+
+bool isOverlayCloseKey (const juce::KeyPress& key)
+{
+    return key.isKeyCode (juce::KeyPress::escapeKey) && ! key.getModifiers().isAnyModifierKeyDown();
+}
+
+CardOverlay::CardOverlay (juce::uint8 cardFillAlpha) : fillAlpha (cardFillAlpha)
+{
+    setWantsKeyboardFocus (true);
+}
+
+void CardOverlay::bringUp()
+{
+    setVisible (true);
+    toFront (false);
+    resized();
+    grabKeyboardFocus();
+}
+
+void CardOverlay::paint (juce::Graphics& g)
+{
+    g.setColour (theme::paletteColour (Palette::shadow).withAlpha (dimAlpha));
+    g.fillRect (getLocalBounds());
+
+    const auto card = cardBounds();
+    if (! card.isEmpty())
+    {
+        const float scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+        if (cardImage.isNull() || card != cardImageBounds || std::abs (scale - cardImageScale) > 0.01f)
+            renderCard (card, scale);
+
+        g.setOpacity (1.0f);
+        g.drawImage (cardImage, card.expanded (shadowMargin).toFloat());
+    }
+
+    paintOnCard (g);
+}
+
+void CardOverlay::renderCard (juce::Rectangle<int> card, float pixelScale)
+{
+    const auto area = card.expanded (shadowMargin);
+    cardImage = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) area.getWidth() * pixelScale)),
+                             juce::jmax (1, juce::roundToInt ((float) area.getHeight() * pixelScale)), true);
+    cardImageBounds = card;
+    cardImageScale = pixelScale;
+
+    juce::Graphics g (cardImage);
+    g.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (pixelScale));
+
+    const auto& p = theme::currentPalette();
+    theme::drawPanel (g, card.toFloat(), cardCornerRadius, 1.0f, p[Palette::accent]);
+    g.setColour (p[Palette::surfaceLow].withAlpha (fillAlpha));
+    g.fillRoundedRectangle (card.toFloat().reduced (1.0f), cardCornerRadius);
+}
+
+void CardOverlay::mouseDown (const juce::MouseEvent& event)
+{
+    if (! cardBounds().contains (event.getPosition()))
+        setVisible (false);
+}
+
+bool CardOverlay::keyPressed (const juce::KeyPress& key)
+{
+    if (! isOverlayCloseKey (key))
+        return false;
+
+    setVisible (false);
+    return true;
+}
+
+void CardOverlay::lookAndFeelChanged()
+{
+    cardImage = {};
+    repaint();
+}
+} // namespace vorant

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vorant
+{
+/** Escape without Shift, Ctrl, Command or Alt: the one key that closes an overlay. Escape
+    with a modifier, like every other key, is left to the windows behind it. */
+bool isOverlayCloseKey (const juce::KeyPress& key);
+
+/** The common part of the help and about overlays. An overlay covers the whole editor
+    window (its owner gives it the window's bounds, unscaled), dims everything behind it
+    and shows one centred card; it closes with Escape or a press on the dimmed area, and
+    closing is only setVisible (false). Created hidden. Message thread.
+
+    The card (panel with shadow and glow, then its fill) is drawn into an image once, at
+    the device's pixel scale, and blitted afterwards: scrolling the help text repaints
+    what lies behind its transparent text box, and the card's blurred shadows are far too
+    slow to draw again for every such repaint. */
+class CardOverlay : public juce::Component
+{
+public:
+    /** Dims the whole overlay with the skin's shadow colour, draws the card, then paintOnCard. */
+    void paint (juce::Graphics& g) override;
+
+    /** A press outside the card hides the overlay; a press on it does nothing. */
+    void mouseDown (const juce::MouseEvent& event) override;
+
+    /** isOverlayCloseKey hides the overlay and is consumed; every other key is not. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    /** A skin change: the cached card is drawn again in the new palette. */
+    void lookAndFeelChanged() override;
+
+    /** Alpha, of 255, of the shadow colour that dims the editor behind an overlay. */
+    static constexpr juce::uint8 dimAlpha = 140;
+
+protected:
+    /** cardFillAlpha: alpha, of 255, of the field colour filled over the card's panel. */
+    explicit CardOverlay (juce::uint8 cardFillAlpha);
+
+    /** The card in overlay coordinates, for the overlay's current size. */
+    virtual juce::Rectangle<int> cardBounds() const = 0;
+
+    /** What the overlay draws on its card (texts, rules), in overlay coordinates. */
+    virtual void paintOnCard (juce::Graphics& g) = 0;
+
+    /** Makes the overlay visible in front of its siblings, lays it out and gives it the
+        keyboard focus. */
+    void bringUp();
+
+private:
+    void renderCard (juce::Rectangle<int> card, float pixelScale);
+
+    const juce::uint8 fillAlpha;
+    juce::Image cardImage;
+    juce::Rectangle<int> cardImageBounds;
+    float cardImageScale = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CardOverlay)
+};
+} // namespace vorant

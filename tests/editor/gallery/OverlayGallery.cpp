@@ -1,0 +1,154 @@
+// Renders the help and about overlays over a stand-in editor window, in each skin and
+// language at the smallest and a large window size, into the folder given on the command
+// line: <overlay>-<skin>-<language>-<width>x<height>.png.
+#include "editor/OverlayHost.h"
+#include "support/PngFiles.h"
+#include "theme/Drawing.h"
+#include "theme/Skins.h"
+#include "theme/Translations.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+
+namespace
+{
+using namespace vorant;
+using theme::Palette;
+
+/** The editor's panels as frames where the editor puts them, so the picture shows what
+    the dimming does to them; no real controls. */
+class StandInEditor : public test::OverlayHost
+{
+public:
+    StandInEditor (int width, int height) : test::OverlayHost (width, height, builtInAboutLinks()) {}
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto& p = theme::currentPalette();
+        theme::drawBackground (g, getLocalBounds().toFloat());
+
+        // The content is laid out at 1360 x 860 and scaled to the window, as the editor does.
+        const float s = juce::jmin (1.0f, (float) getWidth() / 1360.0f, (float) getHeight() / 860.0f);
+        g.addTransform (juce::AffineTransform::scale (s));
+        auto r = juce::Rectangle<float> ((float) getWidth() / s, (float) getHeight() / s).reduced (14.0f);
+
+        const auto header = r.removeFromTop (64.0f);
+        theme::drawPanel (g, header, 18.0f, 1.0f, p[Palette::accent]);
+        theme::drawWordmark (g, header.reduced (20.0f, 14.0f).withWidth (180.0f));
+        r.removeFromTop (12.0f);
+
+        const auto sidebar = r.removeFromLeft (240.0f);
+        theme::drawPanel (g, sidebar, 14.0f, 1.0f, p[Palette::accent]);
+        theme::drawSectionLabel (g, "Presets", sidebar.reduced (18.0f, 12.0f).withHeight (20.0f), p[Palette::textSecondary]);
+        r.removeFromLeft (12.0f);
+
+        const float h = r.getHeight();
+        auto lower = r.removeFromBottom (juce::jlimit (150.0f, 172.0f, h / 5.0f));
+        r.removeFromBottom (12.0f);
+        auto upper = r.removeFromBottom (juce::jlimit (200.0f, 250.0f, 2.0f * h / 7.0f));
+        r.removeFromBottom (12.0f);
+
+        theme::drawPanel (g, r, 14.0f, 1.0f, p[Palette::accent]);
+        paintGraph (g, r.reduced (16.0f));
+        paintCards (g, upper, { "Band", "Dynamic EQ" }, { 620.0f, 400.0f });
+        paintCards (g, lower, { "Analyzer", "Bands", "Processing", "EQ Match", "Global" }, { 235.0f, 275.0f, 170.0f, 320.0f, 250.0f });
+    }
+
+private:
+    static void paintGraph (juce::Graphics& g, juce::Rectangle<float> plot)
+    {
+        const auto& p = theme::currentPalette();
+        g.setColour (p[Palette::gridMajor]);
+        for (int i = 1; i < 10; ++i)
+            g.fillRect (plot.getX() + plot.getWidth() * (float) i / 10.0f, plot.getY(), 1.0f, plot.getHeight());
+        for (int i = 1; i < 6; ++i)
+            g.fillRect (plot.getX(), plot.getY() + plot.getHeight() * (float) i / 6.0f, plot.getWidth(), 1.0f);
+
+        juce::Path curve;
+        for (int i = 0; i <= 200; ++i)
+        {
+            const float t = (float) i / 200.0f;
+            const float bump = 0.22f * std::exp (-std::pow ((t - 0.3f) / 0.06f, 2.0f)) - 0.15f * std::exp (-std::pow ((t - 0.72f) / 0.1f, 2.0f));
+            const juce::Point<float> at (plot.getX() + t * plot.getWidth(), plot.getCentreY() - bump * plot.getHeight());
+            i == 0 ? curve.startNewSubPath (at) : curve.lineTo (at);
+        }
+        theme::strokeWithGlow (g, curve, p[Palette::curveTop], 2.0f, 8.0f);
+    }
+
+    static void paintCards (juce::Graphics& g, juce::Rectangle<float> row, std::initializer_list<const char*> titles,
+                            std::initializer_list<float> widths)
+    {
+        const auto& p = theme::currentPalette();
+        auto width = widths.begin();
+        for (const char* title : titles)
+        {
+            const auto card = row.removeFromLeft (juce::jmin (*width++, row.getWidth()));
+            row.removeFromLeft (12.0f);
+            if (card.getWidth() < 40.0f)
+                break;
+            theme::drawPanel (g, card, 14.0f, 1.0f, p[Palette::accent]);
+            theme::drawSectionLabel (g, title, card.reduced (18.0f, 12.0f).withHeight (20.0f), p[Palette::textSecondary]);
+        }
+    }
+};
+
+int renderAll (const juce::File& folder)
+{
+    const juce::Point<int> sizes[] = { { 1100, 680 }, { 1920, 1200 } };
+    int written = 0;
+
+    for (const auto& language : i18n::languageList())
+    {
+        i18n::setLanguage (language.code, false);
+        for (const auto& skin : theme::skinList())
+        {
+            theme::setSkin (skin.id, false);
+            for (const auto size : sizes)
+            {
+                for (const char* overlay : { "help", "about" })
+                {
+                    StandInEditor editor (size.x, size.y);
+                    if (juce::String (overlay) == "help")
+                        editor.showHelp();
+                    else
+                        editor.about.show();
+
+                    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+                    const auto file = folder.getChildFile (juce::String (overlay) + "-" + skin.id + "-" + language.code + "-"
+                                                           + juce::String (size.x) + "x" + juce::String (size.y) + ".png");
+                    if (! test::hasContent (image) || ! test::writePng (image, file))
+                    {
+                        std::cerr << "could not render " << file.getFullPathName() << "\n";
+                        return 1;
+                    }
+                    ++written;
+                }
+            }
+        }
+    }
+
+    theme::setSkin ("classic", false);
+    i18n::setLanguage ("en", false);
+    std::cout << written << " overlay pictures in " << folder.getFullPathName() << "\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: vorant_overlay_gallery <folder>\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+    if (! folder.createDirectory())
+    {
+        std::cerr << "cannot create " << folder.getFullPathName() << "\n";
+        return 1;
+    }
+    return renderAll (folder);
+}

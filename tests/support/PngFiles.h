@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace vorant::test
+{
+/** Writes image to file as PNG, replacing what was there; returns whether it all worked. */
+inline bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (image, out) && (out.flush(), out.getStatus().wasOk());
+}
+
+/** False for a picture that is one colour nearly everywhere: a paint path broke. */
+inline bool hasContent (const juce::Image& image)
+{
+    const auto first = image.getPixelAt (0, 0);
+    int differing = 0;
+    for (int y = 0; y < image.getHeight(); y += 7)
+        for (int x = 0; x < image.getWidth(); x += 7)
+            differing += image.getPixelAt (x, y) != first ? 1 : 0;
+    return differing > 1000;
+}
+} // namespace vorant::test
