@@ -145,10 +145,10 @@ int PhaseStage::numRetiredWaiting() const noexcept
     return retireFifo->getNumReady();
 }
 
-void PhaseStage::configure (int newMode, int newLpres) noexcept
+void PhaseStage::configure (ProcessingMode newMode, LinearResolution newLpres) noexcept
 {
-    newMode = std::clamp (newMode, 0, 2);
-    newLpres = std::clamp (newLpres, 0, 2);
+    newMode = choiceAt<ProcessingMode> (choiceIndex (newMode));
+    newLpres = choiceAt<LinearResolution> (choiceIndex (newLpres));
 
     if (newMode == mode && newLpres == lpres && generation.load() > 0)
         return;
@@ -156,8 +156,8 @@ void PhaseStage::configure (int newMode, int newLpres) noexcept
     mode = newMode;
     lpres = newLpres;
     blockSize = kernelBlockSize (mode);
-    fftOrder = mode == 2 ? 11 : 9;
-    fft = mode == 2 ? linearFft.get() : naturalFft.get();
+    fftOrder = mode == ProcessingMode::linearPhase ? 11 : 9;
+    fft = mode == ProcessingMode::linearPhase ? linearFft.get() : naturalFft.get();
     generation.fetch_add (1);
 
     for (auto* kernel : { &currentKernel, &previousKernel })
@@ -176,11 +176,11 @@ void PhaseStage::configure (int newMode, int newLpres) noexcept
     }
 }
 
-void PhaseStage::buildKernelNow (int newMode, int newLpres, const BandSettings bands[numBands])
+void PhaseStage::buildKernelNow (ProcessingMode newMode, LinearResolution newLpres, const BandSettings bands[numBands])
 {
     configure (newMode, newLpres);
 
-    if (mode == 0)
+    if (mode == ProcessingMode::zeroLatency)
         return;
 
     installKernel (partitionKernel (designKernel (mode, lpres, sampleRate.load(), bands, channels.load())));
@@ -188,7 +188,7 @@ void PhaseStage::buildKernelNow (int newMode, int newLpres, const BandSettings b
 
 void PhaseStage::installKernel (std::unique_ptr<PartitionedKernel> kernel)
 {
-    if (kernel == nullptr || mode == 0 || kernel->blockSize != blockSize)
+    if (kernel == nullptr || mode == ProcessingMode::zeroLatency || kernel->blockSize != blockSize)
         return;
 
     // No audio runs, and the builder never touches these: free them here.
@@ -206,7 +206,7 @@ void PhaseStage::installKernel (std::unique_ptr<PartitionedKernel> kernel)
 
 bool PhaseStage::requestKernel (const BandSettings bands[numBands]) noexcept
 {
-    if (mode == 0)
+    if (mode == ProcessingMode::zeroLatency)
         return true;
 
     int expected = 0;
@@ -224,21 +224,28 @@ bool PhaseStage::requestKernel (const BandSettings bands[numBands]) noexcept
 
 bool PhaseStage::kernelReady() const noexcept
 {
-    return mode == 0 || (currentKernel != nullptr && currentKernel->tag == generation.load());
+    return mode == ProcessingMode::zeroLatency || (currentKernel != nullptr && currentKernel->tag == generation.load());
 }
 
-int PhaseStage::latencySamples (int mode, int lpres, double sampleRate) noexcept
+bool PhaseStage::hasPendingKernel() const noexcept
 {
-    if (std::clamp (mode, 0, 2) == 0)
+    return pendingKernel.load() != nullptr;
+}
+
+int PhaseStage::latencySamples (ProcessingMode mode, LinearResolution lpres, double sampleRate) noexcept
+{
+    mode = choiceAt<ProcessingMode> (choiceIndex (mode));
+
+    if (mode == ProcessingMode::zeroLatency)
         return 0;
 
-    return kernelLength (mode, lpres, sampleRate) / 2 + kernelBlockSize (std::clamp (mode, 0, 2));
+    return kernelLength (mode, lpres, sampleRate) / 2 + kernelBlockSize (mode);
 }
 
 //==============================================================================
 void PhaseStage::process (float* const* channelData, int numChannels, int numSamples) noexcept
 {
-    if (mode == 0 || channelData == nullptr)
+    if (mode == ProcessingMode::zeroLatency || channelData == nullptr)
         return;
 
     const int numProcessed = std::min ({ channels.load (std::memory_order_relaxed), numChannels, 2 });
@@ -520,12 +527,12 @@ void PhaseStage::runBuilder (Builder& thread)
 
         lastCounter = requestCounter.load();
         std::copy (requestBands, requestBands + numBands, bands);
-        const int wantedMode = requestMode;
-        const int wantedLpres = requestLpres;
+        const auto wantedMode = requestMode;
+        const auto wantedLpres = requestLpres;
         const int tag = requestTag.load();
         requestLock.exchange (0);
 
-        if (wantedMode == 0)
+        if (wantedMode == ProcessingMode::zeroLatency)
             continue;
 
         const auto impulses = vorant::designKernel (wantedMode, wantedLpres, sampleRate.load(), bands,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BandSettings.h"
+#include "DspCommon.h"
 
 #include <atomic>
 #include <complex>
@@ -38,7 +39,7 @@ int spectralFftSize (double sampleRate) noexcept;
 class SpectralDynamics
 {
 public:
-    static constexpr int curvePoints = 240;     // the match grid, 20 x 2^(i/24) Hz
+    static constexpr int curvePoints = matchGridSize;
 
     SpectralDynamics();
     ~SpectralDynamics();
@@ -106,7 +107,6 @@ private:
     void computeBandWeights (int index) noexcept;
     void clearBandOutput (int index, BandProcessor* bandProcessors) noexcept;
     void writeCurve (int index, int firstNonZero, int lastNonZero) noexcept;
-    static bool isSpectralBand (const BandSettings& b) noexcept;
 
     double sampleRate = 48000.0;
     int fftSize = 2048, hopSize = 512, numBins = 1025, channels = 2;

@@ -16,11 +16,12 @@ namespace
 
 using Signal = std::vector<float>;
 
-constexpr int natural = 1;
-constexpr int linear = 2;
+constexpr auto natural = ProcessingMode::naturalPhase;
+constexpr auto linear = ProcessingMode::linearPhase;
+constexpr auto low = LinearResolution::low, medium = LinearResolution::medium, high = LinearResolution::high;
 
 /** A kernel of arbitrary impulses, in the convolver's form. */
-std::unique_ptr<PartitionedKernel> makeKernel (int mode, std::array<Signal, 4> impulses, bool crossTerms)
+std::unique_ptr<PartitionedKernel> makeKernel (ProcessingMode mode, std::array<Signal, 4> impulses, bool crossTerms)
 {
     KernelImpulses k;
     k.mode = mode;
@@ -32,7 +33,7 @@ std::unique_ptr<PartitionedKernel> makeKernel (int mode, std::array<Signal, 4> i
 }
 
 /** A pure gain: g at sample 0 on both direct paths. */
-std::unique_ptr<PartitionedKernel> gainKernel (int mode, float g)
+std::unique_ptr<PartitionedKernel> gainKernel (ProcessingMode mode, float g)
 {
     Signal imp ((size_t) kernelBlockSize (mode), 0.0f);
     imp[0] = g;
@@ -78,7 +79,7 @@ struct BandArray
 struct ConvolverCase
 {
     const char* name;
-    int mode;
+    ProcessingMode mode;
     int channels;
     bool crossTerms;
     int kernelLength;
@@ -119,7 +120,7 @@ TEST_P (ConvolverMatchesDirectConvolution, WithRandomCallSizes)
 
     PhaseStage stage;
     stage.prepare (48000.0, c.channels);
-    stage.configure (c.mode, 1);
+    stage.configure (c.mode, medium);
     stage.installKernel (makeKernel (c.mode, h, c.crossTerms));
     ASSERT_TRUE (stage.kernelReady());
 
@@ -173,21 +174,21 @@ INSTANTIATE_TEST_SUITE_P (PhaseStage, ConvolverMatchesDirectConvolution,
 //==============================================================================
 TEST (PhaseStage, ImpulseThroughAllOffKernelArrivesAtTheTableLatency)
 {
-    struct Case { double rate; int mode; int lpres; int latency; };
+    struct Case { double rate; ProcessingMode mode; LinearResolution lpres; int latency; };
     const Case cases[] = {
-        { 44100, natural, 1, 1280 }, { 44100, linear, 0, 5120 }, { 44100, linear, 1, 9216 }, { 44100, linear, 2, 17408 },
-        { 48000, natural, 1, 1280 }, { 48000, linear, 0, 5120 }, { 48000, linear, 1, 9216 }, { 48000, linear, 2, 17408 },
-        { 88200, natural, 1, 2304 }, { 88200, linear, 0, 9216 }, { 88200, linear, 1, 17408 }, { 88200, linear, 2, 33792 },
-        { 96000, natural, 1, 2304 }, { 96000, linear, 0, 9216 }, { 96000, linear, 1, 17408 }, { 96000, linear, 2, 33792 },
-        { 176400, natural, 1, 4352 }, { 176400, linear, 0, 17408 }, { 176400, linear, 1, 33792 }, { 176400, linear, 2, 66560 },
-        { 192000, natural, 1, 4352 }, { 192000, linear, 0, 17408 }, { 192000, linear, 1, 33792 }, { 192000, linear, 2, 66560 },
+        { 44100, natural, medium, 1280 }, { 44100, linear, low, 5120 }, { 44100, linear, medium, 9216 }, { 44100, linear, high, 17408 },
+        { 48000, natural, medium, 1280 }, { 48000, linear, low, 5120 }, { 48000, linear, medium, 9216 }, { 48000, linear, high, 17408 },
+        { 88200, natural, medium, 2304 }, { 88200, linear, low, 9216 }, { 88200, linear, medium, 17408 }, { 88200, linear, high, 33792 },
+        { 96000, natural, medium, 2304 }, { 96000, linear, low, 9216 }, { 96000, linear, medium, 17408 }, { 96000, linear, high, 33792 },
+        { 176400, natural, medium, 4352 }, { 176400, linear, low, 17408 }, { 176400, linear, medium, 33792 }, { 176400, linear, high, 66560 },
+        { 192000, natural, medium, 4352 }, { 192000, linear, low, 17408 }, { 192000, linear, medium, 33792 }, { 192000, linear, high, 66560 },
         // Unusable rates are treated as 48000 Hz.
-        { 0.0, natural, 1, 1280 }, { -44100.0, linear, 1, 9216 }, { std::nan (""), linear, 2, 17408 },
+        { 0.0, natural, medium, 1280 }, { -44100.0, linear, medium, 9216 }, { std::nan (""), linear, high, 17408 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.rate << " Hz mode " << c.mode << " lpres " << c.lpres);
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz mode " << choiceIndex (c.mode) << " lpres " << choiceIndex (c.lpres));
         EXPECT_EQ (PhaseStage::latencySamples (c.mode, c.lpres, c.rate), c.latency);
 
         PhaseStage stage;
@@ -222,7 +223,7 @@ TEST (PhaseStage, ZeroLatencyPassesAudioUntouchedAndAnswersAtOnce)
 {
     PhaseStage stage;
     stage.prepare (48000.0, 2);
-    stage.buildKernelNow (0, 1, allOff);
+    stage.buildKernelNow (ProcessingMode::zeroLatency, medium, allOff);
     EXPECT_TRUE (stage.kernelReady());
     EXPECT_TRUE (stage.requestKernel (allOff));
 
@@ -241,7 +242,7 @@ protected:
     void SetUp() override
     {
         stage.prepare (48000.0, 1);
-        stage.configure (linear, 1);
+        stage.configure (linear, medium);
         stage.installKernel (gainKernel (linear, 1.0f));
         settle();
     }
@@ -306,7 +307,7 @@ TEST_F (PhaseStageSwap, KernelOfAnotherGenerationOrBlockSizeIsNeverConvolved)
 TEST_F (PhaseStageSwap, PendingLinearKernelIsDroppedAfterSwitchToNatural)
 {
     PhaseStageProbe::publish (stage, taggedGain (2.0f, PhaseStageProbe::generation (stage)));
-    stage.configure (natural, 1);
+    stage.configure (natural, medium);
     EXPECT_FALSE (stage.kernelReady());
 
     for (int i = 0; i < 20; ++i)
@@ -385,7 +386,7 @@ TEST (PhaseStage, RequestsTryTheLockOnceAndTheBuilderInstallsTheDesign)
 
     PhaseStage stage;
     stage.prepare (48000.0, 2);
-    stage.configure (linear, 0);
+    stage.configure (linear, low);
 
     PhaseStageProbe::setRequestLock (stage, true);
     EXPECT_FALSE (stage.requestKernel (b.bands));
@@ -400,7 +401,7 @@ TEST (PhaseStage, RequestsTryTheLockOnceAndTheBuilderInstallsTheDesign)
     }
     ASSERT_TRUE (stage.kernelReady());
 
-    const auto expected = partitionKernel (designKernel (linear, 0, 48000.0, b.bands, 2));
+    const auto expected = partitionKernel (designKernel (linear, low, 48000.0, b.bands, 2));
     const auto* got = PhaseStageProbe::current (stage);
     EXPECT_TRUE (got->crossTerms);
     for (int p = 0; p < numKernelPaths; ++p)
@@ -416,7 +417,7 @@ TEST (PhaseStage, MonoPreparationUsesOnlyTheLeftFromLeftPath)
 
     PhaseStage stage;
     stage.prepare (48000.0, 1);
-    stage.configure (natural, 1);
+    stage.configure (natural, medium);
     stage.installKernel (makeKernel (natural, { direct, cross, cross, cross }, true));
 
     std::array<Signal, 2> x { Signal (1024, 0.0f), Signal (1024, 0.0f) };

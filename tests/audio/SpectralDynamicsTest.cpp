@@ -19,7 +19,6 @@ namespace vorant
 {
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
     using Signal = std::vector<std::vector<float>>;
 
     BandSettings spectralBand (int type, float freq, float threshold, float range)

@@ -66,7 +66,7 @@ TEST (PhaseStageStress, BandChangesFromAnotherThreadWhileAudioRuns)
     BandSettings bands[numBands];
     bandsFor (0, bands);
     stage.prepare (rate, 2);
-    stage.buildKernelNow (2, 0, bands);
+    stage.buildKernelNow (ProcessingMode::linearPhase, LinearResolution::low, bands);
 
     std::atomic<int> latestChange { 0 };
     std::atomic<bool> hammering { true };
@@ -90,7 +90,8 @@ TEST (PhaseStageStress, BandChangesFromAnotherThreadWhileAudioRuns)
     std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
 
     int requested = 0;   // the change the stage was last told about
-    int mode = 2, lpres = 0;
+    auto mode = ProcessingMode::linearPhase;
+    const auto lpres = LinearResolution::low;
     long blocks = 0;
 
     auto audioCallback = [&]
@@ -101,7 +102,7 @@ TEST (PhaseStageStress, BandChangesFromAnotherThreadWhileAudioRuns)
         // Now and then a mode switch, as the engine makes one at its silent point.
         if (++blocks % 400 == 0 && hammering.load())
         {
-            mode = mode == 2 ? 1 : 2;
+            mode = mode == ProcessingMode::linearPhase ? ProcessingMode::naturalPhase : ProcessingMode::linearPhase;
             stage.configure (mode, lpres);
             requested = -1;
         }
@@ -166,7 +167,7 @@ TEST (PhaseStageStress, DestroyedWhileTheBuilderDesigns)
     {
         PhaseStage stage;
         stage.prepare (192000.0, 2);
-        stage.configure (2, 2);
+        stage.configure (ProcessingMode::linearPhase, LinearResolution::high);
         {
             AudioThreadScope audio;
             ASSERT_TRUE (stage.requestKernel (bands));
@@ -187,7 +188,7 @@ TEST (PhaseStageStress, PreparedAgainWhileTheBuilderDesigns)
     for (int round = 0; round < 5; ++round)
     {
         stage.prepare (round % 2 == 0 ? 96000.0 : 44100.0, 1 + round % 2);
-        stage.buildKernelNow (1 + round % 2, round % 3, bands);
+        stage.buildKernelNow (choiceAt<ProcessingMode> (1 + round % 2), choiceAt<LinearResolution> (round % 3), bands);
         ASSERT_TRUE (stage.kernelReady());
         ASSERT_TRUE (stage.requestKernel (bands));
         std::this_thread::sleep_for (std::chrono::milliseconds (round * 3));
