@@ -1,16 +1,12 @@
 #include "PhaseStage.h"
 
 #include "FilterDesign.h"
+#include "RealFft.h"
 
 #include <juce_core/juce_core.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <utility>
-
-#if JUCE_DSP_USE_STATIC_FFTW
- #include <fftw3.h>
-#endif
 
 namespace vorant
 {
@@ -20,22 +16,6 @@ namespace
     constexpr int fdlSlots = maxKernelPartitions;
     constexpr int maxBins = linearPhaseBlockSize + 1;
     constexpr int requestSpinsBeforeYield = 21;
-
-    /** juce::dsp::FFT serialises its own FFTW plan creation and destruction, but FFTW's
-        planner is shared by every user of the library in the process (another plug-in, the
-        host). Making FFTW lock its planner itself covers those as well; done once, before
-        the first FFT object of this code is made. */
-    void makeFftPlannerThreadSafe() noexcept
-    {
-       #if JUCE_DSP_USE_STATIC_FFTW
-        static const bool done = []
-        {
-            fftwf_make_planner_thread_safe();
-            return true;
-        }();
-        juce::ignoreUnused (done);
-       #endif
-    }
 
     /** acc += x * h, bin by bin, on interleaved (re, im) pairs. */
     void multiplyAccumulate (float* __restrict acc, const float* __restrict x,
@@ -66,12 +46,15 @@ private:
 //==============================================================================
 PhaseStage::PhaseStage()
 {
-    makeFftPlannerThreadSafe();
+    // juce::dsp::FFT serialises its own FFTW plan creation and destruction, but FFTW's
+    // planner is shared by every user of the library in the process (another plug-in, the
+    // host): FFTW locks it itself from here on, before the first FFT of this code is made.
+    RealFft::makePlannerThreadSafe();
 
     retireFifo = std::make_unique<juce::AbstractFifo> (retireQueueSize);
     initDefaultBands (requestBands);
-    naturalFft = std::make_unique<juce::dsp::FFT> (9);   // 2 x 256 points
-    linearFft = std::make_unique<juce::dsp::FFT> (11);   // 2 x 1024 points
+    naturalFft = std::make_unique<RealFft> (9);   // 2 x 256 points
+    linearFft = std::make_unique<RealFft> (11);   // 2 x 1024 points
     fft = naturalFft.get();
 
     // Sized here as well as in prepare, so that a stage configured before its first
@@ -98,7 +81,6 @@ void PhaseStage::zeroSignalBuffers() noexcept
         ch.fdl.assign ((size_t) fdlSlots * (size_t) maxBins, {});
     }
 
-    work.assign ((size_t) linearPhaseBlockSize * 4, 0.0f);
     accumulator.assign ((size_t) maxBins, {});
     previousAccumulator.assign ((size_t) maxBins, {});
 }
@@ -156,7 +138,6 @@ void PhaseStage::configure (ProcessingMode newMode, LinearResolution newLpres) n
     mode = newMode;
     lpres = newLpres;
     blockSize = kernelBlockSize (mode);
-    fftOrder = mode == ProcessingMode::linearPhase ? 11 : 9;
     fft = mode == ProcessingMode::linearPhase ? linearFft.get() : naturalFft.get();
     generation.fetch_add (1);
 
@@ -303,10 +284,10 @@ void PhaseStage::convolveBlock() noexcept
     for (int c = 0; c < numChannels; ++c)
     {
         auto& ch = channelBuffers[(size_t) c];
-        std::copy_n (ch.previousInput.data(), b, work.data());
-        std::copy_n (ch.input.data(), b, work.data() + b);
-        fft->performRealOnlyForwardTransform (work.data(), true);
-        std::copy_n (work.data(), 2 * numBins, reinterpret_cast<float*> (ch.fdl.data() + (size_t) fdlPos * (size_t) numBins));
+        std::copy_n (ch.previousInput.data(), b, fft->getTime());
+        std::copy_n (ch.input.data(), b, fft->getTime() + b);
+        fft->forward();
+        std::copy_n (fft->getBins(), numBins, ch.fdl.data() + (size_t) fdlPos * (size_t) numBins);
         std::copy_n (ch.input.data(), b, ch.previousInput.data());
     }
 
@@ -415,10 +396,10 @@ void PhaseStage::accumulatePaths (const PartitionedKernel& kernel, int output, s
 void PhaseStage::inverseToBlock (const std::complex<float>* acc, float* dest) noexcept
 {
     const int b = blockSize;
-    std::copy_n (reinterpret_cast<const float*> (acc), 2 * (b + 1), work.data());
-    fft->performRealOnlyInverseTransform (work.data());
+    std::copy_n (acc, b + 1, fft->getBins());
+    fft->inverse();
     // Overlap-save: the second half of the 2B-point circular result is the linear part.
-    std::copy_n (work.data() + b, b, dest);
+    std::copy_n (fft->getTime() + b, b, dest);
 }
 
 //==============================================================================

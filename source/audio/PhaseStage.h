@@ -12,11 +12,12 @@
 namespace juce
 {
 class AbstractFifo;
-namespace dsp { class FFT; }
 } // namespace juce
 
 namespace vorant
 {
+
+class RealFft;
 
 /** The FIR stage of the Natural Phase and Linear Phase modes: a uniformly partitioned
     overlap-save convolver (blocks of B = 1024 samples in Linear Phase, 256 in Natural
@@ -135,12 +136,11 @@ private:
     ProcessingMode mode = ProcessingMode::zeroLatency;
     LinearResolution lpres = LinearResolution::medium;
     int blockSize = naturalPhaseBlockSize;
-    int fftOrder = 9;
     int blockPos = 0;
     int fdlPos = 0;
 
-    std::unique_ptr<juce::dsp::FFT> naturalFft, linearFft;
-    juce::dsp::FFT* fft = nullptr;
+    std::unique_ptr<RealFft> naturalFft, linearFft;
+    RealFft* fft = nullptr;
 
     struct ChannelBuffers
     {
@@ -149,7 +149,6 @@ private:
     };
 
     std::array<ChannelBuffers, 2> channelBuffers;
-    std::vector<float> work;
     std::vector<std::complex<float>> accumulator, previousAccumulator;
 
     PartitionedKernel* currentKernel = nullptr;

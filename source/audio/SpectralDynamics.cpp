@@ -2,6 +2,7 @@
 
 #include "BandProcessor.h"
 #include "FilterDesign.h"
+#include "RealFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -116,7 +117,10 @@ void SpectralDynamics::prepare (double newSampleRate, int newChannels)
     const int order = juce::roundToInt (std::log2 ((double) fftSize));
 
     if (fft == nullptr || fft->getSize() != fftSize)
+    {
         fft = std::make_unique<juce::dsp::FFT> (order);
+        realFft = std::make_unique<RealFft> (order);
+    }
 
     const auto n = (size_t) fftSize;
     const auto k = (size_t) numBins;
@@ -398,10 +402,10 @@ static inline void readFrame (const float* ring, const float* w, int ringPos, in
 
 void SpectralDynamics::analyse (const std::vector<float>& ring, std::vector<float>& spectrum) noexcept
 {
-    auto* dst = spectrum.data();
-    readFrame (ring.data(), window.data(), ringPos, fftSize, [dst] (int j, float v) { dst[j] = v; });
-    std::fill (dst + fftSize, dst + 2 * fftSize, 0.0f);
-    fft->performRealOnlyForwardTransform (dst, true);
+    auto* frame = realFft->getTime();
+    readFrame (ring.data(), window.data(), ringPos, fftSize, [frame] (int j, float v) { frame[j] = v; });
+    realFft->forward();
+    std::copy_n (realFft->getBins(), numBins, reinterpret_cast<std::complex<float>*> (spectrum.data()));
 }
 
 // Two real frames through one complex FFT: z = a + j b, then
@@ -434,12 +438,13 @@ void SpectralDynamics::analysePair (const std::vector<float>& ringA, const std::
 
 void SpectralDynamics::synthesise (std::vector<float>& spectrum, std::vector<float>& ring) noexcept
 {
-    auto* y = spectrum.data();
     auto* out = ring.data();
     const auto* w = synthesisWindow.data();
     const int n = fftSize, firstPart = n - ringPos;
 
-    fft->performRealOnlyInverseTransform (y);
+    std::copy_n (reinterpret_cast<const std::complex<float>*> (spectrum.data()), numBins, realFft->getBins());
+    realFft->inverse();
+    const auto* y = realFft->getTime();
 
     for (int j = 0; j < firstPart; ++j)
         out[ringPos + j] += y[j] * w[j];

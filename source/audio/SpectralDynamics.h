@@ -14,6 +14,7 @@ namespace vorant
 {
 
 class BandProcessor;
+class RealFft;
 
 /** FFT size of the spectral dynamics stage at a sample rate: 2048 up to 48 kHz,
     4096 up to 96 kHz, 8192 up to 192 kHz, at most 16384. A rate of 0 or a
@@ -112,7 +113,8 @@ private:
     int fftSize = 2048, hopSize = 512, numBins = 1025, channels = 2;
     double inputGainDb = 0.0;
 
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<juce::dsp::FFT> fft;      // complex: two real frames at once
+    std::unique_ptr<RealFft> realFft;         // a single real frame
     std::vector<float> window;          // N, periodic Hann
     std::vector<float> synthesisWindow; // N, window x 2/3 (the squared window sums to 1.5)
     std::vector<float> overlapWindow;   // N, window^2 x 2/3, the pass-through hop

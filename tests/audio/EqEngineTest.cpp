@@ -418,7 +418,9 @@ TEST (EqEngine, ModeAndSpectralSwitchesFadeOutWaitSilentlyAndFadeIn)
             // Silent until the new kernel is in: once it is requested, wait for the builder
             // to publish it, however long this machine takes to design it.
             if (stateBefore == Switch::silent && ! rig.engine->isKernelPending() && ! stage.kernelReady())
+            {
                 ASSERT_TRUE (test::waitUntil ([&] { return stage.hasPendingKernel(); })) << "the builder published no kernel";
+            }
 
             rig.run (x, pos, m, m);
             if (fadeInStart < 0 && stateBefore == Switch::silent && rig.engine->getSwitchState() != Switch::silent)

@@ -260,8 +260,8 @@ TEST (KernelDesign, NaturalPhaseHalvesTheBandPhaseAbove120HzAndKeepsItBelow40Hz)
                 EXPECT_NEAR (wrap (std::arg (kernel) + 0.5 * bandPhase), 0.0, 0.02) << f;
             }
 
-            const double low = rate / k.length; // the first bins, below 40 Hz
-            EXPECT_NEAR (std::arg (zeroPhaseResponse (k.impulses[pathRightFromRight], low, rate)), 0.0, 0.02);
+            const double firstBins = rate / k.length; // below 40 Hz
+            EXPECT_NEAR (std::arg (zeroPhaseResponse (k.impulses[pathRightFromRight], firstBins, rate)), 0.0, 0.02);
         }
     }
 }

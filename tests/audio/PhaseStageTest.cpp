@@ -1,5 +1,7 @@
 #include "audio/PhaseStage.h"
 #include "audio/PhaseStageProbe.h"
+#include "support/AllocationCounter.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -346,11 +348,12 @@ TEST_F (PhaseStageSwap, FullRetireQueueNeitherLosesNorDisplacesANewerKernel)
 
     PhaseStageProbe::startBuilder (stage);
     Signal out;
-    for (int i = 0; i < 2000 && (out.empty() || std::abs (out.front() - 2.0f) > 1e-5f); ++i)
-    {
-        out = processConstantBlock (stage, B);
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
+    test::pumpUntil ([&] { return ! out.empty() && std::abs (out.front() - 2.0f) <= 1e-5f; },
+                     [&]
+                     {
+                         out = processConstantBlock (stage, B);
+                         std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                     });
 
     for (float v : out)
         ASSERT_NEAR (v, 2.0f, 1e-5f);
@@ -394,12 +397,12 @@ TEST (PhaseStage, RequestsTryTheLockOnceAndTheBuilderInstallsTheDesign)
     ASSERT_TRUE (stage.requestKernel (b.bands));
 
     std::array<Signal, 2> silence { Signal (256), Signal (256) };
-    for (int i = 0; i < 10000 && ! stage.kernelReady(); ++i)
-    {
-        runStage (stage, silence, 2, { 256 });
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    ASSERT_TRUE (stage.kernelReady());
+    ASSERT_TRUE (test::pumpUntil ([&] { return stage.kernelReady(); },
+                                  [&]
+                                  {
+                                      runStage (stage, silence, 2, { 256 });
+                                      std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                                  }));
 
     const auto expected = partitionKernel (designKernel (linear, low, 48000.0, b.bands, 2));
     const auto* got = PhaseStageProbe::current (stage);
@@ -432,6 +435,41 @@ TEST (PhaseStage, MonoPreparationUsesOnlyTheLeftFromLeftPath)
             rest = std::max (rest, std::abs (y[0][(size_t) n]));
     EXPECT_LT (rest, 1e-6f);
     EXPECT_EQ (y[1], x[1]); // the second channel is not the stage's
+}
+
+// The audio thread's calls take and give back no heap memory in either phase mode, also
+// while a new kernel is requested, designed on the builder thread and crossfaded in.
+TEST (PhaseStage, AudioThreadCallsDoNotAllocate)
+{
+    for (auto mode : { natural, linear })
+    {
+        SCOPED_TRACE (choiceIndex (mode));
+        BandArray b;
+        b.bands[0].used = true;
+        b.bands[0].gain = 6.0f;
+
+        PhaseStage stage;
+        stage.prepare (48000.0, 2);
+        stage.buildKernelNow (mode, low, b.bands);
+
+        Signal left (512, 0.25f), right (512, -0.25f);
+        float* channels[2] = { left.data(), right.data() };
+        const auto* first = PhaseStageProbe::current (stage);
+        b.bands[0].gain = -3.0f;
+
+        const test::AllocationCounter counter;
+        ASSERT_TRUE (stage.requestKernel (b.bands));
+        ASSERT_TRUE (test::pumpUntil ([&] { return PhaseStageProbe::current (stage) != first; },
+                                      [&]
+                                      {
+                                          stage.process (channels, 2, 512);
+                                          std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                                      }));
+        for (int i = 0; i < 8; ++i)
+            stage.process (channels, 2, 512);
+        EXPECT_TRUE (stage.kernelReady());
+        EXPECT_EQ (counter.count(), 0);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "audio/PhaseStage.h"
 #include "audio/PhaseStageProbe.h"
 #include "support/AllocationCounter.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,18 @@ bool sameKernel (const PartitionedKernel& a, const PartitionedKernel& b)
 {
     return a.blockSize == b.blockSize && a.numPartitions == b.numPartitions && a.crossTerms == b.crossTerms
         && a.partitions == b.partitions;
+}
+
+// The zero-allocation checks below mean something only if this build's counter sees heap calls.
+TEST (PhaseStageStress, TheAllocationCounterSeesHeapCalls)
+{
+    static void* volatile sink = nullptr;
+    const vorant::test::AllocationCounter counter;
+    sink = std::malloc (32);
+    std::free (sink);
+    sink = new int (1);
+    delete static_cast<int*> (sink);
+    EXPECT_EQ (counter.count(), 4);
 }
 
 TEST (PhaseStageStress, BandChangesFromAnotherThreadWhileAudioRuns)
@@ -140,11 +153,12 @@ TEST (PhaseStageStress, BandChangesFromAnotherThreadWhileAudioRuns)
         return k != nullptr && k->tag == PhaseStageProbe::generation (stage) && sameKernel (*k, *expected);
     };
 
-    for (int i = 0; i < 20000 && ! (requested == latestChange.load() && installedIsLast()); ++i)
-    {
-        audioCallback();
-        std::this_thread::sleep_for (std::chrono::microseconds (500));
-    }
+    test::pumpUntil ([&] { return requested == latestChange.load() && installedIsLast(); },
+                     [&]
+                     {
+                         audioCallback();
+                         std::this_thread::sleep_for (std::chrono::microseconds (500));
+                     });
 
     ASSERT_EQ (requested, latestChange.load());
     EXPECT_TRUE (installedIsLast());
