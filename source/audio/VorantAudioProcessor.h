@@ -74,15 +74,17 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
-    /** A band as the engine receives it: global analog flag, gain scale and gain-Q folded in. */
+    /** A band as the engine receives it: global analog flag, gain scale and gain-Q folded in.
+        Any thread: it reads only the parameters' atomics. */
     vorant::BandSettings getEffectiveBand (int band) const noexcept;
 
-    /** Whether any used, dynamic, spectral band of a gain type exists (its on flag aside). */
+    /** Whether any used, dynamic, spectral band of a gain type exists (its on flag aside). Any thread. */
     bool hasSpectralDynamicBand() const noexcept;
 
     /** The latency for the current parameters and sample rate, for display. Any thread. */
     int computeLatency() const noexcept;
 
+    /** Message thread: the flag for the audio thread and the "UI" property. */
     void setLevelMatch (bool on);
 
     /** Hands all 24 bands and the global settings to the engine and publishes the latency
@@ -90,7 +92,7 @@ public:
         prepareToPlay (never both at once). */
     void pushParametersToEngine() noexcept;
 
-    /** Every setting back to its default. */
+    /** Every setting back to its default. Message thread. */
     void resetToDefault();
 
     juce::String getTrackName() const;
