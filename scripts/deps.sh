@@ -11,6 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libfftw3-dev
     libgtest-dev googletest libbenchmark-dev libebur128-dev
     xvfb xauth openbox wmctrl x11-utils
+    fonts-inter fonts-jetbrains-mono
 )
 
 missing=()

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace vorant::theme
+{
+/** Fills area with the current skin's window background: a vertical gradient, four soft
+    coloured glows, and on the neon skin a star field that is the same at every paint. */
+void drawBackground (juce::Graphics& g, juce::Rectangle<float> area);
+
+/** A raised card: drop shadow and coloured glow scaled by elevation (none at 0),
+    gradient fill, sheen, gradient border and a highlight along the top edge. */
+void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, float elevation,
+                juce::Colour glowColour);
+
+/** Strokes path three times, widest and faintest first (thickness + glowWidth, + 2/3, + 1/3
+    at 0.07, 0.14 and 0.21 of the colour's alpha), then once at thickness in colour. */
+void strokeWithGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness,
+                     float glowWidth);
+
+/** The small caption above a group of controls: the English text in the current
+    language, upper-cased, bold 11.5 px with wide letter spacing, left-aligned and
+    vertically centred in area, cut with an ellipsis. */
+void drawSectionLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                       juce::Colour colour);
+
+/** Upper-cased copy of text for the interface languages: a..z, the Latin-1 letters
+    à..þ (except ÷) and Cyrillic а..я and ѐ..џ; every other character is kept. The same
+    in every locale. */
+juce::String toUpper (const juce::String& text);
+
+/** Draws the product wordmark in area (picture skins: the built-in picture, left-aligned
+    and vertically centred; Classic: glowing gradient text) and returns the width drawn. */
+float drawWordmark (juce::Graphics& g, juce::Rectangle<float> area);
+
+/** Draws the circular logo mark in the square centred in area. */
+void drawLogoMark (juce::Graphics& g, juce::Rectangle<float> area);
+
+//==============================================================================
+// The geometry behind the drawings above, for callers that lay out around them.
+
+/** One star of the neon background. */
+struct Star
+{
+    juce::Point<float> centre;
+    float diameter = 0.0f;
+    float alpha = 0.0f;
+};
+
+/** The 220 stars of the neon background in area, from a fixed seed: the same at every call. */
+std::vector<Star> starField (juce::Rectangle<float> area);
+
+/** Where the wordmark picture of pictureWidth x pictureHeight pixels goes in area: at most
+    0.8 of its height and no wider than area, left-aligned and vertically centred. */
+juce::Rectangle<float> wordmarkPictureBounds (juce::Rectangle<float> area, int pictureWidth, int pictureHeight);
+
+/** The font of the Classic text wordmark in area, shrunk so that "VORANT" fits its width. */
+juce::Font wordmarkFont (juce::Rectangle<float> area);
+
+/** The built-in wordmark (510 x 93) and logo (171 x 184) pictures, decoded once. */
+juce::Image wordmarkPicture();
+juce::Image logoPicture();
+} // namespace vorant::theme

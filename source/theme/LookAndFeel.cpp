@@ -1,0 +1,371 @@
+#include "LookAndFeel.h"
+
+#include "FocusFrames.h"
+#include "Fonts.h"
+#include "Icons.h"
+#include "RotaryKnob.h"
+#include "Skins.h"
+
+#include <cmath>
+
+namespace vorant::theme
+{
+namespace
+{
+    constexpr float disabledFactor = 0.45f;
+
+    juce::Colour role (int r) { return currentPalette()[r]; }
+
+    bool isLight() { return currentSkin().light; }
+
+    juce::Rectangle<float> halfPixelInset (int w, int h)
+    {
+        return { 0.5f, 0.5f, (float) juce::jmax (w - 1, 0), (float) juce::jmax (h - 1, 0) };
+    }
+
+    juce::TextLayout tooltipLayout (const juce::String& text, juce::Colour colour, float maxWidth)
+    {
+        juce::AttributedString s;
+        s.setJustification (juce::Justification::left);
+        s.setWordWrap (juce::AttributedString::byWord);
+        s.append (text, uiFont (13.0f), colour);
+        juce::TextLayout layout;
+        layout.createLayout (s, maxWidth);
+        return layout;
+    }
+} // namespace
+
+//==============================================================================
+float buttonCornerRadius (float height)
+{
+    return juce::jmin (0.32f * juce::jmax (height - 1.0f, 0.0f), 9.0f);
+}
+
+float textButtonFontHeight (int buttonHeight)
+{
+    return juce::jmin (0.5f * (float) buttonHeight, 13.5f);
+}
+
+float shrunkButtonFontHeight (float fontHeight, float textWidth, float areaWidth)
+{
+    const float fitting = textWidth > 0.0f ? areaWidth * fontHeight / textWidth : fontHeight;
+    return juce::jlimit (0.1f, 10000.0f, juce::jmax (fitting, 0.75f * fontHeight));
+}
+
+juce::Colour comboBoxOutlineColour (bool mouseOver, bool hasKeyboardFocus, bool enabled)
+{
+    const float e = enabled ? 1.0f : disabledFactor;
+    if (mouseOver || (focusFramesVisible && hasKeyboardFocus))
+        return role (Palette::accent).withAlpha ((juce::uint8) juce::roundToInt (178.0f * e));
+    return role (Palette::ink).withAlpha ((juce::uint8) juce::roundToInt (28.0f * e));
+}
+
+juce::Rectangle<int> tooltipPlacement (int width, int height, juce::Point<int> p, juce::Rectangle<int> parent)
+{
+    const int x = p.x > parent.getX() + parent.getWidth() / 2 ? p.x - width - 12 : p.x + 24;
+    const int y = p.y > parent.getY() + parent.getHeight() / 2 ? p.y - height - 6 : p.y + 6;
+    return juce::Rectangle<int> (x, y, width, height).constrainedWithin (parent);
+}
+
+float linearSliderOrigin (juce::Slider& slider, float x, float width)
+{
+    if (slider.getMinimum() < 0.0)
+        return x + (float) slider.valueToProportionOfLength (0.0) * width;
+    return x;
+}
+
+//==============================================================================
+LookAndFeel::LookAndFeel()
+{
+    setDefaultSansSerifTypefaceName (uiFontFamily);
+    applyPalette();
+}
+
+void LookAndFeel::applyPalette()
+{
+    using P = Palette;
+    const bool light = isLight();
+    const auto white = juce::Colours::white;
+    const auto none = juce::Colours::transparentBlack;
+
+    setColour (juce::ResizableWindow::backgroundColourId, role (P::bgBottom));
+    setColour (juce::Label::textColourId, role (P::text));
+    setColour (juce::Slider::textBoxTextColourId, role (P::text));
+    setColour (juce::Slider::textBoxOutlineColourId, none);
+    setColour (juce::Slider::textBoxBackgroundColourId, none);
+    setColour (juce::Slider::textBoxHighlightColourId, role (P::accent).withAlpha (0.4f));
+    setColour (juce::Slider::rotarySliderFillColourId, role (P::accent));
+    setColour (juce::ComboBox::backgroundColourId, role (P::control));
+    setColour (juce::ComboBox::textColourId, role (P::text));
+    setColour (juce::ComboBox::outlineColourId, role (P::outline));
+    setColour (juce::ComboBox::arrowColourId, role (P::textSecondary));
+    setColour (juce::PopupMenu::backgroundColourId, role (P::surface));
+    setColour (juce::PopupMenu::textColourId, role (P::text));
+    setColour (juce::PopupMenu::headerTextColourId, role (P::textSecondary));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, role (P::accent).withAlpha (0.3f));
+    setColour (juce::PopupMenu::highlightedTextColourId, light ? role (P::text) : white);
+    setColour (juce::TextButton::buttonColourId, role (P::control));
+    setColour (juce::TextButton::buttonOnColourId, role (P::accent));
+    setColour (juce::TextButton::textColourOffId, role (P::textSecondary));
+    setColour (juce::TextButton::textColourOnId, light ? role (P::text) : white);
+    setColour (juce::ToggleButton::tickColourId, role (P::cyan));
+    setColour (juce::TextEditor::backgroundColourId, role (P::ink).withAlpha (light ? 0.05f : 0.04f));
+    setColour (juce::TextEditor::textColourId, role (P::text));
+    setColour (juce::TextEditor::outlineColourId, role (P::ink).withAlpha (light ? 0.18f : 0.10f));
+    setColour (juce::TextEditor::focusedOutlineColourId, role (P::accent));
+    setColour (juce::TextEditor::highlightColourId, role (P::accent).withAlpha (0.4f));
+    setColour (juce::CaretComponent::caretColourId, role (P::cyan));
+    setColour (juce::AlertWindow::backgroundColourId, role (P::surface));
+    setColour (juce::AlertWindow::textColourId, role (P::text));
+    setColour (juce::AlertWindow::outlineColourId, role (P::outline));
+    setColour (juce::TooltipWindow::backgroundColourId, role (P::surface));
+    setColour (juce::TooltipWindow::textColourId, role (P::text));
+    setColour (juce::ScrollBar::thumbColourId, role (P::ink).withAlpha (0.16f));
+    setColour (juce::ListBox::backgroundColourId, none);
+}
+
+//==============================================================================
+void LookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height, bool vertical,
+                                 int thumbStart, int thumbSize, bool mouseOver, bool mouseDown)
+{
+    const auto thumb = vertical ? juce::Rectangle<float> ((float) x + 2, (float) thumbStart, (float) width - 4, (float) thumbSize)
+                                : juce::Rectangle<float> ((float) thumbStart, (float) y + 2, (float) thumbSize, (float) height - 4);
+    g.setColour (role (Palette::ink).withAlpha (mouseDown ? 0.3f : (mouseOver ? 0.22f : 0.12f)));
+    g.fillRoundedRectangle (thumb, juce::jmin (thumb.getWidth(), thumb.getHeight()) / 2);
+}
+
+int LookAndFeel::getDefaultScrollbarWidth() { return 8; }
+
+//==============================================================================
+void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted,
+                                        bool down)
+{
+    const auto area = halfPixelInset (button.getWidth(), button.getHeight());
+    const float r = buttonCornerRadius ((float) button.getHeight());
+    const float e = button.isEnabled() ? 1.0f : disabledFactor;
+
+    if (button.getToggleState())
+    {
+        const auto c = button.findColour (juce::TextButton::buttonOnColourId);
+        g.setGradientFill (juce::ColourGradient (c.withAlpha (0.5f * e), 0.5f, 0.5f, c.darker (0.5f).withAlpha (0.3f * e),
+                                                 0.5f, area.getHeight() + 0.5f, false));
+        g.fillRoundedRectangle (area, r);
+        g.setColour (c.brighter (0.2f).withAlpha (0.9f * e));
+        g.drawRoundedRectangle (area, r, 1.0f);
+        return;
+    }
+
+    const auto ink = role (Palette::ink);
+    g.setColour (ink.withAlpha ((down ? 0.11f : (highlighted ? 0.075f : 0.045f)) * e));
+    g.fillRoundedRectangle (area, r);
+    g.setColour (ink.withAlpha ((highlighted ? 0.2f : 0.11f) * e));
+    g.drawRoundedRectangle (area, r, 1.0f);
+}
+
+juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return uiFont (textButtonFontHeight (buttonHeight), juce::Font::bold);
+}
+
+void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+{
+    auto font = getTextButtonFont (button, button.getHeight());
+    const int w = button.getWidth(), h = button.getHeight();
+    const int indent = juce::jmin (juce::jmin (w, h) / 4 + 2, juce::roundToInt (0.6f * font.getHeight()));
+    const int topIndent = juce::jmin (juce::roundToInt (0.3f * (float) h), 4);
+    const juce::Rectangle<int> area (indent, topIndent, juce::jmax (w - 2 * indent, 0), juce::jmax (h - 2 * topIndent, 0));
+
+    const auto text = button.getButtonText();
+    const float width = textWidth (font, text);
+    if (width <= (float) area.getWidth())
+    {
+        juce::LookAndFeel_V4::drawButtonText (g, button, highlighted, down);
+        return;
+    }
+
+    font.setHeight (shrunkButtonFontHeight (font.getHeight(), width, (float) area.getWidth()));
+    g.setFont (font);
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.drawText (text, area, juce::Justification::centred, true);
+}
+
+void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
+{
+    drawButtonBackground (g, button, {}, highlighted, down);
+
+    const auto colour = button.getToggleState() ? (isLight() ? role (Palette::text) : juce::Colours::white)
+                                                : role (Palette::textSecondary);
+    g.setColour (colour.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.setFont (uiFont (12.0f, juce::Font::bold));
+    g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
+}
+
+//==============================================================================
+void LookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    const auto area = halfPixelInset (width, height);
+    g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
+    g.fillRoundedRectangle (area, juce::jmin (0.35f * area.getHeight(), 8.0f));
+}
+
+void LookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    const auto area = halfPixelInset (width, height);
+    const bool focused = editor.hasKeyboardFocus (true);
+    g.setColour (focused ? editor.findColour (juce::TextEditor::focusedOutlineColourId).withAlpha (0.8f)
+                         : editor.findColour (juce::TextEditor::outlineColourId));
+    g.drawRoundedRectangle (area, juce::jmin (0.35f * area.getHeight(), 8.0f), 1.0f);
+}
+
+//==============================================================================
+void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window, const juce::Rectangle<int>& textArea,
+                                juce::TextLayout& layout)
+{
+    const auto bounds = window.getLocalBounds().toFloat();
+    g.setGradientFill (juce::ColourGradient (role (Palette::surface), 0.0f, 0.0f, role (Palette::surfaceLow), 0.0f,
+                                             bounds.getHeight(), false));
+    g.fillRect (bounds);
+    g.setColour (role (Palette::accent).withAlpha (0.5f));
+    g.drawRect (bounds, 1.0f);
+    layout.draw (g, textArea.toFloat());
+}
+
+//==============================================================================
+void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.fillAll (role (Palette::surface));
+    g.setColour (role (Palette::accent).withAlpha (0.35f));
+    g.drawRect (0, 0, width, height, 1);
+}
+
+juce::Font LookAndFeel::getPopupMenuFont() { return uiFont (14.0f); }
+
+//==============================================================================
+void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
+{
+    const bool enabled = box.isEnabled();
+    const float e = enabled ? 1.0f : disabledFactor;
+    const auto area = halfPixelInset (width, height);
+    const float r = juce::jmin (0.32f * area.getHeight(), 8.0f);
+    const bool over = box.isMouseOver (true);
+
+    g.setColour (role (Palette::ink).withAlpha ((over ? 0.08f : 0.045f) * e));
+    g.fillRoundedRectangle (area, r);
+    g.setColour (comboBoxOutlineColour (over, box.hasKeyboardFocus (true), enabled));
+    g.drawRoundedRectangle (area, r, 1.0f);
+
+    drawIcon (g, Icon::chevronDown, { (float) width - 21.0f, ((float) height - 14.0f) / 2, 14.0f, 14.0f },
+              role (Palette::textSecondary).withMultipliedAlpha (e));
+}
+
+juce::Font LookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    return uiFont (juce::jmin (0.5f * (float) box.getHeight(), 14.0f));
+}
+
+void LookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (8, 1, box.getWidth() - 30, box.getHeight() - 2);
+    label.setFont (uiFont (juce::jmin (0.5f * (float) box.getHeight(), 14.0f)));
+}
+
+//==============================================================================
+void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (label.isBeingEdited())
+    {
+        juce::LookAndFeel_V2::drawLabel (g, label);
+        return;
+    }
+
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+    g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : disabledFactor));
+    g.setFont (label.getFont());
+    g.drawFittedText (label.getText(), label.getLocalBounds(), label.getJustificationType(), 1, 1.0f);
+}
+
+//==============================================================================
+void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float position, float minPosition,
+                                    float maxPosition, juce::Slider::SliderStyle style, juce::Slider& slider)
+{
+    if (style != juce::Slider::LinearHorizontal && style != juce::Slider::LinearBar)
+    {
+        juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, position, minPosition, maxPosition, style, slider);
+        return;
+    }
+
+    const auto c = slider.findColour (juce::Slider::rotarySliderFillColourId);
+    const float fx = (float) x, fw = (float) width;
+    const float top = (float) y + (float) height / 2.0f - 2.0f;
+
+    g.setColour (role (Palette::ink).withAlpha (0.08f));
+    g.fillRoundedRectangle (fx, top, fw, 4.0f, 2.0f);
+
+    const float origin = linearSliderOrigin (slider, fx, fw);
+    g.setGradientFill (juce::ColourGradient (c.darker (0.2f), fx, 0.0f, c.brighter (0.3f), fx + fw, 0.0f, false));
+    g.fillRoundedRectangle (juce::jmin (position, origin), top, std::abs (position - origin), 4.0f, 2.0f);
+
+    const auto thumb = juce::Rectangle<float> (10.0f, 10.0f).withCentre ({ position, top + 2.0f });
+    g.setColour (juce::Colours::white);
+    g.fillEllipse (thumb);
+    if (isLight())
+    {
+        g.setColour (c.withAlpha (0.8f));
+        g.drawEllipse (thumb, 1.0f);
+    }
+}
+
+void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position, float start,
+                                    float end, juce::Slider& slider)
+{
+    const bool bipolar = (bool) slider.getProperties().getWithDefault ("bipolar", false);
+    const auto layout = knobLayout ({ (float) x, (float) y, (float) width, (float) height }, position, start, end, bipolar);
+    drawRotaryKnob (g, layout, slider.findColour (juce::Slider::rotarySliderFillColourId), slider.isEnabled(),
+                    currentSkin().kind);
+}
+
+juce::Label* LookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    auto* label = juce::LookAndFeel_V4::createSliderTextBox (slider);
+    const auto height = (float) (double) slider.getProperties().getWithDefault ("valueFont", 13.0);
+    label->setFont (uiFont (height));
+    label->setJustificationType (juce::Justification::centred);
+    label->setColour (juce::Label::textColourId, role (Palette::text));
+    label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    label->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
+    label->setColour (juce::Label::backgroundWhenEditingColourId, role (Palette::surfaceLow));
+    label->setColour (juce::Label::textWhenEditingColourId, role (Palette::text));
+    label->setColour (juce::Label::outlineWhenEditingColourId, role (Palette::accent));
+    return label;
+}
+
+//==============================================================================
+juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& text, juce::Point<int> screenPos,
+                                                    juce::Rectangle<int> parentArea)
+{
+    const auto layout = tooltipLayout (text, juce::Colours::black, 400.0f);
+    const int w = (int) std::ceil (layout.getWidth() + 20.0f);
+    const int h = (int) std::ceil (layout.getHeight() + 12.0f);
+    return tooltipPlacement (w, h, screenPos, parentArea);
+}
+
+void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    g.setColour (role (Palette::surface));
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
+    g.setColour (role (Palette::accent).withAlpha (0.45f));
+    g.drawRoundedRectangle (halfPixelInset (width, height), 6.0f, 1.0f);
+
+    const auto layout = tooltipLayout (text, role (Palette::text), (float) (width - 20));
+    layout.draw (g, { 10.0f, 6.0f, (float) juce::jmax (width - 20, 0), (float) juce::jmax (height - 12, 0) });
+}
+
+//==============================================================================
+juce::Typeface::Ptr LookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    if (auto face = builtInTypefaceFor (font))
+        return face;
+    return juce::LookAndFeel_V4::getTypefaceForFont (font);
+}
+} // namespace vorant::theme

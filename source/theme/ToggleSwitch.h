@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vorant::theme
+{
+/** An on/off pill switch with an optional caption (the button text) to its right. Each
+    click flips the toggle state; listeners and onClick fire as for any toggle button.
+    accent colours the track when on and is re-mapped by a skin change. Message thread. */
+class ToggleSwitch : public juce::Button
+{
+public:
+    ToggleSwitch (const juce::String& caption, juce::Colour accent);
+
+    juce::Colour accent;
+
+protected:
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+};
+
+/** Where a ToggleSwitch of width x height draws: the track (at most 18 high, 1.9 times as
+    wide), the knob's centre when on and off, its diameter, and the caption area. */
+struct ToggleSwitchLayout
+{
+    juce::Rectangle<float> track;
+    juce::Point<float> knobOn, knobOff;
+    float knobDiameter = 0.0f;
+    juce::Rectangle<int> caption;
+};
+
+ToggleSwitchLayout toggleSwitchLayout (int width, int height);
+} // namespace vorant::theme

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "TranslationTables.h"
+
+#include <initializer_list>
+#include <vector>
+
+/** The language of every user-visible text. Texts are written in English where they are
+    used and passed through translate() when they are shown; Russian and Spanish come from
+    the tables of TranslationTables.h. The language is one for the whole process.
+
+    Call these as i18n::translate (...): JUCE has a juce::translate of its own, which
+    argument-dependent lookup finds for a juce::String argument. */
+namespace vorant::i18n
+{
+/** One selectable language: a two-letter code and its name in that language. */
+struct Language
+{
+    juce::String code, name;
+};
+
+/** English ("en"), Russian ("ru") and Spanish ("es"), in that order; the position is the
+    language index used everywhere. Built on first use, never changed. */
+const std::vector<Language>& languageList();
+
+/** The current language index: 0 (English) until setLanguage chooses another. Safe on
+    any thread. */
+int currentLanguageIndex();
+
+/** The entry of languageList() at the current index. */
+const Language& currentLanguage();
+
+/** The table for the current language: Russian, Spanish, or the empty English table. */
+const TranslationTable& currentTable();
+
+/** Translation back to English for a language index: Russian-to-English,
+    Spanish-to-English, or the empty English table for any other index. */
+const TranslationTable& reverseTable (int languageIndex);
+
+/** The table's value for text, or text itself when the table has no such key. */
+juce::String lookupTranslation (const TranslationTable& table, const juce::String& text);
+
+/** text in the current language. Safe on any thread. */
+juce::String translate (const juce::String& text);
+
+/** One placeholder "{name}" and what replaces it. name is plain ASCII. */
+struct Substitution
+{
+    juce::String name, value;
+};
+
+/** Translates the English pattern first, then fills its placeholders pair by pair:
+    translate ("Band {n}", { { "n", juce::String (3) } }). Each pair replaces every "{name}"
+    in the result, continuing after each inserted value, so a value is never searched for
+    its own placeholder; later pairs see the values earlier pairs inserted. A placeholder
+    without a pair stays as written. Safe on any thread. */
+juce::String translate (const juce::String& text, std::initializer_list<Substitution> substitutions);
+
+/** A text currently shown in the language fromLanguage, in the current language: taken
+    back to English through reverseTable (a text it lacks counts as English already), then
+    translated. An empty text stays empty. */
+juce::String retranslateText (const juce::String& text, int fromLanguage);
+
+/** Chooses the language whose code equals code exactly (English when none does). With
+    persist, stores the chosen language's code under the setting "language" even when the
+    language does not change. On a change, re-translates every window on the desktop from
+    the previous language. Message thread. */
+void setLanguage (const juce::String& code, bool persist);
+
+/** The code loadLanguageSetting applies: the setting "language", or the system language
+    (systemLanguageCode) when that is empty. */
+juce::String storedOrSystemLanguage();
+
+/** The first call in the process applies storedOrSystemLanguage() through setLanguage
+    without storing it; later calls do nothing. Called before an editor is created.
+    Message thread. */
+void loadLanguageSetting();
+} // namespace vorant::i18n
