@@ -47,8 +47,9 @@ void runEngine (benchmark::State& state, Scenario scenario)
 {
     auto engine = std::make_unique<EqEngine>();
     EngineGlobals g;
-    g.mode = scenario == Scenario::naturalPhase ? 1 : (scenario == Scenario::linearHigh ? 2 : 0);
-    g.lpres = 2;
+    g.mode = scenario == Scenario::naturalPhase ? ProcessingMode::naturalPhase
+           : (scenario == Scenario::linearHigh ? ProcessingMode::linearPhase : ProcessingMode::zeroLatency);
+    g.lpres = LinearResolution::high;
 
     const int count = scenario == Scenario::dynamicBands ? 8 : (scenario == Scenario::spectralBand ? 1 : numBands);
     for (int b = 0; b < count; ++b)

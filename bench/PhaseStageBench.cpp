@@ -43,12 +43,15 @@ void benchBands (BandSettings (&bands)[numBands], bool midSide)
 
 struct ModeCase
 {
-    int mode;
-    int lpres;
+    ProcessingMode mode;
+    LinearResolution lpres;
 };
 
 // Argument "kind": 0 Natural Phase, 1 Linear Low, 2 Linear Medium, 3 Linear High.
-constexpr ModeCase modeCases[] = { { 1, 1 }, { 2, 0 }, { 2, 1 }, { 2, 2 } };
+constexpr ModeCase modeCases[] = { { ProcessingMode::naturalPhase, LinearResolution::medium },
+                                   { ProcessingMode::linearPhase, LinearResolution::low },
+                                   { ProcessingMode::linearPhase, LinearResolution::medium },
+                                   { ProcessingMode::linearPhase, LinearResolution::high } };
 
 void BM_PhaseStageProcess (benchmark::State& state)
 {
@@ -153,7 +156,8 @@ void BM_RequestToInstall (benchmark::State& state)
     for (auto _ : state)
     {
         // A new generation drops the kernel, so readiness means the new one is in.
-        stage.configure (mc.mode == 1 ? 2 : 1, mc.lpres);
+        stage.configure (mc.mode == ProcessingMode::naturalPhase ? ProcessingMode::linearPhase : ProcessingMode::naturalPhase,
+                         mc.lpres);
         stage.configure (mc.mode, mc.lpres);
 
         const auto start = Clock::now();

@@ -35,7 +35,7 @@ namespace
             double t = 0.0;
 
             for (double f : tones)
-                t += 0.05 * std::sin (2.0 * 3.14159265358979 * f * i / rate);
+                t += 0.05 * std::sin (twoPi * f * i / rate);
 
             left[(size_t) i] = (float) t + 0.05f * dist (gen);
             right[(size_t) i] = (float) (0.8 * t) + 0.05f * dist (gen);

@@ -121,12 +121,12 @@ BandSettings BandProcessor::sanitise (const BandSettings& in) noexcept
 
 bool BandProcessor::isTimeDomainDynamic() const noexcept
 {
-    return settings.dynamic && isGainType (settings.type) && ! settings.spectral;
+    return isTimeDomainDynamicBand (settings);
 }
 
 bool BandProcessor::isSpectralDynamic() const noexcept
 {
-    return settings.dynamic && isGainType (settings.type) && settings.spectral;
+    return isSpectralDynamicBand (settings);
 }
 
 bool BandProcessor::detectorRuns() const noexcept
@@ -394,13 +394,7 @@ void BandProcessor::designDetector() noexcept
 double BandProcessor::detectorSample (DetectorState& st, int ch, double x) noexcept
 {
     for (int k = 0; k < 2; ++k)
-    {
-        const auto& s = detector[k];
-        const double y = s.b0 * x + st.s1[k][ch];
-        st.s1[k][ch] = s.b1 * x - s.a1 * y + st.s2[k][ch];
-        st.s2[k][ch] = s.b2 * x - s.a2 * y;
-        x = y;
-    }
+        x = biquadStep (detector[k], st.s1[k][ch], st.s2[k][ch], x);
     return x;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EngineChoices.h"
+
 #include <array>
 #include <cstdint>
 
@@ -79,10 +81,31 @@ struct EngineGlobals
     bool autoGain = false;
     bool invert = false;
     bool levelMatch = false;
-    int32_t mode = 0;      // 0 Zero Latency, 1 Natural Phase, 2 Linear Phase
-    int32_t lpres = 1;     // 0 Low, 1 Medium, 2 High
-    int32_t character = 0; // 0 Clean, 1 Subtle, 2 Warm
+    ProcessingMode mode = ProcessingMode::zeroLatency;
+    LinearResolution lpres = LinearResolution::medium;
+    Character character = Character::clean;
 };
+
+/** Bell, Low Shelf, High Shelf, Tilt Shelf and Flat Tilt: the types that carry gain. Only they
+    are scaled by gain scale, enter the automatic gain and may be dynamic or spectral. */
+constexpr bool isGainType (int type) noexcept
+{
+    return type == bell || type == lowShelf || type == highShelf || type == tiltShelf || type == flatTilt;
+}
+
+/** A band whose dynamics the spectral dynamics stage runs: a gain type with Dynamic and
+    Spectral on. Whether it is used or on is for the caller to add. */
+constexpr bool isSpectralDynamicBand (const BandSettings& b) noexcept
+{
+    return b.dynamic && b.spectral && isGainType (b.type);
+}
+
+/** A band whose dynamics its time-domain band processor runs: a gain type with Dynamic on
+    and Spectral off. Whether it is used or on is for the caller to add. */
+constexpr bool isTimeDomainDynamicBand (const BandSettings& b) noexcept
+{
+    return b.dynamic && ! b.spectral && isGainType (b.type);
+}
 
 /** Sets all 24 records to the defaults (no band used). */
 void initDefaultBands (BandSettings (&bands)[numBands]) noexcept;

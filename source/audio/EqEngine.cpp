@@ -1,5 +1,6 @@
 #include "EqEngine.h"
 
+#include "KernelDesign.h"
 #include "Latency.h"
 
 #include <algorithm>
@@ -16,16 +17,6 @@ constexpr double gainGlideSeconds = 0.03;
 constexpr double invertRampSeconds = 0.02;
 constexpr double characterFadeSeconds = 0.02;
 constexpr double butterworthQ = 0.7071;
-
-double dbToGain (double db) noexcept
-{
-    return std::pow (10.0, db / 20.0);
-}
-
-double finiteOr (double v, double fallback) noexcept
-{
-    return std::isfinite (v) ? v : fallback;
-}
 
 BiquadSection firstSection (int type, double freq, double gain, double q, double sampleRate) noexcept
 {
@@ -56,7 +47,7 @@ EqEngine::~EqEngine() = default;
 bool EqEngine::wantsSpectral() const noexcept
 {
     for (const auto& b : bands)
-        if (b.used && b.spectral && b.dynamic && isGainType (b.type))
+        if (b.used && isSpectralDynamicBand (b))
             return true;
     return false;
 }
@@ -103,22 +94,17 @@ void EqEngine::prepare (double newSampleRate, int newNumChannels)
     kHighPass = firstSection (lowCut, 38.0, 0.0, 0.5, sampleRate);
 
     phaseStage.prepare (sampleRate, numChannels);
-    activeMode = std::clamp (globals.mode, 0, 2);
-    activeLpres = std::clamp (globals.lpres, 0, 2);
+    activeMode = choiceAt<ProcessingMode> (choiceIndex (globals.mode));
+    activeLpres = choiceAt<LinearResolution> (choiceIndex (globals.lpres));
     spectral.prepare (sampleRate, numChannels);
     spectralActive = wantsSpectral();
 
-    // Ring buffers long enough for the largest latency of any mode at this rate.
-    const double s = std::max (1.0, sampleRate / 48000.0);
-    int spectralSize = 2048;
-    while (spectralSize < s * 2048.0 - 0.5 && spectralSize < 16384)
-        spectralSize *= 2;
-    int longestKernel = 1;
-    while (longestKernel < std::ceil (s * 32768.0))
-        longestKernel *= 2;
-    // Never shorter than the longest latency the shared formula can report at this rate.
-    const int longestLatency = std::max (latencySamplesFor (2, 2, true, sampleRate), latencySamplesFor (1, 1, true, sampleRate));
-    const size_t ringLength = (size_t) std::max (longestKernel / 2 + spectralSize + 1025, longestLatency + 1);
+    // Ring buffers long enough for the largest latency of any mode at this rate, and never
+    // shorter than the longest latency the shared formula can report at this rate.
+    const int longestKernel = kernelLength (ProcessingMode::linearPhase, LinearResolution::high, sampleRate);
+    const int longestLatency = std::max (latencySamplesFor (ProcessingMode::linearPhase, LinearResolution::high, true, sampleRate),
+                                         latencySamplesFor (ProcessingMode::naturalPhase, LinearResolution::medium, true, sampleRate));
+    const size_t ringLength = (size_t) std::max (longestKernel / 2 + spectralFftSize (sampleRate) + 1025, longestLatency + 1);
 
     for (int k = 0; k < maxChannels; ++k)
     {
@@ -134,13 +120,13 @@ void EqEngine::prepare (double newSampleRate, int newNumChannels)
     phaseStage.buildKernelNow (activeMode, activeLpres, bands);
 
     kernelPending = false;
-    switchState = 0;
+    switchState = SwitchState::steady;
     switchGain = 1.0;
     switchStep = 1.0 / (switchFadeSeconds * sampleRate);
     samplesSinceSwitch = 0;
 
-    activeCharacter = std::clamp (globals.character, 0, 2);
-    characterMix = activeCharacter != 0 ? 1.0 : 0.0;
+    activeCharacter = choiceAt<Character> (choiceIndex (globals.character));
+    characterMix = activeCharacter != Character::clean ? 1.0 : 0.0;
     for (int k = 0; k < maxChannels; ++k)
         dcPrevShaped[k] = dcPrevOut[k] = 0.0;
 
@@ -234,15 +220,16 @@ void EqEngine::process (float* const* main, int numMain, int numSamples,
 
 void EqEngine::updateModeSwitch() noexcept
 {
-    const int mode = std::clamp (globals.mode, 0, 2);
-    const int lpres = std::clamp (globals.lpres, 0, 2);
+    const auto mode = choiceAt<ProcessingMode> (choiceIndex (globals.mode));
+    const auto lpres = choiceAt<LinearResolution> (choiceIndex (globals.lpres));
     const bool spectralWanted = wantsSpectral();
 
-    if (switchState == 0
-        && (mode != activeMode || (mode == 2 && lpres != activeLpres) || spectralWanted != spectralActive))
-        switchState = 1;
+    if (switchState == SwitchState::steady
+        && (mode != activeMode || (mode == ProcessingMode::linearPhase && lpres != activeLpres)
+            || spectralWanted != spectralActive))
+        switchState = SwitchState::fadingOut;
 
-    if (switchState == 1 && switchGain <= 0.0)
+    if (switchState == SwitchState::fadingOut && switchGain <= 0.0)
     {
         // Silent point: reconfigure the path for the new mode.
         activeMode = mode;
@@ -261,21 +248,22 @@ void EqEngine::updateModeSwitch() noexcept
         for (auto& p : bandProcessors)
             p.reset();
         samplesSinceSwitch = 0;
-        switchState = 2;
+        switchState = SwitchState::silent;
     }
 
     // One try per chunk; a busy request area is retried on the next chunk.
-    if (kernelPending && activeMode != 0 && phaseStage.requestKernel (bands))
+    if (kernelPending && activeMode != ProcessingMode::zeroLatency && phaseStage.requestKernel (bands))
         kernelPending = false;
 
-    if (switchState == 2 && samplesSinceSwitch >= latency && (activeMode == 0 || phaseStage.kernelReady()))
-        switchState = 3;
+    if (switchState == SwitchState::silent && samplesSinceSwitch >= latency
+        && (activeMode == ProcessingMode::zeroLatency || phaseStage.kernelReady()))
+        switchState = SwitchState::fadingIn;
 }
 
 void EqEngine::processChunk (float* const* main, int c, int n, float* const* sidechain, int sc) noexcept
 {
     updateModeSwitch();
-    if (switchState == 2)
+    if (switchState == SwitchState::silent)
         samplesSinceSwitch += n;
 
     if (latency > 0)
@@ -304,7 +292,7 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
         spectral.process (main, c, n, sidechain, sc, bandProcessors.data());
     }
 
-    if (latency > 0 && activeMode != 0)
+    if (latency > 0 && activeMode != ProcessingMode::zeroLatency)
         phaseStage.process (main, c, n);
 
     for (int offset = 0; offset < n; offset += maxSubBlock)
@@ -330,7 +318,7 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
 
         processSubBlock (c, m, sc);
 
-        if (switchState == 0)
+        if (switchState == SwitchState::steady)
         {
             for (int k = 0; k < c; ++k)
                 for (int j = 0; j < m; ++j)
@@ -338,22 +326,24 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
         }
         else
         {
-            const double delta = switchState == 1 ? -switchStep : (switchState == 3 ? switchStep : 0.0);
+            const bool silent = switchState == SwitchState::silent;
+            const double delta = switchState == SwitchState::fadingOut ? -switchStep
+                                                                       : (switchState == SwitchState::fadingIn ? switchStep : 0.0);
             double gains[maxSubBlock];
             double g = switchGain;
             for (int j = 0; j < m; ++j)
             {
                 g = std::clamp (g + delta, 0.0, 1.0);
-                gains[j] = switchState == 2 ? 0.0 : g;
+                gains[j] = silent ? 0.0 : g;
             }
-            switchGain = switchState == 2 ? 0.0 : g;
+            switchGain = silent ? 0.0 : g;
 
             for (int k = 0; k < c; ++k)
                 for (int j = 0; j < m; ++j)
                     main[k][offset + j] = (float) (gains[j] * wet[k][j]);
 
-            if (switchState == 3 && switchGain >= 1.0)
-                switchState = 0;
+            if (switchState == SwitchState::fadingIn && switchGain >= 1.0)
+                switchState = SwitchState::steady;
         }
     }
 }
@@ -421,7 +411,8 @@ void EqEngine::processSubBlock (int c, int n, int sc) noexcept
     double* scPtr[maxChannels] = { sidechainBuf[0], sidechainBuf[1] };
 
     // 5. Bands
-    applyBandProcessors (bandProcessors.data(), numBands, wetPtr, c, n, sc > 0 ? scPtr : nullptr, sc, activeMode == 2);
+    applyBandProcessors (bandProcessors.data(), numBands, wetPtr, c, n, sc > 0 ? scPtr : nullptr, sc,
+                         activeMode == ProcessingMode::linearPhase);
 
     // 6. Trigger listen
     if (listen != lastTriggerListenBand)
@@ -461,7 +452,7 @@ void EqEngine::processSubBlock (int c, int n, int sc) noexcept
         const double level = dbToGain ((double) soloLevelDb.load());
         for (int k = 0; k < c; ++k)
             for (int j = 0; j < n; ++j)
-                wet[k][j] = level * runSection (soloSection, soloState[k], preBand[k][j]);
+                wet[k][j] = level * biquadStep (soloSection, soloState[k], preBand[k][j]);
     }
 
     // 8. Character
@@ -493,7 +484,7 @@ void EqEngine::processSubBlock (int c, int n, int sc) noexcept
 //==============================================================================
 void EqEngine::applyCharacter (int c, int n) noexcept
 {
-    const int wanted = std::clamp (globals.character, 0, 2);
+    const auto wanted = choiceAt<Character> (choiceIndex (globals.character));
     const double step = (double) n / (characterFadeSeconds * sampleRate);
 
     if (wanted != activeCharacter)
@@ -502,18 +493,18 @@ void EqEngine::applyCharacter (int c, int n) noexcept
         characterMix = std::max (0.0, characterMix - step);
         if (characterMix <= 0.0)
             activeCharacter = wanted;
-        if (activeCharacter == 0)
+        if (activeCharacter == Character::clean)
             return;
     }
-    else if (activeCharacter != 0 && characterMix < 1.0)
+    else if (activeCharacter != Character::clean && characterMix < 1.0)
     {
         characterMix = std::min (1.0, characterMix + step);
     }
 
-    if (activeCharacter == 0 || characterMix <= 0.0)
+    if (activeCharacter == Character::clean || characterMix <= 0.0)
         return;
 
-    const bool warm = activeCharacter == 2;
+    const bool warm = activeCharacter == Character::warm;
     const double b = warm ? 0.2 : 0.0;
     const double d = warm ? 1.4 : 1.3;
     const double h = std::tanh (b * d);
@@ -557,7 +548,7 @@ double EqEngine::curveAutoGainDb (const BandSettings bandList[numBands], double 
         for (int i = 0; i < points; ++i)
         {
             const double f = std::min (20.0 * std::pow (1000.0, (double) i / (points - 1)), rate / 2.0);
-            const double w = 2.0 * juce::MathConstants<double>::pi * f / rate;
+            const double w = twoPi * f / rate;
             const double m = std::abs (evaluateResponse (cascade, w));
             sum[i] += 20.0 * std::log10 (std::max (m, 1e-12));
         }
@@ -591,8 +582,8 @@ void EqEngine::applyLevelMatch (int c, int n) noexcept
         {
             for (int j = 0; j < n; ++j)
             {
-                const double i = runSection (kHighPass, kInput[k][1], runSection (kShelf, kInput[k][0], dry[k][j]));
-                const double o = runSection (kHighPass, kOutput[k][1], runSection (kShelf, kOutput[k][0], wet[k][j]));
+                const double i = biquadStep (kHighPass, kInput[k][1], biquadStep (kShelf, kInput[k][0], dry[k][j]));
+                const double o = biquadStep (kHighPass, kOutput[k][1], biquadStep (kShelf, kOutput[k][0], wet[k][j]));
                 sIn += i * i;
                 sOut += o * o;
             }

@@ -36,6 +36,15 @@ namespace vorant
 class EqEngine
 {
 public:
+    /** Where a change of mode, resolution or spectral need stands. */
+    enum class SwitchState : int32_t
+    {
+        steady,    // running the active path
+        fadingOut, // 15 ms fade of the old path
+        silent,    // reconfigured; waits for the new latency and, in the phase modes, its kernel
+        fadingIn   // 15 ms fade of the new path
+    };
+
     static constexpr int maxChunk = 1024;
     static constexpr int maxSubBlock = 32;
     static constexpr int maxChannels = 2;
@@ -77,19 +86,21 @@ public:
 
     // Audio-thread state, for the processor and for inspection.
     int getLatencySamples() const noexcept { return latency; }
-    int getActiveMode() const noexcept { return activeMode; }
-    int getActiveLpres() const noexcept { return activeLpres; }
+    ProcessingMode getActiveMode() const noexcept { return activeMode; }
+    LinearResolution getActiveLpres() const noexcept { return activeLpres; }
     bool isSpectralActive() const noexcept { return spectralActive; }
-    int getSwitchState() const noexcept { return switchState; }
+    SwitchState getSwitchState() const noexcept { return switchState; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return numChannels; }
-    int getActiveCharacter() const noexcept { return activeCharacter; }
+    Character getActiveCharacter() const noexcept { return activeCharacter; }
     double getCharacterMix() const noexcept { return characterMix; }
     double getLevelMatchGain() const noexcept { return levelMatchGain; }
     /** How many times the curve automatic gain has been computed since construction. */
     int getAutoGainComputations() const noexcept { return autoGainComputations; }
     /** Whether a FIR kernel still waits to be requested from the builder. */
     bool isKernelPending() const noexcept { return kernelPending; }
+    /** The FIR stage, for inspection (its hand-over state may be read from any thread). */
+    const PhaseStage& getPhaseStage() const noexcept { return phaseStage; }
 
 private:
     void processChunk (float* const* main, int c, int n, float* const* sidechain, int sc) noexcept;
@@ -102,77 +113,59 @@ private:
     void applyLevelMatch (int numChannels, int n) noexcept;
     void clearLevelMatchMeasurement() noexcept;
 
-    struct SectionState
-    {
-        double s1 = 0.0, s2 = 0.0;
-    };
-
-    static double runSection (const BiquadSection& s, SectionState& st, double x) noexcept
-    {
-        // Transposed direct form II.
-        const double y = s.b0 * x + st.s1;
-        st.s1 = s.b1 * x - s.a1 * y + st.s2;
-        st.s2 = s.b2 * x - s.a2 * y;
-        return y;
-    }
-
-    // 1. FIR stage (its builder thread lives with it; it goes last on destruction)
+    // The FIR stage. Its builder thread lives with it; declared first, it is destroyed last.
     PhaseStage phaseStage;
-    // 2. Spectral dynamics
     SpectralDynamics spectral;
 
-    // 3. Mode switch
+    // Mode switch: the configuration the path runs with now, and the fade between two.
     bool spectralActive = false;
-    int32_t activeMode = 0, activeLpres = 1;
-    int32_t switchState = 0;
+    ProcessingMode activeMode = ProcessingMode::zeroLatency;
+    LinearResolution activeLpres = LinearResolution::medium;
+    SwitchState switchState = SwitchState::steady;
     double switchGain = 1.0, switchStep = 1.0 / (0.015 * 48000.0);
     bool kernelPending = true;
 
-    // 4. Latency path
+    // Latency path: ring buffers of the dry input and the sidechain, read `latency` samples late.
     std::array<std::vector<float>, maxChannels> mainDelay, sidechainDelay;
     std::array<std::array<float, maxChunk>, maxChannels> delayedDry {}, delayedSidechain {};
-
-    // 5.
     int32_t latency = 0, writePos = 0, samplesSinceSwitch = 0;
 
-    // 6. Character stage
-    int32_t activeCharacter = 0;
+    // Character stage, with the Warm DC blocker's state.
+    Character activeCharacter = Character::clean;
     double characterMix = 0.0;
     double dcPrevShaped[maxChannels] {}, dcPrevOut[maxChannels] {};
 
-    // 7., 8.
+    // The bands as last set, and their processors.
     std::array<BandProcessor, numBands> bandProcessors;
     BandSettings bands[numBands];
 
-    // 9., 10.
     EngineGlobals globals;
     double sampleRate = 48000.0;
     int32_t numChannels = 2;
 
-    // 11., 12.
+    // Gains and the bypass crossfade.
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Multiplicative> inputGain, outputGain, autoGain;
     double bypassMix = 1.0, bypassTarget = 1.0, bypassStep = 1.0 / (0.02 * 48000.0);
     bool bypassResetDone = false, autoGainDirty = true;
 
-    // 13., 14. Auditions
+    // Auditions: Solo and trigger listen.
     std::atomic<int32_t> soloBand { -1 }, triggerListenBand { -1 };
     std::atomic<float> soloLevelDb { 0.0f };
     int32_t lastTriggerListenBand = -1;
     BiquadSection soloSection;
-    SectionState soloState[maxChannels];
+    BiquadState soloState[maxChannels];
     int32_t lastSoloBand = -1;
 
-    // 15. Sub-block buffers
+    // One sub-block in double precision.
     double wet[maxChannels][maxSubBlock] {}, dry[maxChannels][maxSubBlock] {};
     double sidechainBuf[maxChannels][maxSubBlock] {}, preBand[maxChannels][maxSubBlock] {};
 
-    // 16., 17.
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> invert;
     std::atomic<float> autoGainDb { 0.0f };
 
-    // 18. Level match
+    // Level match: K-weighted energies of the delayed input and of the output.
     BiquadSection kShelf, kHighPass;
-    SectionState kInput[maxChannels][2], kOutput[maxChannels][2];
+    BiquadState kInput[maxChannels][2], kOutput[maxChannels][2];
     double inputEnergy = 0.0, outputEnergy = 0.0, levelMatchGain = 1.0;
     bool prevLevelMatch = false;
     std::atomic<float> levelMatchDb { 0.0f };

@@ -8,15 +8,11 @@ namespace vorant
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr double sqrtHalf = 0.70710678118654757;
 constexpr double sqrtTwo = 1.4142135623730951;
-constexpr double defaultSampleRateHz = 48000.0;
 
 enum class ShelfKind { low, high };
 enum class PassKind { highPass, lowPass };
-
-double finiteOr (double v, double fallback) noexcept { return std::isfinite (v) ? v : fallback; }
 
 /** Values shared by the cookbook formulas of one design at w = 2 pi f / fs. */
 struct Trig
@@ -282,11 +278,6 @@ BiquadSection matched (const Prototype2& p, double wm) noexcept
 } // namespace
 
 //==============================================================================
-double sanitiseSampleRate (double sampleRate) noexcept
-{
-    return std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : defaultSampleRateHz;
-}
-
 double clampDesignFrequency (double freq, double sampleRate) noexcept
 {
     double f = freq < 1.0 ? 1.0 : freq;
@@ -294,11 +285,6 @@ double clampDesignFrequency (double freq, double sampleRate) noexcept
     if (f > upper)
         f = upper;
     return f;
-}
-
-bool isGainType (int type) noexcept
-{
-    return type == bell || type == lowShelf || type == highShelf || type == tiltShelf || type == flatTilt;
 }
 
 bool slopeApplies (int type) noexcept
@@ -341,41 +327,16 @@ void fillHannWindow (float* w, size_t n) noexcept
 //==============================================================================
 std::complex<double> sectionResponse (const BiquadSection& s, double w) noexcept
 {
-    const double c = std::cos (-w), sn = std::sin (-w);
-    const double z1r = c, z1i = sn;
-    const double z2r = c * c - sn * sn, z2i = 2.0 * sn * c;
-
-    const double nr = s.b0 + s.b1 * z1r + s.b2 * z2r, ni = s.b1 * z1i + s.b2 * z2i;
-    const double dr = 1.0 + s.a1 * z1r + s.a2 * z2r, di = s.a1 * z1i + s.a2 * z2i;
-    // Plain division on purpose: a zero or non-finite denominator yields NaN, never a silent Inf.
-    const double den = dr * dr + di * di;
-    return { (nr * dr + ni * di) / den, (ni * dr - nr * di) / den };
+    return sectionResponseAt (s, unitDelaysAt (w));
 }
 
 std::complex<double> evaluateResponse (const SectionCascade& cascade, double w) noexcept
 {
-    std::complex<double> h (1.0, 0.0);
     const int count = std::clamp ((int) cascade.count, 0, maxSections);
     if (count == 0)
-        return h;
+        return { 1.0, 0.0 };
 
-    const double c = std::cos (-w), sn = std::sin (-w);
-    const double z1r = c, z1i = sn;
-    const double z2r = c * c - sn * sn, z2i = 2.0 * sn * c;
-
-    double hr = 1.0, hi = 0.0;
-    for (int k = 0; k < count; ++k)
-    {
-        const auto& s = cascade.sections[(size_t) k];
-        const double nr = s.b0 + s.b1 * z1r + s.b2 * z2r, ni = s.b1 * z1i + s.b2 * z2i;
-        const double dr = 1.0 + s.a1 * z1r + s.a2 * z2r, di = s.a1 * z1i + s.a2 * z2i;
-        const double den = dr * dr + di * di;
-        const double kr = (nr * dr + ni * di) / den, ki = (ni * dr - nr * di) / den;
-        const double r = hr * kr - hi * ki;
-        hi = hr * ki + hi * kr;
-        hr = r;
-    }
-    return { hr, hi };
+    return cascadeResponseAt (cascade.sections.data(), count, unitDelaysAt (w));
 }
 
 double responseDb (const SectionCascade& cascade, double freqHz, double sampleRate) noexcept

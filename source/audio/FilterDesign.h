@@ -1,6 +1,8 @@
 #pragma once
 
 #include "BandSettings.h"
+#include "Biquad.h"
+#include "DspCommon.h"
 
 #include <array>
 #include <complex>
@@ -25,13 +27,6 @@ struct FilterSpec
 /** The design request of a band as it stands. */
 FilterSpec filterSpecOf (const BandSettings& band) noexcept;
 
-/** One section of H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2).
-    A first-order section has b2 = a2 = 0. Default-constructed it is the identity. */
-struct BiquadSection
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-};
-
 constexpr int maxSections = 8;
 
 /** Up to eight sections in series; sections past count stay the identity.
@@ -54,10 +49,6 @@ struct SectionCascade
 // All functions below are pure, double precision, allocation- and lock-free,
 // and safe to call from any thread at the same time.
 
-/** A sample rate that is zero, negative or not finite is taken as 48000 Hz, so that
-    no design or smoothing formula ever sees it. */
-double sanitiseSampleRate (double sampleRate) noexcept;
-
 /** Designs the cascade of one band. Never fails: a type outside 0..9 gives an empty
     cascade (response 1). Non-finite freq, gain or q are replaced by the band defaults
     (1000 Hz, 0 dB, 1) before they are limited to their ranges. */
@@ -77,9 +68,6 @@ double clampDesignFrequency (double freq, double sampleRate) noexcept;
 
 /** Whether Q changes the response of a band of this type and slope. */
 bool bandUsesQ (int type, int slope) noexcept;
-
-/** Bell, Low Shelf, High Shelf, Tilt Shelf and Flat Tilt: the types that carry gain. */
-bool isGainType (int type) noexcept;
 
 /** Low Shelf, High Shelf, Low Cut, High Cut and Tilt Shelf: the types with a slope setting. */
 bool slopeApplies (int type) noexcept;

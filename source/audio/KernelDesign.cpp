@@ -12,8 +12,6 @@ namespace vorant
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-
     int smallestPowerOfTwoAtLeast (double x) noexcept
     {
         int n = 1;
@@ -30,8 +28,6 @@ namespace
         return order;
     }
 
-    int clampMode (int mode) noexcept { return std::clamp (mode, 0, 2); }
-
     /** Placement index used for the per-placement products: anything outside 1..4 is Stereo. */
     int placementIndex (int32_t placement) noexcept
     {
@@ -42,7 +38,7 @@ namespace
         time-domain band processor handles itself; a spectral band brings its static curve. */
     bool bandEntersKernel (const BandSettings& b) noexcept
     {
-        return b.used && b.on && (! b.dynamic || ! isGainType (b.type) || b.spectral);
+        return b.used && b.on && ! isTimeDomainDynamicBand (b);
     }
 
     /** The bin where a band's unwrapped phase is pinned to its true value: Nyquist for a
@@ -94,41 +90,26 @@ namespace
         }
     }
 
-    /** The complex response of a cascade at every bin, from precomputed e^-jw (the same
-        sum as evaluateResponse, without a sine and cosine per evaluation). */
-    void cascadeResponse (const SectionCascade& cascade, const std::vector<std::complex<double>>& z1,
+    /** The complex response of a cascade at every bin, from the bins' precomputed delays. */
+    void cascadeResponse (const SectionCascade& cascade, const std::vector<UnitDelays>& delays,
                           std::vector<std::complex<double>>& out) noexcept
     {
-        std::fill (out.begin(), out.end(), std::complex<double> (1.0, 0.0));
-
-        for (int sec = 0; sec < cascade.count; ++sec)
-        {
-            const auto& c = cascade.sections[(size_t) sec];
-            for (size_t k = 0; k < out.size(); ++k)
-            {
-                const auto z = z1[k];
-                const auto zz = z * z;
-                const std::complex<double> num (c.b0 + c.b1 * z.real() + c.b2 * zz.real(), c.b1 * z.imag() + c.b2 * zz.imag());
-                const std::complex<double> den (1.0 + c.a1 * z.real() + c.a2 * zz.real(), c.a1 * z.imag() + c.a2 * zz.imag());
-                const double denNorm = den.real() * den.real() + den.imag() * den.imag();
-                const std::complex<double> h ((num.real() * den.real() + num.imag() * den.imag()) / denNorm,
-                                              (num.imag() * den.real() - num.real() * den.imag()) / denNorm);
-                out[k] = std::complex<double> (out[k].real() * h.real() - out[k].imag() * h.imag(),
-                                               out[k].real() * h.imag() + out[k].imag() * h.real());
-            }
-        }
+        const int count = std::clamp ((int) cascade.count, 0, maxSections);
+        for (size_t k = 0; k < out.size(); ++k)
+            out[k] = cascadeResponseAt (cascade.sections.data(), count, delays[k]);
     }
 } // namespace
 
-int kernelLength (int mode, int lpres, double sampleRate) noexcept
+int kernelLength (ProcessingMode mode, LinearResolution lpres, double sampleRate) noexcept
 {
-    mode = clampMode (mode);
+    mode = choiceAt<ProcessingMode> (choiceIndex (mode));
 
-    if (mode == 0)
+    if (mode == ProcessingMode::zeroLatency)
         return 0;
 
     const double ratio = std::max (1.0, sanitiseSampleRate (sampleRate) / 48000.0);
-    const double base = mode == 1 ? 2048.0 : 8192.0 * (double) (1 << std::clamp (lpres, 0, 2));
+    const int resolution = choiceIndex (choiceAt<LinearResolution> (choiceIndex (lpres)));
+    const double base = mode == ProcessingMode::naturalPhase ? 2048.0 : 8192.0 * (double) (1 << resolution);
 
     return smallestPowerOfTwoAtLeast (std::ceil (base * ratio));
 }
@@ -190,12 +171,12 @@ std::vector<float> impulseFromSpectrum (const std::complex<double> bins[], int n
     return buffer;
 }
 
-KernelImpulses designKernel (int mode, int lpres, double sampleRate,
+KernelImpulses designKernel (ProcessingMode mode, LinearResolution lpres, double sampleRate,
                              const BandSettings bands[numBands], int numChannels,
                              const std::function<bool()>& shouldAbandon)
 {
     KernelImpulses result;
-    mode = clampMode (mode);
+    mode = choiceAt<ProcessingMode> (choiceIndex (mode));
     sampleRate = sanitiseSampleRate (sampleRate);
     result.mode = mode;
     result.lpres = lpres;
@@ -227,10 +208,11 @@ KernelImpulses designKernel (int mode, int lpres, double sampleRate,
     // Per-bin terms shared by every band: sin^2(w/2) for the magnitudes, e^-jw for the
     // complex responses, with w = 2 pi k / N.
     std::vector<double> sinHalfSquared;
-    std::vector<std::complex<double>> z1;
+    std::vector<UnitDelays> delays;
     std::vector<std::complex<double>> bandResponse;
+    const bool linear = mode == ProcessingMode::linearPhase;
 
-    if (mode == 2)
+    if (linear)
     {
         sinHalfSquared.resize ((size_t) numBins);
         for (int k = 0; k < numBins; ++k)
@@ -241,10 +223,10 @@ KernelImpulses designKernel (int mode, int lpres, double sampleRate,
     }
     else
     {
-        z1.resize ((size_t) numBins);
+        delays.resize ((size_t) numBins);
         bandResponse.resize ((size_t) numBins);
         for (int k = 0; k < numBins; ++k)
-            z1[(size_t) k] = std::polar (1.0, -2.0 * pi * (double) k / (double) n);
+            delays[(size_t) k] = unitDelaysAt (twoPi * (double) k / (double) n);
     }
 
     for (int i = 0; i < numBands; ++i)
@@ -262,7 +244,7 @@ KernelImpulses designKernel (int mode, int lpres, double sampleRate,
 
         const auto cascade = designFilter (filterSpecOf (band), sampleRate);
 
-        if (mode == 2)
+        if (linear)
         {
             auto& m = ensure (magnitudeSquared[(size_t) p], 1.0).get();
             for (int sec = 0; sec < cascade.count; ++sec)
@@ -270,7 +252,7 @@ KernelImpulses designKernel (int mode, int lpres, double sampleRate,
         }
         else
         {
-            cascadeResponse (cascade, z1, bandResponse);
+            cascadeResponse (cascade, delays, bandResponse);
             const auto unwrapped = unwrapPhase (bandResponse.data(), numBins, unwrapAnchor (band, n, sampleRate));
             auto& s = ensure (phase[(size_t) p], 0.0).get();
             for (int k = 0; k < numBins; ++k)
@@ -287,7 +269,7 @@ KernelImpulses designKernel (int mode, int lpres, double sampleRate,
     auto at = [] (const std::vector<double>& v, size_t k, double empty) { return v.empty() ? empty : v[k]; };
 
     std::array<std::vector<std::complex<double>>, numKernelPaths> spectra;
-    const bool computeCross = mode == 2 && ! mono && (placementUsed[placeMid] || placementUsed[placeSide]);
+    const bool computeCross = linear && ! mono && (placementUsed[placeMid] || placementUsed[placeSide]);
     result.crossTerms = computeCross;
 
     spectra[pathLeftFromLeft].resize ((size_t) numBins);
@@ -299,7 +281,7 @@ KernelImpulses designKernel (int mode, int lpres, double sampleRate,
         spectra[pathRightFromLeft].resize ((size_t) numBins);
     }
 
-    if (mode == 2)
+    if (linear)
     {
         const auto& mStereo = magnitude[placeStereo];
         const auto& mLeft = magnitude[placeLeft];

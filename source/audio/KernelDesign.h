@@ -32,8 +32,8 @@ enum KernelPath : int
 /** A designed FIR kernel in the time domain, one impulse response per path. */
 struct KernelImpulses
 {
-    int32_t mode = 0;       // 1 Natural Phase, 2 Linear Phase, 0 no kernel
-    int32_t lpres = 1;      // linear-phase resolution as requested
+    ProcessingMode mode = ProcessingMode::zeroLatency; // Zero Latency: no kernel
+    LinearResolution lpres = LinearResolution::medium; // as requested
     int32_t length = 0;     // N samples of every non-empty impulse
     bool crossTerms = false;
     std::array<std::vector<float>, numKernelPaths> impulses; // empty path: not computed
@@ -51,13 +51,16 @@ struct PartitionedKernel
     std::array<std::vector<std::complex<float>>, numKernelPaths> partitions;
 };
 
-/** Kernel length N for a mode (0 Zero Latency, 1 Natural, 2 Linear) and linear-phase
-    resolution: 0 in Zero Latency, else a power of two scaled with the rate above 48 kHz.
-    A rate of 0, below 0 or not finite counts as 48000 Hz here and in designKernel. */
-int kernelLength (int mode, int lpres, double sampleRate) noexcept;
+/** Kernel length N for a processing mode and linear-phase resolution: 0 in Zero Latency,
+    else a power of two scaled with the rate above 48 kHz. A rate of 0, below 0 or not
+    finite counts as 48000 Hz here and in designKernel. */
+int kernelLength (ProcessingMode mode, LinearResolution lpres, double sampleRate) noexcept;
 
 /** Convolver block size for a mode: 1024 in Linear Phase, 256 otherwise. */
-inline int kernelBlockSize (int mode) noexcept { return mode == 2 ? linearPhaseBlockSize : naturalPhaseBlockSize; }
+inline int kernelBlockSize (ProcessingMode mode) noexcept
+{
+    return mode == ProcessingMode::linearPhase ? linearPhaseBlockSize : naturalPhaseBlockSize;
+}
 
 /** Designs the kernel of the 24 bands.
 
@@ -71,7 +74,7 @@ inline int kernelBlockSize (int mode) noexcept { return mode == 2 ? linearPhaseB
     shouldAbandon, when given, is polled between bands; when it answers true the design
     stops early and the result is not meaningful (the builder thread uses it to stop
     promptly). Runs on the builder thread; allocates. */
-KernelImpulses designKernel (int mode, int lpres, double sampleRate,
+KernelImpulses designKernel (ProcessingMode mode, LinearResolution lpres, double sampleRate,
                              const BandSettings bands[numBands], int numChannels = 2,
                              const std::function<bool()>& shouldAbandon = {});
 

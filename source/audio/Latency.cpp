@@ -6,7 +6,7 @@
 namespace vorant
 {
 
-int latencySamplesFor (int mode, int lpres, bool spectral, double sampleRate) noexcept
+int latencySamplesFor (ProcessingMode mode, LinearResolution lpres, bool spectral, double sampleRate) noexcept
 {
     // The spectral stage delays by its FFT size; the phase stage by half its kernel plus
     // one partition block. Both treat an unusable rate as the base rate.

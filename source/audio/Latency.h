@@ -1,11 +1,14 @@
 #pragma once
 
+#include "EngineChoices.h"
+
 namespace vorant
 {
 
-/** The processing latency in samples for a processing mode (0 Zero Latency, 1 Natural
-    Phase, 2 Linear Phase), a linear-phase resolution (0..2), whether a spectral dynamic
-    band is active, and the sample rate. Shared by the processor, the engine and the export. */
-int latencySamplesFor (int mode, int lpres, bool spectral, double sampleRate) noexcept;
+/** The processing latency in samples for a processing mode, a linear-phase resolution,
+    whether a spectral dynamic band is active, and the sample rate. The one formula the
+    processor reports to the host and the engine delays its dry path by. Pure arithmetic,
+    safe on the audio thread. */
+int latencySamplesFor (ProcessingMode mode, LinearResolution lpres, bool spectral, double sampleRate) noexcept;
 
 } // namespace vorant

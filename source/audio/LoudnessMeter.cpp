@@ -1,5 +1,7 @@
 #include "LoudnessMeter.h"
 
+#include "DspCommon.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -25,7 +27,7 @@ namespace
         the bilinear transform of the analogue prototypes (the constants are the
         prototypes' centre frequencies, Q and shelf gain that reproduce the
         recommendation's 48 kHz coefficients). */
-    LoudnessMeter::Biquad shelfStage (double fs) noexcept
+    BiquadSection shelfStage (double fs) noexcept
     {
         const double K = std::tan (5284.078578647628 / fs);   // pi * 1681.974450955533 Hz / fs
         const double Q = 0.7071752369554196;
@@ -33,7 +35,7 @@ namespace
         const double Vb = std::pow (Vh, 0.4996667741545416);
         const double a0 = 1.0 + K / Q + K * K;
 
-        LoudnessMeter::Biquad b;
+        BiquadSection b;
         b.b0 = (Vh + Vb * K / Q + K * K) / a0;
         b.b1 = 2.0 * (K * K - Vh) / a0;
         b.b2 = (Vh - Vb * K / Q + K * K) / a0;
@@ -42,7 +44,7 @@ namespace
         return b;
     }
 
-    LoudnessMeter::Biquad highPassStage (double fs) noexcept
+    BiquadSection highPassStage (double fs) noexcept
     {
         const double K = std::tan (119.8061151453059 / fs);   // pi * 38.13547087602444 Hz / fs
         const double Q = 0.5003270373238773;
@@ -50,7 +52,7 @@ namespace
 
         // The numerator stays un-normalised, as in the recommendation's table:
         // the stage's passband gain is then 1 within 0.01 dB.
-        LoudnessMeter::Biquad b;
+        BiquadSection b;
         b.b0 = 1.0;
         b.b1 = -2.0;
         b.b2 = 1.0;
@@ -65,7 +67,7 @@ LoudnessMeter::LoudnessMeter() noexcept = default;
 void LoudnessMeter::prepare (double newSampleRate) noexcept
 {
     // NaN and infinity would make the block length meaningless; treat them like 0.
-    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 48000.0;
+    sampleRate = sanitiseSampleRate (newSampleRate);
 
     stage1 = shelfStage (sampleRate);
     stage2 = highPassStage (sampleRate);
@@ -101,7 +103,7 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
         reset();
 
     const int measured = std::clamp (numChannels, 0, maxChannels);
-    const Biquad f1 = stage1, f2 = stage2;
+    const BiquadSection f1 = stage1, f2 = stage2;
 
     for (int pos = 0; pos < numSamples;)
     {
@@ -122,21 +124,10 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
 
             for (int i = 0; i < n; ++i)
             {
-                const double inL = xl[i], inR = xr[i];
-                const double y1L = f1.b0 * inL + l1a;
-                const double y1R = f1.b0 * inR + r1a;
-                l1a = f1.b1 * inL - f1.a1 * y1L + l1b;
-                r1a = f1.b1 * inR - f1.a1 * y1R + r1b;
-                l1b = f1.b2 * inL - f1.a2 * y1L;
-                r1b = f1.b2 * inR - f1.a2 * y1R;
-
-                const double y2L = f2.b0 * y1L + l2a;
-                const double y2R = f2.b0 * y1R + r2a;
-                l2a = f2.b1 * y1L - f2.a1 * y2L + l2b;
-                r2a = f2.b1 * y1R - f2.a1 * y2R + r2b;
-                l2b = f2.b2 * y1L - f2.a2 * y2L;
-                r2b = f2.b2 * y1R - f2.a2 * y2R;
-
+                const double y1L = biquadStep (f1, l1a, l1b, xl[i]);
+                const double y1R = biquadStep (f1, r1a, r1b, xr[i]);
+                const double y2L = biquadStep (f2, l2a, l2b, y1L);
+                const double y2R = biquadStep (f2, r2a, r2b, y1R);
                 sumL += y2L * y2L;
                 sumR += y2R * y2R;
             }
@@ -156,15 +147,7 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
 
             for (int i = 0; i < n; ++i)
             {
-                const double in = x[i];
-                const double y1 = f1.b0 * in + z1a;
-                z1a = f1.b1 * in - f1.a1 * y1 + z1b;
-                z1b = f1.b2 * in - f1.a2 * y1;
-
-                const double y2 = f2.b0 * y1 + z2a;
-                z2a = f2.b1 * y1 - f2.a1 * y2 + z2b;
-                z2b = f2.b2 * y1 - f2.a2 * y2;
-
+                const double y2 = biquadStep (f2, z2a, z2b, biquadStep (f1, z1a, z1b, x[i]));
                 sum += y2 * y2;
             }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Biquad.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -25,12 +27,6 @@ public:
     static constexpr int histogramBins = 1000;     // 0.1 LU bins from -70 LUFS
     static constexpr int32_t maxBlockCount = 1000000;
 
-    /** One transposed-direct-form-II biquad, a0 normalised to 1. */
-    struct Biquad
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    };
-
     LoudnessMeter() noexcept;
 
     /** K-weighting for the rate and a cleared history. A rate that is not a
@@ -46,8 +42,8 @@ public:
     /** Any thread: asks the audio thread to reset before its next block. */
     void requestReset() noexcept { resetRequested.exchange (1); }
 
-    const Biquad& getShelfStage() const noexcept    { return stage1; }
-    const Biquad& getHighPassStage() const noexcept { return stage2; }
+    const BiquadSection& getShelfStage() const noexcept    { return stage1; }
+    const BiquadSection& getHighPassStage() const noexcept { return stage2; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }
 
@@ -59,7 +55,7 @@ private:
     void completeBlock() noexcept;
     double meanOfNewest (int n) const noexcept;
 
-    Biquad stage1, stage2;   // high-frequency shelf, then high pass
+    BiquadSection stage1, stage2;   // high-frequency shelf, then high pass
     std::array<double, maxChannels> s1a {}, s1b {}, s2a {}, s2b {};
 
     double sampleRate = 48000.0;

@@ -1,16 +1,12 @@
 #include "PhaseStage.h"
 
 #include "FilterDesign.h"
+#include "RealFft.h"
 
 #include <juce_core/juce_core.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <utility>
-
-#if JUCE_DSP_USE_STATIC_FFTW
- #include <fftw3.h>
-#endif
 
 namespace vorant
 {
@@ -20,22 +16,6 @@ namespace
     constexpr int fdlSlots = maxKernelPartitions;
     constexpr int maxBins = linearPhaseBlockSize + 1;
     constexpr int requestSpinsBeforeYield = 21;
-
-    /** juce::dsp::FFT serialises its own FFTW plan creation and destruction, but FFTW's
-        planner is shared by every user of the library in the process (another plug-in, the
-        host). Making FFTW lock its planner itself covers those as well; done once, before
-        the first FFT object of this code is made. */
-    void makeFftPlannerThreadSafe() noexcept
-    {
-       #if JUCE_DSP_USE_STATIC_FFTW
-        static const bool done = []
-        {
-            fftwf_make_planner_thread_safe();
-            return true;
-        }();
-        juce::ignoreUnused (done);
-       #endif
-    }
 
     /** acc += x * h, bin by bin, on interleaved (re, im) pairs. */
     void multiplyAccumulate (float* __restrict acc, const float* __restrict x,
@@ -66,12 +46,15 @@ private:
 //==============================================================================
 PhaseStage::PhaseStage()
 {
-    makeFftPlannerThreadSafe();
+    // juce::dsp::FFT serialises its own FFTW plan creation and destruction, but FFTW's
+    // planner is shared by every user of the library in the process (another plug-in, the
+    // host): FFTW locks it itself from here on, before the first FFT of this code is made.
+    RealFft::makePlannerThreadSafe();
 
     retireFifo = std::make_unique<juce::AbstractFifo> (retireQueueSize);
     initDefaultBands (requestBands);
-    naturalFft = std::make_unique<juce::dsp::FFT> (9);   // 2 x 256 points
-    linearFft = std::make_unique<juce::dsp::FFT> (11);   // 2 x 1024 points
+    naturalFft = std::make_unique<RealFft> (9);   // 2 x 256 points
+    linearFft = std::make_unique<RealFft> (11);   // 2 x 1024 points
     fft = naturalFft.get();
 
     // Sized here as well as in prepare, so that a stage configured before its first
@@ -98,7 +81,6 @@ void PhaseStage::zeroSignalBuffers() noexcept
         ch.fdl.assign ((size_t) fdlSlots * (size_t) maxBins, {});
     }
 
-    work.assign ((size_t) linearPhaseBlockSize * 4, 0.0f);
     accumulator.assign ((size_t) maxBins, {});
     previousAccumulator.assign ((size_t) maxBins, {});
 }
@@ -145,10 +127,10 @@ int PhaseStage::numRetiredWaiting() const noexcept
     return retireFifo->getNumReady();
 }
 
-void PhaseStage::configure (int newMode, int newLpres) noexcept
+void PhaseStage::configure (ProcessingMode newMode, LinearResolution newLpres) noexcept
 {
-    newMode = std::clamp (newMode, 0, 2);
-    newLpres = std::clamp (newLpres, 0, 2);
+    newMode = choiceAt<ProcessingMode> (choiceIndex (newMode));
+    newLpres = choiceAt<LinearResolution> (choiceIndex (newLpres));
 
     if (newMode == mode && newLpres == lpres && generation.load() > 0)
         return;
@@ -156,8 +138,7 @@ void PhaseStage::configure (int newMode, int newLpres) noexcept
     mode = newMode;
     lpres = newLpres;
     blockSize = kernelBlockSize (mode);
-    fftOrder = mode == 2 ? 11 : 9;
-    fft = mode == 2 ? linearFft.get() : naturalFft.get();
+    fft = mode == ProcessingMode::linearPhase ? linearFft.get() : naturalFft.get();
     generation.fetch_add (1);
 
     for (auto* kernel : { &currentKernel, &previousKernel })
@@ -176,11 +157,11 @@ void PhaseStage::configure (int newMode, int newLpres) noexcept
     }
 }
 
-void PhaseStage::buildKernelNow (int newMode, int newLpres, const BandSettings bands[numBands])
+void PhaseStage::buildKernelNow (ProcessingMode newMode, LinearResolution newLpres, const BandSettings bands[numBands])
 {
     configure (newMode, newLpres);
 
-    if (mode == 0)
+    if (mode == ProcessingMode::zeroLatency)
         return;
 
     installKernel (partitionKernel (designKernel (mode, lpres, sampleRate.load(), bands, channels.load())));
@@ -188,7 +169,7 @@ void PhaseStage::buildKernelNow (int newMode, int newLpres, const BandSettings b
 
 void PhaseStage::installKernel (std::unique_ptr<PartitionedKernel> kernel)
 {
-    if (kernel == nullptr || mode == 0 || kernel->blockSize != blockSize)
+    if (kernel == nullptr || mode == ProcessingMode::zeroLatency || kernel->blockSize != blockSize)
         return;
 
     // No audio runs, and the builder never touches these: free them here.
@@ -206,7 +187,7 @@ void PhaseStage::installKernel (std::unique_ptr<PartitionedKernel> kernel)
 
 bool PhaseStage::requestKernel (const BandSettings bands[numBands]) noexcept
 {
-    if (mode == 0)
+    if (mode == ProcessingMode::zeroLatency)
         return true;
 
     int expected = 0;
@@ -224,21 +205,28 @@ bool PhaseStage::requestKernel (const BandSettings bands[numBands]) noexcept
 
 bool PhaseStage::kernelReady() const noexcept
 {
-    return mode == 0 || (currentKernel != nullptr && currentKernel->tag == generation.load());
+    return mode == ProcessingMode::zeroLatency || (currentKernel != nullptr && currentKernel->tag == generation.load());
 }
 
-int PhaseStage::latencySamples (int mode, int lpres, double sampleRate) noexcept
+bool PhaseStage::hasPendingKernel() const noexcept
 {
-    if (std::clamp (mode, 0, 2) == 0)
+    return pendingKernel.load() != nullptr;
+}
+
+int PhaseStage::latencySamples (ProcessingMode mode, LinearResolution lpres, double sampleRate) noexcept
+{
+    mode = choiceAt<ProcessingMode> (choiceIndex (mode));
+
+    if (mode == ProcessingMode::zeroLatency)
         return 0;
 
-    return kernelLength (mode, lpres, sampleRate) / 2 + kernelBlockSize (std::clamp (mode, 0, 2));
+    return kernelLength (mode, lpres, sampleRate) / 2 + kernelBlockSize (mode);
 }
 
 //==============================================================================
 void PhaseStage::process (float* const* channelData, int numChannels, int numSamples) noexcept
 {
-    if (mode == 0 || channelData == nullptr)
+    if (mode == ProcessingMode::zeroLatency || channelData == nullptr)
         return;
 
     const int numProcessed = std::min ({ channels.load (std::memory_order_relaxed), numChannels, 2 });
@@ -296,10 +284,10 @@ void PhaseStage::convolveBlock() noexcept
     for (int c = 0; c < numChannels; ++c)
     {
         auto& ch = channelBuffers[(size_t) c];
-        std::copy_n (ch.previousInput.data(), b, work.data());
-        std::copy_n (ch.input.data(), b, work.data() + b);
-        fft->performRealOnlyForwardTransform (work.data(), true);
-        std::copy_n (work.data(), 2 * numBins, reinterpret_cast<float*> (ch.fdl.data() + (size_t) fdlPos * (size_t) numBins));
+        std::copy_n (ch.previousInput.data(), b, fft->getTime());
+        std::copy_n (ch.input.data(), b, fft->getTime() + b);
+        fft->forward();
+        std::copy_n (fft->getBins(), numBins, ch.fdl.data() + (size_t) fdlPos * (size_t) numBins);
         std::copy_n (ch.input.data(), b, ch.previousInput.data());
     }
 
@@ -408,10 +396,10 @@ void PhaseStage::accumulatePaths (const PartitionedKernel& kernel, int output, s
 void PhaseStage::inverseToBlock (const std::complex<float>* acc, float* dest) noexcept
 {
     const int b = blockSize;
-    std::copy_n (reinterpret_cast<const float*> (acc), 2 * (b + 1), work.data());
-    fft->performRealOnlyInverseTransform (work.data());
+    std::copy_n (acc, b + 1, fft->getBins());
+    fft->inverse();
     // Overlap-save: the second half of the 2B-point circular result is the linear part.
-    std::copy_n (work.data() + b, b, dest);
+    std::copy_n (fft->getTime() + b, b, dest);
 }
 
 //==============================================================================
@@ -520,12 +508,12 @@ void PhaseStage::runBuilder (Builder& thread)
 
         lastCounter = requestCounter.load();
         std::copy (requestBands, requestBands + numBands, bands);
-        const int wantedMode = requestMode;
-        const int wantedLpres = requestLpres;
+        const auto wantedMode = requestMode;
+        const auto wantedLpres = requestLpres;
         const int tag = requestTag.load();
         requestLock.exchange (0);
 
-        if (wantedMode == 0)
+        if (wantedMode == ProcessingMode::zeroLatency)
             continue;
 
         const auto impulses = vorant::designKernel (wantedMode, wantedLpres, sampleRate.load(), bands,

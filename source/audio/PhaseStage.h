@@ -12,11 +12,12 @@
 namespace juce
 {
 class AbstractFifo;
-namespace dsp { class FFT; }
 } // namespace juce
 
 namespace vorant
 {
+
+class RealFft;
 
 /** The FIR stage of the Natural Phase and Linear Phase modes: a uniformly partitioned
     overlap-save convolver (blocks of B = 1024 samples in Linear Phase, 256 in Natural
@@ -49,15 +50,15 @@ public:
         A rate of 0, below 0 or not finite is taken as 48000 Hz; channels are limited to 1..2. */
     void prepare (double sampleRate, int numChannels);
 
-    /** mode 0 Zero Latency, 1 Natural Phase, 2 Linear Phase; lpres 0..2. When anything
-        changes (or nothing was configured yet), starts a new generation: the kernels are
-        retired and the buffers zeroed, so the stage is silent until a kernel of the new
-        generation arrives. Audio thread, or while no audio runs. */
-    void configure (int mode, int lpres) noexcept;
+    /** Sets the processing mode and linear-phase resolution. When anything changes (or
+        nothing was configured yet), starts a new generation: the kernels are retired and
+        the buffers zeroed, so the stage is silent until a kernel of the new generation
+        arrives. Audio thread, or while no audio runs. */
+    void configure (ProcessingMode mode, LinearResolution lpres) noexcept;
 
     /** configure, then (in a phase mode) designs the kernel on the calling thread and
         installs it at once. While no audio runs. */
-    void buildKernelNow (int mode, int lpres, const BandSettings bands[numBands]);
+    void buildKernelNow (ProcessingMode mode, LinearResolution lpres, const BandSettings bands[numBands]);
 
     /** Installs a finished kernel as the current one, tagged with the current generation.
         A kernel of another block size than the current mode's is freed instead.
@@ -71,18 +72,21 @@ public:
     /** True in Zero Latency, or when the installed kernel belongs to the current generation. */
     bool kernelReady() const noexcept;
 
+    /** Whether the builder has published a kernel that the audio thread has not taken yet. Any thread. */
+    bool hasPendingKernel() const noexcept;
+
     /** Filters min(prepared channels, numChannels) channels in place. Audio thread. */
     void process (float* const* channelData, int numChannels, int numSamples) noexcept;
 
     /** Delay of the stage in samples: 0 in Zero Latency, else kernelLength / 2 + B. */
-    static int latencySamples (int mode, int lpres, double sampleRate) noexcept;
+    static int latencySamples (ProcessingMode mode, LinearResolution lpres, double sampleRate) noexcept;
 
-    static int kernelLength (int mode, int lpres, double sampleRate) noexcept
+    static int kernelLength (ProcessingMode mode, LinearResolution lpres, double sampleRate) noexcept
     {
         return vorant::kernelLength (mode, lpres, sampleRate);
     }
 
-    static KernelImpulses designKernel (int mode, int lpres, double sampleRate,
+    static KernelImpulses designKernel (ProcessingMode mode, LinearResolution lpres, double sampleRate,
                                         const BandSettings bands[numBands], int numChannels = 2)
     {
         return vorant::designKernel (mode, lpres, sampleRate, bands, numChannels);
@@ -129,15 +133,14 @@ private:
     std::atomic<int> channels { 2 };
 
     // Audio-thread state (or preparing thread while no audio runs).
-    int mode = 0;
-    int lpres = 1;
+    ProcessingMode mode = ProcessingMode::zeroLatency;
+    LinearResolution lpres = LinearResolution::medium;
     int blockSize = naturalPhaseBlockSize;
-    int fftOrder = 9;
     int blockPos = 0;
     int fdlPos = 0;
 
-    std::unique_ptr<juce::dsp::FFT> naturalFft, linearFft;
-    juce::dsp::FFT* fft = nullptr;
+    std::unique_ptr<RealFft> naturalFft, linearFft;
+    RealFft* fft = nullptr;
 
     struct ChannelBuffers
     {
@@ -146,7 +149,6 @@ private:
     };
 
     std::array<ChannelBuffers, 2> channelBuffers;
-    std::vector<float> work;
     std::vector<std::complex<float>> accumulator, previousAccumulator;
 
     PartitionedKernel* currentKernel = nullptr;
@@ -160,8 +162,8 @@ private:
     // holding requestLock (0 free, 1 held).
     std::atomic<int> requestLock { 0 };
     BandSettings requestBands[numBands];
-    int requestMode = 0;
-    int requestLpres = 1;
+    ProcessingMode requestMode = ProcessingMode::zeroLatency;
+    LinearResolution requestLpres = LinearResolution::medium;
     std::atomic<int> requestCounter { 0 };
     std::atomic<int> requestTag { 0 };
     std::atomic<int> generation { 0 };

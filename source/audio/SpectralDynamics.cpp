@@ -2,6 +2,7 @@
 
 #include "BandProcessor.h"
 #include "FilterDesign.h"
+#include "RealFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -18,7 +19,6 @@ namespace vorant
 
 namespace
 {
-    constexpr double defaultSampleRate = 48000.0;
     constexpr int minFftSize = 2048;
     constexpr int maxFftSize = 16384;
     constexpr double activityRampSeconds = 0.03;
@@ -46,34 +46,24 @@ namespace
             x[i] = std::sqrt (x[i]) * scale;
     }
 
-    double usableSampleRate (double rate) noexcept
-    {
-        return (std::isfinite (rate) && rate > 0.0) ? rate : defaultSampleRate;
-    }
-
     // One-pole coefficient for a time constant, applied once per hop.
     double smoothingCoefficient (double ms, double rate, int hop) noexcept
     {
         return 1.0 - std::exp (-(double) hop / std::max (1.0, ms * 0.001 * rate));
     }
 
-    float keepFinite (float candidate, float previous) noexcept
-    {
-        return std::isfinite (candidate) ? candidate : previous;
-    }
-
     BandSettings withFiniteValues (const BandSettings& in, const BandSettings& previous) noexcept
     {
         auto b = in;
-        b.freq        = keepFinite (in.freq, previous.freq);
-        b.gain        = keepFinite (in.gain, previous.gain);
-        b.q           = keepFinite (in.q, previous.q);
-        b.threshold   = keepFinite (in.threshold, previous.threshold);
-        b.range       = keepFinite (in.range, previous.range);
-        b.attack      = keepFinite (in.attack, previous.attack);
-        b.release     = keepFinite (in.release, previous.release);
-        b.triggerLow  = keepFinite (in.triggerLow, previous.triggerLow);
-        b.triggerHigh = keepFinite (in.triggerHigh, previous.triggerHigh);
+        b.freq        = finiteOr (in.freq, previous.freq);
+        b.gain        = finiteOr (in.gain, previous.gain);
+        b.q           = finiteOr (in.q, previous.q);
+        b.threshold   = finiteOr (in.threshold, previous.threshold);
+        b.range       = finiteOr (in.range, previous.range);
+        b.attack      = finiteOr (in.attack, previous.attack);
+        b.release     = finiteOr (in.release, previous.release);
+        b.triggerLow  = finiteOr (in.triggerLow, previous.triggerLow);
+        b.triggerHigh = finiteOr (in.triggerHigh, previous.triggerHigh);
         return b;
     }
 
@@ -95,7 +85,7 @@ namespace
 
 int spectralFftSize (double rate) noexcept
 {
-    const auto ratio = std::max (1.0, usableSampleRate (rate) / defaultSampleRate);
+    const auto ratio = std::max (1.0, sanitiseSampleRate (rate) / defaultSampleRateHz);
     const auto wanted = ratio * minFftSize - 0.5;
 
     for (int n = minFftSize; n <= maxFftSize; n *= 2)
@@ -111,19 +101,14 @@ SpectralDynamics::SpectralDynamics()
     for (auto& v : bandCurves)
         v.store (0.0f, std::memory_order_relaxed);
 
-    prepare (defaultSampleRate, 2);
+    prepare (defaultSampleRateHz, 2);
 }
 
 SpectralDynamics::~SpectralDynamics() = default;
 
-bool SpectralDynamics::isSpectralBand (const BandSettings& b) noexcept
-{
-    return b.spectral && b.dynamic && isGainType (b.type);
-}
-
 void SpectralDynamics::prepare (double newSampleRate, int newChannels)
 {
-    sampleRate = usableSampleRate (newSampleRate);
+    sampleRate = sanitiseSampleRate (newSampleRate);
     channels = std::clamp (newChannels, 1, 2);
     fftSize = spectralFftSize (sampleRate);
     hopSize = fftSize / 4;
@@ -132,7 +117,10 @@ void SpectralDynamics::prepare (double newSampleRate, int newChannels)
     const int order = juce::roundToInt (std::log2 ((double) fftSize));
 
     if (fft == nullptr || fft->getSize() != fftSize)
+    {
         fft = std::make_unique<juce::dsp::FFT> (order);
+        realFft = std::make_unique<RealFft> (order);
+    }
 
     const auto n = (size_t) fftSize;
     const auto k = (size_t) numBins;
@@ -143,7 +131,7 @@ void SpectralDynamics::prepare (double newSampleRate, int newChannels)
 
     for (size_t i = 0; i < n; ++i)
     {
-        const auto w = (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * (double) i / (double) n));
+        const auto w = (float) (0.5 - 0.5 * std::cos (twoPi * (double) i / (double) n));
         window[i] = w;
         synthesisWindow[i] = w * overlapNormalisation;
         overlapWindow[i] = w * w * overlapNormalisation;
@@ -177,7 +165,7 @@ void SpectralDynamics::prepare (double newSampleRate, int newChannels)
 
     for (int i = 0; i < curvePoints; ++i)
     {
-        const auto f = 20.0 * std::pow (2.0, i / 24.0);
+        const auto f = matchGridFrequency (i);
         const auto p = std::clamp (f * fftSize / sampleRate, 0.0, (double) (numBins - 1));
         const auto bin = std::min ((int) p, numBins - 2);
         curveBin[i] = bin;
@@ -202,7 +190,7 @@ void SpectralDynamics::reset() noexcept
         b.trackedFirst = 0;
         b.trackedLast = numBins - 1;
         b.curveIsZero = true;
-        b.activity = (b.band.used && b.band.on && isSpectralBand (b.band)) ? 1.0 : 0.0;
+        b.activity = (b.band.used && b.band.on && isSpectralDynamicBand (b.band)) ? 1.0 : 0.0;
     }
 
     for (auto& v : bandCurves)
@@ -329,7 +317,7 @@ void SpectralDynamics::runHop (BandProcessor* bandProcessors) noexcept
     {
         auto& state = bands[b];
         const auto& s = state.band;
-        const bool spectral = isSpectralBand (s);
+        const bool spectral = isSpectralDynamicBand (s);
         const double target = (s.used && s.on && spectral) ? 1.0 : 0.0;
 
         if (state.activity < target)
@@ -414,10 +402,10 @@ static inline void readFrame (const float* ring, const float* w, int ringPos, in
 
 void SpectralDynamics::analyse (const std::vector<float>& ring, std::vector<float>& spectrum) noexcept
 {
-    auto* dst = spectrum.data();
-    readFrame (ring.data(), window.data(), ringPos, fftSize, [dst] (int j, float v) { dst[j] = v; });
-    std::fill (dst + fftSize, dst + 2 * fftSize, 0.0f);
-    fft->performRealOnlyForwardTransform (dst, true);
+    auto* frame = realFft->getTime();
+    readFrame (ring.data(), window.data(), ringPos, fftSize, [frame] (int j, float v) { frame[j] = v; });
+    realFft->forward();
+    std::copy_n (realFft->getBins(), numBins, reinterpret_cast<std::complex<float>*> (spectrum.data()));
 }
 
 // Two real frames through one complex FFT: z = a + j b, then
@@ -450,12 +438,13 @@ void SpectralDynamics::analysePair (const std::vector<float>& ringA, const std::
 
 void SpectralDynamics::synthesise (std::vector<float>& spectrum, std::vector<float>& ring) noexcept
 {
-    auto* y = spectrum.data();
     auto* out = ring.data();
     const auto* w = synthesisWindow.data();
     const int n = fftSize, firstPart = n - ringPos;
 
-    fft->performRealOnlyInverseTransform (y);
+    std::copy_n (reinterpret_cast<const std::complex<float>*> (spectrum.data()), numBins, realFft->getBins());
+    realFft->inverse();
+    const auto* y = realFft->getTime();
 
     for (int j = 0; j < firstPart; ++j)
         out[ringPos + j] += y[j] * w[j];
@@ -578,7 +567,7 @@ void SpectralDynamics::processBand (int index, BandProcessor* bandProcessors) no
     }
 
     // Learn: the loudest bin where the band's curve moves at least half its range.
-    if (bandProcessors != nullptr && isSpectralBand (s) && bandProcessors[index].isLearning())
+    if (bandProcessors != nullptr && isSpectralDynamicBand (s) && bandProcessors[index].isLearning())
     {
         float peak = 0.0f;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BandSettings.h"
+#include "DspCommon.h"
 
 #include <atomic>
 #include <complex>
@@ -13,6 +14,7 @@ namespace vorant
 {
 
 class BandProcessor;
+class RealFft;
 
 /** FFT size of the spectral dynamics stage at a sample rate: 2048 up to 48 kHz,
     4096 up to 96 kHz, 8192 up to 192 kHz, at most 16384. A rate of 0 or a
@@ -38,7 +40,7 @@ int spectralFftSize (double sampleRate) noexcept;
 class SpectralDynamics
 {
 public:
-    static constexpr int curvePoints = 240;     // the match grid, 20 x 2^(i/24) Hz
+    static constexpr int curvePoints = matchGridSize;
 
     SpectralDynamics();
     ~SpectralDynamics();
@@ -106,13 +108,13 @@ private:
     void computeBandWeights (int index) noexcept;
     void clearBandOutput (int index, BandProcessor* bandProcessors) noexcept;
     void writeCurve (int index, int firstNonZero, int lastNonZero) noexcept;
-    static bool isSpectralBand (const BandSettings& b) noexcept;
 
     double sampleRate = 48000.0;
     int fftSize = 2048, hopSize = 512, numBins = 1025, channels = 2;
     double inputGainDb = 0.0;
 
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<juce::dsp::FFT> fft;      // complex: two real frames at once
+    std::unique_ptr<RealFft> realFft;         // a single real frame
     std::vector<float> window;          // N, periodic Hann
     std::vector<float> synthesisWindow; // N, window x 2/3 (the squared window sums to 1.5)
     std::vector<float> overlapWindow;   // N, window^2 x 2/3, the pass-through hop

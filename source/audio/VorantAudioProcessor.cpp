@@ -3,6 +3,7 @@
 #include "FilterDesign.h"
 #include "HostState.h"
 #include "Latency.h"
+#include "VorantIdentity.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "standalone/FilePlayer.h"
 
@@ -19,25 +20,14 @@ namespace
         return p;
     }
 
-    int roundedChoice (const std::atomic<float>* p) noexcept
+    /** A choice parameter's value as its choice: rounded, limited to the list, the first for NaN. */
+    template <typename Choice>
+    Choice choiceOf (const std::atomic<float>* p) noexcept
     {
         const float v = p->load (std::memory_order_relaxed);
-        return std::isfinite (v) ? juce::jlimit (0, 2, juce::roundToInt (v)) : 0;
+        return choiceAt<Choice> (std::isfinite (v) ? juce::roundToInt (v) : 0);
     }
 } // namespace
-
-const juce::StringArray& VorantAudioProcessor::listenedParameterIds()
-{
-    static const juce::StringArray ids = []
-    {
-        juce::StringArray s { "mode", "lpres" };
-        for (int band = 0; band < numBands; ++band)
-            for (auto* suffix : { "used", "type", "dyn", "spec" })
-                s.add (bandParameterId (band, suffix));
-        return s;
-    }();
-    return ids;
-}
 
 VorantAudioProcessor::VorantAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -60,9 +50,6 @@ VorantAudioProcessor::VorantAudioProcessor()
     mode = raw (parameters, "mode");
     lpres = raw (parameters, "lpres");
     character = raw (parameters, "character");
-
-    for (auto& id : listenedParameterIds())
-        parameters.addParameterListener (id, this);
 
     bypassParameter = parameters.getParameter ("bypass");
 
@@ -98,9 +85,11 @@ VorantAudioProcessor::~VorantAudioProcessor()
 {
     registry->unregisterInstance (instanceId);
     stopTimer();
+}
 
-    for (auto& id : listenedParameterIds())
-        parameters.removeParameterListener (id, this);
+const juce::String VorantAudioProcessor::getName() const
+{
+    return identity::productName;
 }
 
 void VorantAudioProcessor::createFilePlayers()
@@ -125,7 +114,11 @@ void VorantAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpec
     engine.prepare (newSampleRate, outputChannels > 0 ? juce::jmin (outputChannels, 2) : 1);
 
     loudnessMeter.prepare (newSampleRate);
-    updateReportedLatency();
+
+    // The snapshot above published the latency for the new rate. A host that prepares on the
+    // message thread hears of it before prepareToPlay returns; otherwise the timer reports it.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        reportLatency();
 
     if (filePlayer != nullptr)
         filePlayer->prepareToPlay (maxBlockSize.load(), newSampleRate);
@@ -160,7 +153,7 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     float* mainChannels[2] = { buffer.getWritePointer (0), ch > 1 ? buffer.getWritePointer (1) : nullptr };
     juce::AudioBuffer<float> main (mainChannels, ch, numSamples);
 
-    if (filePlayer != nullptr && inputSource.load (std::memory_order_relaxed) == 0)
+    if (filePlayer != nullptr && inputSource.load (std::memory_order_relaxed) == InputSource::filePlayer)
         filePlayer->readNextBlock (main, ch, numSamples);
 
     auto* sidechainBus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
@@ -219,8 +212,14 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 //==============================================================================
 void VorantAudioProcessor::pushParametersToEngine() noexcept
 {
+    bool spectral = false;
+
     for (int band = 0; band < numBands; ++band)
-        engine.setBand (band, getEffectiveBand (band));
+    {
+        const auto b = getEffectiveBand (band);
+        spectral = spectral || (b.used && isSpectralDynamicBand (b));
+        engine.setBand (band, b);
+    }
 
     const auto flagOf = [] (const std::atomic<float>* p) { return p->load (std::memory_order_relaxed) >= 0.5f; };
     const auto gainOf = [] (const std::atomic<float>* p)
@@ -236,10 +235,13 @@ void VorantAudioProcessor::pushParametersToEngine() noexcept
     g.autoGain = flagOf (autoGain);
     g.invert = flagOf (invert);
     g.levelMatch = levelMatchEnabled.load (std::memory_order_relaxed);
-    g.mode = roundedChoice (mode);
-    g.lpres = roundedChoice (lpres);
-    g.character = roundedChoice (character);
+    g.mode = choiceOf<ProcessingMode> (mode);
+    g.lpres = choiceOf<LinearResolution> (lpres);
+    g.character = choiceOf<Character> (character);
     engine.setGlobals (g);
+
+    latencyDue.store (latencySamplesFor (g.mode, g.lpres, spectral, sampleRate.load (std::memory_order_relaxed)),
+                      std::memory_order_relaxed);
 }
 
 bool VorantAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -281,7 +283,7 @@ bool VorantAudioProcessor::hasSpectralDynamicBand() const noexcept
     for (const auto& values : bandValues)
     {
         const auto b = readBand (values);
-        if (b.used && b.dynamic && b.spectral && isGainType (b.type))
+        if (b.used && isSpectralDynamicBand (b))
             return true;
     }
     return false;
@@ -289,27 +291,22 @@ bool VorantAudioProcessor::hasSpectralDynamicBand() const noexcept
 
 int VorantAudioProcessor::computeLatency() const noexcept
 {
-    return latencySamplesFor (roundedChoice (mode), roundedChoice (lpres), hasSpectralDynamicBand(), sampleRate.load());
+    return latencySamplesFor (choiceOf<ProcessingMode> (mode), choiceOf<LinearResolution> (lpres), hasSpectralDynamicBand(),
+                              sampleRate.load());
 }
 
-void VorantAudioProcessor::updateReportedLatency()
+void VorantAudioProcessor::reportLatency()
 {
-    latencyDirty.store (false);
-    const int latency = computeLatency();
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    const int latency = latencyDue.load (std::memory_order_relaxed);
 
     if (latency != getLatencySamples())
         setLatencySamples (latency);
 }
 
-void VorantAudioProcessor::parameterChanged (const juce::String&, float)
-{
-    latencyDirty.store (true, std::memory_order_release);
-}
-
 void VorantAudioProcessor::timerCallback()
 {
-    if (latencyDirty.load (std::memory_order_acquire))
-        updateReportedLatency();
+    reportLatency();
 }
 
 void VorantAudioProcessor::setLevelMatch (bool on)

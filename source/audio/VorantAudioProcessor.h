@@ -23,9 +23,13 @@ class FilePlayer;
 
 /** The one object every deliverable creates per instance through createPluginFilter.
     It owns the parameter tree, the "UI" state tree and (in the standalone application)
-    the file players, and wires them to the audio road. */
+    the file players, and wires them to the audio road.
+
+    Latency: every parameter snapshot handed to the engine (each block, and prepareToPlay)
+    computes the latency it implies and publishes it in one atomic. The message thread
+    alone reports it to the host: a 20 ms timer, and prepareToPlay when the host prepares
+    on the message thread. */
 class VorantAudioProcessor : public juce::AudioProcessor,
-                             private juce::AudioProcessorValueTreeState::Listener,
                              private juce::Timer,
                              public vorant::InstanceSource
 {
@@ -46,7 +50,7 @@ public:
     };
 
     //==============================================================================
-    const juce::String getName() const override { return "VORANT"; }
+    const juce::String getName() const override;
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
@@ -74,24 +78,25 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
-    /** A band as the engine receives it: global analog flag, gain scale and gain-Q folded in. */
+    /** A band as the engine receives it: global analog flag, gain scale and gain-Q folded in.
+        Any thread: it reads only the parameters' atomics. */
     vorant::BandSettings getEffectiveBand (int band) const noexcept;
 
-    /** Whether any used, dynamic, spectral band of a gain type exists (its on flag aside). */
+    /** Whether any used, dynamic, spectral band of a gain type exists (its on flag aside). Any thread. */
     bool hasSpectralDynamicBand() const noexcept;
 
-    /** The latency for the current parameters and sample rate. */
+    /** The latency for the current parameters and sample rate, for display. Any thread. */
     int computeLatency() const noexcept;
 
-    /** Reports computeLatency to the host when it differs from the reported figure. Message thread. */
-    void updateReportedLatency();
-
+    /** Message thread: the flag for the audio thread and the "UI" property. */
     void setLevelMatch (bool on);
 
-    /** Hands all 24 bands and the global settings to the engine. Audio thread. */
+    /** Hands all 24 bands and the global settings to the engine and publishes the latency
+        they imply. The audio thread in processBlock, or the host's preparing thread in
+        prepareToPlay (never both at once). */
     void pushParametersToEngine() noexcept;
 
-    /** Every setting back to its default. */
+    /** Every setting back to its default. Message thread. */
     void resetToDefault();
 
     //==============================================================================
@@ -107,9 +112,6 @@ public:
 
     /** Creates the two file players of the standalone application, once. */
     void createFilePlayers();
-
-    /** The parameters whose changes can change the latency. */
-    static const juce::StringArray& listenedParameterIds();
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
@@ -128,7 +130,7 @@ public:
     juce::AudioBuffer<float> referenceBuffer;
     std::atomic<bool> referenceActive { false };
     std::atomic<float> referenceGain { 1.0f };
-    std::atomic<int> inputSource { 0 };
+    std::atomic<vorant::InputSource> inputSource { vorant::InputSource::filePlayer };
     std::atomic<bool> sidechainActive { false };
     std::atomic<bool> levelMatchEnabled { false };
 
@@ -147,7 +149,8 @@ public:
     int instanceId = 0;
 
 private:
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    /** Tells the host the published latency when it differs from the reported one. Message thread only. */
+    void reportLatency();
     void timerCallback() override;
 
     std::atomic<float>* invert = nullptr;
@@ -166,9 +169,10 @@ private:
     std::atomic<float>* autoGain = nullptr;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
 
-    // Set on any thread (automation may arrive on the audio thread) and read by the
-    // message-thread timer: posting a message from the audio thread would take a lock.
-    std::atomic<bool> latencyDirty { false };
+    // Written with each parameter snapshot (audio thread) and read by the message thread,
+    // which alone calls setLatencySamples: posting a message from the audio thread would
+    // take a lock, and JUCE's reported latency is a plain int.
+    std::atomic<int> latencyDue { 0 };
 
     juce::SpinLock trackLock;
     juce::String trackName;

@@ -7,9 +7,8 @@
 #include "theme/Skins.h"
 #include "theme/Translations.h"
 
-#if ! defined (VORANT_WEBSITE_URL) || ! defined (VORANT_SUPPORT_EMAIL)
- #error "VORANT_WEBSITE_URL and VORANT_SUPPORT_EMAIL are build settings of targets/CMakeLists.txt"
-#endif
+#include "VorantIdentity.h"
+
 
 namespace vorant
 {
@@ -24,7 +23,7 @@ namespace
 
 AboutLinks builtInAboutLinks()
 {
-    return { VORANT_WEBSITE_URL, VORANT_SUPPORT_EMAIL };
+    return { identity::websiteUrl, identity::supportEmail };
 }
 
 juce::String shownWebAddress (const juce::String& website)
@@ -37,7 +36,7 @@ juce::String shownWebAddress (const juce::String& website)
 
 juce::String aboutVersionText()
 {
-    return i18n::translate ("Version {version}", { { "version", aboutVersion } });
+    return i18n::translate ("Version {version}", { { "version", identity::versionString } });
 }
 
 AboutOverlayLayout aboutOverlayLayout (int width, int height)

@@ -13,17 +13,14 @@ struct AboutLinks
 };
 
 /** The links this build was configured with: the CMake settings VORANT_WEBSITE_URL and
-    VORANT_SUPPORT_EMAIL (targets/CMakeLists.txt). */
+    VORANT_SUPPORT_EMAIL (top-level CMakeLists.txt). */
 AboutLinks builtInAboutLinks();
-
-/** The version the about overlay shows. */
-inline constexpr const char* aboutVersion = "1.2.0";
 
 /** The web address as a reader would write it: without "https://" or "http://" and
     without a closing "/". */
 juce::String shownWebAddress (const juce::String& website);
 
-/** translate ("Version {version}") with aboutVersion filled in. */
+/** translate ("Version {version}") with the product version filled in. */
 juce::String aboutVersionText();
 
 /** Where the about overlay's parts go in an overlay of width x height window pixels: a

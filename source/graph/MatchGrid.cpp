@@ -8,16 +8,10 @@
 namespace vorant
 {
 
-double matchGridFrequency (int index) noexcept
-{
-    return 20.0 * std::pow (2.0, index / 24.0);
-}
-
 std::array<float, matchGridSize> bandsResponse (const BandSettings* bands, size_t count, double sampleRate) noexcept
 {
     std::array<double, matchGridSize> sum {};
     const double fs = sanitiseSampleRate (sampleRate);
-    constexpr double twoPi = 6.283185307179586476925;
 
     for (size_t b = 0; bands != nullptr && b < count; ++b)
     {

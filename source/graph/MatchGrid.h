@@ -1,19 +1,13 @@
 #pragma once
 
 #include "audio/BandSettings.h"
+#include "audio/DspCommon.h"
 
 #include <array>
 #include <cstddef>
 
 namespace vorant
 {
-
-/** The log-frequency grid EQ match and the instance registry measure on:
-    240 points at 20 x 2^(i / 24) Hz, a quarter-tone apart from 20 Hz to about 19.3 kHz. */
-constexpr int matchGridSize = 240;
-
-/** Frequency in Hz of grid point i. */
-double matchGridFrequency (int index) noexcept;
 
 /** The summed response in dB of the given bands on the match grid, each band's
     cascade designed at sampleRate from its type, freq, gain, q, slope and analog flag;

@@ -39,12 +39,18 @@ clap_id clapIdForIdentifier (const juce::String& identifier) noexcept
 namespace
 {
 
+// Per-thread flags of the host's calls. A thread_local of a dlopen'ed library normally gets
+// its storage from malloc on its first use in each thread, which would be the first process()
+// on the host's audio thread. The initial-exec model puts these few bytes in the static TLS
+// that every thread already has.
+#define VORANT_STATIC_TLS __attribute__ ((tls_model ("initial-exec")))
+
 // Set while this thread applies a value that came from the host, or loads host state, so
 // the processor's change notifications are not sent back to the host as edits.
-thread_local bool applyingHostChange = false;
+thread_local bool applyingHostChange VORANT_STATIC_TLS = false;
 
 // Set while this thread runs process() or params.flush(); requests for a flush are pointless then.
-thread_local bool insideProcessOrFlush = false;
+thread_local bool insideProcessOrFlush VORANT_STATIC_TLS = false;
 
 constexpr uint32_t timerPeriodMs = 15;
 constexpr uint32_t maxDispatchPerTick = 64;

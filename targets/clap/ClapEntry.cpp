@@ -1,6 +1,7 @@
 // The exported entry of VORANT.clap: one plug-in, the VORANT processor.
 
 #include "ClapClient.h"
+#include "VorantIdentity.h"
 
 #include <cstring>
 
@@ -12,14 +13,14 @@ const char* const features[] { "audio-effect", "equalizer", "stereo", nullptr };
 
 const clap_plugin_descriptor descriptor {
     { clapVersionMajor, clapVersionMinor, clapVersionRevision },
-    "com.calderwynsounds.vorant",
-    "VORANT",
-    "CALDERWYNSOUNDS",
+    vorant::identity::clapId,
+    vorant::identity::productName,
+    vorant::identity::companyName,
     "",
     "",
     "",
-    "1.2.0",
-    "24-band precision equaliser",
+    vorant::identity::versionString,
+    vorant::identity::description,
     features
 };
 

@@ -14,7 +14,6 @@ namespace
 {
 constexpr double fs = 48000.0;
 constexpr int block = 32;
-constexpr double pi = 3.14159265358979323846;
 
 using Signal = std::vector<double>;
 

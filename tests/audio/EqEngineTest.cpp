@@ -1,14 +1,13 @@
 #include "audio/EqEngine.h"
 #include "audio/Latency.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 using namespace vorant;
@@ -16,7 +15,11 @@ using namespace vorant;
 namespace
 {
 constexpr double fs = 48000.0;
-constexpr double pi = 3.14159265358979323846;
+constexpr auto zeroLatency = ProcessingMode::zeroLatency;
+constexpr auto natural = ProcessingMode::naturalPhase;
+constexpr auto linear = ProcessingMode::linearPhase;
+constexpr auto low = LinearResolution::low, medium = LinearResolution::medium, high = LinearResolution::high;
+using Switch = EqEngine::SwitchState;
 
 using Channels = std::vector<std::vector<float>>;
 
@@ -112,7 +115,7 @@ BiquadSection section (int type, double freq, double q)
     return designFilter (spec, fs).sections[0];
 }
 
-EngineGlobals modeGlobals (int mode, int lpres = 1)
+EngineGlobals modeGlobals (ProcessingMode mode, LinearResolution lpres = medium)
 {
     EngineGlobals g;
     g.mode = mode;
@@ -131,16 +134,16 @@ TEST (EqEngine, OutputDoesNotDependOnHowTheHostSlicesTheBlock)
     struct Case
     {
         const char* name;
-        int mode;
+        ProcessingMode mode;
         bool glide;     // change bands and gains after prepare (Zero Latency only: no kernel rebuilds)
         bool dynamic;
         bool spectralBand;
     };
     const Case cases[] = {
-        { "zero latency, gliding", 0, true, true, false },
-        { "zero latency, spectral band", 0, false, false, true },
-        { "natural phase, static", 1, false, true, false },
-        { "linear phase, static", 2, false, true, false },
+        { "zero latency, gliding", zeroLatency, true, true, false },
+        { "zero latency, spectral band", zeroLatency, false, false, true },
+        { "natural phase, static", natural, false, true, false },
+        { "linear phase, static", linear, false, true, false },
     };
     const std::vector<std::vector<int>> slicings = {
         { 32 },                       // 93 calls of 32, then 24
@@ -237,19 +240,21 @@ TEST (EqEngine, FlatBandsNullAgainstTheDelayedInputInEveryMode)
     struct Case
     {
         const char* name;
-        int mode, lpres, channels;
+        ProcessingMode mode;
+        LinearResolution lpres;
+        int channels;
         bool spectralBand;
     };
     const Case cases[] = {
-        { "zero latency stereo", 0, 1, 2, false },
-        { "zero latency mono", 0, 1, 1, false },
-        { "natural phase stereo", 1, 1, 2, false },
-        { "natural phase mono", 1, 1, 1, false },
-        { "linear low", 2, 0, 2, false },
-        { "linear medium", 2, 1, 2, false },
-        { "linear high stereo", 2, 2, 2, false },
-        { "linear high mono", 2, 2, 1, false },
-        { "zero latency with a flat spectral band", 0, 1, 2, true },
+        { "zero latency stereo", zeroLatency, medium, 2, false },
+        { "zero latency mono", zeroLatency, medium, 1, false },
+        { "natural phase stereo", natural, medium, 2, false },
+        { "natural phase mono", natural, medium, 1, false },
+        { "linear low", linear, low, 2, false },
+        { "linear medium", linear, medium, 2, false },
+        { "linear high stereo", linear, high, 2, false },
+        { "linear high mono", linear, high, 1, false },
+        { "zero latency with a flat spectral band", zeroLatency, medium, 2, true },
     };
 
     for (const auto& c : cases)
@@ -298,13 +303,13 @@ TEST (EqEngine, FlatBandsNullAgainstTheDelayedInputInEveryMode)
 //==============================================================================
 TEST (EqEngine, BypassOutputsTheInputDelayedByTheLatency)
 {
-    for (int mode : { 0, 1, 2 })
+    for (auto mode : { zeroLatency, natural, linear })
     {
-        SCOPED_TRACE (mode);
-        auto g = modeGlobals (mode, 0);
+        SCOPED_TRACE (choiceIndex (mode));
+        auto g = modeGlobals (mode, low);
         g.bypass = true;
         g.outputGainDb = 12.0f;
-        g.character = 2;
+        g.character = Character::warm;
         Rig rig ({ { 0, band (bell, 1000.0f, 12.0f) }, { 1, band (lowCut, 400.0f, 0.0f) } }, g);
         const int latency = rig.engine->getLatencySamples();
 
@@ -370,20 +375,21 @@ TEST (EqEngine, ModeAndSpectralSwitchesFadeOutWaitSilentlyAndFadeIn)
     struct Case
     {
         const char* name;
-        int toMode, toLpres;
+        ProcessingMode toMode;
+        LinearResolution toLpres;
         bool addSpectral;
     };
     const Case cases[] = {
-        { "zero latency to linear low", 2, 0, false },
-        { "zero latency to natural", 1, 1, false },
-        { "first spectral band in zero latency", 0, 1, true },
+        { "zero latency to linear low", linear, low, false },
+        { "zero latency to natural", natural, medium, false },
+        { "first spectral band in zero latency", zeroLatency, medium, true },
     };
 
     constexpr int block = 512, fade = 720;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Rig rig ({}, modeGlobals (0), 1);
+        Rig rig ({}, modeGlobals (zeroLatency), 1);
         const int before = 4 * block;
         const int newLatency = latencySamplesFor (c.toMode, c.toLpres, c.addSpectral, fs);
         const int n = before + 120 * block + newLatency;
@@ -406,16 +412,23 @@ TEST (EqEngine, ModeAndSpectralSwitchesFadeOutWaitSilentlyAndFadeIn)
         for (int pos = before; pos < n; pos += block)
         {
             const int m = std::min (block, n - pos);
-            if (rig.engine->getSwitchState() == 2)
-                std::this_thread::sleep_for (std::chrono::milliseconds (10)); // let the builder finish
-            const int stateBefore = rig.engine->getSwitchState();
+            const auto stateBefore = rig.engine->getSwitchState();
+            const auto& stage = rig.engine->getPhaseStage();
+
+            // Silent until the new kernel is in: once it is requested, wait for the builder
+            // to publish it, however long this machine takes to design it.
+            if (stateBefore == Switch::silent && ! rig.engine->isKernelPending() && ! stage.kernelReady())
+            {
+                ASSERT_TRUE (test::waitUntil ([&] { return stage.hasPendingKernel(); })) << "the builder published no kernel";
+            }
+
             rig.run (x, pos, m, m);
-            if (fadeInStart < 0 && stateBefore == 2 && rig.engine->getSwitchState() != 2)
+            if (fadeInStart < 0 && stateBefore == Switch::silent && rig.engine->getSwitchState() != Switch::silent)
                 fadeInStart = pos;
         }
         ASSERT_GE (fadeInStart, 0) << "never left the silent state";
         EXPECT_EQ (rig.engine->getLatencySamples(), newLatency);
-        EXPECT_EQ (rig.engine->getSwitchState(), 0);
+        EXPECT_EQ (rig.engine->getSwitchState(), Switch::steady);
 
         for (int i = 0; i < before; ++i)
             ASSERT_EQ (x[0][(size_t) i], input[0][(size_t) i]);
@@ -435,7 +448,7 @@ TEST (EqEngine, ModeAndSpectralSwitchesFadeOutWaitSilentlyAndFadeIn)
 
 TEST (EqEngine, AnUnchangedBandRequestsNoKernelAndNoAutoGainUpdate)
 {
-    auto g = modeGlobals (2, 0);
+    auto g = modeGlobals (linear, low);
     g.autoGain = true;
     const auto b = band (bell, 1000.0f, 6.0f);
     Rig rig ({ { 0, b } }, g);
@@ -511,28 +524,29 @@ TEST (EqEngine, CharacterShapesAsItsCurveSays)
     for (int i = 0; i < n; ++i)
         sine[0][(size_t) i] = (float) std::sin (2.0 * pi * 997.0 * i / fs);
 
-    for (int character : { 0, 1, 2 })
+    for (auto character : { Character::clean, Character::subtle, Character::warm })
     {
-        SCOPED_TRACE (character);
+        SCOPED_TRACE (choiceIndex (character));
         EngineGlobals g;
         g.character = character;
         Rig rig ({}, g, 1);
         auto x = sine;
         rig.runAll (x, 480);
 
-        if (character == 0)
+        if (character == Character::clean)
         {
             EXPECT_EQ (x, sine); // bit-exact
             continue;
         }
-        const double b = character == 2 ? 0.2 : 0.0, d = character == 2 ? 1.4 : 1.3;
+        const bool warm = character == Character::warm;
+        const double b = warm ? 0.2 : 0.0, d = warm ? 1.4 : 1.3;
         const double h = std::tanh (b * d), s = (1.0 - h * h) * d;
         const double r = 1.0 - 10.0 * pi / fs;
         double prevIn = 0.0, prevOut = 0.0;
         for (int i = 0; i < n; ++i)
         {
             double y = (std::tanh ((sine[0][(size_t) i] + b) * d) - h) / s;
-            if (character == 2)
+            if (warm)
             {
                 const double out = r * prevOut + y - prevIn;
                 prevIn = y;
@@ -541,7 +555,7 @@ TEST (EqEngine, CharacterShapesAsItsCurveSays)
             }
             ASSERT_NEAR (x[0][(size_t) i], y, 1e-6) << "sample " << i;
         }
-        if (character == 1)
+        if (character == Character::subtle)
         {
             float peak = 0.0f;
             for (float v : x[0])
@@ -552,7 +566,7 @@ TEST (EqEngine, CharacterShapesAsItsCurveSays)
 
     // Quiet signals pass Subtle almost unchanged.
     EngineGlobals subtle;
-    subtle.character = 1;
+    subtle.character = Character::subtle;
     Rig quiet ({}, subtle, 1);
     auto x = sine;
     for (auto& v : x[0])
@@ -566,7 +580,7 @@ TEST (EqEngine, CharacterShapesAsItsCurveSays)
 TEST (EqEngine, WarmSettlesAConstantInputToZero)
 {
     EngineGlobals g;
-    g.character = 2;
+    g.character = Character::warm;
     Rig rig ({}, g, 2);
     auto x = constant (2, 48000, 0.5f);
     rig.runAll (x, 1000);
@@ -582,7 +596,7 @@ TEST (EqEngine, CharacterChangesFadeOutThenIn)
     Rig rig ({}, {}, 1);
     auto x = constant (1, 32, 0.25f);
     EngineGlobals g;
-    g.character = 2;
+    g.character = Character::warm;
     rig.engine->setGlobals (g);
     int blocks = 0;
     while (rig.engine->getCharacterMix() < 1.0 && blocks < 100)
@@ -590,13 +604,13 @@ TEST (EqEngine, CharacterChangesFadeOutThenIn)
         rig.runAll (x, 32);
         ++blocks;
     }
-    EXPECT_EQ (rig.engine->getActiveCharacter(), 2);
+    EXPECT_EQ (rig.engine->getActiveCharacter(), Character::warm);
     EXPECT_NEAR (blocks, 31, 1); // one block to switch, then 960 samples in 32-sample steps
 
-    g.character = 1;
+    g.character = Character::subtle;
     rig.engine->setGlobals (g);
     blocks = 0;
-    while (rig.engine->getActiveCharacter() != 1 && blocks < 100)
+    while (rig.engine->getActiveCharacter() != Character::subtle && blocks < 100)
     {
         rig.runAll (x, 32);
         ++blocks;
@@ -719,9 +733,9 @@ TEST (EqEngine, UnusableSampleRatesRunAtFortyEightKilohertz)
 
     for (double rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
-        Rig rig ({ { 0, band (bell, 1000.0f, 6.0f) } }, modeGlobals (1), 2, rate);
+        Rig rig ({ { 0, band (bell, 1000.0f, 6.0f) } }, modeGlobals (natural), 2, rate);
         EXPECT_EQ (rig.engine->getSampleRate(), 48000.0);
-        EXPECT_EQ (rig.engine->getLatencySamples(), latencySamplesFor (1, 1, false, 48000.0));
+        EXPECT_EQ (rig.engine->getLatencySamples(), latencySamplesFor (natural, medium, false, 48000.0));
         auto x = noise (2, 2048, 3);
         rig.runAll (x, 512);
         for (float v : x[0])
@@ -749,7 +763,7 @@ TEST (EqEngine, AuditionsInALatencyModeHearTheDelayedInputAndSidechain)
     // sidechain-triggered band the sidechain, both delayed by the latency to stay aligned.
     auto shelf = band (lowShelf, 300.0f, 6.0f);
     shelf.sidechain = true;
-    EngineGlobals g = modeGlobals (2, 0);
+    EngineGlobals g = modeGlobals (linear, low);
     g.inputGainDb = -6.0f;
 
     const int n = 12000;

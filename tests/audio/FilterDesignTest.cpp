@@ -10,7 +10,6 @@ using namespace vorant;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr double butterworthQ = 0.70710678118654757;
 
 FilterSpec spec (int type, double freq, double gain, double q, int slope, bool analog = false)

@@ -13,9 +13,9 @@ namespace vorant
 namespace
 {
 
-constexpr double pi = 3.14159265358979323846;
-constexpr int natural = 1;
-constexpr int linear = 2;
+constexpr auto natural = ProcessingMode::naturalPhase;
+constexpr auto linear = ProcessingMode::linearPhase;
+constexpr auto low = LinearResolution::low, medium = LinearResolution::medium, high = LinearResolution::high;
 
 struct Bands
 {
@@ -96,13 +96,13 @@ TEST (KernelDesign, LengthsFollowTheRateClassTable)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.rate);
-        EXPECT_EQ (kernelLength (0, 1, c.rate), 0);
-        EXPECT_EQ (kernelLength (natural, 2, c.rate), c.natural);
-        EXPECT_EQ (kernelLength (linear, 0, c.rate), c.low);
-        EXPECT_EQ (kernelLength (linear, 1, c.rate), c.medium);
-        EXPECT_EQ (kernelLength (linear, 2, c.rate), c.high);
-        EXPECT_EQ (kernelLength (linear, 7, c.rate), c.high);
-        EXPECT_EQ (kernelLength (linear, -3, c.rate), c.low);
+        EXPECT_EQ (kernelLength (ProcessingMode::zeroLatency, medium, c.rate), 0);
+        EXPECT_EQ (kernelLength (natural, high, c.rate), c.natural);
+        EXPECT_EQ (kernelLength (linear, low, c.rate), c.low);
+        EXPECT_EQ (kernelLength (linear, medium, c.rate), c.medium);
+        EXPECT_EQ (kernelLength (linear, high, c.rate), c.high);
+        EXPECT_EQ (kernelLength (linear, static_cast<LinearResolution> (7), c.rate), c.high);
+        EXPECT_EQ (kernelLength (linear, static_cast<LinearResolution> (-3), c.rate), c.low);
     }
 }
 
@@ -110,10 +110,10 @@ TEST (KernelDesign, WithoutBandsBothModesGiveADelayOfHalfTheKernel)
 {
     const Bands none;
 
-    for (int mode : { natural, linear })
+    for (auto mode : { natural, linear })
     {
-        const auto k = designKernel (mode, 1, 48000.0, none.b);
-        const int n = kernelLength (mode, 1, 48000.0);
+        const auto k = designKernel (mode, medium, 48000.0, none.b);
+        const int n = kernelLength (mode, medium, 48000.0);
         ASSERT_EQ (k.length, n);
         EXPECT_FALSE (k.crossTerms);
         EXPECT_TRUE (k.impulses[pathLeftFromRight].empty());
@@ -124,19 +124,19 @@ TEST (KernelDesign, WithoutBandsBothModesGiveADelayOfHalfTheKernel)
             const auto& h = k.impulses[(size_t) path];
             ASSERT_EQ ((int) h.size(), n);
             for (int i = 0; i < n; ++i)
-                ASSERT_NEAR (h[(size_t) i], i == n / 2 ? 1.0f : 0.0f, 1e-6f) << mode << " " << i;
+                ASSERT_NEAR (h[(size_t) i], i == n / 2 ? 1.0f : 0.0f, 1e-6f) << choiceIndex (mode) << " " << i;
         }
     }
 }
 
 TEST (KernelDesign, LinearPhaseBellIsSymmetricWithTheBellsMagnitude)
 {
-    struct Case { double rate; int lpres; bool analog; };
-    const Case cases[] = { { 48000, 0, false }, { 48000, 1, false }, { 48000, 2, true }, { 96000, 0, true }, { 44100, 1, false } };
+    struct Case { double rate; LinearResolution lpres; bool analog; };
+    const Case cases[] = { { 48000, low, false }, { 48000, medium, false }, { 48000, high, true }, { 96000, low, true }, { 44100, medium, false } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.rate << " lpres " << c.lpres);
+        SCOPED_TRACE (testing::Message() << c.rate << " lpres " << choiceIndex (c.lpres));
         Bands bands;
         bands.add (5, bell, 1000.0f, 6.0f, 1.0f).analog = c.analog;
         const auto cascade = cascadeOf (bands.b[5], c.rate);
@@ -174,7 +174,7 @@ TEST (KernelDesign, LinearPhaseMidAndSideBandsFormTheMidSideMatrix)
         Bands bands;
         bands.add (0, bell, 2000.0f, 9.0f, 0.7f, c.placement);
         const auto cascade = cascadeOf (bands.b[0], rate);
-        const auto k = designKernel (linear, 0, rate, bands.b);
+        const auto k = designKernel (linear, low, rate, bands.b);
         ASSERT_TRUE (k.crossTerms);
 
         for (double f : { 100.0, 1000.0, 2000.0, 5000.0 })
@@ -206,7 +206,7 @@ TEST (KernelDesign, MonoLinearPhaseUsesStereoLeftAndMidBandsAtFullStrength)
         Bands bands;
         bands.add (2, bell, 800.0f, 6.0f, 1.0f, c.placement);
         const auto cascade = cascadeOf (bands.b[2], rate);
-        const auto k = designKernel (linear, 0, rate, bands.b, 1);
+        const auto k = designKernel (linear, low, rate, bands.b, 1);
 
         EXPECT_FALSE (k.crossTerms);
         EXPECT_TRUE (k.impulses[pathLeftFromRight].empty());
@@ -224,7 +224,7 @@ TEST (KernelDesign, MonoLinearPhaseUsesStereoLeftAndMidBandsAtFullStrength)
     three.add (0, bell, 500.0f, 4.0f, 1.0f, placeStereo);
     three.add (1, bell, 500.0f, 4.0f, 1.0f, placeLeft);
     three.add (2, bell, 500.0f, 4.0f, 1.0f, placeMid);
-    const auto k = designKernel (linear, 1, rate, three.b, 1);
+    const auto k = designKernel (linear, medium, rate, three.b, 1);
     const double one = responseDb (cascadeOf (three.b[0], rate), 500.0, rate);
     EXPECT_NEAR (20.0 * std::log10 (std::abs (zeroPhaseResponse (k.impulses[0], 500.0, rate))), 3.0 * one, 0.05);
 }
@@ -248,7 +248,7 @@ TEST (KernelDesign, NaturalPhaseHalvesTheBandPhaseAbove120HzAndKeepsItBelow40Hz)
             Bands bands;
             bands.add (7, c.type, c.freq, c.gain, c.q).slope = c.slope;
             const auto cascade = cascadeOf (bands.b[7], rate);
-            const auto k = designKernel (natural, 1, rate, bands.b);
+            const auto k = designKernel (natural, medium, rate, bands.b);
             EXPECT_FALSE (k.crossTerms);
 
             for (double f : logFrequencies (150.0, 0.45 * rate, 40))
@@ -260,8 +260,8 @@ TEST (KernelDesign, NaturalPhaseHalvesTheBandPhaseAbove120HzAndKeepsItBelow40Hz)
                 EXPECT_NEAR (wrap (std::arg (kernel) + 0.5 * bandPhase), 0.0, 0.02) << f;
             }
 
-            const double low = rate / k.length; // the first bins, below 40 Hz
-            EXPECT_NEAR (std::arg (zeroPhaseResponse (k.impulses[pathRightFromRight], low, rate)), 0.0, 0.02);
+            const double firstBins = rate / k.length; // below 40 Hz
+            EXPECT_NEAR (std::arg (zeroPhaseResponse (k.impulses[pathRightFromRight], firstBins, rate)), 0.0, 0.02);
         }
     }
 }
@@ -278,11 +278,11 @@ TEST (KernelDesign, OnlyBandsThatSoundAndAreNotTimeDomainDynamicEnter)
         { "dynamic notch (static)", true, true, true, false, notch, true },
     };
 
-    for (int mode : { natural, linear })
+    for (auto mode : { natural, linear })
     {
         for (const auto& c : cases)
         {
-            SCOPED_TRACE (testing::Message() << c.name << " mode " << mode);
+            SCOPED_TRACE (testing::Message() << c.name << " mode " << choiceIndex (mode));
             Bands bands;
             auto& band = bands.add (11, c.type, 1000.0f, 8.0f, 2.0f);
             band.used = c.used;
@@ -290,7 +290,7 @@ TEST (KernelDesign, OnlyBandsThatSoundAndAreNotTimeDomainDynamicEnter)
             band.dynamic = c.dynamic;
             band.spectral = c.spectral;
 
-            const auto h = designKernel (mode, 0, 48000.0, bands.b).impulses[pathLeftFromLeft];
+            const auto h = designKernel (mode, low, 48000.0, bands.b).impulses[pathLeftFromLeft];
             const auto atCentre = zeroPhaseResponse (h, 1000.0 * 1.2, 48000.0);
             const bool pureDelay = std::abs (atCentre - 1.0) < 1e-4;
             EXPECT_EQ (! pureDelay, c.enters);
@@ -384,9 +384,9 @@ TEST (KernelDesign, PartitionsAreTheSpectraOfConsecutiveBlocks)
 TEST (KernelDesign, LongestKernelsAreCutAt160Partitions)
 {
     const Bands none;
-    struct Case { double rate; int mode; int lpres; int partitions; };
+    struct Case { double rate; ProcessingMode mode; LinearResolution lpres; int partitions; };
     const Case cases[] = {
-        { 48000, natural, 1, 8 }, { 48000, linear, 1, 16 }, { 192000, linear, 2, 128 }, { 384000, linear, 2, 160 },
+        { 48000, natural, medium, 8 }, { 48000, linear, medium, 16 }, { 192000, linear, high, 128 }, { 384000, linear, high, 160 },
     };
 
     for (const auto& c : cases)

@@ -1,5 +1,7 @@
 #include "audio/PhaseStage.h"
 #include "audio/PhaseStageProbe.h"
+#include "support/AllocationCounter.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +18,12 @@ namespace
 
 using Signal = std::vector<float>;
 
-constexpr int natural = 1;
-constexpr int linear = 2;
+constexpr auto natural = ProcessingMode::naturalPhase;
+constexpr auto linear = ProcessingMode::linearPhase;
+constexpr auto low = LinearResolution::low, medium = LinearResolution::medium, high = LinearResolution::high;
 
 /** A kernel of arbitrary impulses, in the convolver's form. */
-std::unique_ptr<PartitionedKernel> makeKernel (int mode, std::array<Signal, 4> impulses, bool crossTerms)
+std::unique_ptr<PartitionedKernel> makeKernel (ProcessingMode mode, std::array<Signal, 4> impulses, bool crossTerms)
 {
     KernelImpulses k;
     k.mode = mode;
@@ -32,7 +35,7 @@ std::unique_ptr<PartitionedKernel> makeKernel (int mode, std::array<Signal, 4> i
 }
 
 /** A pure gain: g at sample 0 on both direct paths. */
-std::unique_ptr<PartitionedKernel> gainKernel (int mode, float g)
+std::unique_ptr<PartitionedKernel> gainKernel (ProcessingMode mode, float g)
 {
     Signal imp ((size_t) kernelBlockSize (mode), 0.0f);
     imp[0] = g;
@@ -78,7 +81,7 @@ struct BandArray
 struct ConvolverCase
 {
     const char* name;
-    int mode;
+    ProcessingMode mode;
     int channels;
     bool crossTerms;
     int kernelLength;
@@ -119,7 +122,7 @@ TEST_P (ConvolverMatchesDirectConvolution, WithRandomCallSizes)
 
     PhaseStage stage;
     stage.prepare (48000.0, c.channels);
-    stage.configure (c.mode, 1);
+    stage.configure (c.mode, medium);
     stage.installKernel (makeKernel (c.mode, h, c.crossTerms));
     ASSERT_TRUE (stage.kernelReady());
 
@@ -173,21 +176,21 @@ INSTANTIATE_TEST_SUITE_P (PhaseStage, ConvolverMatchesDirectConvolution,
 //==============================================================================
 TEST (PhaseStage, ImpulseThroughAllOffKernelArrivesAtTheTableLatency)
 {
-    struct Case { double rate; int mode; int lpres; int latency; };
+    struct Case { double rate; ProcessingMode mode; LinearResolution lpres; int latency; };
     const Case cases[] = {
-        { 44100, natural, 1, 1280 }, { 44100, linear, 0, 5120 }, { 44100, linear, 1, 9216 }, { 44100, linear, 2, 17408 },
-        { 48000, natural, 1, 1280 }, { 48000, linear, 0, 5120 }, { 48000, linear, 1, 9216 }, { 48000, linear, 2, 17408 },
-        { 88200, natural, 1, 2304 }, { 88200, linear, 0, 9216 }, { 88200, linear, 1, 17408 }, { 88200, linear, 2, 33792 },
-        { 96000, natural, 1, 2304 }, { 96000, linear, 0, 9216 }, { 96000, linear, 1, 17408 }, { 96000, linear, 2, 33792 },
-        { 176400, natural, 1, 4352 }, { 176400, linear, 0, 17408 }, { 176400, linear, 1, 33792 }, { 176400, linear, 2, 66560 },
-        { 192000, natural, 1, 4352 }, { 192000, linear, 0, 17408 }, { 192000, linear, 1, 33792 }, { 192000, linear, 2, 66560 },
+        { 44100, natural, medium, 1280 }, { 44100, linear, low, 5120 }, { 44100, linear, medium, 9216 }, { 44100, linear, high, 17408 },
+        { 48000, natural, medium, 1280 }, { 48000, linear, low, 5120 }, { 48000, linear, medium, 9216 }, { 48000, linear, high, 17408 },
+        { 88200, natural, medium, 2304 }, { 88200, linear, low, 9216 }, { 88200, linear, medium, 17408 }, { 88200, linear, high, 33792 },
+        { 96000, natural, medium, 2304 }, { 96000, linear, low, 9216 }, { 96000, linear, medium, 17408 }, { 96000, linear, high, 33792 },
+        { 176400, natural, medium, 4352 }, { 176400, linear, low, 17408 }, { 176400, linear, medium, 33792 }, { 176400, linear, high, 66560 },
+        { 192000, natural, medium, 4352 }, { 192000, linear, low, 17408 }, { 192000, linear, medium, 33792 }, { 192000, linear, high, 66560 },
         // Unusable rates are treated as 48000 Hz.
-        { 0.0, natural, 1, 1280 }, { -44100.0, linear, 1, 9216 }, { std::nan (""), linear, 2, 17408 },
+        { 0.0, natural, medium, 1280 }, { -44100.0, linear, medium, 9216 }, { std::nan (""), linear, high, 17408 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << c.rate << " Hz mode " << c.mode << " lpres " << c.lpres);
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz mode " << choiceIndex (c.mode) << " lpres " << choiceIndex (c.lpres));
         EXPECT_EQ (PhaseStage::latencySamples (c.mode, c.lpres, c.rate), c.latency);
 
         PhaseStage stage;
@@ -222,7 +225,7 @@ TEST (PhaseStage, ZeroLatencyPassesAudioUntouchedAndAnswersAtOnce)
 {
     PhaseStage stage;
     stage.prepare (48000.0, 2);
-    stage.buildKernelNow (0, 1, allOff);
+    stage.buildKernelNow (ProcessingMode::zeroLatency, medium, allOff);
     EXPECT_TRUE (stage.kernelReady());
     EXPECT_TRUE (stage.requestKernel (allOff));
 
@@ -241,7 +244,7 @@ protected:
     void SetUp() override
     {
         stage.prepare (48000.0, 1);
-        stage.configure (linear, 1);
+        stage.configure (linear, medium);
         stage.installKernel (gainKernel (linear, 1.0f));
         settle();
     }
@@ -306,7 +309,7 @@ TEST_F (PhaseStageSwap, KernelOfAnotherGenerationOrBlockSizeIsNeverConvolved)
 TEST_F (PhaseStageSwap, PendingLinearKernelIsDroppedAfterSwitchToNatural)
 {
     PhaseStageProbe::publish (stage, taggedGain (2.0f, PhaseStageProbe::generation (stage)));
-    stage.configure (natural, 1);
+    stage.configure (natural, medium);
     EXPECT_FALSE (stage.kernelReady());
 
     for (int i = 0; i < 20; ++i)
@@ -345,11 +348,12 @@ TEST_F (PhaseStageSwap, FullRetireQueueNeitherLosesNorDisplacesANewerKernel)
 
     PhaseStageProbe::startBuilder (stage);
     Signal out;
-    for (int i = 0; i < 2000 && (out.empty() || std::abs (out.front() - 2.0f) > 1e-5f); ++i)
-    {
-        out = processConstantBlock (stage, B);
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
+    test::pumpUntil ([&] { return ! out.empty() && std::abs (out.front() - 2.0f) <= 1e-5f; },
+                     [&]
+                     {
+                         out = processConstantBlock (stage, B);
+                         std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                     });
 
     for (float v : out)
         ASSERT_NEAR (v, 2.0f, 1e-5f);
@@ -385,7 +389,7 @@ TEST (PhaseStage, RequestsTryTheLockOnceAndTheBuilderInstallsTheDesign)
 
     PhaseStage stage;
     stage.prepare (48000.0, 2);
-    stage.configure (linear, 0);
+    stage.configure (linear, low);
 
     PhaseStageProbe::setRequestLock (stage, true);
     EXPECT_FALSE (stage.requestKernel (b.bands));
@@ -393,14 +397,14 @@ TEST (PhaseStage, RequestsTryTheLockOnceAndTheBuilderInstallsTheDesign)
     ASSERT_TRUE (stage.requestKernel (b.bands));
 
     std::array<Signal, 2> silence { Signal (256), Signal (256) };
-    for (int i = 0; i < 10000 && ! stage.kernelReady(); ++i)
-    {
-        runStage (stage, silence, 2, { 256 });
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    ASSERT_TRUE (stage.kernelReady());
+    ASSERT_TRUE (test::pumpUntil ([&] { return stage.kernelReady(); },
+                                  [&]
+                                  {
+                                      runStage (stage, silence, 2, { 256 });
+                                      std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                                  }));
 
-    const auto expected = partitionKernel (designKernel (linear, 0, 48000.0, b.bands, 2));
+    const auto expected = partitionKernel (designKernel (linear, low, 48000.0, b.bands, 2));
     const auto* got = PhaseStageProbe::current (stage);
     EXPECT_TRUE (got->crossTerms);
     for (int p = 0; p < numKernelPaths; ++p)
@@ -416,7 +420,7 @@ TEST (PhaseStage, MonoPreparationUsesOnlyTheLeftFromLeftPath)
 
     PhaseStage stage;
     stage.prepare (48000.0, 1);
-    stage.configure (natural, 1);
+    stage.configure (natural, medium);
     stage.installKernel (makeKernel (natural, { direct, cross, cross, cross }, true));
 
     std::array<Signal, 2> x { Signal (1024, 0.0f), Signal (1024, 0.0f) };
@@ -431,6 +435,41 @@ TEST (PhaseStage, MonoPreparationUsesOnlyTheLeftFromLeftPath)
             rest = std::max (rest, std::abs (y[0][(size_t) n]));
     EXPECT_LT (rest, 1e-6f);
     EXPECT_EQ (y[1], x[1]); // the second channel is not the stage's
+}
+
+// The audio thread's calls take and give back no heap memory in either phase mode, also
+// while a new kernel is requested, designed on the builder thread and crossfaded in.
+TEST (PhaseStage, AudioThreadCallsDoNotAllocate)
+{
+    for (auto mode : { natural, linear })
+    {
+        SCOPED_TRACE (choiceIndex (mode));
+        BandArray b;
+        b.bands[0].used = true;
+        b.bands[0].gain = 6.0f;
+
+        PhaseStage stage;
+        stage.prepare (48000.0, 2);
+        stage.buildKernelNow (mode, low, b.bands);
+
+        Signal left (512, 0.25f), right (512, -0.25f);
+        float* channels[2] = { left.data(), right.data() };
+        const auto* first = PhaseStageProbe::current (stage);
+        b.bands[0].gain = -3.0f;
+
+        const test::AllocationCounter counter;
+        ASSERT_TRUE (stage.requestKernel (b.bands));
+        ASSERT_TRUE (test::pumpUntil ([&] { return PhaseStageProbe::current (stage) != first; },
+                                      [&]
+                                      {
+                                          stage.process (channels, 2, 512);
+                                          std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                                      }));
+        for (int i = 0; i < 8; ++i)
+            stage.process (channels, 2, 512);
+        EXPECT_TRUE (stage.kernelReady());
+        EXPECT_EQ (counter.count(), 0);
+    }
 }
 
 } // namespace

@@ -19,7 +19,6 @@ namespace vorant
 {
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
     using Signal = std::vector<std::vector<float>>;
 
     BandSettings spectralBand (int type, float freq, float threshold, float range)
@@ -592,46 +591,57 @@ TEST (SpectralDynamics, NonFiniteBandValuesNeverReachTheState)
     EXPECT_EQ (clean.published (0), poisoned.published (0));
 }
 
-// Nothing on the audio thread allocates: process with every band busy, learning,
-// sidechain detection and weight recomputation, and setBand and reset.
+// Nothing on the audio thread allocates or frees: process with every band busy, learning,
+// sidechain detection and weight recomputation, and setBand and reset, with the stereo
+// paths (two frames per FFT) and the mono ones (one real frame).
 TEST (SpectralDynamics, AudioThreadCallsDoNotAllocate)
 {
-    Rig rig;
-    const int types[] = { bell, lowShelf, highShelf, tiltShelf, flatTilt };
+    struct Case { int mainChannels, sidechainChannels; };
+    const Case cases[] = { { 2, 2 }, { 1, 1 } };
 
-    for (int b = 0; b < numBands; ++b)
+    for (const auto& c : cases)
     {
-        auto band = spectralBand (types[b % 5], 40.0f * (float) (b + 1) * (float) (b + 1), -50.0f, b % 2 == 0 ? -9.0f : 6.0f);
-        band.placement = b % numPlacements;
-        band.sidechain = b % 3 == 0;
-        band.autoTiming = b % 4 == 0;
-        rig.sd.setBand (b, band);
-        if (b % 2 == 1)
-            rig.processors[(size_t) b].startLearn();
+        SCOPED_TRACE (testing::Message() << c.mainChannels << " main, " << c.sidechainChannels << " sidechain channels");
+        Rig rig (48000.0, c.mainChannels);
+        const int types[] = { bell, lowShelf, highShelf, tiltShelf, flatTilt };
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            auto band = spectralBand (types[b % 5], 40.0f * (float) (b + 1) * (float) (b + 1), -50.0f, b % 2 == 0 ? -9.0f : 6.0f);
+            band.placement = b % numPlacements;
+            band.sidechain = b % 3 == 0;
+            band.autoTiming = b % 4 == 0;
+            rig.sd.setBand (b, band);
+            if (b % 2 == 1)
+                rig.processors[(size_t) b].startLearn();
+        }
+
+        const int length = 16 * 512;
+        Signal io, sc;
+        for (int ch = 0; ch < c.mainChannels; ++ch)
+            io.push_back (noise (0.5, length, 3 + (unsigned) ch));
+        for (int ch = 0; ch < c.sidechainChannels; ++ch)
+            sc.push_back (noise (0.5, length, 5 + (unsigned) ch));
+
+        const vorant::test::AllocationCounter counter;
+        rig.sd.reset();
+        rig.run (io, &sc, 0, length / 2);
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            auto band = rig.sd.getBand (b);
+            band.freq *= 1.5f;
+            band.range = -band.range;
+            rig.sd.setBand (b, band);
+        }
+
+        rig.run (io, &sc, length / 2, length);
+        EXPECT_EQ (counter.count(), 0);
+
+        for (const auto& ch : io)
+            for (float v : ch)
+                ASSERT_TRUE (std::isfinite (v));
     }
-
-    const int length = 16 * 512;
-    Signal io { noise (0.5, length, 3), noise (0.5, length, 4) };
-    Signal sc { noise (0.5, length, 5), noise (0.5, length, 6) };
-
-    const vorant::test::AllocationCounter counter;
-    rig.sd.reset();
-    rig.run (io, &sc, 0, length / 2);
-
-    for (int b = 0; b < numBands; ++b)
-    {
-        auto band = rig.sd.getBand (b);
-        band.freq *= 1.5f;
-        band.range = -band.range;
-        rig.sd.setBand (b, band);
-    }
-
-    rig.run (io, &sc, length / 2, length);
-    EXPECT_EQ (counter.count(), 0);
-
-    for (const auto& ch : io)
-        for (float v : ch)
-            ASSERT_TRUE (std::isfinite (v));
 }
 
 } // namespace vorant

@@ -1,13 +1,21 @@
 #include "audio/HostState.h"
 #include "audio/Latency.h"
 #include "audio/VorantAudioProcessor.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace vorant;
 
 namespace
 {
+    constexpr auto zeroLatency = ProcessingMode::zeroLatency;
+    constexpr auto natural = ProcessingMode::naturalPhase;
+    constexpr auto linear = ProcessingMode::linearPhase;
+    constexpr auto low = LinearResolution::low, medium = LinearResolution::medium, high = LinearResolution::high;
+
     struct LatencySpy : juce::AudioProcessorListener
     {
         int latencyChanges = 0;
@@ -134,14 +142,14 @@ TEST (Latency, TableForEveryModeAndRateClass)
         for (int s = 0; s < 2; ++s)
         {
             const int extra = s ? c.spectral : 0;
-            EXPECT_EQ (latencySamplesFor (0, 1, s, c.rate), extra) << c.rate;
-            EXPECT_EQ (latencySamplesFor (1, 1, s, c.rate), c.natural + extra) << c.rate;
-            EXPECT_EQ (latencySamplesFor (2, 0, s, c.rate), c.low + extra) << c.rate;
-            EXPECT_EQ (latencySamplesFor (2, 1, s, c.rate), c.medium + extra) << c.rate;
-            EXPECT_EQ (latencySamplesFor (2, 2, s, c.rate), c.high + extra) << c.rate;
+            EXPECT_EQ (latencySamplesFor (zeroLatency, medium, s, c.rate), extra) << c.rate;
+            EXPECT_EQ (latencySamplesFor (natural, medium, s, c.rate), c.natural + extra) << c.rate;
+            EXPECT_EQ (latencySamplesFor (linear, low, s, c.rate), c.low + extra) << c.rate;
+            EXPECT_EQ (latencySamplesFor (linear, medium, s, c.rate), c.medium + extra) << c.rate;
+            EXPECT_EQ (latencySamplesFor (linear, high, s, c.rate), c.high + extra) << c.rate;
         }
     }
-    EXPECT_EQ (latencySamplesFor (2, 7, false, 48000), 17408);
+    EXPECT_EQ (latencySamplesFor (linear, static_cast<LinearResolution> (7), false, 48000), 17408);
 }
 
 TEST_F (Processor, SpectralLatencyFollowsUsedDynamicSpectralGainBands)
@@ -168,18 +176,25 @@ TEST_F (Processor, LatencyIsReportedOnceForSeveralChangesInOneTurn)
     LatencySpy spy;
     processor.addListener (&spy);
 
-    // Three changes on the audio thread, as automation would bring them.
-    std::thread automation ([this]
+    // Four changes on the audio thread, as automation brings them, each taken by a block.
+    std::thread audio ([this]
     {
         auto* mode = processor.parameters.getParameter ("mode");
-        for (float v : { 0.5f, 1.0f, 0.0f })
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (float v : { 0.5f, 1.0f, 0.0f, 1.0f }) // the last is Linear Phase
+        {
             mode->setValueNotifyingHost (v);
-        mode->setValueNotifyingHost (1.0f); // Linear Phase
+            buffer.clear();
+            processor.processBlock (buffer, midi);
+        }
     });
-    automation.join();
-    EXPECT_EQ (processor.getLatencySamples(), 0);
+    audio.join();
+    EXPECT_EQ (processor.getLatencySamples(), 0) << "reported from the message thread only";
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (120);
+    // Until the message loop has run, none of them reached the host: then the last one does, once.
+    EXPECT_TRUE (test::pumpUntil ([&] { return processor.getLatencySamples() == 9216; },
+                                  [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }));
     EXPECT_EQ (processor.getLatencySamples(), 9216);
     EXPECT_EQ (spy.latencyChanges, 1);
 
@@ -467,13 +482,13 @@ TEST_F (Processor, BellBandIsHeardThroughTheProcessor)
 
 TEST_F (Processor, FlatEqualiserIsADelayByTheReportedLatencyInEveryMode)
 {
-    struct Case { int mode, lpres; };
-    const Case cases[] = { { 0, 1 }, { 1, 1 }, { 2, 0 }, { 2, 1 } };
+    struct Case { ProcessingMode mode; LinearResolution lpres; };
+    const Case cases[] = { { zeroLatency, medium }, { natural, medium }, { linear, low }, { linear, medium } };
     for (const auto& c : cases)
     {
         VorantAudioProcessor p;
-        setParameterValue (p.parameters, "mode", (float) c.mode);
-        setParameterValue (p.parameters, "lpres", (float) c.lpres);
+        setParameterValue (p.parameters, "mode", (float) choiceIndex (c.mode));
+        setParameterValue (p.parameters, "lpres", (float) choiceIndex (c.lpres));
         p.prepareToPlay (48000, 512);
         const int latency = p.getLatencySamples();
         EXPECT_EQ (latency, latencySamplesFor (c.mode, c.lpres, false, 48000));
@@ -500,6 +515,6 @@ TEST_F (Processor, FlatEqualiserIsADelayByTheReportedLatencyInEveryMode)
         double worst = 0.0;
         for (size_t i = output.size() / 2; i < output.size(); ++i)
             worst = std::max (worst, (double) std::abs (output[i] - input[i - (size_t) latency]));
-        EXPECT_LT (worst, 1e-5) << "mode " << c.mode << " lpres " << c.lpres;
+        EXPECT_LT (worst, 1e-5) << "mode " << choiceIndex (c.mode) << " lpres " << choiceIndex (c.lpres);
     }
 }

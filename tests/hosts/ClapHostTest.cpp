@@ -3,6 +3,10 @@
 // message loop serviced through the posix-fd and timer extensions.
 
 #include "ClapAbi.h"
+#include "VorantIdentity.h"
+#include "audio/DspCommon.h"
+#include "support/AllocationCounter.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +38,7 @@
 namespace
 {
 
-constexpr double pi = 3.14159265358979323846;
+using vorant::pi;
 constexpr int numBands = 24;
 constexpr int numParameters = 467;
 const char* const globalIds[] { "bypass", "inputGain", "outputGain", "autoGain", "invert", "gainScale",
@@ -67,39 +71,8 @@ thread_local bool onAudioThread = false;
 
 } // namespace
 
-//==============================================================================
-// Counts C++ heap allocations made while `countAllocations` is set on the calling thread. The
-// executable's operator new takes precedence over the one the plug-in would otherwise bind to.
-static thread_local bool countAllocations = false;
-static std::atomic<int> allocationsCounted { 0 };
-
-void* operator new (std::size_t size)
-{
-    if (countAllocations)
-        ++allocationsCounted;
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
 namespace
 {
-
-/** Stops counting for the host's own work inside a plug-in call. */
-struct NotCounted
-{
-    NotCounted() : previous (std::exchange (countAllocations, false)) {}
-    ~NotCounted() { countAllocations = previous; }
-    bool previous;
-};
 
 //==============================================================================
 /** The host side: records what the plug-in asks for and services its fds and timers. */
@@ -272,7 +245,7 @@ struct EventList
         this,
         [] (const clap_output_events* l, const clap_event_header* e)
         {
-            const NotCounted hostWork;
+            const vorant::test::NotCounted hostWork; // the host's own list grows
             static_cast<EventList*> (l->ctx)->add (*e);
             return true;
         }
@@ -295,7 +268,7 @@ struct EventList
 class Instance
 {
 public:
-    explicit Instance (const char* modulePath = VORANT_CLAP_PATH, const char* pluginId = "com.calderwynsounds.vorant",
+    explicit Instance (const char* modulePath = VORANT_CLAP_PATH, const char* pluginId = vorant::identity::clapId,
                        bool hostOffersFds = true)
     {
         testHost.offerFdSupport = hostOffersFds;
@@ -349,31 +322,41 @@ public:
         active = false;
     }
 
-    // Runs JUCE's message loop for a while: readable fds, due timers, main-thread callbacks.
-    void pump (int milliseconds)
+    // One turn of JUCE's message loop, as a host's main loop gives it: readable fds (waiting
+    // up to 5 ms for one), the plug-in's timers, a requested main-thread callback.
+    void pumpOnce()
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+        std::vector<pollfd> polled;
 
-        while (std::chrono::steady_clock::now() < end)
-        {
-            std::vector<pollfd> polled;
+        for (int f : testHost.fds)
+            polled.push_back ({ f, POLLIN, 0 });
 
-            for (int f : testHost.fds)
-                polled.push_back ({ f, POLLIN, 0 });
+        ::poll (polled.data(), polled.size(), 5);
 
-            ::poll (polled.data(), polled.size(), 5);
+        for (auto& p : polled)
+            if ((p.revents & POLLIN) != 0 && fd != nullptr)
+                fd->on_fd (plugin, p.fd, clapPosixFdRead);
 
-            for (auto& p : polled)
-                if ((p.revents & POLLIN) != 0 && fd != nullptr)
-                    fd->on_fd (plugin, p.fd, clapPosixFdRead);
+        if (timer != nullptr)
+            for (auto& t : std::map<clap_id, uint32_t> (testHost.timers))
+                timer->on_timer (plugin, t.first);
 
-            if (timer != nullptr)
-                for (auto& t : std::map<clap_id, uint32_t> (testHost.timers))
-                    timer->on_timer (plugin, t.first);
+        if (std::exchange (testHost.callbackRequested, false))
+            plugin->on_main_thread (plugin);
+    }
 
-            if (std::exchange (testHost.callbackRequested, false))
-                plugin->on_main_thread (plugin);
-        }
+    // Runs the message loop until `done` holds; false if it never does.
+    template <typename Done>
+    bool pumpUntil (Done&& done)
+    {
+        return vorant::test::pumpUntil (done, [this] { pumpOnce(); });
+    }
+
+    // A few turns of the message loop, for tests that check it keeps running.
+    void pumpTurns (int turns)
+    {
+        for (int i = 0; i < turns; ++i)
+            pumpOnce();
     }
 
     static void onAudio (const std::function<void()>& work)
@@ -432,9 +415,16 @@ public:
                 p.audio_outputs_count = 1;
                 p.in_events = pos == 0 && events != nullptr ? &events->input : &none.input;
                 p.out_events = outEvents != nullptr ? &outEvents->output : &discard.output;
-                countAllocations = countProcessAllocations;
-                lastStatus = plugin->process (plugin, &p);
-                countAllocations = false;
+                if (countProcessAllocations)
+                {
+                    const vorant::test::AllocationCounter counter;
+                    lastStatus = plugin->process (plugin, &p);
+                    heapCallsInProcess += counter.count();
+                }
+                else
+                {
+                    lastStatus = plugin->process (plugin, &p);
+                }
             }
         });
 
@@ -476,6 +466,7 @@ public:
     uint32_t sidechainChannels = 2;
     int32_t lastStatus = clapProcessError;
     bool countProcessAllocations = false;
+    long heapCallsInProcess = 0; // allocations and frees inside process() while counted
 };
 
 std::vector<std::vector<float>> sine (uint32_t channels, uint32_t length, double frequency, double rate, float amplitude)
@@ -521,23 +512,7 @@ protected:
     {
         ASSERT_NE (Module::get().factory, nullptr);
     }
-
-    // Whether the processor changes the sound at all: a -6 dB output gain must be audible
-    // unless the signal engine is not in the build yet.
-    static bool engineChangesSound()
-    {
-        Instance probe;
-        probe.set ({ { "outputGain", -6.0 } });
-        probe.activate (48000.0, 512);
-        const auto in = sine (2, 4096, 1000.0, 48000.0, 0.5f);
-        const auto out = probe.process (in, 512);
-        return std::abs (rms (out[0], 2048) - rms (in[0], 2048)) > 1.0e-3;
-    }
 };
-
-#define SKIP_WITHOUT_ENGINE()                                                                  \
-    if (! engineChangesSound())                                                                \
-        GTEST_SKIP() << "the processor still passes audio through unchanged (no EQ engine yet)"
 
 TEST_F (ClapHost, EntryAndDescriptorNameThePlugin)
 {
@@ -550,10 +525,10 @@ TEST_F (ClapHost, EntryAndDescriptorNameThePlugin)
 
     const auto* d = module.factory->get_plugin_descriptor (module.factory, 0);
     ASSERT_NE (d, nullptr);
-    EXPECT_STREQ (d->id, "com.calderwynsounds.vorant");
-    EXPECT_STREQ (d->name, "VORANT");
-    EXPECT_STREQ (d->vendor, "CALDERWYNSOUNDS");
-    EXPECT_STREQ (d->version, "1.2.0");
+    EXPECT_STREQ (d->id, vorant::identity::clapId);
+    EXPECT_STREQ (d->name, vorant::identity::productName);
+    EXPECT_STREQ (d->vendor, vorant::identity::companyName);
+    EXPECT_STREQ (d->version, vorant::identity::versionString);
 
     std::vector<std::string> features;
     for (auto* f = d->features; *f != nullptr; ++f)
@@ -724,11 +699,9 @@ TEST_F (ClapHost, ParameterEventsApplyWhereTheyFallAndAreNotEchoed)
     EXPECT_TRUE (outEvents.ofType (clapEventParamValue).empty()) << "host changes must not come back as edits";
     EXPECT_TRUE (outEvents.ofType (clapEventParamGestureBegin).empty());
 
-    if (engineChangesSound())
-    {
-        // The gain change lands at sample 256: the samples before it are untouched.
-        EXPECT_LT (maxDelayedError (in[0], std::vector<float> (out[0].begin(), out[0].begin() + 256), 0), 1.0e-4);
-    }
+    // The gain change lands at sample 256: the samples before it are untouched, the ones after it are not.
+    EXPECT_LT (maxDelayedError (in[0], std::vector<float> (out[0].begin(), out[0].begin() + 256), 0), 1.0e-4);
+    EXPECT_GT (maxDelayedError (in[0], out[0], 0), 0.05);
 }
 
 // Streams that move at most a few bytes per call, so the plug-in has to loop.
@@ -838,7 +811,6 @@ TEST_F (ClapHost, LatencyFollowsTheProcessingMode)
         Instance plugin;
         ASSERT_TRUE (plugin.ready);
         plugin.set ({ { "mode", (double) c.mode }, { "lpres", (double) c.lpres } });
-        plugin.pump (50);
         ASSERT_TRUE (plugin.activate (c.rate, 512));
         EXPECT_EQ (plugin.latency->get (plugin.plugin), c.samples) << c.rate << " Hz, mode " << c.mode << ", lpres " << c.lpres;
         EXPECT_EQ (plugin.latency->get (plugin.plugin) != 0, plugin.testHost.latencyChanges > 0);
@@ -855,9 +827,9 @@ TEST_F (ClapHost, ModeChangeWhileActiveAsksForARestart)
     EventList events;
     events.value (idOf ("mode"), 1.0, 0);
     plugin.process (sine (2, 256, 440.0, 48000.0, 0.1f), 256, &events);
-    plugin.pump (100); // the processor reports its new latency from the message thread
 
-    EXPECT_TRUE (plugin.testHost.restartRequested);
+    // The block published the new latency; the processor reports it from the message thread.
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.restartRequested; }));
     EXPECT_FALSE (plugin.testHost.mainThreadViolation);
 
     const int before = plugin.testHost.latencyChanges;
@@ -878,39 +850,48 @@ TEST_F (ClapHost, MessageLoopRunsThroughTheHostsFds)
     {
         Instance second;
         ASSERT_TRUE (second.ready);
-        second.pump (20);
+        second.pumpTurns (4);
     }
 
-    plugin.pump (20);
+    plugin.pumpTurns (4);
     EXPECT_FALSE (plugin.testHost.fds.empty());
     EXPECT_FALSE (plugin.testHost.mainThreadViolation);
 }
 
 TEST_F (ClapHost, ProcessAllocatesNothingOnTheAudioThread)
 {
-    Instance plugin;
-    ASSERT_TRUE (plugin.ready);
-    plugin.set ({ { "b01_used", 1.0 }, { "b01_gain", 3.0 } });
-    ASSERT_TRUE (plugin.activate (48000.0, 512));
-    const auto input = sine (2, 8192, 1000.0, 48000.0, 0.5f);
-    plugin.process (input, 512);
+    // Zero Latency, Natural Phase and Linear Phase (the FIR stage and its FFTs run).
+    for (double mode : { 0.0, 1.0, 2.0 })
+    {
+        SCOPED_TRACE (mode);
+        Instance plugin;
+        ASSERT_TRUE (plugin.ready);
+        plugin.set ({ { "b01_used", 1.0 }, { "b01_gain", 3.0 }, { "mode", mode } });
 
-    EventList in;
-    in.events.reserve (8);
-    in.value (idOf ("b01_freq"), 2000.0, 17);
-    in.value (idOf ("b02_used"), 1.0, 200);
-    in.value (idOf ("outputGain"), -2.0, 300);
+        {
+            // The counter sees what the plug-in allocates: activation prepares the engine.
+            const vorant::test::AllocationCounter counter;
+            ASSERT_TRUE (plugin.activate (48000.0, 512));
+            EXPECT_GT (counter.count(), 0);
+        }
 
-    allocationsCounted = 0;
-    plugin.countProcessAllocations = true;
-    plugin.process (input, 512, &in);
-    EXPECT_EQ (allocationsCounted.load(), 0);
+        const auto input = sine (2, 8192, 1000.0, 48000.0, 0.5f);
+        plugin.process (input, 512);
+
+        EventList in;
+        in.events.reserve (8);
+        in.value (idOf ("b01_freq"), 2000.0, 17);
+        in.value (idOf ("b02_used"), 1.0, 200);
+        in.value (idOf ("outputGain"), -2.0, 300);
+
+        plugin.countProcessAllocations = true;
+        plugin.process (input, 512, &in);
+        EXPECT_EQ (plugin.heapCallsInProcess, 0);
+    }
 }
 
 TEST_F (ClapHost, SixDecibelBellAtOneKilohertzMeasuresSixDecibels)
 {
-    SKIP_WITHOUT_ENGINE();
-
     Instance plugin;
     ASSERT_TRUE (plugin.ready);
     plugin.set ({ { "b01_used", 1.0 }, { "b01_on", 1.0 }, { "b01_type", 0.0 }, { "b01_freq", 1000.0 },
@@ -926,8 +907,6 @@ TEST_F (ClapHost, SixDecibelBellAtOneKilohertzMeasuresSixDecibels)
 
 TEST_F (ClapHost, SidechainBandsListenToTheirOwnInputWhenNoSidechainIsConnected)
 {
-    SKIP_WITHOUT_ENGINE();
-
     // A dynamic Bell that cuts by up to 12 dB above -40 dB, triggered by the external sidechain.
     const std::initializer_list<std::pair<const char*, double>> band = {
         { "b01_used", 1.0 }, { "b01_freq", 1000.0 }, { "b01_gain", 0.0 }, { "b01_dyn", 1.0 },
@@ -980,15 +959,19 @@ TEST_F (ClapHost, EditorEmbedsWhenADisplayIsAvailable)
     window.x11 = parent;
     ASSERT_TRUE (plugin.gui->set_parent (plugin.plugin, &window));
     EXPECT_TRUE (plugin.gui->show (plugin.plugin));
-    plugin.pump (100);
 
-    // The editor's own window now sits inside the host's.
-    Window root = 0, parentOfParent = 0, *children = nullptr;
-    unsigned int numChildren = 0;
-    XQueryTree (display, parent, &root, &parentOfParent, &children, &numChildren);
-    EXPECT_GE (numChildren, 1u);
-    if (children != nullptr)
-        XFree (children);
+    // The editor's own window comes to sit inside the host's.
+    const auto numChildren = [&]
+    {
+        Window root = 0, parentOfParent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XSync (display, False);
+        XQueryTree (display, parent, &root, &parentOfParent, &children, &count);
+        if (children != nullptr)
+            XFree (children);
+        return count;
+    };
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return numChildren() >= 1u; }));
 
     if (plugin.gui->can_resize (plugin.plugin))
     {
@@ -1002,13 +985,13 @@ TEST_F (ClapHost, EditorEmbedsWhenADisplayIsAvailable)
     }
 
     EXPECT_TRUE (plugin.gui->hide (plugin.plugin));
-    plugin.pump (20);
+    plugin.pumpTurns (4);
     plugin.gui->destroy (plugin.plugin);
-    plugin.pump (20);
+    plugin.pumpTurns (4);
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
    #else
-    plugin.pump (50);
+    plugin.pumpTurns (4);
     plugin.gui->destroy (plugin.plugin);
    #endif
 }
@@ -1021,7 +1004,7 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE (Module::get (VORANT_CLAP_TEST_PLUGIN_PATH).load()) << dlerror(); }
     static void TearDownTestSuite() { Module::get (VORANT_CLAP_TEST_PLUGIN_PATH).unload(); }
 
-    static constexpr const char* pluginId = "com.calderwynsounds.vorant.adaptertest";
+    static constexpr const char* pluginId = VORANT_CLAP_TEST_PLUGIN_ID;
 };
 
 TEST_F (ClapClientEdits, MessageThreadGestureReachesTheHostInOrder)
@@ -1029,8 +1012,9 @@ TEST_F (ClapClientEdits, MessageThreadGestureReachesTheHostInOrder)
     Instance plugin (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId);
     ASSERT_TRUE (plugin.ready);
     plugin.set ({ { "poke", 1.0 } });
-    plugin.pump (100);
 
+    // The gesture, then the latency change it comes with, arrive through the message loop.
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.latencyChanges >= 1; }));
     EXPECT_GE (plugin.testHost.flushRequests, 1) << "the plug-in must ask the host for a flush";
 
     EventList out;
@@ -1077,7 +1061,7 @@ TEST_F (ClapClientEdits, WithoutFdSupportTheMessageLoopRunsFromAHostTimer)
     EXPECT_EQ (plugin.testHost.timers.size(), 1u);
 
     plugin.set ({ { "poke", 1.0 } });
-    plugin.pump (100);
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.latency->get (plugin.plugin) == 64u; }));
     EXPECT_NEAR (plugin.value ("gain"), -12.0, 1.0e-4);
     EXPECT_EQ (plugin.latency->get (plugin.plugin), 64u);
 }
@@ -1122,10 +1106,9 @@ TEST_F (ClapClientEdits, ProcessAllocatesNothingWithEventsInAndOut)
     for (uint32_t t : { 3u, 100u, 101u, 400u })
         in.value (idOf ("gain"), -1.0 * t / 100.0, t);
 
-    allocationsCounted = 0;
     plugin.countProcessAllocations = true;
     plugin.process (input, 512, &in, &out);
-    EXPECT_EQ (allocationsCounted.load(), 0);
+    EXPECT_EQ (plugin.heapCallsInProcess, 0);
     EXPECT_FALSE (out.events.empty());
 }
 
@@ -1135,9 +1118,8 @@ TEST_F (ClapClientEdits, LatencyChangeWhileActiveAsksForARestartOnce)
     ASSERT_TRUE (plugin.ready);
     ASSERT_TRUE (plugin.activate (48000.0, 256));
     plugin.set ({ { "poke", 1.0 } });
-    plugin.pump (100);
 
-    EXPECT_TRUE (plugin.testHost.restartRequested);
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.restartRequested; }));
     EXPECT_EQ (plugin.testHost.latencyChanges, 0) << "latency changed() is only allowed while deactivated";
 
     plugin.deactivate();

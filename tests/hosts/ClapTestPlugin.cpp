@@ -5,6 +5,7 @@
 // once "poke" has been set, reported from the message thread.
 
 #include "ClapClient.h"
+#include "VorantIdentity.h"
 
 #include <cstring>
 
@@ -114,7 +115,7 @@ const char* const features[] { "audio-effect", nullptr };
 
 const clap_plugin_descriptor descriptor {
     { clapVersionMajor, clapVersionMinor, clapVersionRevision },
-    "com.calderwynsounds.vorant.adaptertest", "Adapter test", "CALDERWYNSOUNDS", "", "", "", "1.0.0", "", features
+    VORANT_CLAP_TEST_PLUGIN_ID, "Adapter test", vorant::identity::companyName, "", "", "", "1.0.0", "", features
 };
 
 juce::AudioProcessor* createProcessor() { return new AdapterTestProcessor(); }

@@ -1,5 +1,8 @@
 // Loads the built VORANT.vst3 through JUCE's own VST3 hosting, the way a DAW does.
 
+#include "VorantIdentity.h"
+#include "support/WaitFor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
@@ -29,26 +32,22 @@ namespace
             plugin.reset();
         }
 
-        juce::AudioProcessorParameter* parameterNamed (const juce::String& name)
+        // The parameter of that name, of the test's instance unless another is given; null if none.
+        juce::AudioProcessorParameter* parameterNamed (const juce::String& name, juce::AudioProcessor* instance = nullptr)
         {
-            for (auto* p : plugin->getParameters())
+            for (auto* p : (instance != nullptr ? instance : plugin.get())->getParameters())
                 if (p->getName (200) == name)
                     return p;
             return nullptr;
         }
 
-        // The plug-in reports latency from its own message thread; give it a moment.
-        int latencyAfterSettling()
+        // The plug-in reports its latency from its own message thread, and the host hears of
+        // it through a restart request on its own. Runs the host's message loop until the
+        // hosted instance reports `expected`, and returns what it reports then.
+        int latencyOnceReported (int expected)
         {
-            int last = -1;
-            for (int i = 0; i < 100; ++i)
-            {
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-                const int now = plugin->getLatencySamples();
-                if (now == last && i > 10)
-                    break;
-                last = now;
-            }
+            vorant::test::pumpUntil ([&] { return plugin->getLatencySamples() == expected; },
+                                     [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); });
             return plugin->getLatencySamples();
         }
 
@@ -61,9 +60,9 @@ namespace
 
 TEST_F (Vst3Host, IdentityAndParameters)
 {
-    EXPECT_EQ (description.name, "VORANT");
-    EXPECT_EQ (description.manufacturerName, "CALDERWYNSOUNDS");
-    EXPECT_EQ (description.version, "1.2.0");
+    EXPECT_EQ (description.name, vorant::identity::productName);
+    EXPECT_EQ (description.manufacturerName, vorant::identity::companyName);
+    EXPECT_EQ (description.version, vorant::identity::versionString);
     EXPECT_TRUE (description.category.contains ("EQ")) << description.category;
     EXPECT_FALSE (description.isInstrument);
 
@@ -154,7 +153,7 @@ TEST_F (Vst3Host, AudioPassesUnchangedWhileNoBandIsUsed)
 TEST_F (Vst3Host, ReportsLatencyForTheProcessingMode)
 {
     plugin->prepareToPlay (48000.0, 512);
-    EXPECT_EQ (latencyAfterSettling(), 0);
+    EXPECT_EQ (latencyOnceReported (0), 0);
 
     auto* mode = parameterNamed ("Processing Mode");
     auto* resolution = parameterNamed ("Linear Phase Resolution");
@@ -175,7 +174,7 @@ TEST_F (Vst3Host, ReportsLatencyForTheProcessingMode)
         juce::MidiBuffer midi;
         plugin->processBlock (buffer, midi);
 
-        EXPECT_EQ (latencyAfterSettling(), c.latency) << c.mode << " " << c.resolution;
+        EXPECT_EQ (latencyOnceReported (c.latency), c.latency) << c.mode << " " << c.resolution;
     }
 }
 
@@ -184,6 +183,7 @@ TEST_F (Vst3Host, StateRoundTripsThroughTheHost)
     auto* gain = parameterNamed ("Band 3 Gain");
     auto* used = parameterNamed ("Band 3 Used");
     ASSERT_NE (gain, nullptr);
+    ASSERT_NE (used, nullptr);
     gain->setValueNotifyingHost (0.75f);
     used->setValueNotifyingHost (1.0f);
 
@@ -196,13 +196,12 @@ TEST_F (Vst3Host, StateRoundTripsThroughTheHost)
     ASSERT_NE (second, nullptr) << error;
     second->setStateInformation (state.getData(), (int) state.getSize());
 
-    for (auto* p : second->getParameters())
-    {
-        if (p->getName (200) == "Band 3 Gain")
-            EXPECT_NEAR (p->getValue(), 0.75f, 1e-4f);
-        if (p->getName (200) == "Band 3 Used")
-            EXPECT_EQ (p->getValue(), 1.0f);
-    }
+    auto* restoredGain = parameterNamed ("Band 3 Gain", second.get());
+    auto* restoredUsed = parameterNamed ("Band 3 Used", second.get());
+    ASSERT_NE (restoredGain, nullptr);
+    ASSERT_NE (restoredUsed, nullptr);
+    EXPECT_NEAR (restoredGain->getValue(), 0.75f, 1e-4f);
+    EXPECT_EQ (restoredUsed->getValue(), 1.0f);
 }
 
 TEST_F (Vst3Host, BellBandMeasuresItsGainOnASineAndBypassIsClean)
@@ -214,7 +213,10 @@ TEST_F (Vst3Host, BellBandMeasuresItsGainOnASineAndBypassIsClean)
         ASSERT_NE (p, nullptr) << name;
         p->setValueNotifyingHost (normalised);
     }
-    ASSERT_EQ (parameterNamed ("Band 1 Gain")->getText (parameterNamed ("Band 1 Gain")->getValue(), 100), "+6.00");
+    auto* bandGain = parameterNamed ("Band 1 Gain");
+    auto* bypass = parameterNamed ("Bypass");
+    ASSERT_NE (bypass, nullptr);
+    ASSERT_EQ (bandGain->getText (bandGain->getValue(), 100), "+6.00");
 
     const auto measureDb = [this]
     {
@@ -243,7 +245,7 @@ TEST_F (Vst3Host, BellBandMeasuresItsGainOnASineAndBypassIsClean)
 
     EXPECT_NEAR (measureDb(), 6.0, 0.05);
 
-    parameterNamed ("Bypass")->setValueNotifyingHost (1.0f);
+    bypass->setValueNotifyingHost (1.0f);
     EXPECT_NEAR (measureDb(), 0.0, 1e-4);
 }
 
@@ -304,6 +306,8 @@ TEST_F (Vst3Host, LoadsTheStateChunkOfTheClapBuild)
 
     auto* gain = parameterNamed ("Band 3 Gain");
     auto* mode = parameterNamed ("Processing Mode");
+    ASSERT_NE (gain, nullptr);
+    ASSERT_NE (mode, nullptr);
     gain->setValueNotifyingHost (0.9f);
     mode->setValueNotifyingHost (1.0f);
 
@@ -314,7 +318,7 @@ TEST_F (Vst3Host, LoadsTheStateChunkOfTheClapBuild)
     juce::AudioProcessor::copyXmlToBinary (hostState, wrapped);
     plugin->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
 
-    EXPECT_NEAR (parameterNamed ("Band 3 Gain")->getValue(), 0.5f, 1e-4f);
-    EXPECT_EQ (parameterNamed ("Processing Mode")->getValue(), 0.0f);
+    EXPECT_NEAR (gain->getValue(), 0.5f, 1e-4f);
+    EXPECT_EQ (mode->getValue(), 0.0f);
 }
 #endif

@@ -5,6 +5,7 @@
 #include "audio/PhaseStage.h"
 #include "audio/PhaseStageProbe.h"
 #include "support/AllocationCounter.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,18 @@ bool sameKernel (const PartitionedKernel& a, const PartitionedKernel& b)
         && a.partitions == b.partitions;
 }
 
+// The zero-allocation checks below mean something only if this build's counter sees heap calls.
+TEST (PhaseStageStress, TheAllocationCounterSeesHeapCalls)
+{
+    static void* volatile sink = nullptr;
+    const vorant::test::AllocationCounter counter;
+    sink = std::malloc (32);
+    std::free (sink);
+    sink = new int (1);
+    delete static_cast<int*> (sink);
+    EXPECT_EQ (counter.count(), 4);
+}
+
 TEST (PhaseStageStress, BandChangesFromAnotherThreadWhileAudioRuns)
 {
     constexpr double rate = 48000.0;
@@ -66,7 +79,7 @@ TEST (PhaseStageStress, BandChangesFromAnotherThreadWhileAudioRuns)
     BandSettings bands[numBands];
     bandsFor (0, bands);
     stage.prepare (rate, 2);
-    stage.buildKernelNow (2, 0, bands);
+    stage.buildKernelNow (ProcessingMode::linearPhase, LinearResolution::low, bands);
 
     std::atomic<int> latestChange { 0 };
     std::atomic<bool> hammering { true };
@@ -90,7 +103,8 @@ TEST (PhaseStageStress, BandChangesFromAnotherThreadWhileAudioRuns)
     std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
 
     int requested = 0;   // the change the stage was last told about
-    int mode = 2, lpres = 0;
+    auto mode = ProcessingMode::linearPhase;
+    const auto lpres = LinearResolution::low;
     long blocks = 0;
 
     auto audioCallback = [&]
@@ -101,7 +115,7 @@ TEST (PhaseStageStress, BandChangesFromAnotherThreadWhileAudioRuns)
         // Now and then a mode switch, as the engine makes one at its silent point.
         if (++blocks % 400 == 0 && hammering.load())
         {
-            mode = mode == 2 ? 1 : 2;
+            mode = mode == ProcessingMode::linearPhase ? ProcessingMode::naturalPhase : ProcessingMode::linearPhase;
             stage.configure (mode, lpres);
             requested = -1;
         }
@@ -139,11 +153,12 @@ TEST (PhaseStageStress, BandChangesFromAnotherThreadWhileAudioRuns)
         return k != nullptr && k->tag == PhaseStageProbe::generation (stage) && sameKernel (*k, *expected);
     };
 
-    for (int i = 0; i < 20000 && ! (requested == latestChange.load() && installedIsLast()); ++i)
-    {
-        audioCallback();
-        std::this_thread::sleep_for (std::chrono::microseconds (500));
-    }
+    test::pumpUntil ([&] { return requested == latestChange.load() && installedIsLast(); },
+                     [&]
+                     {
+                         audioCallback();
+                         std::this_thread::sleep_for (std::chrono::microseconds (500));
+                     });
 
     ASSERT_EQ (requested, latestChange.load());
     EXPECT_TRUE (installedIsLast());
@@ -166,7 +181,7 @@ TEST (PhaseStageStress, DestroyedWhileTheBuilderDesigns)
     {
         PhaseStage stage;
         stage.prepare (192000.0, 2);
-        stage.configure (2, 2);
+        stage.configure (ProcessingMode::linearPhase, LinearResolution::high);
         {
             AudioThreadScope audio;
             ASSERT_TRUE (stage.requestKernel (bands));
@@ -187,7 +202,7 @@ TEST (PhaseStageStress, PreparedAgainWhileTheBuilderDesigns)
     for (int round = 0; round < 5; ++round)
     {
         stage.prepare (round % 2 == 0 ? 96000.0 : 44100.0, 1 + round % 2);
-        stage.buildKernelNow (1 + round % 2, round % 3, bands);
+        stage.buildKernelNow (choiceAt<ProcessingMode> (1 + round % 2), choiceAt<LinearResolution> (round % 3), bands);
         ASSERT_TRUE (stage.kernelReady());
         ASSERT_TRUE (stage.requestKernel (bands));
         std::this_thread::sleep_for (std::chrono::milliseconds (round * 3));
