@@ -216,9 +216,9 @@ OfflineRenderer::Job makeExportJob (VorantAudioProcessor& processor, const juce:
     g.outputGainDb = rawValue (processor, "outputGain");
     g.autoGain = rawValue (processor, "autoGain") >= 0.5f;
     g.invert = rawValue (processor, "invert") >= 0.5f;
-    g.mode = juce::roundToInt (rawValue (processor, "mode"));
-    g.lpres = juce::roundToInt (rawValue (processor, "lpres"));
-    g.character = juce::roundToInt (rawValue (processor, "character"));
+    g.mode = choiceAt<ProcessingMode> (juce::roundToInt (rawValue (processor, "mode")));
+    g.lpres = choiceAt<LinearResolution> (juce::roundToInt (rawValue (processor, "lpres")));
+    g.character = choiceAt<Character> (juce::roundToInt (rawValue (processor, "character")));
     g.bypass = false;
     g.levelMatch = false;
     return job;

@@ -34,7 +34,7 @@ StandaloneBar::StandaloneBar (VorantAudioProcessor& p)
 {
     sourceBox.addItem ("Audio file", fileItem);
     sourceBox.addItem ("Live input", liveItem);
-    sourceBox.setSelectedId (processor.inputSource.load() == 1 ? liveItem : fileItem, juce::dontSendNotification);
+    sourceBox.setSelectedId (processor.inputSource.load() == InputSource::liveInput ? liveItem : fileItem, juce::dontSendNotification);
     loopButton.setClickingTogglesState (true);
     loopButton.setToggleState (player.isLooping(), juce::dontSendNotification);
     mixRefSwitch.accent = role (roleOrange);
@@ -261,7 +261,7 @@ void StandaloneBar::mouseDown (const juce::MouseEvent& e)
     if (! timelineArea.contains (e.getPosition()))
         return;
 
-    if (processor.inputSource.load() == 1)
+    if (processor.inputSource.load() == InputSource::liveInput)
     {
         if (isInputMuted())
             unmuteInput();
@@ -274,7 +274,7 @@ void StandaloneBar::mouseDown (const juce::MouseEvent& e)
 
 void StandaloneBar::mouseDrag (const juce::MouseEvent& e)
 {
-    if (processor.inputSource.load() != 1 && timelineArea.contains (e.getMouseDownPosition()))
+    if (processor.inputSource.load() != InputSource::liveInput && timelineArea.contains (e.getMouseDownPosition()))
         seekToX (e.position.x);
 }
 
@@ -335,7 +335,7 @@ void StandaloneBar::paint (juce::Graphics& g)
     auto& shown = showReference ? reference : player;
 
     TimelineState state;
-    state.live = processor.inputSource.load() == 1;
+    state.live = processor.inputSource.load() == InputSource::liveInput;
     state.activeInput = hasActiveInput();
     state.inputMuted = isInputMuted();
     state.inputLoaded = player.hasFile();

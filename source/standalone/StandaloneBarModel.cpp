@@ -168,7 +168,7 @@ juce::String exportProgressText (float progress)
 //==============================================================================
 void setInputSource (VorantAudioProcessor& processor, bool live)
 {
-    processor.inputSource.exchange (live ? 1 : 0);
+    processor.inputSource.exchange (live ? InputSource::liveInput : InputSource::filePlayer);
     if (live && processor.filePlayer != nullptr)
         processor.filePlayer->pause();
 }

@@ -14,7 +14,6 @@ using namespace vorant::test;
 
 namespace
 {
-constexpr double pi = juce::MathConstants<double>::pi;
 
 struct Export : ::testing::Test
 {
@@ -66,7 +65,7 @@ TEST_F (Export, LinearPhaseKeepsTransientsWhereTheyAre)
 
     auto j = job (in, out);
     j.bands[0] = bell (2000.0f, 6.0f);
-    j.globals.mode = 2;
+    j.globals.mode = vorant::ProcessingMode::linearPhase;
     ASSERT_TRUE (render (j)) << message;
     EXPECT_EQ (message, "Exported impulse (VORANT).wav");
     EXPECT_GE (progress.load(), 1.0f);
@@ -204,7 +203,7 @@ TEST_F (Export, TheJobComesFromTheSettingsAndAlwaysAppliesTheEq)
     auto j = makeExportJob (processor, in, scratch.file ("tone out.wav"));
     EXPECT_FALSE (j.globals.bypass);
     EXPECT_FALSE (j.globals.levelMatch);
-    EXPECT_EQ (j.globals.mode, 1);
+    EXPECT_EQ (j.globals.mode, vorant::ProcessingMode::naturalPhase);
     EXPECT_FLOAT_EQ (j.globals.outputGainDb, -3.0f);
     EXPECT_TRUE (j.bands[4].used);
     EXPECT_FLOAT_EQ (j.bands[4].gain, 6.0f); // gain scale applied, as the engine gets it
@@ -226,8 +225,8 @@ TEST_F (Export, TheExportThreadReportsOnTheMessageThread)
     bool done = false, ok = false;
     juce::String result;
     auto j = job (in, out);
-    j.globals.mode = 2;
-    j.globals.lpres = 2;
+    j.globals.mode = vorant::ProcessingMode::linearPhase;
+    j.globals.lpres = vorant::LinearResolution::high;
     ASSERT_TRUE (renderer.start (j, [&] (bool success, juce::String text)
     {
         EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());

@@ -14,7 +14,6 @@ using namespace vorant::test;
 
 namespace
 {
-constexpr double pi = juce::MathConstants<double>::pi;
 
 std::function<float (int, juce::int64)> sine (double freq, double amplitude, double rate)
 {

@@ -196,7 +196,7 @@ TEST_F (StandaloneActions, OpeningAFileSwitchesToItAndPlays)
 
     setInputSource (processor, true);
     ASSERT_TRUE (openInputFile (processor, makeFile ("a.wav", 3.0), error)) << error;
-    EXPECT_EQ (processor.inputSource.load(), 0);
+    EXPECT_EQ (processor.inputSource.load(), vorant::InputSource::filePlayer);
     EXPECT_TRUE (input().isPlaying());
 
     // Live input pauses the file where it stands; back to the file does not start it.
@@ -210,7 +210,7 @@ TEST_F (StandaloneActions, OpeningAFileSwitchesToItAndPlays)
     // Play from live input switches to the file.
     setInputSource (processor, true);
     EXPECT_TRUE (toggleInputPlayback (processor));
-    EXPECT_EQ (processor.inputSource.load(), 0);
+    EXPECT_EQ (processor.inputSource.load(), vorant::InputSource::filePlayer);
     EXPECT_TRUE (input().isPlaying());
     EXPECT_TRUE (toggleInputPlayback (processor));
     EXPECT_FALSE (input().isPlaying());
@@ -219,7 +219,7 @@ TEST_F (StandaloneActions, OpeningAFileSwitchesToItAndPlays)
     setInputSource (processor, true);
     EXPECT_FALSE (openInputFile (processor, scratch.file ("gone.wav"), error));
     EXPECT_EQ (error, "File not found: " + scratch.file ("gone.wav").getFullPathName());
-    EXPECT_EQ (processor.inputSource.load(), 1);
+    EXPECT_EQ (processor.inputSource.load(), vorant::InputSource::liveInput);
     EXPECT_EQ (input().getFile(), scratch.file ("a.wav"));
 }
 

@@ -72,7 +72,7 @@ TEST_F (Bar, ATimelineClickSeeksTheFile)
     EXPECT_EQ (bar.getTimelineArea(), layoutStandaloneBar (1360, 62).timeline);
 
     ASSERT_TRUE (bar.openFile (song));
-    EXPECT_EQ (processor.inputSource.load(), 0);
+    EXPECT_EQ (processor.inputSource.load(), vorant::InputSource::filePlayer);
     EXPECT_TRUE (processor.filePlayer->isPlaying());
     EXPECT_TRUE (bar.isSupportedAudioFile (scratch.file ("x.flac")));
     EXPECT_FALSE (bar.isSupportedAudioFile (scratch.file ("x.txt")));
@@ -96,7 +96,7 @@ TEST_F (Bar, InRussianTheLongTextsFitOrEndInAnEllipsis)
     window.bar.repaint();
     const auto russian = snapshot (window);
     savePng (russian, folder.getChildFile ("russian-empty.png"));
-    processor.inputSource.store (1);
+    processor.inputSource.store (vorant::InputSource::liveInput);
     window.bar.repaint();
     savePng (snapshot (window), folder.getChildFile ("russian-live.png"));
     i18n::setLanguage ("en", false);
@@ -166,7 +166,7 @@ TEST_F (Bar, EverySkinShowsTheBarReadably)
 
         // Live input (no shell here, so it reads as muted).
         p.referenceActive.store (false);
-        p.inputSource.store (1);
+        p.inputSource.store (vorant::InputSource::liveInput);
         window.bar.repaint();
         image = snapshot (window);
         savePng (image, folder.getChildFile (skin.id + "-live.png"));

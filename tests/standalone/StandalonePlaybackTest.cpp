@@ -68,7 +68,7 @@ TEST_F (Playback, TheFileReplacesTheLiveInputOnlyWhileItIsTheSource)
     EXPECT_NEAR (out.getSample (1, 100), -0.125f, 1.0e-4f);
 
     // Live input: the file neither sounds nor advances.
-    processor.inputSource.store (1);
+    processor.inputSource.store (vorant::InputSource::liveInput);
     const double position = processor.filePlayer->getPosition();
     out = process();
     EXPECT_NEAR (out.getSample (0, 100), 0.75f, 1.0e-4f);
@@ -77,7 +77,7 @@ TEST_F (Playback, TheFileReplacesTheLiveInputOnlyWhileItIsTheSource)
 
 TEST_F (Playback, RefReplacesTheOutputAtItsGain)
 {
-    processor.inputSource.store (1);
+    processor.inputSource.store (vorant::InputSource::liveInput);
     ASSERT_TRUE (processor.referencePlayer->open (referenceFile));
     processor.referencePlayer->play();
     processor.referenceGain.store (0.5f);
