@@ -519,7 +519,10 @@ void EqEngine::applyCharacter (int c, int n) noexcept
             double y = (std::tanh ((x + b) * d) - h) / s;
             if (warm)
             {
-                const double out = r * dcPrevOut[k] + y - dcPrevShaped[k];
+                double out = r * dcPrevOut[k] + y - dcPrevShaped[k];
+                // A non-finite sample would stay in the blocker's feedback for ever.
+                if (! std::isfinite (out))
+                    y = out = 0.0;
                 dcPrevShaped[k] = y;
                 dcPrevOut[k] = out;
                 y = out;
