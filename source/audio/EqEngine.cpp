@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorant
 {
@@ -318,6 +319,9 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
 
         processSubBlock (c, m, sc);
 
+        if (! subBlockIsFinite (c, m))
+            recoverFromNonFiniteOutput (c, m);
+
         if (switchState == SwitchState::steady)
         {
             for (int k = 0; k < c; ++k)
@@ -482,6 +486,29 @@ void EqEngine::processSubBlock (int c, int n, int sc) noexcept
 }
 
 //==============================================================================
+bool EqEngine::subBlockIsFinite (int c, int n) const noexcept
+{
+    // Beyond the float range counts too: the value becomes an infinity when it is written out.
+    constexpr double largest = (double) std::numeric_limits<float>::max();
+    for (int k = 0; k < c; ++k)
+        for (int j = 0; j < n; ++j)
+            if (! (std::abs (wet[k][j]) <= largest))
+                return false;
+    return true;
+}
+
+void EqEngine::recoverFromNonFiniteOutput (int c, int n) noexcept
+{
+    // Silence for this sub-block, and every recursive state cleared so the next one starts
+    // clean; the FIR and delay lines hold only a finite history and clear themselves.
+    for (int k = 0; k < c; ++k)
+        std::fill (wet[k], wet[k] + n, 0.0);
+    reset();
+    for (int k = 0; k < maxChannels; ++k)
+        dcPrevShaped[k] = dcPrevOut[k] = 0.0;
+    ++nonFiniteRecoveries;
+}
+
 void EqEngine::applyCharacter (int c, int n) noexcept
 {
     const auto wanted = choiceAt<Character> (choiceIndex (globals.character));

@@ -97,6 +97,8 @@ public:
     double getLevelMatchGain() const noexcept { return levelMatchGain; }
     /** How many times the curve automatic gain has been computed since construction. */
     int getAutoGainComputations() const noexcept { return autoGainComputations; }
+    /** How many sub-blocks came out non-finite (or beyond float) and were silenced. */
+    int getNonFiniteRecoveries() const noexcept { return nonFiniteRecoveries; }
     /** Whether a FIR kernel still waits to be requested from the builder. */
     bool isKernelPending() const noexcept { return kernelPending; }
     /** The FIR stage, for inspection (its hand-over state may be read from any thread). */
@@ -108,6 +110,9 @@ private:
     void updateModeSwitch() noexcept;
     bool wantsSpectral() const noexcept;
     bool auditionValid (int band) const noexcept;
+
+    bool subBlockIsFinite (int numChannels, int n) const noexcept;
+    void recoverFromNonFiniteOutput (int numChannels, int n) noexcept;
 
     void applyCharacter (int numChannels, int n) noexcept;
     void applyLevelMatch (int numChannels, int n) noexcept;
@@ -172,6 +177,7 @@ private:
     bool preBandActive = false;
 
     int autoGainComputations = 0;
+    int nonFiniteRecoveries = 0;
 
     JUCE_DECLARE_NON_COPYABLE (EqEngine)
 };

@@ -848,3 +848,46 @@ TEST (EqEngine, EveryCharacterRecoversFromNonFiniteInputInEveryMode)
         }
     }
 }
+
+TEST (EqEngine, OutputStaysFiniteWhenTheGainHasNoFloatAndRecoversAfter)
+{
+    // 24 Bells at +30 dB with gain scale 200 % reach the engine at +60 dB each: 1440 dB of
+    // gain, beyond any float. The output is silenced rather than infinite, and plays again
+    // once the bands come back to an audible setting.
+    const int n = 48000;
+    for (auto mode : { zeroLatency, natural, linear })
+    {
+        SCOPED_TRACE (choiceIndex (mode));
+        std::vector<std::pair<int, BandSettings>> loud;
+        for (int i = 0; i < numBands; ++i)
+            loud.push_back ({ i, band (bell, 1000.0f, 60.0f) });
+        Rig rig (loud, modeGlobals (mode, low));
+
+        Channels x (2, std::vector<float> ((size_t) n));
+        for (auto& ch : x)
+            for (int i = 0; i < n; ++i)
+                ch[(size_t) i] = (float) std::sin (twoPi * 1000.0 * i / fs);
+        auto first = x;
+        rig.runAll (first, 512);
+        for (const auto& ch : first)
+            for (float v : ch)
+                ASSERT_TRUE (std::isfinite (v));
+
+        for (int i = 0; i < numBands; ++i)
+            rig.engine->setBand (i, band (bell, 1000.0f, 0.0f));
+        auto second = x;
+        rig.run (second, 0, 512, 512);
+        if (mode != zeroLatency) // the new kernel, requested by that call
+        {
+            ASSERT_TRUE (test::waitUntil ([&] { return rig.engine->getPhaseStage().hasPendingKernel(); }));
+        }
+        rig.run (second, 512, n - 512, 512);
+        double peak = 0.0;
+        for (int i = n / 2; i < n; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (second[0][(size_t) i]));
+            peak = std::max (peak, (double) std::abs (second[0][(size_t) i]));
+        }
+        EXPECT_NEAR (peak, 1.0, 0.01);
+    }
+}
