@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
 
 namespace vorant
 {
@@ -10,5 +12,23 @@ void migrateParameterState (juce::XmlElement& parametersXml);
 
 /** A value rounded to 5 significant digits, halves away from zero; 0 and non-finite values unchanged. */
 double roundToSignificantDigits (double value) noexcept;
+
+/** The deepest element nesting a state chunk may have. The program's own states nest three
+    deep (VORANTState, PARAMETERS, PARAM); the margin is for hand-made ones. */
+constexpr int maxStateNesting = 32;
+
+/** Whether XML text (size bytes, or up to a NUL) is plain markup that JUCE's recursive parser
+    can take on any thread's stack: every tag closed by the next ">" with no "<" inside and its
+    double quotes paired (apostrophes only inside them), elements nested at most maxDepth deep
+    and all closed at the end, comments allowed, and no processing instruction after the
+    declaration, no CDATA and no DTD (JUCE's parser never returns from some instructions, and a
+    DTD's entities expand into elements). A linear scan without recursion. What JUCE writes
+    always passes. */
+bool isSafeXmlMarkup (const char* text, size_t size, int maxDepth) noexcept;
+
+/** The XML of a JUCE state block (AudioProcessor::copyXmlToBinary), or null when the data is
+    none, is cut short, or its text fails isSafeXmlMarkup (with maxStateNesting) or does not
+    parse. Nothing is parsed before the checks pass. Any thread. */
+std::unique_ptr<juce::XmlElement> readStateChunk (const void* data, int sizeInBytes);
 
 } // namespace vorant

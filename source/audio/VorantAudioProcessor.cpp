@@ -352,7 +352,7 @@ void VorantAudioProcessor::setStateInformation (const void* data, int sizeInByte
         startupEnded = true;
         resetToDefault();
 
-        if (auto xml = getXmlFromBinary (data, sizeInBytes); xml != nullptr && xml->hasTagName ("VORANTState"))
+        if (auto xml = readStateChunk (data, sizeInBytes); xml != nullptr && xml->hasTagName ("VORANTState"))
             if (auto* ui = xml->getChildByName ("UI"))
                 for (auto* name : { "editorWidth", "editorHeight", "uiScale", "modules" })
                     if (ui->hasAttribute (name))
@@ -360,7 +360,8 @@ void VorantAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
     }
 
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Read and checked whole before anything is applied: a chunk that fails leaves all as it was.
+    auto xml = readStateChunk (data, sizeInBytes);
     if (xml == nullptr)
         return;
 

@@ -518,3 +518,43 @@ TEST_F (Processor, FlatEqualiserIsADelayByTheReportedLatencyInEveryMode)
         EXPECT_LT (worst, 1e-5) << "mode " << choiceIndex (c.mode) << " lpres " << choiceIndex (c.lpres);
     }
 }
+
+TEST_F (Processor, DeeplyNestedStateIsRefusedOnAHostThreadsStack)
+{
+    // 30000 nested elements (about 200 kB): JUCE's recursive parser would need megabytes of
+    // stack. A host may restore state on a worker thread with a small stack, as here.
+    set ("b01_gain", 4.0f);
+    juce::String open, close;
+    for (int i = 0; i < 30000; ++i)
+    {
+        open << "<a>";
+        close << "</a>";
+    }
+    // The text goes in as it is, not through JUCE's writer (which recurses too).
+    const auto text = "<VORANTState version=\"1\"><UI zoomLow=\"7\">" + open + close + "</UI></VORANTState>";
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    const auto block = out.getMemoryBlock();
+
+    struct Loader : juce::Thread
+    {
+        Loader (VorantAudioProcessor& p, const juce::MemoryBlock& b) : juce::Thread ("state loader", 256 * 1024), processor (p), data (b) {}
+        void run() override
+        {
+            processor.setStateInformation (data.getData(), (int) data.getSize());
+            done = true;
+        }
+        VorantAudioProcessor& processor;
+        const juce::MemoryBlock& data;
+        std::atomic<bool> done { false };
+    } loader (processor, block);
+
+    loader.startThread();
+    ASSERT_TRUE (test::waitUntil ([&] { return loader.done.load(); }));
+    loader.stopThread (1000);
+    EXPECT_FLOAT_EQ (value ("b01_gain"), 4.0f);
+    EXPECT_FALSE (processor.uiState.hasProperty ("zoomLow"));
+}
