@@ -146,4 +146,22 @@ std::unique_ptr<juce::XmlElement> readStateChunk (const void* data, int sizeInBy
     return juce::parseXML (juce::String::fromUTF8 (text, length));
 }
 
+void sanitiseParameterValues (juce::XmlElement& x, juce::AudioProcessorValueTreeState& tree)
+{
+    for (auto* param : x.getChildWithTagNameIterator ("PARAM"))
+    {
+        auto* p = tree.getParameter (param->getStringAttribute ("id"));
+        if (p == nullptr)
+            continue;
+
+        const auto& range = p->getNormalisableRange();
+        const double v = param->hasAttribute ("value") ? param->getDoubleAttribute ("value") : std::nan ("");
+
+        if (! std::isfinite (v))
+            param->setAttribute ("value", (double) p->convertFrom0to1 (p->getValue()));
+        else if (v < range.start || v > range.end)
+            param->setAttribute ("value", (double) range.snapToLegalValue (juce::jlimit (range.start, range.end, (float) v)));
+    }
+}
+
 } // namespace vorant

@@ -323,6 +323,8 @@ void VorantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     if (auto p = parameters.copyState().createXml())
     {
+        sanitiseParameterValues (*p, parameters);
+
         for (auto* param : p->getChildIterator())
         {
             if (! param->hasAttribute ("value"))
@@ -390,6 +392,7 @@ void VorantAudioProcessor::setStateInformation (const void* data, int sizeInByte
     {
         juce::XmlElement copy (*params);
         migrateParameterState (copy);
+        sanitiseParameterValues (copy, parameters);
         parameters.replaceState (juce::ValueTree::fromXml (copy));
 
         for (auto* p : getParameters())

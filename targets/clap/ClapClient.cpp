@@ -669,6 +669,10 @@ private:
         if (index < 0)
             return;
 
+        // A NaN or an infinity from the host is no value: the parameter keeps its own.
+        if (! std::isfinite (change.value))
+            return;
+
         auto& p = params[(size_t) index];
         const auto value = normalised (p, change.value);
 
@@ -710,7 +714,8 @@ private:
                 e.port_index = -1;
                 e.channel = -1;
                 e.key = -1;
-                e.value = plain (params[i], outgoingValue[i].load());
+                auto v = outgoingValue[i].load();
+                e.value = plain (params[i], std::isfinite (v) ? v : params[i].parameter->getValue());
                 sent &= out->try_push (out, &e.header);
             }
 
@@ -958,7 +963,12 @@ private:
         if (index < 0)
             return false;
 
-        value = plain (params[(size_t) index], params[(size_t) index].parameter->getValue());
+        const auto& p = params[(size_t) index];
+        value = plain (p, p.parameter->getValue());
+
+        if (! std::isfinite (value))
+            value = p.defaultValue;
+
         return true;
     }
 

@@ -63,3 +63,40 @@ TEST (HostState, MarkupCheckPassesWhatJuceWritesAndStopsWhatItsParserCannotTake)
     const char withNul[] = "<a></a>\0<b>";
     EXPECT_TRUE (isSafeXmlMarkup (withNul, sizeof (withNul), maxStateNesting));
 }
+
+TEST (HostState, ParameterValuesComeOutFiniteAndInRange)
+{
+    VorantAudioProcessor processor;
+    setParameterValue (processor.parameters, "b01_gain", 4.0f);
+    setParameterValue (processor.parameters, "b01_freq", 500.0f);
+    setParameterValue (processor.parameters, "mode", 1.0f);
+
+    struct Case { const char* id; const char* value; double expected; };
+    const Case cases[] { { "b01_gain", "nan", 4.0 },    { "b01_freq", "inf", 500.0 }, { "mode", nullptr, 1.0 },
+                         { "b02_gain", "1e30", 30.0 },  { "b02_freq", "-5", 10.0 },  { "b02_q", "1e-9", 0.025 },
+                         { "b03_gain", "-6.5", -6.5 },  { "character", "7", 2.0 },   { "b04_used", "-inf", 0.0 } };
+
+    juce::XmlElement x ("PARAMETERS");
+    for (const auto& c : cases)
+    {
+        auto* p = x.createNewChildElement ("PARAM");
+        p->setAttribute ("id", c.id);
+        if (c.value != nullptr)
+            p->setAttribute ("value", c.value);
+    }
+    x.createNewChildElement ("PARAM")->setAttribute ("id", "unknown");
+
+    sanitiseParameterValues (x, processor.parameters);
+
+    int i = 0;
+    for (auto* p : x.getChildWithTagNameIterator ("PARAM"))
+    {
+        if (i < (int) std::size (cases))
+        {
+            EXPECT_NEAR (p->getDoubleAttribute ("value", std::nan ("")), cases[i].expected, 1e-6 * std::abs (cases[i].expected) + 1e-6)
+                << cases[i].id;
+            ++i;
+        }
+    }
+    EXPECT_EQ (i, (int) std::size (cases));
+}

@@ -558,3 +558,54 @@ TEST_F (Processor, DeeplyNestedStateIsRefusedOnAHostThreadsStack)
     EXPECT_FLOAT_EQ (value ("b01_gain"), 4.0f);
     EXPECT_FALSE (processor.uiState.hasProperty ("zoomLow"));
 }
+
+TEST_F (Processor, StateValuesThatAreNotNumbersOrOutOfRangeNeverReachTheParameters)
+{
+    set ("b01_gain", 4.0f);
+    set ("b01_freq", 500.0f);
+    set ("outputGain", -3.0f);
+    const float gain = value ("b01_gain"), freq = value ("b01_freq"), output = value ("outputGain");
+
+    auto xml = stateXml (saveState());
+    ASSERT_NE (xml, nullptr);
+    const std::pair<const char*, const char*> edits[] { { "b01_gain", "nan" }, { "b01_freq", "inf" }, { "outputGain", nullptr },
+                                                        { "b02_freq", "1e30" }, { "b02_q", "-3" }, { "b03_gain", "-1e300" } };
+    for (auto* p : xml->getChildByName ("PARAMETERS")->getChildIterator())
+        for (auto [id, v] : edits)
+            if (p->getStringAttribute ("id") == id)
+            {
+                if (v == nullptr)
+                    p->removeAttribute ("value");
+                else
+                    p->setAttribute ("value", v);
+            }
+
+    const auto edited = stateBlock (*xml);
+    processor.setStateInformation (edited.getData(), (int) edited.getSize());
+
+    EXPECT_EQ (value ("b01_gain"), gain);
+    EXPECT_EQ (value ("b01_freq"), freq);
+    EXPECT_EQ (value ("outputGain"), output);
+    EXPECT_FLOAT_EQ (value ("b02_freq"), 40000.0f);
+    EXPECT_FLOAT_EQ (value ("b02_q"), 0.025f);
+    EXPECT_FLOAT_EQ (value ("b03_gain"), -30.0f);
+
+    // What the host reads and what a new save holds: finite, in range, every value present.
+    for (auto* p : processor.getParameters())
+        EXPECT_TRUE (std::isfinite (p->getValue()) && p->getValue() >= 0.0f && p->getValue() <= 1.0f) << p->getName (64);
+
+    auto resaved = stateXml (saveState());
+    ASSERT_NE (resaved, nullptr);
+    int count = 0;
+    for (auto* p : resaved->getChildByName ("PARAMETERS")->getChildIterator())
+    {
+        auto* parameter = processor.parameters.getParameter (p->getStringAttribute ("id"));
+        ASSERT_NE (parameter, nullptr);
+        ASSERT_TRUE (p->hasAttribute ("value")) << p->getStringAttribute ("id");
+        const auto v = (float) p->getDoubleAttribute ("value");
+        const auto& range = parameter->getNormalisableRange();
+        EXPECT_TRUE (std::isfinite (v) && v >= range.start && v <= range.end) << p->getStringAttribute ("id") << " " << v;
+        ++count;
+    }
+    EXPECT_EQ (count, processor.getParameters().size());
+}

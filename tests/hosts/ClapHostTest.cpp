@@ -1128,4 +1128,23 @@ TEST_F (ClapClientEdits, LatencyChangeWhileActiveAsksForARestartOnce)
     EXPECT_EQ (plugin.latency->get (plugin.plugin), 64u);
 }
 
+TEST_F (ClapHost, NonFiniteValuesFromTheHostNeverReachTheParameters)
+{
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    plugin.set ({ { "b01_gain", 5.0 }, { "b01_freq", 800.0 } });
+    plugin.set ({ { "b01_gain", std::nan ("") }, { "b01_freq", INFINITY } });
+    EXPECT_NEAR (plugin.value ("b01_gain"), 5.0, 1.0e-4);
+    EXPECT_NEAR (plugin.value ("b01_freq"), 800.0, 0.01);
+
+    for (uint32_t i = 0; i < plugin.params->count (plugin.plugin); ++i)
+    {
+        clap_param_info info {};
+        plugin.params->get_info (plugin.plugin, i, &info);
+        double v = std::nan ("");
+        ASSERT_TRUE (plugin.params->get_value (plugin.plugin, info.id, &v));
+        ASSERT_TRUE (std::isfinite (v) && v >= info.min_value && v <= info.max_value) << info.name;
+    }
+}
+
 } // namespace
