@@ -146,6 +146,18 @@ std::unique_ptr<juce::XmlElement> readStateChunk (const void* data, int sizeInBy
     return juce::parseXML (juce::String::fromUTF8 (text, length));
 }
 
+bool stateChunkApplies (const void* data, int sizeInBytes)
+{
+    const auto xml = readStateChunk (data, sizeInBytes);
+    if (xml == nullptr)
+        return false;
+
+    if (xml->hasTagName ("VORANTState"))
+        return xml->getChildByName ("PARAMETERS") != nullptr || xml->getChildByName ("UI") != nullptr;
+
+    return xml->hasTagName ("PARAMETERS");
+}
+
 void sanitiseParameterValues (juce::XmlElement& x, juce::AudioProcessorValueTreeState& tree)
 {
     for (auto* param : x.getChildWithTagNameIterator ("PARAM"))

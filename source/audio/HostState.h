@@ -31,6 +31,10 @@ bool isSafeXmlMarkup (const char* text, size_t size, int maxDepth) noexcept;
     parse. Nothing is parsed before the checks pass. Any thread. */
 std::unique_ptr<juce::XmlElement> readStateChunk (const void* data, int sizeInBytes);
 
+/** Whether setStateInformation would take anything from the chunk: a readable "VORANTState"
+    holding the parameters or the "UI" tree, or a bare parameter tree. */
+bool stateChunkApplies (const void* data, int sizeInBytes);
+
 /** Gives every "PARAM" child of a "PARAMETERS" element whose id the tree knows a finite value
     inside its parameter's range: a number outside the range is limited to it, and a missing or
     non-finite value becomes the parameter's current one. So neither a loaded state nor a saved

@@ -165,8 +165,9 @@ class Instance final : private juce::AudioProcessorListener,
                        private juce::ComponentListener
 {
 public:
-    Instance (const clap_host* hostIn, const clap_plugin_descriptor* descriptor, ProcessorCreator createIn)
-        : host (hostIn), create (createIn)
+    Instance (const clap_host* hostIn, const clap_plugin_descriptor* descriptor, ProcessorCreator createIn,
+              StateLoader loadStateIn)
+        : host (hostIn), create (createIn), stateLoader (loadStateIn)
     {
         plugin.desc = descriptor;
         plugin.plugin_data = this;
@@ -1067,14 +1068,37 @@ private:
             data.write (chunk.data(), (size_t) n);
         }
 
+        // The whole chunk is in hand before anything of it is applied; the processor takes
+        // all of it or nothing.
+        if (data.getDataSize() == 0 || data.getDataSize() > (size_t) std::numeric_limits<int>::max())
+            return false;
+
+        bool taken = true;
+
         {
             const juce::ScopedValueSetter<bool> fromHost (applyingHostChange, true);
-            processor->setStateInformation (data.getData(), (int) data.getDataSize());
+
+            if (stateLoader != nullptr)
+                taken = stateLoader (*processor, data.getData(), (int) data.getDataSize());
+            else
+                processor->setStateInformation (data.getData(), (int) data.getDataSize());
         }
 
-        if (hostParams != nullptr)
+        if (taken && hostParams != nullptr)
             hostParams->rescan (host, clapParamRescanValues | clapParamRescanText);
 
+        return taken;
+    }
+
+    //==========================================================================
+    // render
+
+    bool setRenderMode (int32_t mode)
+    {
+        if (mode != clapRenderRealtime && mode != clapRenderOffline)
+            return false;
+
+        processor->setNonRealtime (mode == clapRenderOffline);
         return true;
     }
 
@@ -1253,6 +1277,7 @@ private:
     // The JUCE runtime (message manager on the host's main thread) lives as long as any instance.
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     ProcessorCreator create;
+    StateLoader stateLoader;
     std::unique_ptr<juce::AudioProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 
@@ -1476,12 +1501,13 @@ void EventLoopBridge::sync()
 } // namespace
 
 //==============================================================================
-const clap_plugin* createClapPlugin (const clap_host* host, const clap_plugin_descriptor* descriptor, ProcessorCreator create)
+const clap_plugin* createClapPlugin (const clap_host* host, const clap_plugin_descriptor* descriptor, ProcessorCreator create,
+                                     StateLoader loadState)
 {
     if (host == nullptr || descriptor == nullptr || create == nullptr || host->clap_version.major < 1)
         return nullptr;
 
-    return &(new Instance (host, descriptor, create))->plugin;
+    return &(new Instance (host, descriptor, create, loadState))->plugin;
 }
 
 } // namespace vorant::clap

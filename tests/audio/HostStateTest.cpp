@@ -9,6 +9,17 @@ using namespace vorant;
 
 namespace
 {
+juce::MemoryBlock blockOfText (const juce::String& text)
+{
+    // The layout copyXmlToBinary writes: magic number, text length, text, NUL.
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
 juce::String nested (int levels)
 {
     juce::String open, close;
@@ -62,6 +73,34 @@ TEST (HostState, MarkupCheckPassesWhatJuceWritesAndStopsWhatItsParserCannotTake)
 
     const char withNul[] = "<a></a>\0<b>";
     EXPECT_TRUE (isSafeXmlMarkup (withNul, sizeof (withNul), maxStateNesting));
+}
+
+TEST (HostState, ChunksThatAreCutShortDamagedOrForeignAreNotRead)
+{
+    VorantAudioProcessor processor;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    ASSERT_NE (readStateChunk (state.getData(), (int) state.getSize()), nullptr);
+    EXPECT_TRUE (stateChunkApplies (state.getData(), (int) state.getSize()));
+
+    // Every cut but the final NUL's.
+    for (int size = 0; size < (int) state.getSize() - 1; size += 1 + size / 16)
+        EXPECT_FALSE (stateChunkApplies (state.getData(), size)) << size;
+    EXPECT_TRUE (stateChunkApplies (state.getData(), (int) state.getSize() - 1));
+
+    const auto deep = blockOfText (nested (30000));
+    EXPECT_EQ (readStateChunk (deep.getData(), (int) deep.getSize()), nullptr);
+
+    struct Case { juce::String text; bool applies; };
+    const Case cases[] { { "<VORANTState version=\"1\"/>", false },
+                         { "<VORANTState><UI a=\"1\"/></VORANTState>", true },
+                         { "<PARAMETERS/>", true },
+                         { "<Other><PARAMETERS/></Other>", false } };
+    for (const auto& c : cases)
+    {
+        const auto block = blockOfText (c.text);
+        EXPECT_EQ (stateChunkApplies (block.getData(), (int) block.getSize()), c.applies) << c.text;
+    }
 }
 
 TEST (HostState, ParameterValuesComeOutFiniteAndInRange)

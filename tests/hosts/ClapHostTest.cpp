@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -1145,6 +1146,57 @@ TEST_F (ClapHost, NonFiniteValuesFromTheHostNeverReachTheParameters)
         ASSERT_TRUE (plugin.params->get_value (plugin.plugin, info.id, &v));
         ASSERT_TRUE (std::isfinite (v) && v >= info.min_value && v <= info.max_value) << info.name;
     }
+}
+
+TEST_F (ClapHost, StateLoadTakesAWholeChunkOrNothing)
+{
+    ByteStreams good;
+    {
+        Instance a;
+        ASSERT_TRUE (a.ready);
+        a.set ({ { "b01_used", 1.0 }, { "b01_gain", 9.0 }, { "b02_used", 1.0 }, { "b02_gain", -7.0 }, { "outputGain", -2.0 } });
+        ASSERT_TRUE (a.state->save (a.plugin, &good.out));
+    }
+    ASSERT_GT (good.bytes.size(), 100u);
+
+    Instance b;
+    ASSERT_TRUE (b.ready);
+    b.set ({ { "b01_gain", 3.0 } });
+    const auto load = [&] (std::vector<uint8_t> bytes)
+    {
+        ByteStreams s;
+        s.bytes = std::move (bytes);
+        return b.state->load (b.plugin, &s.in);
+    };
+    const auto near = [] (double a, double b) { return std::abs (a - b) < 1.0e-4; };
+    const auto unchanged = [&] { return near (b.value ("b01_gain"), 3.0) && near (b.value ("outputGain"), 0.0) && near (b.value ("b02_gain"), 0.0); };
+    ASSERT_TRUE (unchanged());
+
+    EXPECT_FALSE (load ({}));
+    EXPECT_TRUE (unchanged());
+
+    // Every cut: the bands before the cut are never applied.
+    for (size_t size = 1; size + 1 < good.bytes.size(); size += 1 + size / 8)
+    {
+        EXPECT_FALSE (load ({ good.bytes.begin(), good.bytes.begin() + (long) size })) << size;
+        ASSERT_TRUE (unchanged()) << "cut at " << size;
+    }
+
+    std::mt19937 random (12);
+    for (int trial = 0; trial < 200; ++trial)
+    {
+        std::vector<uint8_t> noise ((size_t) (random() % 4096));
+        for (auto& v : noise)
+            v = (uint8_t) random();
+        if (trial % 2 == 0 && noise.size() >= 8)
+            std::memcpy (noise.data(), good.bytes.data(), 8); // the right header, a wrong body
+        EXPECT_FALSE (load (noise)) << "trial " << trial;
+        ASSERT_TRUE (unchanged()) << "trial " << trial;
+    }
+
+    EXPECT_TRUE (load (good.bytes));
+    EXPECT_NEAR (b.value ("b01_gain"), 9.0, 1.0e-4);
+    EXPECT_NEAR (b.value ("b02_gain"), -7.0, 1.0e-4);
 }
 
 } // namespace
