@@ -259,11 +259,15 @@ private:
         reportedLatency = (uint32_t) juce::jmax (0, processor->getLatencySamples());
 
         // JUCE's messages are serviced through the host's fd callbacks, or failing that by
-        // polling from a host timer.
+        // polling from a host timer, or failing that from main-thread callbacks that the
+        // audio thread asks for while the plug-in processes (so a latency change still
+        // reaches the message thread, which asks the host for the restart).
         if (hostFd != nullptr)
             EventLoopBridge::addDriver (*this);
         else if (hostTimer != nullptr && ! hostTimer->register_timer (host, timerPeriodMs, &timerId))
             timerId = clapInvalidId;
+
+        pollFromCallbacks = hostFd == nullptr && timerId == clapInvalidId;
 
         return true;
     }
@@ -418,6 +422,8 @@ private:
 
         processor->setRateAndBufferSizeDetails (sampleRate, (int) maxFrames);
         processor->prepareToPlay (sampleRate, (int) maxFrames);
+        callbackIntervalFrames = (uint32_t) juce::jmax (1.0, sampleRate * timerPeriodMs / 1000.0);
+        framesSinceCallback = 0;
 
         const auto tail = processor->getTailLengthSeconds();
         tailSamples = std::isfinite (tail) && tail * sampleRate < 4.0e9 ? (uint32_t) juce::jmax (0.0, tail * sampleRate)
@@ -434,9 +440,10 @@ private:
         if (! active)
             return;
 
+        // The host hears of a latency changed meanwhile when it activates the plug-in again:
+        // the protocol allows the report only then.
         processor->releaseResources();
         active = false;
-        reportLatencyIfChanged();
     }
 
     void reset()
@@ -445,10 +452,10 @@ private:
             processor->reset();
     }
 
+    // Inside activate() only.
     void reportLatencyIfChanged()
     {
         const auto latency = (uint32_t) juce::jmax (0, processor->getLatencySamples());
-        latencyDirty = false;
 
         if (latency != reportedLatency)
         {
@@ -469,6 +476,7 @@ private:
         playHead.update (p.transport, p.steady_time);
 
         const auto frames = p.frames_count;
+        requestPollIfDue (frames);
         const uint32_t numEvents = p.in_events != nullptr ? p.in_events->size (p.in_events) : 0;
         uint32_t nextEvent = 0;
 
@@ -511,6 +519,22 @@ private:
         finishChannels (p);
         sendOutgoing (p.out_events);
         return clapProcessContinue;
+    }
+
+    // A host with neither fds nor timers for the plug-in runs JUCE's messages from
+    // on_main_thread, asked for about every timer period of audio. Audio thread.
+    void requestPollIfDue (uint32_t frames)
+    {
+        if (! pollFromCallbacks)
+            return;
+
+        framesSinceCallback += frames;
+
+        if (framesSinceCallback >= callbackIntervalFrames && ! pollRequested.exchange (true))
+        {
+            framesSinceCallback = 0;
+            host->request_callback (host);
+        }
     }
 
     // Points the JUCE buffer's channels at the host's main output (copying the input there when
@@ -776,14 +800,10 @@ private:
 
         if (details.latencyChanged)
         {
-            latencyDirty = true;
-
             // The latency may change only while deactivated: an active plug-in asks for a restart
-            // and reports the new figure from activate().
+            // and reports the new figure from activate(); an inactive one reports it there too.
             if (active && ! restartRequested.exchange (true))
                 host->request_restart (host);
-            else
-                callback = true;
         }
 
         if (details.parameterInfoChanged)
@@ -806,8 +826,8 @@ private:
     {
         EventLoopBridge::syncIfNeeded();
 
-        if (latencyDirty && ! active)
-            reportLatencyIfChanged();
+        if (pollFromCallbacks && pollRequested.exchange (false))
+            dispatchMessages();
 
         if (paramInfoDirty.exchange (false) && hostParams != nullptr)
             hostParams->rescan (host, clapParamRescanValues | clapParamRescanText);
@@ -1254,9 +1274,12 @@ private:
     //==========================================================================
     void onTimer (clap_id id)
     {
-        if (id != timerId)
-            return;
+        if (id == timerId)
+            dispatchMessages();
+    }
 
+    void dispatchMessages()
+    {
         for (uint32_t i = 0; i < maxDispatchPerTick && juce::dispatchNextMessageOnSystemQueue (true); ++i)
         {
         }
@@ -1311,7 +1334,9 @@ private:
     uint32_t tailSamples = 0;
 
     uint32_t reportedLatency = 0;
-    std::atomic<bool> latencyDirty { false };
+    bool pollFromCallbacks = false;
+    std::atomic<bool> pollRequested { false };
+    uint32_t callbackIntervalFrames = 1, framesSinceCallback = 0;
     std::atomic<bool> restartRequested { false };
     std::atomic<bool> paramInfoDirty { false };
     std::atomic<bool> stateDirty { false };

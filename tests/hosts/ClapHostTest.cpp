@@ -104,7 +104,7 @@ struct TestHost
         if (name == clapExtState)          return &state;
         if (name == clapExtThreadCheck)    return &threadCheck;
         if (name == clapExtPosixFdSupport) return offerFdSupport ? &fdSupport : nullptr;
-        if (name == clapExtTimerSupport)   return &timerSupport;
+        if (name == clapExtTimerSupport)   return offerTimerSupport ? &timerSupport : nullptr;
         if (name == clapExtGui)            return &gui;
         return nullptr;
     }
@@ -122,6 +122,7 @@ struct TestHost
     clap_id nextTimer = 1;
     bool mainThreadViolation = false;
     bool offerFdSupport = true;
+    bool offerTimerSupport = true;
 
     void checkMainThread() { mainThreadViolation |= std::this_thread::get_id() != mainThread; }
 
@@ -270,9 +271,10 @@ class Instance
 {
 public:
     explicit Instance (const char* modulePath = VORANT_CLAP_PATH, const char* pluginId = vorant::identity::clapId,
-                       bool hostOffersFds = true)
+                       bool hostOffersFds = true, bool hostOffersTimers = true)
     {
         testHost.offerFdSupport = hostOffersFds;
+        testHost.offerTimerSupport = hostOffersTimers;
         auto& module = Module::get (modulePath);
         plugin = module.factory->create_plugin (module.factory, &testHost.host, pluginId);
 
@@ -1014,9 +1016,8 @@ TEST_F (ClapClientEdits, MessageThreadGestureReachesTheHostInOrder)
     ASSERT_TRUE (plugin.ready);
     plugin.set ({ { "poke", 1.0 } });
 
-    // The gesture, then the latency change it comes with, arrive through the message loop.
-    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.latencyChanges >= 1; }));
-    EXPECT_GE (plugin.testHost.flushRequests, 1) << "the plug-in must ask the host for a flush";
+    // The gesture arrives through the message loop.
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.flushRequests >= 1; })) << "the plug-in must ask the host for a flush";
 
     EventList out;
     plugin.params->flush (plugin.plugin, nullptr, &out.output);
@@ -1047,10 +1048,14 @@ TEST_F (ClapClientEdits, MessageThreadGestureReachesTheHostInOrder)
     plugin.params->flush (plugin.plugin, nullptr, &again.output);
     EXPECT_TRUE (again.events.empty());
 
-    // Its latency changed while deactivated: the host hears of it on the main thread.
+    // Its latency changed while deactivated: the host hears of it when it activates, the only
+    // time latency changed() is allowed.
+    plugin.pumpTurns (4);
+    EXPECT_EQ (plugin.testHost.latencyChanges, 0);
+    EXPECT_FALSE (plugin.testHost.restartRequested);
+    ASSERT_TRUE (plugin.activate (48000.0, 256));
     EXPECT_EQ (plugin.latency->get (plugin.plugin), 64u);
     EXPECT_EQ (plugin.testHost.latencyChanges, 1);
-    EXPECT_FALSE (plugin.testHost.restartRequested);
     EXPECT_FALSE (plugin.testHost.mainThreadViolation);
 }
 
@@ -1129,22 +1134,37 @@ TEST_F (ClapClientEdits, LatencyChangeWhileActiveAsksForARestartOnce)
     EXPECT_EQ (plugin.latency->get (plugin.plugin), 64u);
 }
 
-TEST_F (ClapHost, NonFiniteValuesFromTheHostNeverReachTheParameters)
+TEST_F (ClapHost, LatencyChangeBringsARestartWhateverTheHostOffers)
 {
-    Instance plugin;
-    ASSERT_TRUE (plugin.ready);
-    plugin.set ({ { "b01_gain", 5.0 }, { "b01_freq", 800.0 } });
-    plugin.set ({ { "b01_gain", std::nan ("") }, { "b01_freq", INFINITY } });
-    EXPECT_NEAR (plugin.value ("b01_gain"), 5.0, 1.0e-4);
-    EXPECT_NEAR (plugin.value ("b01_freq"), 800.0, 0.01);
-
-    for (uint32_t i = 0; i < plugin.params->count (plugin.plugin); ++i)
+    // fds and timers, timers only, neither: the restart is asked for on the main thread, the
+    // host hears latency changed() only inside activate, and then reads the new figure.
+    for (auto [fds, timers] : { std::pair { true, true }, std::pair { false, true }, std::pair { false, false } })
     {
-        clap_param_info info {};
-        plugin.params->get_info (plugin.plugin, i, &info);
-        double v = std::nan ("");
-        ASSERT_TRUE (plugin.params->get_value (plugin.plugin, info.id, &v));
-        ASSERT_TRUE (std::isfinite (v) && v >= info.min_value && v <= info.max_value) << info.name;
+        SCOPED_TRACE (::testing::Message() << "fds " << fds << ", timers " << timers);
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, fds, timers);
+        ASSERT_TRUE (plugin.ready);
+        ASSERT_TRUE (plugin.activate (48000.0, 256));
+        ASSERT_EQ (plugin.latency->get (plugin.plugin), 0u);
+
+        EventList events;
+        events.value (idOf ("mode"), 1.0, 0);
+        plugin.process (sine (2, 256, 440.0, 48000.0, 0.1f), 256, &events);
+
+        const auto input = sine (2, 256, 440.0, 48000.0, 0.1f);
+        EXPECT_TRUE (plugin.pumpUntil ([&] {
+            plugin.process (input, 256); // a host keeps processing until it restarts the plug-in
+            return plugin.testHost.restartRequested;
+        }));
+        EXPECT_EQ (plugin.testHost.latencyChanges, 0);
+
+        plugin.deactivate();
+        plugin.pumpTurns (4);
+        EXPECT_EQ (plugin.testHost.latencyChanges, 0) << "latency changed() from outside activate";
+
+        ASSERT_TRUE (plugin.activate (48000.0, 256));
+        EXPECT_EQ (plugin.testHost.latencyChanges, 1);
+        EXPECT_EQ (plugin.latency->get (plugin.plugin), 1280u);
+        EXPECT_FALSE (plugin.testHost.mainThreadViolation);
     }
 }
 
@@ -1197,6 +1217,25 @@ TEST_F (ClapHost, StateLoadTakesAWholeChunkOrNothing)
     EXPECT_TRUE (load (good.bytes));
     EXPECT_NEAR (b.value ("b01_gain"), 9.0, 1.0e-4);
     EXPECT_NEAR (b.value ("b02_gain"), -7.0, 1.0e-4);
+}
+
+TEST_F (ClapHost, NonFiniteValuesFromTheHostNeverReachTheParameters)
+{
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    plugin.set ({ { "b01_gain", 5.0 }, { "b01_freq", 800.0 } });
+    plugin.set ({ { "b01_gain", std::nan ("") }, { "b01_freq", INFINITY } });
+    EXPECT_NEAR (plugin.value ("b01_gain"), 5.0, 1.0e-4);
+    EXPECT_NEAR (plugin.value ("b01_freq"), 800.0, 0.01);
+
+    for (uint32_t i = 0; i < plugin.params->count (plugin.plugin); ++i)
+    {
+        clap_param_info info {};
+        plugin.params->get_info (plugin.plugin, i, &info);
+        double v = std::nan ("");
+        ASSERT_TRUE (plugin.params->get_value (plugin.plugin, info.id, &v));
+        ASSERT_TRUE (std::isfinite (v) && v >= info.min_value && v <= info.max_value) << info.name;
+    }
 }
 
 } // namespace
