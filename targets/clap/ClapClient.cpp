@@ -993,22 +993,68 @@ private:
         return true;
     }
 
+    // The parameter's text with its unit: "1.00k" and "Hz" read "1.00 kHz", "+3.00" and "dB" "+3.00 dB".
+    juce::String displayText (const Parameter& p, float normalisedValue) const
+    {
+        auto text = p.parameter->getText (normalisedValue, 1024);
+        const auto label = p.parameter->getLabel();
+
+        if (label.isEmpty() || text.endsWith (label))
+            return text;
+
+        if (text.length() > 1 && text.getLastCharacter() == 'k' && juce::CharacterFunctions::isDigit (text[text.length() - 2]))
+            return text.dropLastCharacters (1) + " k" + label;
+
+        return text + " " + label;
+    }
+
     bool valueToText (clap_id id, double value, char* out, uint32_t capacity) const
     {
         const int index = indexForId (id);
 
-        if (index < 0 || out == nullptr || capacity == 0)
+        if (index < 0 || out == nullptr || capacity == 0 || ! std::isfinite (value))
             return false;
 
         const auto& p = params[(size_t) index];
-        auto text = p.parameter->getText (normalised (p, value), (int) capacity - 1);
-        const auto label = p.parameter->getLabel();
-
-        if (label.isNotEmpty() && ! text.endsWith (label))
-            text << " " << label;
-
-        copyString (out, capacity, text);
+        copyString (out, capacity, displayText (p, normalised (p, value)));
         return true;
+    }
+
+    static juce::String squashed (const juce::String& text) { return text.removeCharacters (" ").toLowerCase(); }
+
+    // Whether `typed` is the text the parameter shows for this value, with its unit or without.
+    bool showsAs (const Parameter& p, float normalisedValue, const juce::String& typed) const
+    {
+        const auto t = squashed (typed);
+        return squashed (displayText (p, normalisedValue)) == t || squashed (p.parameter->getText (normalisedValue, 1024)) == t;
+    }
+
+    // The normalised grid cannot hold every value a text names (10.0 kHz lands on 9999.999,
+    // which reads "10.00 kHz"). A neighbour a few steps away that, once the host has sent it
+    // back, still reads as the text typed is taken instead: a text comes back as itself.
+    float faithfulNormalised (const Parameter& p, float n, const juce::String& typed) const
+    {
+        const auto faithful = [&] (float c)
+        { return c >= 0.0f && c <= 1.0f && showsAs (p, c, typed) && showsAs (p, normalised (p, plain (p, c)), typed); };
+
+        if (faithful (n))
+            return n;
+
+        float up = n, down = n;
+
+        for (int i = 0; i < 16; ++i)
+        {
+            up = std::nextafter (up, 2.0f);
+            down = std::nextafter (down, -1.0f);
+
+            if (faithful (up))
+                return up;
+
+            if (faithful (down))
+                return down;
+        }
+
+        return n;
     }
 
     bool textToValue (clap_id id, const char* text, double& value) const
@@ -1019,14 +1065,45 @@ private:
             return false;
 
         const auto& p = params[(size_t) index];
-        auto input = juce::String::fromUTF8 (text).trim();
+        const auto typed = juce::String::fromUTF8 (text).trim();
+        auto input = typed;
         const auto label = p.parameter->getLabel();
 
         if (label.isNotEmpty() && input.endsWithIgnoreCase (label))
             input = input.dropLastCharacters (label.length()).trim();
 
-        value = plain (p, p.parameter->getValueForText (input));
-        return true;
+        const bool number = input.containsAnyOf ("0123456789");
+        float n = 0.0f;
+
+        if ((p.flags & clapParamIsStepped) != 0)
+        {
+            // A stepped parameter reads one of its own value texts, or its value as a number.
+            if (number && input.containsOnly ("0123456789.-+ "))
+            {
+                n = normalised (p, input.getDoubleValue());
+            }
+            else
+            {
+                n = p.parameter->getValueForText (input);
+
+                if (! showsAs (p, n, typed) && ! showsAs (p, n, input))
+                    return false;
+            }
+        }
+        else
+        {
+            // Numbers and note names carry a digit; a text without one names no value.
+            if (! number)
+                return false;
+
+            n = faithfulNormalised (p, p.parameter->getValueForText (input), typed);
+        }
+
+        if (! std::isfinite (n))
+            return false;
+
+        value = plain (p, n);
+        return std::isfinite (value);
     }
 
     void flush (const clap_input_events* in, const clap_output_events* out)

@@ -1219,6 +1219,46 @@ TEST_F (ClapHost, StateLoadTakesAWholeChunkOrNothing)
     EXPECT_NEAR (b.value ("b02_gain"), -7.0, 1.0e-4);
 }
 
+TEST_F (ClapHost, TextsComeBackAsThemselvesAndNonsenseIsRefused)
+{
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    const auto text = [&] (const char* id, double v)
+    {
+        char t[64] {};
+        EXPECT_TRUE (plugin.params->value_to_text (plugin.plugin, idOf (id), v, t, sizeof (t)));
+        return std::string (t);
+    };
+
+    EXPECT_EQ (text ("b01_freq", 1000.0), "1.00 kHz");
+    EXPECT_EQ (text ("b01_freq", 250.0), "250 Hz");
+
+    // Typed texts as a user writes them, and each text the plug-in shows: the value read
+    // back shows the same text again.
+    for (const char* typed : { "10.0k Hz", "10 kHz", "1.00 kHz", "10000", "2.5k", "440 Hz" })
+    {
+        double v = 0.0;
+        ASSERT_TRUE (plugin.params->text_to_value (plugin.plugin, idOf ("b01_freq"), typed, &v)) << typed;
+        const auto shown = text ("b01_freq", v);
+        double again = 0.0;
+        ASSERT_TRUE (plugin.params->text_to_value (plugin.plugin, idOf ("b01_freq"), shown.c_str(), &again)) << shown;
+        EXPECT_EQ (text ("b01_freq", again), shown) << typed;
+    }
+    double ten = 0.0;
+    ASSERT_TRUE (plugin.params->text_to_value (plugin.plugin, idOf ("b01_freq"), "10.0k Hz", &ten));
+    EXPECT_EQ (text ("b01_freq", ten), "10.0 kHz");
+
+    struct Refused { const char* id; const char* text; };
+    for (auto [id, typed] : { Refused { "b01_freq", "abc" }, Refused { "b01_freq", "" }, Refused { "outputGain", "loud" },
+                              Refused { "mode", "Sideways" }, Refused { "b01_gain", "nan" } })
+    {
+        double v = 12345.0;
+        EXPECT_FALSE (plugin.params->text_to_value (plugin.plugin, idOf (id), typed, &v)) << id << " '" << typed << "'";
+    }
+    double nan = 0.0;
+    EXPECT_FALSE (plugin.params->value_to_text (plugin.plugin, idOf ("b01_freq"), std::nan (""), (char*) &nan, 8));
+}
+
 TEST_F (ClapHost, NonFiniteValuesFromTheHostNeverReachTheParameters)
 {
     Instance plugin;
