@@ -252,9 +252,20 @@ void EqEngine::updateModeSwitch() noexcept
         switchState = SwitchState::silent;
     }
 
-    // One try per chunk; a busy request area is retried on the next chunk.
-    if (kernelPending && activeMode != ProcessingMode::zeroLatency && phaseStage.requestKernel (bands))
-        kernelPending = false;
+    // One try per chunk; a busy request area is retried on the next chunk. Offline, the
+    // audio waits for the kernel, so a render does not depend on how fast it runs.
+    if (kernelPending && activeMode != ProcessingMode::zeroLatency)
+    {
+        if (nonRealtime)
+        {
+            phaseStage.requestKernelAndWait (bands);
+            kernelPending = false;
+        }
+        else if (phaseStage.requestKernel (bands))
+        {
+            kernelPending = false;
+        }
+    }
 
     if (switchState == SwitchState::silent && samplesSinceSwitch >= latency
         && (activeMode == ProcessingMode::zeroLatency || phaseStage.kernelReady()))

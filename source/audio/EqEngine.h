@@ -58,6 +58,11 @@ public:
     void setGlobals (const EngineGlobals& globals) noexcept;
     void reset() noexcept;
 
+    /** Whether the host renders offline (faster or slower than real time). While it does, a
+        band or mode change waits for its FIR kernel before the audio goes on, so a render
+        comes out the same every time. Audio thread, before process. */
+    void setNonRealtime (bool offline) noexcept { nonRealtime = offline; }
+
     /** Processes numSamples samples of the first two main channels in place; the second
         main pointer may be null for mono. sidechain may be null. Before the first prepare
         the audio passes unchanged. */
@@ -129,6 +134,7 @@ private:
     SwitchState switchState = SwitchState::steady;
     double switchGain = 1.0, switchStep = 1.0 / (0.015 * 48000.0);
     bool kernelPending = true;
+    bool nonRealtime = false;
 
     // Latency path: ring buffers of the dry input and the sidechain, read `latency` samples late.
     std::array<std::vector<float>, maxChannels> mainDelay, sidechainDelay;

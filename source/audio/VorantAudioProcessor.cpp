@@ -141,6 +141,7 @@ void VorantAudioProcessor::releaseResources()
 void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    engine.setNonRealtime (isNonRealtime());
 
     const int numSamples = buffer.getNumSamples();
     auto* outputBus = getBus (false, 0);

@@ -852,6 +852,7 @@ private:
         if (is (clapExtTail))              return &tailExtension;
         if (is (clapExtTimerSupport))      return &timerExtension;
         if (is (clapExtPosixFdSupport))    return &fdExtension;
+        if (is (clapExtRender))            return &renderExtension;
         if (is (clapExtGui) && processor != nullptr && processor->hasEditor())
             return &guiExtension;
 
@@ -1372,6 +1373,7 @@ private:
     static const clap_plugin_timer_support timerExtension;
     static const clap_plugin_posix_fd_support fdExtension;
     static const clap_plugin_gui guiExtension;
+    static const clap_plugin_render renderExtension;
 
     //==========================================================================
     // The JUCE runtime (message manager on the host's main thread) lives as long as any instance.
@@ -1457,6 +1459,11 @@ const clap_plugin_state Instance::stateExtension {
 
 const clap_plugin_latency Instance::latencyExtension {
     [] (const clap_plugin* p) { return (uint32_t) juce::jmax (0, self (p).processor->getLatencySamples()); }
+};
+
+const clap_plugin_render Instance::renderExtension {
+    [] (const clap_plugin*) { return false; },
+    [] (const clap_plugin* p, int32_t mode) { return self (p).setRenderMode (mode); }
 };
 
 const clap_plugin_tail Instance::tailExtension {

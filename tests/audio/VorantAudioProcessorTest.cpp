@@ -609,3 +609,59 @@ TEST_F (Processor, StateValuesThatAreNotNumbersOrOutOfRangeNeverReachTheParamete
     }
     EXPECT_EQ (count, processor.getParameters().size());
 }
+
+TEST_F (Processor, OfflineRenderWaitsForTheKernelSoEveryRenderIsTheSame)
+{
+    // Linear Phase, a Bell change in the middle, processed as fast as the machine goes. The
+    // reference is a real-time render whose builder was prompt: it waits for the kernel
+    // outside the audio call, right after the change was handed over.
+    const int n = 4 * 48000, change = 24000 + 448, block = 512;
+    std::vector<float> input ((size_t) n);
+    juce::Random random (5);
+    for (auto& v : input)
+        v = random.nextFloat() - 0.5f;
+
+    const auto render = [&] (bool offline)
+    {
+        VorantAudioProcessor p;
+        setParameterValue (p.parameters, "mode", 2.0f);
+        setParameterValue (p.parameters, "lpres", 0.0f);
+        setParameterValue (p.parameters, "b01_used", 1.0f);
+        setParameterValue (p.parameters, "b01_gain", 9.0f);
+        p.setNonRealtime (offline);
+        p.prepareToPlay (48000.0, block);
+
+        std::vector<float> out ((size_t) n);
+        juce::MidiBuffer midi;
+        const auto run = [&] (int from, int count)
+        {
+            juce::AudioBuffer<float> buffer (2, count);
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, input.data() + from, count);
+            p.processBlock (buffer, midi);
+            std::copy_n (buffer.getReadPointer (0), count, out.data() + from);
+        };
+
+        int pos = 0;
+        for (; pos + block <= change; pos += block)
+            run (pos, block);
+        run (pos, change - pos);
+        setParameterValue (p.parameters, "b01_freq", 3000.0f);
+        run (change, 1); // hands the new bands over
+        if (! offline)
+        {
+            EXPECT_TRUE (test::waitUntil ([&] { return p.engine.getPhaseStage().hasPendingKernel(); }));
+        }
+        for (pos = change + 1; pos < n; pos += block)
+            run (pos, std::min (block, n - pos));
+        return out;
+    };
+
+    const auto reference = render (false);
+    for (int trial = 0; trial < 2; ++trial)
+    {
+        const auto offline = render (true);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (offline[(size_t) i], reference[(size_t) i]) << "render " << trial << ", sample " << i;
+    }
+}
