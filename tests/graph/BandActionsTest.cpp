@@ -13,6 +13,7 @@
 
 using namespace vorant;
 using BandActionsTest = vorant::test::BandRig;
+using vorant::test::band;
 
 namespace
 {

@@ -2,6 +2,7 @@
 
 #include "audio/VorantAudioProcessor.h"
 #include "graph/BandActions.h"
+#include "support/BandMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -89,18 +90,6 @@ struct BandRig : ::testing::Test
     }
 
     void SetUp() override { ASSERT_FALSE (processor.stateManager.canUndo()); }
-
-    static BandSettings band (int type, float freq, float gain = 0.0f, float q = 1.0f, int slope = 12)
-    {
-        BandSettings b;
-        b.used = true;
-        b.type = type;
-        b.freq = freq;
-        b.gain = gain;
-        b.q = q;
-        b.slope = slope;
-        return b;
-    }
 
     void put (int index, const BandSettings& settings) { writeBand (processor.parameters, index, settings); }
     BandSettings get (int index) { return readBand (processor.parameters, index); }

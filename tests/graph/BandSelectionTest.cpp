@@ -87,6 +87,7 @@ TEST (BandSelection, ReadsTheSet)
 }
 
 using BandSelectionPrune = vorant::test::BandRig;
+using vorant::test::band;
 
 TEST_F (BandSelectionPrune, FreedPrimaryGivesWayToTheLowestRemainingBand)
 {

@@ -7,6 +7,7 @@
 
 using namespace vorant;
 
+using vorant::test::band;
 using vorant::test::HostEar;
 
 namespace
