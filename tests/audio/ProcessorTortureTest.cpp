@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <thread>
 
 using namespace vorant;
 
@@ -157,4 +158,69 @@ TEST (ProcessorTorture, RandomAutomationAndBadInputNeverGiveANonFiniteSampleAndT
     std::cout << "[ torture  ] " << trials << " trials from seed " << firstSeed << ", largest peak "
               << juce::Decibels::gainToDecibels (largestPeak) << " dBFS, worst offline recovery "
               << worstRecoverySeconds << " s of audio" << std::endl;
+}
+
+TEST (ProcessorTorture, StateAndParameterCallsDuringProcessingKeepTheOutputFinite)
+{
+    // The audio thread processes while a host thread automates random parameters and the
+    // message thread saves states and loads good, cut-off and bit-flipped ones. A fixed
+    // number of calls on each side, so the amount of work does not depend on the machine.
+    const unsigned seed = environmentNumber ("VORANT_TORTURE_SEED", 1);
+    std::cout << "[ torture  ] concurrent calls, seed " << seed << std::endl;
+    std::mt19937 random (seed);
+
+    VorantAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    const auto params = processor.getParameters();
+    juce::MemoryBlock good;
+    processor.getStateInformation (good);
+
+    std::atomic<bool> finite { true }, stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        const int channels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+        juce::AudioBuffer<float> buffer (channels, 512);
+        juce::MidiBuffer midi;
+        std::mt19937 noise (seed + 1);
+        while (! stop.load())
+        {
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, std::uniform_real_distribution<float> (-0.5f, 0.5f) (noise));
+            processor.processBlock (buffer, midi);
+            for (int i = 0; i < 512; ++i)
+                if (! std::isfinite (buffer.getSample (0, i)) || ! std::isfinite (buffer.getSample (1, i)))
+                    finite = false;
+            ++blocks;
+        }
+    });
+    std::thread automation ([&, r = std::mt19937 (seed + 2)] () mutable {
+        for (int k = 0; k < 20000; ++k)
+            params[(int) (r() % (unsigned) params.size())]->setValueNotifyingHost (std::uniform_real_distribution<float> (0.0f, 1.0f) (r));
+    });
+
+    for (int k = 0; k < 40; ++k)
+    {
+        juce::MemoryBlock chunk = good;
+        auto* bytes = static_cast<uint8_t*> (chunk.getData());
+        switch (k % 3)
+        {
+            case 0: break;
+            case 1: chunk.setSize (random() % chunk.getSize()); break;
+            case 2: for (int f = 0; f < 8; ++f) bytes[random() % chunk.getSize()] ^= (uint8_t) (1u << (random() % 8)); break;
+        }
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    automation.join();
+    ASSERT_TRUE (test::waitUntil ([&] { return blocks.load() >= 200; }));
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (finite.load());
+
+    for (auto* p : params)
+        EXPECT_TRUE (std::isfinite (p->getValue()) && p->getValue() >= 0.0f && p->getValue() <= 1.0f) << p->getName (64);
 }
