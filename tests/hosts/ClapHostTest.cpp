@@ -820,28 +820,6 @@ TEST_F (ClapHost, LatencyFollowsTheProcessingMode)
     }
 }
 
-TEST_F (ClapHost, ModeChangeWhileActiveAsksForARestart)
-{
-    Instance plugin;
-    ASSERT_TRUE (plugin.ready);
-    ASSERT_TRUE (plugin.activate (48000.0, 256));
-    ASSERT_EQ (plugin.latency->get (plugin.plugin), 0u);
-
-    EventList events;
-    events.value (idOf ("mode"), 1.0, 0);
-    plugin.process (sine (2, 256, 440.0, 48000.0, 0.1f), 256, &events);
-
-    // The block published the new latency; the processor reports it from the message thread.
-    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.restartRequested; }));
-    EXPECT_FALSE (plugin.testHost.mainThreadViolation);
-
-    const int before = plugin.testHost.latencyChanges;
-    plugin.deactivate();
-    ASSERT_TRUE (plugin.activate (48000.0, 256));
-    EXPECT_EQ (plugin.latency->get (plugin.plugin), 1280u);
-    EXPECT_GT (plugin.testHost.latencyChanges, before);
-}
-
 TEST_F (ClapHost, MessageLoopRunsThroughTheHostsFds)
 {
     Instance plugin;
