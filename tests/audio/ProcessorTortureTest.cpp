@@ -224,3 +224,82 @@ TEST (ProcessorTorture, StateAndParameterCallsDuringProcessingKeepTheOutputFinit
     for (auto* p : params)
         EXPECT_TRUE (std::isfinite (p->getValue()) && p->getValue() >= 0.0f && p->getValue() <= 1.0f) << p->getName (64);
 }
+
+TEST (ProcessorTorture, LayoutsAndLifecycleCallsInOddOrdersAcrossManyInstances)
+{
+    // 50 instances in a row, then 16 alive at once, each with a random layout (mono or stereo
+    // main, sidechain off, mono or stereo) and prepare, release, reset and process calls in a
+    // random order, at random rates and with a Linear Phase band or two: no crash, and every
+    // processed sample finite.
+    const unsigned seed = environmentNumber ("VORANT_TORTURE_SEED", 1);
+    std::cout << "[ torture  ] layouts and lifecycles, seed " << seed << std::endl;
+    std::mt19937 random (seed);
+    const juce::AudioChannelSet sets[] { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo() };
+
+    const auto exercise = [&] (VorantAudioProcessor& p, int calls)
+    {
+        bool prepared = false;
+        for (int k = 0; k < calls; ++k)
+        {
+            switch (random() % 5)
+            {
+                case 0:
+                    p.prepareToPlay (rates[random() % std::size (rates)], 512);
+                    prepared = true;
+                    break;
+                case 1:
+                    p.releaseResources();
+                    prepared = false;
+                    break;
+                case 2:
+                    p.reset();
+                    break;
+                default:
+                {
+                    if (! prepared)
+                        break;
+                    const int channels = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+                    juce::AudioBuffer<float> buffer (channels, 512);
+                    juce::MidiBuffer midi;
+                    int phase = 0;
+                    fill (buffer, random() % 3 == 0 ? Feed::nan : Feed::noise, random, phase);
+                    p.processBlock (buffer, midi);
+                    for (int c = 0; c < p.getTotalNumOutputChannels(); ++c)
+                        for (int i = 0; i < 512; ++i)
+                            if (! std::isfinite (buffer.getSample (c, i)))
+                                return false;
+                }
+            }
+        }
+        return true;
+    };
+
+    const auto makeInstance = [&]
+    {
+        auto p = std::make_unique<VorantAudioProcessor>();
+        auto layout = p->getBusesLayout();
+        const auto main = sets[random() % 2];
+        layout.inputBuses.getReference (0) = main;
+        layout.outputBuses.getReference (0) = main;
+        if (layout.inputBuses.size() > 1)
+            layout.inputBuses.getReference (1) = random() % 3 == 0 ? juce::AudioChannelSet::disabled() : sets[random() % 2];
+        EXPECT_TRUE (p->setBusesLayout (layout));
+        setParameterValue (p->parameters, "mode", (float) (random() % 3));
+        setParameterValue (p->parameters, "b01_used", 1.0f);
+        setParameterValue (p->parameters, "b01_gain", 6.0f);
+        return p;
+    };
+
+    for (int i = 0; i < 50; ++i)
+    {
+        auto p = makeInstance();
+        ASSERT_TRUE (exercise (*p, 12)) << "instance " << i;
+    }
+
+    std::vector<std::unique_ptr<VorantAudioProcessor>> alive;
+    for (int i = 0; i < 16; ++i)
+        alive.push_back (makeInstance());
+    for (int round = 0; round < 4; ++round)
+        for (size_t i = 0; i < alive.size(); ++i)
+            ASSERT_TRUE (exercise (*alive[i], 4)) << "instance " << i << ", round " << round;
+}
