@@ -1,6 +1,8 @@
 #include "BandRig.h"
 
 #include "graph/FrequencyGraph.h"
+#include "support/PngFiles.h"
+#include "theme/Skins.h"
 
 #include <gtest/gtest.h>
 
@@ -263,4 +265,57 @@ TEST_F (FrequencyGraphTest, SelectionChangesReachTheEditorWhileTheGraphLives)
     actions.selection.set ({ 1 }, 1);
     EXPECT_EQ (primaries.size(), count) << "after the graph is gone nothing is called";
     EXPECT_FALSE (actions.selection.onChange);
+}
+
+TEST_F (FrequencyGraphTest, PaintsTheAnalyserAndTheSumsInEverySkin)
+{
+    auto side = band (lowCut, 60.0f, 0.0f, 0.707f, 24);
+    side.placement = placeSide;
+    auto mid = band (highShelf, 5000.0f, -4.0f);
+    mid.placement = placeMid;
+    put (0, band (bell, 200.0f, 6.0f, 1.5f));
+    put (1, mid);
+    put (2, side);
+    open (900, 360);
+
+    // Pink-ish noise in the post-EQ tap: enough for eight frames.
+    juce::Random random (7);
+    std::vector<float> noise (8192);
+    float lowPassed = 0.0f;
+    for (auto& s : noise)
+        s = lowPassed = 0.97f * lowPassed + 0.2f * (random.nextFloat() * 2.0f - 1.0f);
+    const float* channels[] { noise.data() };
+    processor.postTap.push (channels, 1, (int) noise.size());
+    tick();
+
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vorant-frequency-graph");
+    dir.createDirectory();
+    const auto coords = graph->coordinates();
+    const auto plot = graph->getPlotArea();
+    for (const auto& skin : theme::skinList())
+    {
+        SCOPED_TRACE (skin.id.toStdString());
+        theme::setSkin (skin.id, false);
+        const auto image = graph->createComponentSnapshot (graph->getLocalBounds());
+        EXPECT_TRUE (test::writePng (image, dir.getChildFile ("graph-" + skin.id + ".png")));
+
+        // The main sum passes through the bell's peak in the curve colour.
+        const auto peak = juce::Point<float> (coords.xForFrequency (200.0), coords.yForGain (6.0)).toInt();
+        const auto ink = theme::paletteColour (theme::Palette::curveMid);
+        bool found = false;
+        for (int dy = -2; dy <= 2; ++dy)
+        {
+            const auto px = image.getPixelAt (peak.x, peak.y + dy);
+            found |= std::abs (px.getRed() - ink.getRed()) + std::abs (px.getGreen() - ink.getGreen())
+                         + std::abs (px.getBlue() - ink.getBlue()) < 40;
+        }
+        EXPECT_TRUE (found) << "no curve at the bell's peak";
+
+        // The post-EQ spectrum is filled down to the plot's bottom; beyond the plot nothing is drawn.
+        const auto background = theme::paletteColour (theme::Palette::surfaceLow);
+        const int x = (int) coords.xForFrequency (300.0);
+        EXPECT_NE (image.getPixelAt (x, (int) plot.getBottom() - 3), background) << "no analyser fill";
+        EXPECT_EQ (image.getPixelAt (x, (int) plot.getBottom() + 4), juce::Colour (0x00000000));
+    }
+    theme::setSkin ("classic", false);
 }
