@@ -24,6 +24,9 @@ struct Tap
         const float* channels[] { samples.data() };
         fifo.push (channels, 1, (int) samples.size());
     }
+
+    /** One N-sample block of a full-scale sine on a bin, then blocks of silence, each pulled on its own. */
+    void sineThenSilence (GraphSpectrum& engine, int bin, int silentBlocks);
 };
 
 /** A full-scale sine centred on a bin of an N-point frame, continuing from sample `start`. */
@@ -36,6 +39,18 @@ std::vector<float> binSine (int bin, int n, int count, int start = 0)
 }
 
 double binHz (double bin, int n) { return bin * fs / n; }
+
+void Tap::sineThenSilence (GraphSpectrum& engine, int bin, int silentBlocks)
+{
+    const int n = engine.getSize();
+    push (binSine (bin, n, n));
+    engine.pull (fifo, fs);
+    for (int i = 0; i < silentBlocks; ++i)
+    {
+        push (std::vector<float> ((size_t) n, 0.0f));
+        engine.pull (fifo, fs);
+    }
+}
 } // namespace
 
 TEST (GraphSpectrum, FullScaleSineOnABinReadsZeroDecibels)
@@ -138,13 +153,7 @@ TEST (GraphSpectrum, FrozenDisplayNeverFallsAndOnlyBuildsUp)
     engine.fallDbPerSecond = 0.0f;
     const int n = engine.getSize();
     Tap tap;
-    tap.push (binSine (100, n, n));
-    engine.pull (tap.fifo, fs);
-    for (int i = 0; i < 4; ++i)
-    {
-        tap.push (std::vector<float> ((size_t) n, 0.0f));
-        engine.pull (tap.fifo, fs);
-    }
+    tap.sineThenSilence (engine, 100, 4);
     EXPECT_NEAR (engine.levelAt (binHz (100, n)), 0.0f, 0.1f);
 
     tap.push (binSine (300, n, n));
@@ -164,13 +173,7 @@ TEST (GraphSpectrum, HoldKeepsPeaksUntilSwitchedOff)
     engine.setHold (true);
     const int n = engine.getSize();
     Tap tap;
-    tap.push (binSine (100, n, n));
-    engine.pull (tap.fifo, fs);
-    for (int i = 0; i < 4; ++i)
-    {
-        tap.push (std::vector<float> ((size_t) n, 0.0f));
-        engine.pull (tap.fifo, fs);
-    }
+    tap.sineThenSilence (engine, 100, 4);
     EXPECT_NEAR (engine.holdLevelAt (binHz (100, n)), 0.0f, 0.1f);
     EXPECT_LT (engine.levelAt (binHz (100, n)), -3.0f) << "the display has fallen meanwhile";
 
