@@ -52,3 +52,64 @@ void migrateParameterState (juce::XmlElement& x)
 }
 
 } // namespace vorant
+
+namespace vorant
+{
+
+std::unique_ptr<juce::XmlElement> uiStateXml (const juce::ValueTree& ui, const PresetIdentity& identity)
+{
+    auto xml = ui.createXml();
+
+    if (xml != nullptr)
+    {
+        xml->setAttribute ("presetName", identity.name);
+        xml->setAttribute ("presetId", identity.id);
+        xml->setAttribute ("presetClean", identity.clean);
+    }
+
+    return xml;
+}
+
+HostStateCopies::HostStateCopies (juce::ValueTree& ui) : watched (ui)
+{
+    publishUi();
+    watched.addListener (this);
+}
+
+HostStateCopies::~HostStateCopies()
+{
+    watched.removeListener (this);
+}
+
+void HostStateCopies::publishUi()
+{
+    publishUi (watched.createCopy());
+}
+
+void HostStateCopies::publishUi (juce::ValueTree unchangingCopy)
+{
+    // The tree that was published before is released outside the lock.
+    const juce::SpinLock::ScopedLockType hold (lock);
+    std::swap (uiCopy, unchangingCopy);
+}
+
+void HostStateCopies::publishIdentity (const PresetIdentity& identity)
+{
+    PresetIdentity replaced = identity;
+    const juce::SpinLock::ScopedLockType hold (lock);
+    std::swap (identityCopy, replaced);
+}
+
+juce::ValueTree HostStateCopies::ui() const
+{
+    const juce::SpinLock::ScopedLockType hold (lock);
+    return uiCopy;
+}
+
+PresetIdentity HostStateCopies::identity() const
+{
+    const juce::SpinLock::ScopedLockType hold (lock);
+    return identityCopy;
+}
+
+} // namespace vorant

@@ -53,7 +53,9 @@ std::unique_ptr<juce::XmlElement> factoryPresetToXml (const FactoryPreset& prese
 
 /** The document of the current parameter values: the six preset globals and the used bands
     of slots 1 to 24 in slot order. An empty category is written as "User", an empty
-    description not at all. */
+    description not at all. Each number is written in the shortest form that its parameter
+    holds as the same value ("10.0", not the "10.00000190734863" a logarithmic range turns
+    10 into), so the file reads as set and loads exactly as saved. */
 std::unique_ptr<juce::XmlElement> buildPresetXml (juce::AudioProcessorValueTreeState& parameters,
                                                   const juce::String& name,
                                                   const juce::String& category,
