@@ -204,6 +204,47 @@ TEST_F (Vst3Host, StateRoundTripsThroughTheHost)
     EXPECT_EQ (restoredUsed->getValue(), 1.0f);
 }
 
+TEST_F (Vst3Host, EveryParameterSurvivesTheStateOfOneInstanceLoadedIntoAnother)
+{
+    // A spread of values over every parameter: bools and choices land on their steps,
+    // continuous ones anywhere in their range.
+    const auto& all = plugin->getParameters();
+    ASSERT_GT (all.size(), 400);
+    juce::Random random (20261215);
+    const auto stepped = [] (juce::AudioProcessorParameter* p)
+    {
+        return p->getNumSteps() < juce::AudioProcessor::getDefaultNumParameterSteps() || p->isBoolean();
+    };
+    for (auto* p : all)
+    {
+        const auto steps = p->isBoolean() ? 2 : p->getNumSteps();
+        p->setValueNotifyingHost (stepped (p) ? (float) random.nextInt (steps) / (float) (steps - 1) : random.nextFloat());
+    }
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    juce::String error;
+    auto second = format.createInstanceFromDescription (description, 48000.0, 512, error);
+    ASSERT_NE (second, nullptr) << error;
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    const auto& restored = second->getParameters();
+    ASSERT_EQ (restored.size(), all.size());
+    for (int i = 0; i < all.size(); ++i)
+    {
+        const auto name = all[i]->getName (200);
+        ASSERT_EQ (restored[i]->getName (200), name);
+        // Steps come back exactly; the chunk keeps 5 significant digits of each plain value,
+        // well within 1e-4 of a normalised range.
+        if (stepped (all[i]))
+            EXPECT_NEAR (restored[i]->getValue(), all[i]->getValue(), 1e-6f) << name;
+        else
+            EXPECT_NEAR (restored[i]->getValue(), all[i]->getValue(), 1e-4f) << name;
+    }
+}
+
 TEST_F (Vst3Host, BellBandMeasuresItsGainOnASineAndBypassIsClean)
 {
     const std::pair<const char*, float> settings[] = { { "Band 1 Gain", 36.0f / 60.0f }, { "Band 1 Used", 1.0f } };
