@@ -56,6 +56,14 @@ void migrateParameterState (juce::XmlElement& x)
 namespace vorant
 {
 
+void resetNonFiniteParameters (juce::AudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (! std::isfinite (ranged->getValue()) || ! std::isfinite (ranged->convertFrom0to1 (ranged->getValue())))
+                ranged->setValueNotifyingHost (ranged->getDefaultValue());
+}
+
 std::unique_ptr<juce::XmlElement> uiStateXml (const juce::ValueTree& ui, const PresetIdentity& identity)
 {
     auto xml = ui.createXml();

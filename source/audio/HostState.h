@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace vorant
 {
@@ -10,6 +10,10 @@ void migrateParameterState (juce::XmlElement& parametersXml);
 
 /** A value rounded to 5 significant digits, halves away from zero; 0 and non-finite values unchanged. */
 double roundToSignificantDigits (double value) noexcept;
+
+/** Sets every ranged parameter whose value is not a finite number (a chunk's "nan" passes
+    the parameter tree's own limiting) to its default, notifying the host. */
+void resetNonFiniteParameters (juce::AudioProcessor& processor);
 
 /** The preset identity the host state carries: the current preset's id and name and its
     clean values as text (PresetManager::cleanStateText). */

@@ -413,6 +413,8 @@ void VorantAudioProcessor::setStateInformation (const void* data, int sizeInByte
         for (auto* p : getParameters())
             if (auto* b = dynamic_cast<juce::AudioParameterBool*> (p))
                 b->setValueNotifyingHost (p->getValue() >= 0.5f ? 1.0f : 0.0f);
+
+        resetNonFiniteParameters (*this);
     }
 
     // The "UI" tree as it is about to become: the message thread's copy with the chunk's

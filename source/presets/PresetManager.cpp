@@ -143,6 +143,12 @@ int PresetManager::indexOfId (const juce::String& id) const
 
 void PresetManager::refresh()
 {
+    listPresets();
+    listeners.call ([] (Listener& l) { l.presetListChanged(); });
+}
+
+void PresetManager::listPresets()
+{
     presets = factoryRows();
 
     if (userFolder == juce::File() || ! userFolder.isDirectory())
@@ -256,6 +262,18 @@ void PresetManager::identityChanged()
 {
     if (onIdentityChanged)
         onIdentityChanged();
+
+    listeners.call ([] (Listener& l) { l.currentPresetChanged(); });
+}
+
+void PresetManager::addListener (Listener* listener)
+{
+    listeners.add (listener);
+}
+
+void PresetManager::removeListener (Listener* listener)
+{
+    listeners.remove (listener);
 }
 
 //==============================================================================
@@ -585,19 +603,27 @@ void PresetManager::saveFavorites()
 {
     const auto file = favoritesFile();
 
-    if (file == juce::File() || ! file.getParentDirectory().createDirectory().wasOk())
-        return;
+    if (file != juce::File() && file.getParentDirectory().createDirectory().wasOk())
+    {
+        juce::XmlElement root ("VORANTFavorites");
+        root.setAttribute ("formatVersion", "1");
 
-    juce::XmlElement root ("VORANTFavorites");
-    root.setAttribute ("formatVersion", "1");
+        for (const auto& id : favorites)
+            root.createNewChildElement ("Preset")->setAttribute ("id", id);
 
-    for (const auto& id : favorites)
-        root.createNewChildElement ("Preset")->setAttribute ("id", id);
+        writePresetDocument (root, file);
+    }
 
-    writePresetDocument (root, file);
+    listeners.call ([] (Listener& l) { l.favouritesChanged(); });
 }
 
 void PresetManager::loadFavorites()
+{
+    readFavorites();
+    listeners.call ([] (Listener& l) { l.favouritesChanged(); });
+}
+
+void PresetManager::readFavorites()
 {
     favorites.clear();
     const auto file = favoritesFile();

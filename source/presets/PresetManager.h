@@ -149,8 +149,25 @@ public:
     void loadFavorites();
 
     //==============================================================================
-    /** Called after every change of currentId, currentName or the clean values. The
-        processor's: it keeps the copy of the identity that host threads save from. */
+    /** What the preset browser and the preset bar hear of the model, synchronously on the
+        message thread, after the change. The modified state is not announced: it follows
+        every parameter change, automation included, so views poll isModified on a timer. */
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        /** presets was rebuilt (refresh, and every operation that writes or removes a file). */
+        virtual void presetListChanged() {}
+        /** currentId, currentName or the clean values changed (loads, saves, undo and A/B, a host state). */
+        virtual void currentPresetChanged() {}
+        /** favorites changed (or was read again). */
+        virtual void favouritesChanged() {}
+    };
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** Called after every change of currentId, currentName or the clean values, before the
+        listeners. The processor's: it keeps the copy of the identity that host threads save from. */
     std::function<void()> onIdentityChanged;
 
     /** Deletes the old file of a rename: juce::File::deleteFile unless replaced (tests make
@@ -167,12 +184,15 @@ public:
 
 private:
     void identityChanged();
+    void listPresets();
+    void readFavorites();
     /** userFolder/<legal file name of name>.vrnpreset; empty without a user folder. */
     juce::File userFileFor (const juce::String& name) const;
 
     juce::AudioProcessorValueTreeState& parameters;
     std::vector<juce::AudioProcessorParameter*> comparedParameters;
     std::vector<float> cleanValues;
+    juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

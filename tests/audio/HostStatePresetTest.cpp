@@ -264,3 +264,21 @@ TEST_F (HostStatePreset, HostThreadsSaveAndLoadWhileTheMessageThreadOwnsThePrese
     juce::MessageManager::callAsync ([&] { reached = true; });
     runMessagesUntil ([&] { return reached.load(); });
 }
+
+TEST_F (HostStatePreset, ValuesThatAreNoNumberFallBackToTheDefault)
+{
+    const auto xml = juce::parseXML ("<VORANTState><PARAMETERS slopeTable=\"2\"><PARAM id=\"b03_gain\" value=\"nan\"/>"
+                                     "<PARAM id=\"b03_freq\" value=\"-inf\"/><PARAM id=\"outputGain\" value=\"1e9\"/>"
+                                     "<PARAM id=\"b03_q\" value=\"abc\"/></PARAMETERS></VORANTState>");
+    ASSERT_NE (xml, nullptr);
+    VorantAudioProcessor processor;
+    setParameterValue (processor.parameters, "b03_gain", 5.0f);
+    loadState (processor, stateBlock (*xml));
+
+    auto* gain = processor.parameters.getParameter ("b03_gain");
+    EXPECT_FLOAT_EQ (raw (processor, "b03_gain"), gain->convertFrom0to1 (gain->getDefaultValue()));
+    EXPECT_FLOAT_EQ (raw (processor, "b03_freq"), processor.parameters.getParameter ("b03_freq")->getNormalisableRange().start);
+    EXPECT_FLOAT_EQ (raw (processor, "outputGain"), processor.parameters.getParameter ("outputGain")->getNormalisableRange().end);
+    for (auto* p : processor.getParameters())
+        EXPECT_TRUE (std::isfinite (p->getValue()));
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vorant;
 
 namespace
@@ -572,4 +574,44 @@ TEST (PresetPaths, WithoutADocumentsFolderEveryFileOperationFails)
     EXPECT_FALSE (presets.saveDefaultPreset (nullptr));
     EXPECT_EQ (presets.duplicatePreset (0, &error), -1);
     EXPECT_EQ (error, "Could not write Init Copy.vrnpreset");
+}
+
+TEST_F (PresetLibrary, ListenersHearOfTheListTheCurrentPresetAndTheFavourites)
+{
+    struct Spy : PresetManager::Listener
+    {
+        int list = 0, current = 0, favourites = 0;
+        void reset() { list = current = favourites = 0; }
+        void presetListChanged() override { ++list; }
+        void currentPresetChanged() override { ++current; }
+        void favouritesChanged() override { ++favourites; }
+    };
+
+    struct Case { const char* what; std::function<void()> act; bool list, current, favourites; };
+    const Case cases[] = {
+        { "refresh", [&] { presets.refresh(); }, true, false, false },
+        { "set current", [&] { presets.setCurrent ("x", "X"); }, false, true, false },
+        { "favourite", [&] { presets.setFavorite (presets.presets[2], true); }, false, false, true },
+        { "save as", [&] { ASSERT_TRUE (presets.saveAs ("Heard", "", "", nullptr)); }, true, true, false },
+        { "favourite the saved one", [&] { presets.setFavorite (row ("user:Heard.vrnpreset"), true); }, false, false, true },
+        { "rename it", [&] { ASSERT_TRUE (presets.renamePreset (presets.indexOfId ("user:Heard.vrnpreset"), "Told", nullptr)); }, true, true, true },
+        { "remove it", [&] { ASSERT_TRUE (presets.removePreset (presets.indexOfId ("user:Told.vrnpreset"))); }, true, true, true },
+        { "a failed load", [&] { EXPECT_FALSE (presets.loadPreset (-1, nullptr)); }, false, false, false },
+    };
+
+    Spy spy;
+    presets.addListener (&spy);
+    for (const auto& c : cases)
+    {
+        spy.reset();
+        c.act();
+        EXPECT_EQ (spy.list > 0, c.list) << c.what;
+        EXPECT_EQ (spy.current > 0, c.current) << c.what;
+        EXPECT_EQ (spy.favourites > 0, c.favourites) << c.what;
+    }
+
+    presets.removeListener (&spy);
+    spy.reset();
+    presets.refresh();
+    EXPECT_EQ (spy.list, 0);
 }
