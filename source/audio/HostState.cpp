@@ -1,5 +1,7 @@
 #include "HostState.h"
 
+#include "presets/PresetXml.h"
+
 #include <cmath>
 
 namespace vorant
@@ -55,6 +57,28 @@ void migrateParameterState (juce::XmlElement& x)
 
 namespace vorant
 {
+
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    // The block: a magic number, the text's length in bytes, then the text.
+    constexpr int headerBytes = 8;
+    constexpr juce::uint32 magic = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= headerBytes)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != magic)
+        return nullptr;
+
+    const auto length = juce::jmin ((int) juce::ByteOrder::littleEndianInt (bytes + 4), sizeInBytes - headerBytes);
+
+    if (length <= 0 || ! juce::CharPointer_UTF8::isValidString (bytes + headerBytes, length))
+        return nullptr;
+
+    return parsePresetText (juce::String::fromUTF8 (bytes + headerBytes, length));
+}
 
 void resetNonFiniteParameters (juce::AudioProcessor& processor)
 {

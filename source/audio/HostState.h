@@ -11,6 +11,12 @@ void migrateParameterState (juce::XmlElement& parametersXml);
 /** A value rounded to 5 significant digits, halves away from zero; 0 and non-finite values unchanged. */
 double roundToSignificantDigits (double value) noexcept;
 
+/** The XML of a JUCE state block (AudioProcessor::copyXmlToBinary), read as the preset reader
+    reads text (vorant::parsePresetText): null for data that is no such block, is cut short,
+    is not valid UTF-8, or whose text is damaged. Unlike getXmlFromBinary, never reads past
+    the data or the text. */
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes);
+
 /** Sets every ranged parameter whose value is not a finite number (a chunk's "nan" passes
     the parameter tree's own limiting) to its default, notifying the host. */
 void resetNonFiniteParameters (juce::AudioProcessor& processor);

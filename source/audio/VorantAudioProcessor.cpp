@@ -371,7 +371,7 @@ void VorantAudioProcessor::setStateInformation (const void* data, int sizeInByte
         resetToDefault();
 
         juce::NamedValueSet window;
-        if (auto xml = getXmlFromBinary (data, sizeInBytes); xml != nullptr && xml->hasTagName ("VORANTState"))
+        if (auto xml = readStateXml (data, sizeInBytes); xml != nullptr && xml->hasTagName ("VORANTState"))
             if (auto* ui = xml->getChildByName ("UI"))
                 for (auto* name : { "editorWidth", "editorHeight", "uiScale", "modules" })
                     if (ui->hasAttribute (name))
@@ -385,7 +385,7 @@ void VorantAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
     }
 
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = readStateXml (data, sizeInBytes);
     if (xml == nullptr)
         return;
 

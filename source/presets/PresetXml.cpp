@@ -400,6 +400,10 @@ juce::String bandText (const BandSettings& band)
 
 std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text)
 {
+    // JUCE's parser reads past the end of a text that holds a broken UTF-8 sequence.
+    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
+        return nullptr;
+
     if (! text.trimEnd().endsWithChar ('>'))
         return nullptr;
 

@@ -90,7 +90,8 @@ juce::String bandText (const BandSettings& band);
     does not end with the root's closing ">" gives nothing: JUCE returns an element cut off
     inside its start tag as if it were complete, and such a damaged document must be
     reported, not applied as a preset without bands. A "<?" after the XML declaration also
-    gives nothing (JUCE 7's parser hangs on some of them). */
+    gives nothing (JUCE 7's parser hangs on some of them), and so does a text that is not
+    valid UTF-8 (the parser reads past the end of a broken sequence). */
 std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text);
 
 /** parsePresetText of a file's whole text; nothing when the file cannot be read. */

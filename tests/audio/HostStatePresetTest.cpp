@@ -1,6 +1,7 @@
 // The preset part of the host state: the identity a chunk carries, the starting preset, the
 // standalone start-up rule, and host calls that arrive on a thread other than the message thread.
 
+#include "audio/HostState.h"
 #include "audio/VorantAudioProcessor.h"
 #include "presets/PresetXml.h"
 #include "support/TemporaryDocuments.h"
@@ -281,4 +282,33 @@ TEST_F (HostStatePreset, ValuesThatAreNoNumberFallBackToTheDefault)
     EXPECT_FLOAT_EQ (raw (processor, "outputGain"), processor.parameters.getParameter ("outputGain")->getNormalisableRange().end);
     for (auto* p : processor.getParameters())
         EXPECT_TRUE (std::isfinite (p->getValue()));
+}
+
+TEST (StateChunkReader, ReadsWhatTheProcessorWritesAndNothingDamaged)
+{
+    juce::XmlElement root ("VORANTState");
+    root.createNewChildElement ("UI")->setAttribute ("presetName", juce::String::fromUTF8 ("Gr\xc3\xbcn"));
+    const auto good = stateBlock (root);
+    const auto read = readStateXml (good.getData(), (int) good.getSize());
+    ASSERT_NE (read, nullptr);
+    EXPECT_EQ (read->getChildByName ("UI")->getStringAttribute ("presetName"), juce::String::fromUTF8 ("Gr\xc3\xbcn"));
+
+    // Damaged copies of the same block: cut short, a broken UTF-8 sequence (which JUCE's own
+    // reader runs past), a wrong magic number, a length of zero.
+    const auto damaged = [&] (const std::function<void (juce::MemoryBlock&)>& damage)
+    {
+        auto copy = good;
+        damage (copy);
+        return readStateXml (copy.getData(), (int) copy.getSize());
+    };
+    EXPECT_EQ (damaged ([] (juce::MemoryBlock& b) { b.setSize (b.getSize() - 6); }), nullptr);
+    EXPECT_EQ (damaged ([] (juce::MemoryBlock& b)
+    {
+        const auto at = juce::String::fromUTF8 ((const char*) b.getData() + 8, (int) b.getSize() - 8).indexOf ("presetName");
+        ASSERT_GT (at, 0);
+        b[8 + at] = (char) 0xff;
+    }), nullptr);
+    EXPECT_EQ (damaged ([] (juce::MemoryBlock& b) { b[0] = 'x'; }), nullptr);
+    EXPECT_EQ (damaged ([] (juce::MemoryBlock& b) { b[4] = b[5] = b[6] = b[7] = 0; }), nullptr);
+    EXPECT_EQ (readStateXml (nullptr, 0), nullptr);
 }

@@ -51,6 +51,22 @@ namespace
             return plugin->getLatencySamples();
         }
 
+        // A second instance that was handed the state the test's instance saves; null (with a
+        // failure) when either step fails.
+        std::unique_ptr<juce::AudioPluginInstance> instanceWithTheStateOfThePlugin()
+        {
+            juce::MemoryBlock state;
+            plugin->getStateInformation (state);
+            EXPECT_GT (state.getSize(), 0u);
+
+            juce::String error;
+            auto second = format.createInstanceFromDescription (description, 48000.0, 512, error);
+            EXPECT_NE (second, nullptr) << error;
+            if (second != nullptr && state.getSize() > 0)
+                second->setStateInformation (state.getData(), (int) state.getSize());
+            return state.getSize() > 0 ? std::move (second) : nullptr;
+        }
+
         static inline juce::ScopedJuceInitialiser_GUI* juceInit = nullptr;
         juce::VST3PluginFormat format;
         juce::PluginDescription description;
@@ -187,14 +203,8 @@ TEST_F (Vst3Host, StateRoundTripsThroughTheHost)
     gain->setValueNotifyingHost (0.75f);
     used->setValueNotifyingHost (1.0f);
 
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
-    ASSERT_GT (state.getSize(), 0u);
-
-    juce::String error;
-    auto second = format.createInstanceFromDescription (description, 48000.0, 512, error);
-    ASSERT_NE (second, nullptr) << error;
-    second->setStateInformation (state.getData(), (int) state.getSize());
+    auto second = instanceWithTheStateOfThePlugin();
+    ASSERT_NE (second, nullptr);
 
     auto* restoredGain = parameterNamed ("Band 3 Gain", second.get());
     auto* restoredUsed = parameterNamed ("Band 3 Used", second.get());
@@ -221,14 +231,8 @@ TEST_F (Vst3Host, EveryParameterSurvivesTheStateOfOneInstanceLoadedIntoAnother)
         p->setValueNotifyingHost (stepped (p) ? (float) random.nextInt (steps) / (float) (steps - 1) : random.nextFloat());
     }
 
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
-    ASSERT_GT (state.getSize(), 0u);
-
-    juce::String error;
-    auto second = format.createInstanceFromDescription (description, 48000.0, 512, error);
-    ASSERT_NE (second, nullptr) << error;
-    second->setStateInformation (state.getData(), (int) state.getSize());
+    auto second = instanceWithTheStateOfThePlugin();
+    ASSERT_NE (second, nullptr);
 
     const auto& restored = second->getParameters();
     ASSERT_EQ (restored.size(), all.size());

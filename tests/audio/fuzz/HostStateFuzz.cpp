@@ -9,9 +9,8 @@
 
 #include "audio/VorantAudioProcessor.h"
 #include "audio/SettingsFile.h"
+#include "support/FuzzCheck.h"
 
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -20,14 +19,10 @@ using namespace vorant;
 
 [[noreturn]] void fail (const char* what, const juce::String& detail)
 {
-    std::fprintf (stderr, "state fuzz: %s: %s\n", what, detail.toRawUTF8());
-    std::abort();
+    test::fuzzFailure ("state", what, detail);
 }
 
-bool within (float value, float low, float high)
-{
-    return std::isfinite (value) && value >= low && value <= high;
-}
+using test::within;
 
 // Made once and never destroyed: the process ends inside libFuzzer, after JUCE's own statics
 // may already be gone. An empty Documents folder, so every reset starts from Init.
