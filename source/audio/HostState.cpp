@@ -140,7 +140,8 @@ std::unique_ptr<juce::XmlElement> readStateChunk (const void* data, int sizeInBy
         return nullptr;
 
     const auto* text = static_cast<const char*> (data) + 8;
-    if (! isSafeXmlMarkup (text, (size_t) length, maxStateNesting))
+    // JUCE's reader runs past the end of text holding a broken UTF-8 sequence.
+    if (! juce::CharPointer_UTF8::isValidString (text, length) || ! isSafeXmlMarkup (text, (size_t) length, maxStateNesting))
         return nullptr;
 
     return juce::parseXML (juce::String::fromUTF8 (text, length));
@@ -174,6 +175,67 @@ void sanitiseParameterValues (juce::XmlElement& x, juce::AudioProcessorValueTree
         else if (v < range.start || v > range.end)
             param->setAttribute ("value", (double) range.snapToLegalValue (juce::jlimit (range.start, range.end, (float) v)));
     }
+}
+
+} // namespace vorant
+
+namespace vorant
+{
+
+std::unique_ptr<juce::XmlElement> uiStateXml (const juce::ValueTree& ui, const PresetIdentity& identity)
+{
+    auto xml = ui.createXml();
+
+    if (xml != nullptr)
+    {
+        xml->setAttribute ("presetName", identity.name);
+        xml->setAttribute ("presetId", identity.id);
+        xml->setAttribute ("presetClean", identity.clean);
+    }
+
+    return xml;
+}
+
+HostStateCopies::HostStateCopies (juce::ValueTree& ui) : watched (ui)
+{
+    publishUi();
+    watched.addListener (this);
+}
+
+HostStateCopies::~HostStateCopies()
+{
+    watched.removeListener (this);
+}
+
+void HostStateCopies::publishUi()
+{
+    publishUi (watched.createCopy());
+}
+
+void HostStateCopies::publishUi (juce::ValueTree unchangingCopy)
+{
+    // The tree that was published before is released outside the lock.
+    const juce::SpinLock::ScopedLockType hold (lock);
+    std::swap (uiCopy, unchangingCopy);
+}
+
+void HostStateCopies::publishIdentity (const PresetIdentity& identity)
+{
+    PresetIdentity replaced = identity;
+    const juce::SpinLock::ScopedLockType hold (lock);
+    std::swap (identityCopy, replaced);
+}
+
+juce::ValueTree HostStateCopies::ui() const
+{
+    const juce::SpinLock::ScopedLockType hold (lock);
+    return uiCopy;
+}
+
+PresetIdentity HostStateCopies::identity() const
+{
+    const juce::SpinLock::ScopedLockType hold (lock);
+    return identityCopy;
 }
 
 } // namespace vorant

@@ -57,6 +57,13 @@ VorantAudioProcessor::VorantAudioProcessor()
     matchSidechainTap.enabled.store (false);
     resonanceTap.enabled.store (false);
 
+    // Undo, redo and A/B carry the preset identity; host threads save from its copy.
+    bindPresetIdentity (stateManager, presetManager);
+    presetManager.onIdentityChanged = [this]
+    {
+        hostCopies.publishIdentity ({ presetManager.currentId, presetManager.currentName, presetManager.cleanStateText() });
+    };
+
     if (wrapperType == juce::AudioProcessor::wrapperType_Standalone)
     {
         createFilePlayers();
@@ -76,6 +83,9 @@ VorantAudioProcessor::VorantAudioProcessor()
     uiState.setProperty ("analyzerFreeze", false, nullptr);
     uiState.setProperty ("analyzerSC", false, nullptr);
 
+    presetManager.refresh();
+    loadStartingPreset();
+
     startTimer (latencyPollMs);
 
     instanceId = registry->registerInstance (*this);
@@ -83,6 +93,7 @@ VorantAudioProcessor::VorantAudioProcessor()
 
 VorantAudioProcessor::~VorantAudioProcessor()
 {
+    alive->store (false);
     registry->unregisterInstance (instanceId);
     stopTimer();
 }
@@ -322,6 +333,15 @@ void VorantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     juce::XmlElement root ("VORANTState");
     root.setAttribute ("version", "1");
 
+    // The tree keeps the identity of the last save, which a restore without one falls back to.
+    const auto identity = hostCopies.identity();
+    runOnMessageThread ([this, identity]
+    {
+        uiState.setProperty ("presetName", identity.name, nullptr);
+        uiState.setProperty ("presetId", identity.id, nullptr);
+        uiState.setProperty ("presetClean", identity.clean, nullptr);
+    });
+
     if (auto p = parameters.copyState().createXml())
     {
         sanitiseParameterValues (*p, parameters);
@@ -340,26 +360,31 @@ void VorantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         root.addChildElement (p.release());
     }
 
-    if (uiState.isValid())
-        if (auto ui = uiState.createXml())
-            root.addChildElement (ui.release());
+    if (auto ui = uiStateXml (hostCopies.ui(), identity))
+        root.addChildElement (ui.release());
 
     copyXmlToBinary (root, destData);
 }
 
 void VorantAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (isStandalone && ! startupEnded)
+    if (isStandalone && ! startupEnded.exchange (true))
     {
         // The standalone application starts from defaults; only the window survives.
-        startupEnded = true;
         resetToDefault();
 
+        juce::NamedValueSet window;
         if (auto xml = readStateChunk (data, sizeInBytes); xml != nullptr && xml->hasTagName ("VORANTState"))
             if (auto* ui = xml->getChildByName ("UI"))
                 for (auto* name : { "editorWidth", "editorHeight", "uiScale", "modules" })
                     if (ui->hasAttribute (name))
-                        uiState.setProperty (name, ui->getStringAttribute (name), nullptr);
+                        window.set (name, ui->getStringAttribute (name));
+
+        runOnMessageThread ([this, window]
+        {
+            for (const auto& property : window)
+                uiState.setProperty (property.name, property.value, nullptr);
+        });
         return;
     }
 
@@ -369,20 +394,14 @@ void VorantAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     const juce::XmlElement* params = nullptr;
+    juce::ValueTree savedUi;
 
     if (xml->hasTagName ("VORANTState"))
     {
         params = xml->getChildByName (parameters.state.getType());
 
         if (auto* ui = xml->getChildByName ("UI"))
-        {
-            const auto saved = juce::ValueTree::fromXml (*ui);
-            for (int i = 0; i < saved.getNumProperties(); ++i)
-            {
-                const auto name = saved.getPropertyName (i);
-                uiState.setProperty (name, saved.getProperty (name), nullptr);
-            }
-        }
+            savedUi = juce::ValueTree::fromXml (*ui);
     }
     else if (xml->hasTagName (parameters.state.getType().toString()))
     {
@@ -399,14 +418,37 @@ void VorantAudioProcessor::setStateInformation (const void* data, int sizeInByte
         for (auto* p : getParameters())
             if (auto* b = dynamic_cast<juce::AudioParameterBool*> (p))
                 b->setValueNotifyingHost (p->getValue() >= 0.5f ? 1.0f : 0.0f);
+
     }
 
-    levelMatchEnabled.store ((bool) uiState.getProperty ("levelMatch", false));
+    // The "UI" tree as it is about to become: the message thread's copy with the chunk's
+    // properties over it. Published now, so a save on this thread right after sees it.
+    const auto copyInto = [] (const juce::ValueTree& from, juce::ValueTree& to)
+    {
+        for (int i = 0; i < from.getNumProperties(); ++i)
+            to.setProperty (from.getPropertyName (i), from.getProperty (from.getPropertyName (i)), nullptr);
+    };
+    auto restoredUi = hostCopies.ui().createCopy();
+    copyInto (savedUi, restoredUi);
+    hostCopies.publishUi (restoredUi);
 
-    const double solo = uiState.getProperty ("soloLevel", 0.0);
+    const PresetIdentity identity { restoredUi.getProperty ("presetId", "").toString(),
+                                    restoredUi.getProperty ("presetName", "Init").toString(),
+                                    restoredUi.getProperty ("presetClean", "").toString() };
+    hostCopies.publishIdentity (identity);
+
+    levelMatchEnabled.store ((bool) restoredUi.getProperty ("levelMatch", false));
+
+    const double solo = restoredUi.getProperty ("soloLevel", 0.0);
     engine.setSoloLevelDb (juce::jlimit (-24.0f, 24.0f, std::isfinite (solo) ? (float) solo : 0.0f));
 
-    stateManager.clearAll();
+    runOnMessageThread ([this, savedUi, identity, copyInto]
+    {
+        copyInto (savedUi, uiState);
+        presetManager.setCurrent (identity.id, identity.name);
+        presetManager.restoreCleanState (identity.clean);
+        stateManager.clearAll();
+    });
 }
 
 void VorantAudioProcessor::resetToDefault()
@@ -415,10 +457,46 @@ void VorantAudioProcessor::resetToDefault()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             ranged->setValueNotifyingHost (ranged->getDefaultValue());
 
-    setLevelMatch (false);
-    uiState.setProperty ("soloLevel", 0.0, nullptr);
+    levelMatchEnabled.store (false);
     engine.setSoloLevelDb (0.0f);
-    stateManager.clearAll();
+
+    runOnMessageThread ([this]
+    {
+        presetManager.presetOutputGain = 0.0f;
+        setLevelMatch (false);
+        uiState.setProperty ("soloLevel", 0.0, nullptr);
+        loadStartingPreset();
+        stateManager.clearAll();
+    });
+}
+
+void VorantAudioProcessor::loadStartingPreset()
+{
+    // A default preset that cannot be read leaves the parameters at their defaults: that is Init.
+    const bool loaded = PresetManager::defaultPresetExists()
+                        && presetManager.loadPresetFile (PresetManager::defaultPresetFile(), nullptr);
+
+    if (! loaded)
+        presetManager.setCurrent (PresetManager::initId, "Init");
+
+    presetManager.markClean();
+}
+
+void VorantAudioProcessor::runOnMessageThread (std::function<void()> job)
+{
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messages == nullptr || messages->currentThreadHasLockedMessageManager())
+    {
+        job();
+        return;
+    }
+
+    juce::MessageManager::callAsync ([isAlive = alive, job = std::move (job)]
+    {
+        if (isAlive->load())
+            job();
+    });
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "BandSettings.h"
 #include "EqEngine.h"
+#include "HostState.h"
 #include "InstanceRegistry.h"
 #include "InstanceSource.h"
 #include "LoudnessMeter.h"
@@ -9,6 +10,7 @@
 #include "ParameterLayout.h"
 #include "SampleFifo.h"
 #include "StateManager.h"
+#include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -28,7 +30,14 @@ class FilePlayer;
     Latency: every parameter snapshot handed to the engine (each block, and prepareToPlay)
     computes the latency it implies and publishes it in one atomic. The message thread
     alone reports it to the host: a 20 ms timer, and prepareToPlay when the host prepares
-    on the message thread. */
+    on the message thread.
+
+    Host state: getStateInformation and setStateInformation may come on any host thread
+    while an editor uses the preset model, the undo history and the "UI" tree, which are
+    message-thread objects. The state is written from copies of the "UI" tree and the preset
+    identity that the message thread keeps current; a restore sets the parameters at once and
+    carries the "UI", preset and undo part over to the message thread (at once when it is
+    already there). */
 class VorantAudioProcessor : public juce::AudioProcessor,
                              private juce::Timer,
                              public vorant::InstanceSource
@@ -96,7 +105,9 @@ public:
         prepareToPlay (never both at once). */
     void pushParametersToEngine() noexcept;
 
-    /** Every setting back to its default. Message thread. */
+    /** Every setting back to its default and the starting preset (the user's default preset,
+        else Init) loaded again. Any thread: the parameters are reset at once, the preset
+        model and the undo history on the message thread. */
     void resetToDefault();
 
     //==============================================================================
@@ -124,6 +135,9 @@ public:
     /** Undo, redo and A/B. Every user-interface edit records a step here first. */
     vorant::StateManager stateManager { parameters };
 
+    /** The preset list, the current preset and its modified state. Message thread. */
+    vorant::PresetManager presetManager { parameters };
+
     juce::ValueTree uiState { "UI" };
 
     std::unique_ptr<vorant::FilePlayer> filePlayer, referencePlayer;
@@ -135,7 +149,7 @@ public:
     std::atomic<bool> levelMatchEnabled { false };
 
     bool isStandalone = false;
-    bool startupEnded = false;
+    std::atomic<bool> startupEnded { false };
 
     std::atomic<int> maxBlockSize { 512 };
     std::atomic<double> sampleRate { 48000.0 };
@@ -149,6 +163,14 @@ public:
     int instanceId = 0;
 
 private:
+    /** The user's default preset, or Init when there is none or it cannot be loaded; clean.
+        Message thread (or the constructor). */
+    void loadStartingPreset();
+
+    /** Runs job on the message thread: at once when this thread is it (or holds its lock),
+        else posted, and dropped when the processor is gone by then. */
+    void runOnMessageThread (std::function<void()> job);
+
     /** Tells the host the published latency when it differs from the reported one. Message thread only. */
     void reportLatency();
     void timerCallback() override;
@@ -177,6 +199,11 @@ private:
     juce::SpinLock trackLock;
     juce::String trackName;
     juce::Colour trackColour { 0x00000000 };
+
+    /** What host threads save from: copies of uiState and of the preset identity. */
+    vorant::HostStateCopies hostCopies { uiState };
+    /** False from the start of destruction: posted host-state work then does nothing. */
+    std::shared_ptr<std::atomic<bool>> alive { std::make_shared<std::atomic<bool>> (true) };
 
     StartupEnd startupEnd;
 

@@ -7,6 +7,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace vorant
 {
@@ -73,6 +75,40 @@ namespace
     void setFlag (juce::XmlElement& element, const char* name, bool value)
     {
         element.setAttribute (name, value ? "1" : "0");
+    }
+
+    /** The shortest decimal (at most 9 significant digits, enough for any float) that the
+        parameter holds exactly as it holds value. A parameter keeps each value as the image
+        of its normalised position, so 10 ms on a logarithmic range reads back as 10.0000019
+        and 1.23 dB on a 0.01 grid as 1.2300000191: the file then says 10.0 and 1.23, and
+        loading it gives the very same parameter values as the longer text would. */
+    double shortestEquivalent (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float value)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (id));
+
+        if (parameter == nullptr || ! std::isfinite (value))
+            return value;
+
+        const auto held = [parameter] (float v) { return parameter->convertFrom0to1 (parameter->convertTo0to1 (v)); };
+        const float target = held (value);
+
+        for (int digits = 1; digits <= 9; ++digits)
+        {
+            char text[48];
+            std::snprintf (text, sizeof (text), "%.*g", digits, (double) value);
+            const double candidate = std::strtod (text, nullptr);
+
+            if (held ((float) candidate) == target)
+                return candidate;
+        }
+
+        return value;
+    }
+
+    void setParameterNumber (juce::XmlElement& element, const char* name, juce::AudioProcessorValueTreeState& parameters,
+                             const juce::String& id, float value)
+    {
+        element.setAttribute (name, shortestEquivalent (parameters, id, value));
     }
 } // namespace
 
@@ -269,10 +305,10 @@ std::unique_ptr<juce::XmlElement> buildPresetXml (juce::AudioProcessorValueTreeS
         root->setAttribute ("description", description);
 
     auto* global = root->createNewChildElement ("Global");
-    setNumber (*global, "inputGain", rawValue (parameters, "inputGain", 0.0f));
-    setNumber (*global, "outputGain", rawValue (parameters, "outputGain", 0.0f));
+    setParameterNumber (*global, "inputGain", parameters, "inputGain", rawValue (parameters, "inputGain", 0.0f));
+    setParameterNumber (*global, "outputGain", parameters, "outputGain", rawValue (parameters, "outputGain", 0.0f));
     setFlag (*global, "autoGain", rawValue (parameters, "autoGain", 0.0f) >= 0.5f);
-    setNumber (*global, "gainScale", rawValue (parameters, "gainScale", 100.0f));
+    setParameterNumber (*global, "gainScale", parameters, "gainScale", rawValue (parameters, "gainScale", 100.0f));
     setFlag (*global, "phaseInvert", rawValue (parameters, "invert", 0.0f) >= 0.5f);
     setFlag (*global, "gainQ", rawValue (parameters, "gainQ", 0.0f) >= 0.5f);
 
@@ -280,8 +316,26 @@ std::unique_ptr<juce::XmlElement> buildPresetXml (juce::AudioProcessorValueTreeS
     {
         const auto band = readBand (parameters, slot);
 
-        if (band.used)
-            root->addChildElement (bandToXml (band).release());
+        if (! band.used)
+            continue;
+
+        auto element = bandToXml (band);
+        struct Number { const char* attribute; const char* suffix; float BandSettings::*field; };
+        static constexpr Number numbers[] = { { "freq", "freq", &BandSettings::freq },
+                                              { "gain", "gain", &BandSettings::gain },
+                                              { "q", "q", &BandSettings::q },
+                                              { "threshold", "thr", &BandSettings::threshold },
+                                              { "range", "range", &BandSettings::range },
+                                              { "attack", "att", &BandSettings::attack },
+                                              { "release", "rel", &BandSettings::release },
+                                              { "triggerLow", "tlo", &BandSettings::triggerLow },
+                                              { "triggerHigh", "thi", &BandSettings::triggerHigh } };
+
+        // The same attributes in place, in their shortest equivalent form.
+        for (const auto& n : numbers)
+            setParameterNumber (*element, n.attribute, parameters, bandParameterId (slot, n.suffix), band.*n.field);
+
+        root->addChildElement (element.release());
     }
 
     return root;
@@ -346,6 +400,10 @@ juce::String bandText (const BandSettings& band)
 
 std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text)
 {
+    // JUCE's parser reads past the end of a text that holds a broken UTF-8 sequence.
+    if (! juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
+        return nullptr;
+
     if (! text.trimEnd().endsWithChar ('>'))
         return nullptr;
 

@@ -53,7 +53,9 @@ std::unique_ptr<juce::XmlElement> factoryPresetToXml (const FactoryPreset& prese
 
 /** The document of the current parameter values: the six preset globals and the used bands
     of slots 1 to 24 in slot order. An empty category is written as "User", an empty
-    description not at all. */
+    description not at all. Each number is written in the shortest form that its parameter
+    holds as the same value ("10.0", not the "10.00000190734863" a logarithmic range turns
+    10 into), so the file reads as set and loads exactly as saved. */
 std::unique_ptr<juce::XmlElement> buildPresetXml (juce::AudioProcessorValueTreeState& parameters,
                                                   const juce::String& name,
                                                   const juce::String& category,
@@ -88,7 +90,8 @@ juce::String bandText (const BandSettings& band);
     does not end with the root's closing ">" gives nothing: JUCE returns an element cut off
     inside its start tag as if it were complete, and such a damaged document must be
     reported, not applied as a preset without bands. A "<?" after the XML declaration also
-    gives nothing (JUCE 7's parser hangs on some of them). */
+    gives nothing (JUCE 7's parser hangs on some of them), and so does a text that is not
+    valid UTF-8 (the parser reads past the end of a broken sequence). */
 std::unique_ptr<juce::XmlElement> parsePresetText (const juce::String& text);
 
 /** parsePresetText of a file's whole text; nothing when the file cannot be read. */

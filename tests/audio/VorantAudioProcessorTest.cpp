@@ -1,6 +1,7 @@
 #include "audio/HostState.h"
 #include "audio/Latency.h"
 #include "audio/VorantAudioProcessor.h"
+#include "support/TemporaryDocuments.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ namespace
 
     struct Processor : ::testing::Test
     {
+        test::TemporaryDocuments documents; // no user default preset: every instance starts from Init
         VorantAudioProcessor processor;
 
         void set (const juce::String& id, float v) { setParameterValue (processor.parameters, id, v); }

@@ -51,6 +51,22 @@ namespace
             return plugin->getLatencySamples();
         }
 
+        // A second instance that was handed the state the test's instance saves; null (with a
+        // failure) when either step fails.
+        std::unique_ptr<juce::AudioPluginInstance> instanceWithTheStateOfThePlugin()
+        {
+            juce::MemoryBlock state;
+            plugin->getStateInformation (state);
+            EXPECT_GT (state.getSize(), 0u);
+
+            juce::String error;
+            auto second = format.createInstanceFromDescription (description, 48000.0, 512, error);
+            EXPECT_NE (second, nullptr) << error;
+            if (second != nullptr && state.getSize() > 0)
+                second->setStateInformation (state.getData(), (int) state.getSize());
+            return state.getSize() > 0 ? std::move (second) : nullptr;
+        }
+
         static inline juce::ScopedJuceInitialiser_GUI* juceInit = nullptr;
         juce::VST3PluginFormat format;
         juce::PluginDescription description;
@@ -187,14 +203,8 @@ TEST_F (Vst3Host, StateRoundTripsThroughTheHost)
     gain->setValueNotifyingHost (0.75f);
     used->setValueNotifyingHost (1.0f);
 
-    juce::MemoryBlock state;
-    plugin->getStateInformation (state);
-    ASSERT_GT (state.getSize(), 0u);
-
-    juce::String error;
-    auto second = format.createInstanceFromDescription (description, 48000.0, 512, error);
-    ASSERT_NE (second, nullptr) << error;
-    second->setStateInformation (state.getData(), (int) state.getSize());
+    auto second = instanceWithTheStateOfThePlugin();
+    ASSERT_NE (second, nullptr);
 
     auto* restoredGain = parameterNamed ("Band 3 Gain", second.get());
     auto* restoredUsed = parameterNamed ("Band 3 Used", second.get());
@@ -202,6 +212,41 @@ TEST_F (Vst3Host, StateRoundTripsThroughTheHost)
     ASSERT_NE (restoredUsed, nullptr);
     EXPECT_NEAR (restoredGain->getValue(), 0.75f, 1e-4f);
     EXPECT_EQ (restoredUsed->getValue(), 1.0f);
+}
+
+TEST_F (Vst3Host, EveryParameterSurvivesTheStateOfOneInstanceLoadedIntoAnother)
+{
+    // A spread of values over every parameter: bools and choices land on their steps,
+    // continuous ones anywhere in their range.
+    const auto& all = plugin->getParameters();
+    ASSERT_GT (all.size(), 400);
+    juce::Random random (20261215);
+    const auto stepped = [] (juce::AudioProcessorParameter* p)
+    {
+        return p->getNumSteps() < juce::AudioProcessor::getDefaultNumParameterSteps() || p->isBoolean();
+    };
+    for (auto* p : all)
+    {
+        const auto steps = p->isBoolean() ? 2 : p->getNumSteps();
+        p->setValueNotifyingHost (stepped (p) ? (float) random.nextInt (steps) / (float) (steps - 1) : random.nextFloat());
+    }
+
+    auto second = instanceWithTheStateOfThePlugin();
+    ASSERT_NE (second, nullptr);
+
+    const auto& restored = second->getParameters();
+    ASSERT_EQ (restored.size(), all.size());
+    for (int i = 0; i < all.size(); ++i)
+    {
+        const auto name = all[i]->getName (200);
+        ASSERT_EQ (restored[i]->getName (200), name);
+        // Steps come back exactly; the chunk keeps 5 significant digits of each plain value,
+        // well within 1e-4 of a normalised range.
+        if (stepped (all[i]))
+            EXPECT_NEAR (restored[i]->getValue(), all[i]->getValue(), 1e-6f) << name;
+        else
+            EXPECT_NEAR (restored[i]->getValue(), all[i]->getValue(), 1e-4f) << name;
+    }
 }
 
 TEST_F (Vst3Host, BellBandMeasuresItsGainOnASineAndBypassIsClean)

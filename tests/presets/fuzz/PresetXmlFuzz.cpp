@@ -4,10 +4,9 @@
 
 #include "presets/PresetXml.h"
 #include "presets/ParameterHost.h"
+#include "support/FuzzCheck.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 
 namespace
 {
@@ -15,14 +14,10 @@ using namespace vorant;
 
 [[noreturn]] void fail (const char* what, const juce::String& detail)
 {
-    std::fprintf (stderr, "preset fuzz: %s: %s\n", what, detail.toRawUTF8());
-    std::abort();
+    test::fuzzFailure ("preset", what, detail);
 }
 
-bool within (float value, float low, float high)
-{
-    return std::isfinite (value) && value >= low && value <= high;
-}
+using test::within;
 
 void checkBand (const BandSettings& b)
 {
