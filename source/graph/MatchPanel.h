@@ -1,0 +1,17 @@
+#pragma once
+
+#include "editor/PendingBandActions.h"
+#include "editor/StandInPanel.h"
+
+class VorantAudioProcessor;
+
+namespace vorant
+{
+/** EQ match, the content of the "EQ Match" card; its controls come with EQ match.
+    Message thread. */
+class MatchPanel : public StandInPanel
+{
+public:
+    MatchPanel (VorantAudioProcessor& processor, EditorBandActions& bandActions);
+};
+} // namespace vorant
