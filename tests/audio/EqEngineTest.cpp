@@ -1,5 +1,6 @@
 #include "audio/EqEngine.h"
 #include "audio/Latency.h"
+#include "support/BandMaker.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -39,16 +40,7 @@ Channels constant (int channels, int n, float value)
     return Channels ((size_t) channels, std::vector<float> ((size_t) n, value));
 }
 
-BandSettings band (int type, float freq, float gain, float q = 1.0f)
-{
-    BandSettings b;
-    b.used = true;
-    b.type = type;
-    b.freq = freq;
-    b.gain = gain;
-    b.q = q;
-    return b;
-}
+using vorant::test::band;
 
 /** An engine prepared at 48 kHz from a band list and globals, driven in host calls of
     chosen sizes. The engine is large (ring buffers, 24 band processors): keep it on the heap. */
