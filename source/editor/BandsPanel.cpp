@@ -2,5 +2,5 @@
 
 namespace vorant
 {
-BandsPanel::BandsPanel (VorantAudioProcessor&, EditorBandActions&) : StandInPanel ("Bands") {}
+BandsPanel::BandsPanel (VorantAudioProcessor&, BandActions&) : StandInPanel ("Bands") {}
 } // namespace vorant

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PendingBandActions.h"
+#include "graph/BandActions.h"
 #include "StandInPanel.h"
 
 #include <functional>
@@ -13,7 +13,7 @@ namespace vorant
 class BandsPanel : public StandInPanel
 {
 public:
-    BandsPanel (VorantAudioProcessor& processor, EditorBandActions& bandActions);
+    BandsPanel (VorantAudioProcessor& processor, BandActions& bandActions);
 
     /** Called with the band whose chip was clicked; the editor selects it when it is used. */
     std::function<void (int)> onBandClicked;

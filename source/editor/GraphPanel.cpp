@@ -2,7 +2,7 @@
 
 namespace vorant
 {
-GraphPanel::GraphPanel (VorantAudioProcessor& processor, EditorBandActions& bandActions) : graph (processor, bandActions)
+GraphPanel::GraphPanel (VorantAudioProcessor& processor, BandActions& bandActions) : graph (processor, bandActions)
 {
     addAndMakeVisible (graph);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PendingBandActions.h"
+#include "graph/BandActions.h"
 #include "graph/FrequencyGraph.h"
 
 #include <functional>
@@ -15,7 +15,7 @@ namespace vorant
 class GraphPanel : public juce::Component
 {
 public:
-    GraphPanel (VorantAudioProcessor& processor, EditorBandActions& bandActions);
+    GraphPanel (VorantAudioProcessor& processor, BandActions& bandActions);
 
     /** The full-screen button was clicked (the button is passed). */
     std::function<void (juce::Component*)> onFullScreen;

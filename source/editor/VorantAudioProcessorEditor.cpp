@@ -94,6 +94,8 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (VorantAudioProcessor& p)
     };
     presetActions.onListChanged = [this]
     {
+        // The processor's preset model reads its folders again here first (its refresh),
+        // once the processor holds one; the sidebar and the header then show its list.
         presetSidebar.refresh();
         headerBar.repaint();
     };
@@ -198,8 +200,7 @@ VorantAudioProcessorEditor::~VorantAudioProcessorEditor()
 //==============================================================================
 void VorantAudioProcessorEditor::selectBand (int band)
 {
-    const bool used = band >= 0 && band < numBands && readBand (processor.parameters, band).used;
-    bandActions.selection.selectOnly (used ? band : -1);
+    bandActions.selection.selectOnly (isBandUsed (processor, band) ? band : -1);
 }
 
 juce::String VorantAudioProcessorEditor::getModuleLayout() const

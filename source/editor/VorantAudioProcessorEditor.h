@@ -7,7 +7,7 @@
 #include "HeaderBar.h"
 #include "HelpOverlay.h"
 #include "ModuleRack.h"
-#include "PendingBandActions.h"
+#include "graph/BandActions.h"
 #include "ProcessingPanel.h"
 #include "browser/PresetActions.h"
 #include "browser/PresetSidebar.h"
@@ -106,7 +106,7 @@ public:
     vorant::StandaloneBar* getStandaloneBar() noexcept { return standaloneBar.get(); }
     vorant::HelpOverlay& getHelpOverlay() noexcept { return helpOverlay; }
     vorant::AboutOverlay& getAboutOverlay() noexcept { return aboutOverlay; }
-    vorant::EditorBandActions& getBandActions() noexcept { return bandActions; }
+    vorant::BandActions& getBandActions() noexcept { return bandActions; }
     vorant::PresetActions& getPresetActions() noexcept { return presetActions; }
     vorant::BandsPanel& getBandsPanel() noexcept { return bandsPanel; }
     vorant::ModuleCard& getBandsCard() noexcept { return bandsCard; }
@@ -157,7 +157,7 @@ private:
     MouseEndsFocusFrames mouseEndsFocusFrames { *this };
     VorantAudioProcessor& processor;
     vorant::theme::LookAndFeel lookAndFeel;
-    vorant::EditorBandActions bandActions;
+    vorant::BandActions bandActions;
     vorant::PresetActions presetActions;
     juce::TooltipWindow tooltipWindow { this, 700 };
     vorant::HeaderBar headerBar;

@@ -8,7 +8,7 @@ EQBandComponent::DynamicPanel::DynamicPanel (EQBandComponent& o) : owner (o) {}
 void EQBandComponent::DynamicPanel::paint (juce::Graphics& g) { owner.paintDynamicPanel (g); }
 void EQBandComponent::DynamicPanel::resized() { owner.layoutDynamicPanel(); }
 
-EQBandComponent::EQBandComponent (VorantAudioProcessor&, EditorBandActions&)
+EQBandComponent::EQBandComponent (VorantAudioProcessor&, BandActions&)
     : StandInPanel ("Band"), dynamicPanel (*this)
 {
     dynamicPanel.addAndMakeVisible (dynamicStandIn);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PendingBandActions.h"
+#include "graph/BandActions.h"
 #include "editor/StandInPanel.h"
 
 #include <functional>
@@ -27,7 +27,7 @@ public:
         EQBandComponent& owner;
     };
 
-    EQBandComponent (VorantAudioProcessor& processor, EditorBandActions& bandActions);
+    EQBandComponent (VorantAudioProcessor& processor, BandActions& bandActions);
 
     /** Called with the band to show next, or -1; the editor selects it when it is used. */
     std::function<void (int)> onSelectBand;

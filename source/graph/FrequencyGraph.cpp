@@ -8,7 +8,7 @@ namespace vorant
 {
 using theme::Palette;
 
-FrequencyGraph::FrequencyGraph (VorantAudioProcessor&, EditorBandActions& actions) : bandActions (actions)
+FrequencyGraph::FrequencyGraph (VorantAudioProcessor&, BandActions& actions) : bandActions (actions)
 {
     bandActions.selection.onChange = [this]
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PendingBandActions.h"
+#include "graph/BandActions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,7 +16,7 @@ namespace vorant
 class FrequencyGraph : public juce::Component
 {
 public:
-    FrequencyGraph (VorantAudioProcessor& processor, EditorBandActions& bandActions);
+    FrequencyGraph (VorantAudioProcessor& processor, BandActions& bandActions);
     ~FrequencyGraph() override;
 
     /** Called with the primary band (-1 for none) after every change of the selection. */
@@ -29,7 +29,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    EditorBandActions& bandActions;
+    BandActions& bandActions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrequencyGraph)
 };

@@ -2,5 +2,5 @@
 
 namespace vorant
 {
-MatchPanel::MatchPanel (VorantAudioProcessor&, EditorBandActions&) : StandInPanel ("EQ Match") {}
+MatchPanel::MatchPanel (VorantAudioProcessor&, BandActions&) : StandInPanel ("EQ Match") {}
 } // namespace vorant

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/PendingBandActions.h"
+#include "graph/BandActions.h"
 #include "editor/StandInPanel.h"
 
 class VorantAudioProcessor;
@@ -12,6 +12,6 @@ namespace vorant
 class MatchPanel : public StandInPanel
 {
 public:
-    MatchPanel (VorantAudioProcessor& processor, EditorBandActions& bandActions);
+    MatchPanel (VorantAudioProcessor& processor, BandActions& bandActions);
 };
 } // namespace vorant

@@ -404,6 +404,14 @@ TEST_F (EditorWindow, DroppedFilesOpenTheFirstAudioFileInTheStandaloneOnly)
 
     editor->filesDropped ({ text.getFullPathName(), wav.getFullPathName() }, 10, 10);
     EXPECT_EQ (processor.filePlayer->getFile(), wav);
+
+    // The dropped file plays at once; in the standalone Space, with any modifiers, pauses
+    // and plays it.
+    EXPECT_TRUE (processor.filePlayer->isPlaying());
+    EXPECT_TRUE (editor->keyPressed ({ juce::KeyPress::spaceKey, 0, 0 }));
+    EXPECT_FALSE (processor.filePlayer->isPlaying());
+    EXPECT_TRUE (editor->keyPressed ({ juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0 }));
+    EXPECT_TRUE (processor.filePlayer->isPlaying());
 }
 
 TEST_F (EditorWindow, F11GivesAPluginEditorItsDisplayAndTakesItBack)
