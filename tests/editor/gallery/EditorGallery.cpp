@@ -64,21 +64,13 @@ int renderAll (const juce::File& folder)
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: vorant_editor_gallery <folder>\n";
-        return 2;
-    }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+    const auto folder = vorant::test::galleryFolder (argc, argv, "vorant_editor_gallery");
     // The editor reads the settings file: give it one of its own, beside the pictures.
     const auto documents = folder.getChildFile ("documents");
-    if (! folder.createDirectory() || ! documents.createDirectory())
-    {
-        std::cerr << "cannot create " << folder.getFullPathName() << "\n";
+    if (folder == juce::File() || ! documents.createDirectory())
         return 1;
-    }
     ::setenv ("VORANT_DOCUMENTS_DIR", documents.getFullPathName().toRawUTF8(), 1);
+
+    juce::ScopedJuceInitialiser_GUI juce;
     return renderAll (folder);
 }
