@@ -6,6 +6,8 @@
 #include "VorantIdentity.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "standalone/FilePlayer.h"
+#include "theme/Skins.h"
+#include "theme/Translations.h"
 
 using namespace vorant;
 
@@ -528,6 +530,9 @@ void VorantAudioProcessor::getBandSnapshots (BandSettings (&bands)[numBands]) co
 
 juce::AudioProcessorEditor* VorantAudioProcessor::createEditor()
 {
+    // Both apply the stored setting once per process; later editors find it in place.
+    theme::loadSkinSetting();
+    i18n::loadLanguageSetting();
     return new VorantAudioProcessorEditor (*this);
 }
 

@@ -1,23 +1,517 @@
 #include "VorantAudioProcessorEditor.h"
 
+#include "EditorKeys.h"
+#include "EditorLayout.h"
+#include "EditorMenus.h"
+#include "ModuleBadges.h"
+#include "audio/ParameterLayout.h"
 #include "audio/VorantAudioProcessor.h"
+#include "standalone/StandaloneBar.h"
+#include "theme/Drawing.h"
+#include "theme/FocusFrames.h"
+#include "theme/Fonts.h"
+#include "theme/Skins.h"
+#include "theme/Translations.h"
 
-VorantAudioProcessorEditor::VorantAudioProcessorEditor (VorantAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+#include <cmath>
+
+using namespace vorant;
+using theme::Palette;
+
+namespace
 {
-    setSize (720, 420);
+    const char* const defaultLowerLayout = "analyzer:1,bands:1,processing:1,match:0,global:1";
+
+    /** The 24 bands as their parameters read now. */
+    void readAllBands (VorantAudioProcessor& processor, BandSettings (&bands)[numBands])
+    {
+        for (int band = 0; band < numBands; ++band)
+            bands[band] = readBand (processor.parameters, band);
+    }
+} // namespace
+
+//==============================================================================
+VorantAudioProcessorEditor::Content::Content (VorantAudioProcessorEditor& owner) : editor (owner)
+{
+    setOpaque (true);
 }
 
-VorantAudioProcessorEditor::~VorantAudioProcessorEditor() = default;
+void VorantAudioProcessorEditor::Content::paint (juce::Graphics& g)
+{
+    const float p = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto& image = editor.backgroundImage;
+
+    if (image.isNull() || std::abs (p - editor.backgroundImageScale) > 0.01f
+        || image.getWidth() != juce::roundToInt ((float) getWidth() * p))
+        editor.renderBackground (p);
+
+    g.drawImage (editor.backgroundImage, getLocalBounds().toFloat());
+}
+
+void VorantAudioProcessorEditor::MouseEndsFocusFrames::mouseDown (const juce::MouseEvent&)
+{
+    if (focusFramesVisible)
+    {
+        focusFramesVisible = false;
+        editor.repaint();
+    }
+}
+
+//==============================================================================
+VorantAudioProcessorEditor::VorantAudioProcessorEditor (VorantAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      processor (p),
+      bandActions (p),
+      presetActions (p, *this),
+      headerBar (p, presetActions),
+      presetSidebar (p, presetActions),
+      graphPanel (p, bandActions),
+      bandEditor (p, bandActions),
+      analyzerPanel (p),
+      bandsPanel (p, bandActions),
+      processingPanel (p),
+      globalPanel (p),
+      matchPanel (p, bandActions),
+      bandCard ("band", "Band", bandEditor, 620, false),
+      dynamicCard ("dynamic", "Dynamic EQ", bandEditor.getDynamicPanel(), 400, true),
+      analyzerCard ("analyzer", "Analyzer", analyzerPanel, 235, true),
+      bandsCard ("bands", "Bands", bandsPanel, 275, true),
+      processingCard ("processing", "Processing", processingPanel, 170, true),
+      matchCard ("match", "EQ Match", matchPanel, 320, true),
+      globalCard ("global", "Global", globalPanel, 250, true)
+{
+    if (&getLookAndFeel() != &lookAndFeel)
+        setLookAndFeel (&lookAndFeel);
+    setWantsKeyboardFocus (true);
+    setOpaque (true);
+
+    // The panels reach one another only through the editor.
+    presetActions.onPresetLoaded = [this]
+    {
+        bandActions.selection.selectOnly (-1);
+        presetSidebar.repaint();
+        headerBar.repaint();
+    };
+    presetActions.onListChanged = [this]
+    {
+        // The processor's preset model reads its folders again here first (its refresh),
+        // once the processor holds one; the sidebar and the header then show its list.
+        presetSidebar.refresh();
+        headerBar.repaint();
+    };
+    headerBar.onTogglePresets = [this] { setSidebarVisible (! presetSidebar.isVisible()); };
+    headerBar.onShowSettingsMenu = [this] { showViewMenu (&headerBar.gearButton); };
+    headerBar.onShowHelp = [this] { showHelp(); };
+    presetSidebar.onHide = [this] { setSidebarVisible (false); };
+    graphPanel.onFullScreen = [this] (juce::Component*) { toggleFullScreen(); };
+    graphPanel.isMatchOpen = [this] { return ! matchCard.isCollapsed(); };
+    graphPanel.onToggleMatch = [this] { lowerRack.setOpen (matchCard, matchCard.isCollapsed()); };
+    graphPanel.getGraph().onSelectionChanged = [this] (int primary)
+    {
+        bandEditor.setBand (primary);
+        bandEditor.refresh();
+        bandEditor.repaint();
+        bandsPanel.repaint();
+    };
+    graphPanel.getGraph().onBandDoubleClicked = [this] (int band)
+    {
+        selectBand (band);
+        if (auto* knob = bandEditor.getFrequencyKnob(); knob != nullptr && knob->getTextBoxPosition() != juce::Slider::NoTextBox)
+            knob->showTextBox();
+    };
+    bandEditor.onSelectBand = [this] (int band) { selectBand (band); };
+    bandsPanel.onBandClicked = [this] (int band) { selectBand (band); };
+
+    addAndMakeVisible (content);
+    content.addAndMakeVisible (headerBar);
+    content.addAndMakeVisible (graphPanel);
+    content.addAndMakeVisible (upperRack);
+    content.addAndMakeVisible (lowerRack);
+    content.addChildComponent (presetSidebar);
+
+    const bool sidebarShown = processor.uiState.getProperty ("sidebar", true);
+    presetSidebar.setVisible (sidebarShown);
+    headerBar.setPresetBrowserShown (sidebarShown);
+
+    if (processor.filePlayer != nullptr)
+    {
+        standaloneBar = std::make_unique<StandaloneBar> (processor);
+        content.addAndMakeVisible (*standaloneBar);
+    }
+
+    scale = limitUiScale (processor.uiState.getProperty ("uiScale", 1.0));
+
+    upperRack.add (bandCard);
+    upperRack.add (dynamicCard);
+    for (auto* card : { &analyzerCard, &bandsCard, &processingCard, &matchCard, &globalCard })
+        lowerRack.add (*card);
+
+    upperRack.onLayoutChanged = [this] { saveModuleLayout(); };
+    lowerRack.onLayoutChanged = [this] { saveModuleLayout(); };
+    for (auto* card : { &bandCard, &dynamicCard })
+        card->onMenu = [this, card] { showModuleMenu (upperRack, *card); };
+    for (auto* card : { &analyzerCard, &bandsCard, &processingCard, &matchCard, &globalCard })
+        card->onMenu = [this, card] { showModuleMenu (lowerRack, *card); };
+    bandsCard.getBadgeText = [this]
+    {
+        BandSettings bands[numBands];
+        readAllBands (processor, bands);
+        return usedBandsBadge (bands);
+    };
+    dynamicCard.getBadgeText = [this]
+    {
+        BandSettings bands[numBands];
+        readAllBands (processor, bands);
+        return dynamicBandsBadge (bands);
+    };
+
+    lowerRack.setLayout (defaultLowerLayout);
+    defaultModuleLayout = getModuleLayout();
+
+    addChildComponent (helpOverlay);
+    addChildComponent (aboutOverlay);
+    addChildComponent (updateOverlay);
+
+    sendLookAndFeelChange();
+    i18n::translateTree (*this);
+
+    addMouseListener (&mouseEndsFocusFrames, true);
+
+    const auto sizes = editorSizes (hasStandaloneBar());
+    const int w = processor.uiState.getProperty ("editorWidth", sizes.defaultSize.x);
+    const int h = processor.uiState.getProperty ("editorHeight", sizes.defaultSize.y);
+
+    setResizable (true, true);
+    setResizeLimits (sizes.minimum.x, sizes.minimum.y, sizes.maximum.x, sizes.maximum.y);
+    const auto size = limitEditorSize (w, h, hasStandaloneBar());
+    setSize (size.x, size.y);
+
+    const auto modules = processor.uiState.getProperty ("modules", juce::String()).toString();
+    if (modules.isNotEmpty())
+        applyModuleLayout (modules);
+}
+
+VorantAudioProcessorEditor::~VorantAudioProcessorEditor()
+{
+    removeMouseListener (&mouseEndsFocusFrames);
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void VorantAudioProcessorEditor::selectBand (int band)
+{
+    bandActions.selection.selectOnly (isBandUsed (processor, band) ? band : -1);
+}
+
+juce::String VorantAudioProcessorEditor::getModuleLayout() const
+{
+    return upperRack.getLayout() + "|" + lowerRack.getLayout();
+}
+
+void VorantAudioProcessorEditor::applyModuleLayout (const juce::String& text)
+{
+    upperRack.setLayout (text.upToFirstOccurrenceOf ("|", false, false));
+    lowerRack.setLayout (text.fromFirstOccurrenceOf ("|", false, false));
+    saveModuleLayout();
+}
+
+void VorantAudioProcessorEditor::saveModuleLayout()
+{
+    processor.uiState.setProperty ("modules", getModuleLayout(), nullptr);
+}
+
+void VorantAudioProcessorEditor::showHelp()
+{
+    const auto help = translatedHelp();
+    helpOverlay.show (help.title, help.text);
+}
+
+//==============================================================================
+void VorantAudioProcessorEditor::setUiScale (float newScale)
+{
+    const float n = limitUiScale (newScale);
+    if (std::abs (n - scale) < 0.001f)
+        return;
+
+    const float ratio = n / scale;
+    scale = n;
+    processor.uiState.setProperty ("uiScale", (double) n, nullptr);
+
+    const auto size = rescaledEditorSize (getWidth(), getHeight(), ratio, hasStandaloneBar());
+    if (size == juce::Point<int> (getWidth(), getHeight()))
+        resized();
+    else
+        setSize (size.x, size.y);
+}
+
+void VorantAudioProcessorEditor::setSidebarVisible (bool visible)
+{
+    presetSidebar.setVisible (visible);
+    processor.uiState.setProperty ("sidebar", visible, nullptr);
+    headerBar.setPresetBrowserShown (visible);
+    resized();
+    repaint();
+}
+
+void VorantAudioProcessorEditor::toggleFullScreen()
+{
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+    {
+        if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
+        {
+            window->setFullScreen (! window->isFullScreen());
+            return;
+        }
+    }
+
+    if (boundsBeforeFullScreen.getWidth() > 0 && boundsBeforeFullScreen.getHeight() > 0)
+    {
+        setSize (boundsBeforeFullScreen.getWidth(), boundsBeforeFullScreen.getHeight());
+        boundsBeforeFullScreen = {};
+        return;
+    }
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+    if (display == nullptr)
+        return;
+
+    boundsBeforeFullScreen = { 0, 0, getWidth(), getHeight() };
+    const auto size = fullScreenEditorSize (display->userArea, hasStandaloneBar());
+    setSize (size.x, size.y);
+}
+
+void VorantAudioProcessorEditor::showViewMenu (juce::Component* target)
+{
+    ViewMenuState state;
+    state.languageIndex = i18n::currentLanguageIndex();
+    state.skinIndex = theme::currentSkinIndex();
+    state.windowSize = { getWidth(), getHeight() };
+    state.uiScale = scale;
+    state.hasStandaloneBar = hasStandaloneBar();
+    state.sidebarShown = presetSidebar.isVisible();
+    state.dynamicCardOpen = ! dynamicCard.isCollapsed();
+    state.layoutIsDefault = getModuleLayout() == defaultModuleLayout;
+
+    auto menu = buildViewMenu (state);
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
+                        [editor = juce::Component::SafePointer<VorantAudioProcessorEditor> (this)] (int id)
+                        {
+                            if (editor != nullptr && id != 0)
+                                editor->handleViewMenuResult (id);
+                        });
+}
+
+void VorantAudioProcessorEditor::handleViewMenuResult (int id)
+{
+    using Command = ViewMenuChoice::Command;
+    const auto choice = decodeViewMenuResult (id, (int) i18n::languageList().size(), (int) theme::skinList().size());
+
+    switch (choice.command)
+    {
+        case Command::language: i18n::setLanguage (i18n::languageList()[(size_t) choice.value].code, true); break;
+        case Command::skin: theme::setSkin (theme::skinList()[(size_t) choice.value].id, true); break;
+        case Command::uiScale: setUiScale ((float) choice.value / 100.0f); break;
+        case Command::windowSize:
+        {
+            const auto row = windowSizeChoices (hasStandaloneBar())[(size_t) choice.value];
+            setBounds (getX(), getY(), row.width, row.height);
+            break;
+        }
+        case Command::help: showHelp(); break;
+        case Command::toggleSidebar: setSidebarVisible (! presetSidebar.isVisible()); break;
+        case Command::fullScreen: toggleFullScreen(); break;
+        case Command::toggleDynamicCard: upperRack.setOpen (dynamicCard, dynamicCard.isCollapsed()); break;
+        case Command::resetLayout: applyModuleLayout (defaultModuleLayout); break;
+        case Command::about: aboutOverlay.show(); break;
+        case Command::none: break;
+    }
+}
+
+void VorantAudioProcessorEditor::showModuleMenu (ModuleRack& rack, ModuleCard& card)
+{
+    auto menu = buildModuleMenu (card.title, card.isCollapsed(), getModuleLayout() == defaultModuleLayout);
+    menu.setLookAndFeel (&lookAndFeel);
+    // The rack and the card are members: alive exactly as long as the editor.
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+                        [editor = juce::Component::SafePointer<VorantAudioProcessorEditor> (this), &rack, &card] (int id)
+                        {
+                            if (editor != nullptr && id != 0)
+                                editor->handleModuleMenuResult (rack, card, id);
+                        });
+}
+
+void VorantAudioProcessorEditor::handleModuleMenuResult (ModuleRack& rack, ModuleCard& card, int id)
+{
+    if (id == ModuleMenuId::toggle)
+        rack.setOpen (card, card.isCollapsed());
+    else if (id == ModuleMenuId::resetLayout)
+        applyModuleLayout (defaultModuleLayout);
+}
+
+//==============================================================================
+void VorantAudioProcessorEditor::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    if (w > 0 && h > 0)
+    {
+        processor.uiState.setProperty ("editorWidth", w, nullptr);
+        processor.uiState.setProperty ("editorHeight", h, nullptr);
+    }
+
+    const float s = contentScale (w, h, scale, hasStandaloneBar());
+    content.setTransform (juce::AffineTransform::scale (s));
+    // The small allowance keeps a quotient that is whole but for rounding from a pixel more.
+    content.setBounds (0, 0, (int) std::ceil ((double) w / s - 1.0e-3), (int) std::ceil ((double) h / s - 1.0e-3));
+    layoutContent (content.getLocalBounds());
+
+    for (juce::Component* overlay : { (juce::Component*) &helpOverlay, (juce::Component*) &aboutOverlay, (juce::Component*) &updateOverlay })
+        overlay->setBounds (0, 0, w, h);
+}
+
+void VorantAudioProcessorEditor::layoutContent (juce::Rectangle<int> area)
+{
+    panelFrames.clear();
+    const auto layout = layoutEditorContent (area, getWidth(), hasStandaloneBar(), presetSidebar.isVisible());
+
+    headerBar.setBounds (layout.header);
+    headerFrame = layout.header;
+
+    if (standaloneBar != nullptr)
+    {
+        standaloneBar->setBounds (layout.standaloneBar);
+        panelFrames.push_back (layout.standaloneBar);
+    }
+
+    if (presetSidebar.isVisible())
+    {
+        presetSidebar.setBounds (layout.sidebar);
+        panelFrames.push_back (layout.sidebar);
+    }
+
+    lowerRack.setBounds (layout.lowerRack);
+    upperRack.setBounds (layout.upperRack);
+    graphPanel.setBounds (layout.graph);
+    panelFrames.push_back (layout.graph);
+
+    backgroundImage = {};
+    repaint();
+}
+
+void VorantAudioProcessorEditor::renderBackground (float pixelScale)
+{
+    const int w = content.getWidth(), h = content.getHeight();
+    backgroundImage = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) w * pixelScale)),
+                                   juce::jmax (1, juce::roundToInt ((float) h * pixelScale)), false,
+                                   juce::NativeImageType());
+    backgroundImageScale = pixelScale;
+    ++backgroundRenders;
+
+    juce::Graphics g (backgroundImage);
+    g.addTransform (juce::AffineTransform::scale (pixelScale));
+    const auto accent = theme::paletteColour (Palette::accent);
+    theme::drawBackground (g, { 0.0f, 0.0f, (float) w, (float) h });
+    theme::drawPanel (g, headerFrame.toFloat(), 18.0f, 1.0f, accent);
+    for (const auto& frame : panelFrames)
+        theme::drawPanel (g, frame.toFloat(), 14.0f, 1.0f, accent);
+}
 
 void VorantAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff16181d));
-    g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (28.0f, juce::Font::bold));
-    g.drawText ("VORANT", getLocalBounds().reduced (24), juce::Justification::centredTop);
+    g.fillAll (theme::paletteColour (Palette::bgBottom));
 }
 
-void VorantAudioProcessorEditor::resized()
+void VorantAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
+    if (! fileDragOver)
+        return;
+
+    const juce::Rectangle<float> r (8.0f, 8.0f, (float) juce::jmax (0, getWidth() - 16), (float) juce::jmax (0, getHeight() - 16));
+    const auto accent = theme::paletteColour (Palette::accent);
+    g.setColour (accent.withAlpha ((juce::uint8) 46));
+    g.fillRoundedRectangle (r, 14.0f);
+    g.setColour (accent);
+    g.drawRoundedRectangle (r, 14.0f, 2.0f);
+    g.setColour (theme::paletteColour (Palette::text));
+    g.setFont (theme::uiFont (22.0f, juce::Font::bold));
+    g.drawText (i18n::translate ("Drop to play this file through VORANT"), r, juce::Justification::centred, true);
+}
+
+void VorantAudioProcessorEditor::lookAndFeelChanged()
+{
+    backgroundImage = {};
+    repaint();
+}
+
+void VorantAudioProcessorEditor::languageChanged()
+{
+    for (auto* card : { &bandCard, &dynamicCard, &analyzerCard, &bandsCard, &processingCard, &matchCard, &globalCard })
+        card->updateTexts();
+    bandEditor.setTitle (i18n::translate ("Band"));
+    updateOverlay.refreshButtons();
+    if (helpOverlay.isVisible())
+        showHelp();
+}
+
+//==============================================================================
+bool VorantAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    using Command = EditorKeyAction::Command;
+    const auto action = decodeEditorKey (key, hasStandaloneBar());
+
+    if (action.showFocusFrames && ! focusFramesVisible)
+    {
+        focusFramesVisible = true;
+        repaint();
+    }
+
+    switch (action.command)
+    {
+        case Command::undo: processor.stateManager.undo(); return true;
+        case Command::redo: processor.stateManager.redo(); return true;
+        case Command::fullScreen: toggleFullScreen(); return true;
+        case Command::togglePlayback: standaloneBar->togglePlayback(); return true;
+        case Command::passToGraph: break;
+    }
+    return graphPanel.getGraph().keyPressed (key);
+}
+
+bool VorantAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (standaloneBar == nullptr)
+        return false;
+    for (const auto& path : files)
+        if (standaloneBar->isSupportedAudioFile (juce::File (path)))
+            return true;
+    return false;
+}
+
+void VorantAudioProcessorEditor::fileDragEnter (const juce::StringArray&, int, int)
+{
+    fileDragOver = true;
+    repaint();
+}
+
+void VorantAudioProcessorEditor::fileDragExit (const juce::StringArray&)
+{
+    fileDragOver = false;
+    repaint();
+}
+
+void VorantAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    fileDragOver = false;
+    repaint();
+    if (standaloneBar == nullptr)
+        return;
+
+    for (const auto& path : files)
+    {
+        const juce::File file (path);
+        if (standaloneBar->isSupportedAudioFile (file))
+        {
+            standaloneBar->openFile (file);
+            return;
+        }
+    }
 }

@@ -1,21 +1,191 @@
 #pragma once
 
+#include "AboutOverlay.h"
+#include "BandsPanel.h"
+#include "GlobalPanel.h"
+#include "GraphPanel.h"
+#include "HeaderBar.h"
+#include "HelpOverlay.h"
+#include "ModuleRack.h"
+#include "graph/BandActions.h"
+#include "ProcessingPanel.h"
+#include "browser/PresetActions.h"
+#include "browser/PresetSidebar.h"
+#include "graph/AnalyzerPanel.h"
+#include "graph/EQBandComponent.h"
+#include "graph/MatchPanel.h"
+#include "theme/LookAndFeel.h"
+#include "theme/Retranslation.h"
+#include "update/UpdateOverlay.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 class VorantAudioProcessor;
 
-/** The editor window of an instance. */
-class VorantAudioProcessorEditor : public juce::AudioProcessorEditor
+namespace vorant
+{
+class StandaloneBar;
+}
+
+/** The editor window of an instance, the same in every deliverable. It builds and owns
+    every panel, places all but the overlays in one content component that is scaled as a
+    whole (the interface scale, reduced when the window is smaller than the design size),
+    shows the option panels as module cards in two rows, connects the panels through their
+    callback members, paints a cached background with the panel frames, and keeps the help,
+    about and update overlays over the whole window, unscaled. Size, scale, sidebar and
+    module layout live in the processor's "UI" tree, so a reopened editor looks the same.
+    The geometry is in EditorLayout.h, the menus in EditorMenus.h, the keys in EditorKeys.h.
+    Message thread only. */
+class VorantAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                   public juce::FileDragAndDropTarget,
+                                   public vorant::i18n::Translatable
 {
 public:
     explicit VorantAudioProcessorEditor (VorantAudioProcessor& processor);
     ~VorantAudioProcessorEditor() override;
 
+    /** The interface scale (limited to 0.75..2): the window grows or shrinks by the same
+        ratio, within its limits, and the scale is remembered. */
+    void setUiScale (float newScale);
+    float getUiScale() const noexcept { return scale; }
+
+    /** The standalone window goes full screen and back; a plug-in editor takes the size of
+        its display's user area (less 40 px for the host's title bar) and back. */
+    void toggleFullScreen();
+    /** Shows or hides the preset sidebar, remembers it and lays the content out again. */
+    void setSidebarVisible (bool visible);
+    /** The view menu, opened at target (the header's gear button). */
+    void showViewMenu (juce::Component* target);
+    /** A module card's menu at the mouse. */
+    void showModuleMenu (vorant::ModuleRack& rack, vorant::ModuleCard& card);
+    /** The mouse and keyboard help in the current language. */
+    void showHelp();
+
+    /** The module layout text: the upper row's layout, "|", the lower row's. */
+    juce::String getModuleLayout() const;
+    /** The part before the first "|" to the upper row, the rest to the lower; then saved. */
+    void applyModuleLayout (const juce::String& text);
+    /** Writes the module layout into the "UI" property "modules". */
+    void saveModuleLayout();
+    /** The layout the editor starts with, which "Reset panel layout" brings back. */
+    const juce::String& getDefaultModuleLayout() const noexcept { return defaultModuleLayout; }
+
+    /** What a chosen item of the view menu or of a card's menu does. */
+    void handleViewMenuResult (int id);
+    void handleModuleMenuResult (vorant::ModuleRack& rack, vorant::ModuleCard& card, int id);
+
+    //==============================================================================
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    void lookAndFeelChanged() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    void languageChanged() override;
+
+    //==============================================================================
+    // The parts, for the panels' owners and for tests.
+    juce::Component& getContent() noexcept { return content; }
+    vorant::HeaderBar& getHeaderBar() noexcept { return headerBar; }
+    vorant::PresetSidebar& getPresetSidebar() noexcept { return presetSidebar; }
+    vorant::GraphPanel& getGraphPanel() noexcept { return graphPanel; }
+    vorant::EQBandComponent& getBandEditor() noexcept { return bandEditor; }
+    vorant::ModuleRack& getUpperRack() noexcept { return upperRack; }
+    vorant::ModuleRack& getLowerRack() noexcept { return lowerRack; }
+    vorant::ModuleCard& getMatchCard() noexcept { return matchCard; }
+    vorant::ModuleCard& getDynamicCard() noexcept { return dynamicCard; }
+    vorant::StandaloneBar* getStandaloneBar() noexcept { return standaloneBar.get(); }
+    vorant::HelpOverlay& getHelpOverlay() noexcept { return helpOverlay; }
+    vorant::AboutOverlay& getAboutOverlay() noexcept { return aboutOverlay; }
+    vorant::BandActions& getBandActions() noexcept { return bandActions; }
+    vorant::PresetActions& getPresetActions() noexcept { return presetActions; }
+    vorant::BandsPanel& getBandsPanel() noexcept { return bandsPanel; }
+    vorant::ModuleCard& getBandsCard() noexcept { return bandsCard; }
+    /** How often the cached background was drawn: once per layout, skin or pixel scale. */
+    int getBackgroundRenderCount() const noexcept { return backgroundRenders; }
 
 private:
-    [[maybe_unused]] VorantAudioProcessor& processor;
+    /** Holds every panel but the overlays; scaled as a whole; paints the cached background. */
+    class Content : public juce::Component
+    {
+    public:
+        explicit Content (VorantAudioProcessorEditor& owner);
+        void paint (juce::Graphics& g) override;
+
+    private:
+        VorantAudioProcessorEditor& editor;
+    };
+
+    /** A press anywhere in the editor hides the keyboard focus frames again. */
+    class MouseEndsFocusFrames : public juce::MouseListener
+    {
+    public:
+        explicit MouseEndsFocusFrames (VorantAudioProcessorEditor& owner) : editor (owner) {}
+        void mouseDown (const juce::MouseEvent&) override;
+
+    private:
+        VorantAudioProcessorEditor& editor;
+    };
+
+    /** Shows an update offer that had to wait for another overlay to close. */
+    class WaitingOffer : public juce::Timer
+    {
+    public:
+        std::function<void()> action;
+        void timerCallback() override
+        {
+            if (action)
+                action();
+        }
+    };
+
+    void layoutContent (juce::Rectangle<int> area);
+    void renderBackground (float pixelScale);
+    /** Selects the band alone when it is a used band, else clears the selection. */
+    void selectBand (int band);
+    bool hasStandaloneBar() const noexcept { return standaloneBar != nullptr; }
+
+    MouseEndsFocusFrames mouseEndsFocusFrames { *this };
+    VorantAudioProcessor& processor;
+    vorant::theme::LookAndFeel lookAndFeel;
+    vorant::BandActions bandActions;
+    vorant::PresetActions presetActions;
+    juce::TooltipWindow tooltipWindow { this, 700 };
+    vorant::HeaderBar headerBar;
+    vorant::PresetSidebar presetSidebar;
+    vorant::GraphPanel graphPanel;
+    vorant::EQBandComponent bandEditor;
+    vorant::AnalyzerPanel analyzerPanel;
+    vorant::BandsPanel bandsPanel;
+    vorant::ProcessingPanel processingPanel;
+    vorant::GlobalPanel globalPanel;
+    vorant::MatchPanel matchPanel;
+    std::unique_ptr<vorant::StandaloneBar> standaloneBar;
+    Content content { *this };
+    vorant::ModuleCard bandCard, dynamicCard, analyzerCard, bandsCard, processingCard, matchCard, globalCard;
+    vorant::ModuleRack upperRack, lowerRack;
+    juce::String defaultModuleLayout;
+    vorant::HelpOverlay helpOverlay;
+    vorant::AboutOverlay aboutOverlay;
+    vorant::UpdateOverlay updateOverlay;
+    WaitingOffer waitingOffer;
+    float scale = 1.0f;
+    juce::Rectangle<int> boundsBeforeFullScreen;
+    std::vector<juce::Rectangle<int>> panelFrames;
+    juce::Rectangle<int> headerFrame;
+    juce::Image backgroundImage;
+    float backgroundImageScale = 0.0f;
+    bool fileDragOver = false;
+    int backgroundRenders = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorantAudioProcessorEditor)
 };

@@ -923,8 +923,9 @@ TEST_F (ClapHost, EditorEmbedsWhenADisplayIsAvailable)
 
     uint32_t w = 0, h = 0;
     EXPECT_TRUE (plugin.gui->get_size (plugin.plugin, &w, &h));
-    EXPECT_GT (w, 0u);
-    EXPECT_GT (h, 0u);
+    // A first editor opens at its default size.
+    EXPECT_EQ (w, 1440u);
+    EXPECT_EQ (h, 900u);
 
    #if VORANT_TEST_HOST_X11
     // Like a DAW, the host keeps X protocol errors from ending the process (Xlib's default).

@@ -6,6 +6,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
     struct Vst3Host : ::testing::Test
@@ -192,6 +194,32 @@ TEST_F (Vst3Host, ReportsLatencyForTheProcessingMode)
 
         EXPECT_EQ (latencyOnceReported (c.latency), c.latency) << c.mode << " " << c.resolution;
     }
+}
+
+TEST_F (Vst3Host, EditorOpensAtItsDefaultSizeOnTheDesktop)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    // The host's window takes the size the plug-in's view asks for: a first editor's 1440 x 900.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1440);
+    EXPECT_EQ (editor->getHeight(), 900);
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    EXPECT_TRUE (vorant::test::pumpUntil ([&] { return editor->isShowing(); },
+                                          [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }));
+    EXPECT_EQ (editor->getWidth(), 1440);
+
+    // Closed and opened again it keeps the size the last one had.
+    editor->setSize (1500, 950);
+    editor.reset();
+    editor.reset (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1500);
+    EXPECT_EQ (editor->getHeight(), 950);
 }
 
 TEST_F (Vst3Host, StateRoundTripsThroughTheHost)

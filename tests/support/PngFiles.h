@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <iostream>
+
 namespace vorant::test
 {
 /** Writes image to file as PNG, replacing what was there; returns whether it all worked. */
@@ -22,5 +24,22 @@ inline bool hasContent (const juce::Image& image)
         for (int x = 0; x < image.getWidth(); x += 7)
             differing += image.getPixelAt (x, y) != first ? 1 : 0;
     return differing > 1000;
+}
+/** A gallery program's one argument: the folder its pictures go to, created. An empty File,
+    with the reason on stderr, when the arguments are not just that folder or it cannot be made. */
+inline juce::File galleryFolder (int argc, char** argv, const char* program)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: " << program << " <folder>\n";
+        return {};
+    }
+
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
+    if (folder.createDirectory())
+        return folder;
+
+    std::cerr << "cannot create " << folder.getFullPathName() << "\n";
+    return {};
 }
 } // namespace vorant::test

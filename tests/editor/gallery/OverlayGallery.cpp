@@ -137,18 +137,10 @@ int renderAll (const juce::File& folder)
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        std::cerr << "usage: vorant_overlay_gallery <folder>\n";
-        return 2;
-    }
+    const auto folder = vorant::test::galleryFolder (argc, argv, "vorant_overlay_gallery");
+    if (folder == juce::File())
+        return 1;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1]));
-    if (! folder.createDirectory())
-    {
-        std::cerr << "cannot create " << folder.getFullPathName() << "\n";
-        return 1;
-    }
     return renderAll (folder);
 }

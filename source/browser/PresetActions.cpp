@@ -1,0 +1,6 @@
+#include "PresetActions.h"
+
+namespace vorant
+{
+PresetActions::PresetActions (VorantAudioProcessor&, juce::Component&) {}
+} // namespace vorant

@@ -1,0 +1,25 @@
+#include "PresetSidebar.h"
+
+#include "theme/Icons.h"
+
+namespace vorant
+{
+PresetSidebar::PresetSidebar (VorantAudioProcessor&, PresetActions&)
+    : StandInPanel ("Presets"), hideButton (theme::Icon::presetPanel, juce::Colour (0xff9ba1c8))
+{
+    hideButton.setTooltip ("Hide the preset browser");
+    hideButton.onClick = [this] { if (onHide) onHide(); };
+    addAndMakeVisible (hideButton);
+}
+
+void PresetSidebar::refresh()
+{
+    repaint();
+}
+
+void PresetSidebar::resized()
+{
+    const int w = juce::jmax (0, getWidth() - 28);
+    hideButton.setBounds (14 + w - 28, 13, 28, 26);
+}
+} // namespace vorant

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "graph/BandActions.h"
+#include "StandInPanel.h"
+
+#include <functional>
+
+class VorantAudioProcessor;
+
+namespace vorant
+{
+/** The content of the "Bands" card: the used bands as chips, with adding and removing bands. For now a titled placeholder. Message thread. */
+class BandsPanel : public StandInPanel
+{
+public:
+    BandsPanel (VorantAudioProcessor& processor, BandActions& bandActions);
+
+    /** Called with the band whose chip was clicked; the editor selects it when it is used. */
+    std::function<void (int)> onBandClicked;
+};
+} // namespace vorant

@@ -1,0 +1,103 @@
+#include "EditorMenus.h"
+
+#include "theme/Skins.h"
+#include "theme/Translations.h"
+
+namespace vorant
+{
+std::array<WindowSizeChoice, 4> windowSizeChoices (bool hasStandaloneBar)
+{
+    const int extra = hasStandaloneBar ? 62 : 0;
+    return { { { "Compact", 1100, 680 + extra },
+               { "Medium", 1440, 900 + extra },
+               { "Large", 1680, 1050 + extra },
+               { "Extra large", 1920, 1200 + extra } } };
+}
+
+juce::PopupMenu buildViewMenu (const ViewMenuState& state)
+{
+    const auto& languages = i18n::languageList();
+    juce::PopupMenu languageMenu;
+    for (int i = 0; i < (int) languages.size(); ++i)
+        languageMenu.addItem (ViewMenuId::firstLanguage + i, languages[(size_t) i].name, true, i == state.languageIndex);
+
+    const auto& skins = theme::skinList();
+    juce::PopupMenu skinMenu;
+    for (int i = 0; i < (int) skins.size(); ++i)
+        skinMenu.addItem (ViewMenuId::firstSkin + i, i18n::translate (skins[(size_t) i].name), true, i == state.skinIndex);
+
+    juce::PopupMenu sizeMenu;
+    const auto sizes = windowSizeChoices (state.hasStandaloneBar);
+    for (int row = 0; row < (int) sizes.size(); ++row)
+    {
+        const auto& s = sizes[(size_t) row];
+        sizeMenu.addItem (ViewMenuId::firstSize + row,
+                          i18n::translate (s.name) + "  (" + juce::String (s.width) + " x " + juce::String (s.height) + ")", true,
+                          state.windowSize == juce::Point<int> (s.width, s.height));
+    }
+
+    juce::PopupMenu scaleMenu;
+    const int tickedPercent = juce::roundToInt (state.uiScale * 100.0f);
+    for (int percent : interfaceScalePercents)
+        scaleMenu.addItem (ViewMenuId::firstScale + percent, juce::String (percent) + " %", true, percent == tickedPercent);
+
+    // The language submenu keeps its English name beside the translation, so a user who
+    // cannot read the current language still finds the way back.
+    auto languageTitle = i18n::translate ("Language");
+    if (languages[(size_t) juce::jlimit (0, (int) languages.size() - 1, state.languageIndex)].code != "en")
+        languageTitle += "  (Language)";
+
+    juce::PopupMenu menu;
+    menu.addSubMenu (languageTitle, languageMenu);
+    menu.addSubMenu (i18n::translate ("Skin"), skinMenu);
+    menu.addSubMenu (i18n::translate ("Window size"), sizeMenu);
+    menu.addSubMenu (i18n::translate ("Interface scale"), scaleMenu);
+    menu.addItem (ViewMenuId::fullScreen, i18n::translate ("Full screen  (F11)"));
+    menu.addSeparator();
+    menu.addItem (ViewMenuId::toggleSidebar, i18n::translate ("Show preset browser"), true, state.sidebarShown);
+    menu.addItem (ViewMenuId::toggleDynamicCard, i18n::translate ("Show Dynamic EQ panel"), true, state.dynamicCardOpen);
+    menu.addItem (ViewMenuId::resetLayout, i18n::translate ("Reset panel layout"), ! state.layoutIsDefault);
+    menu.addSeparator();
+    menu.addItem (ViewMenuId::help, i18n::translate ("Mouse and keyboard help..."));
+    menu.addItem (ViewMenuId::about, i18n::translate ("About VORANT"));
+    return menu;
+}
+
+ViewMenuChoice decodeViewMenuResult (int id, int numLanguages, int numSkins)
+{
+    using Command = ViewMenuChoice::Command;
+    const auto within = [] (int index, int count, Command command) {
+        return index < count ? ViewMenuChoice { command, index } : ViewMenuChoice {};
+    };
+
+    if (id >= ViewMenuId::firstLanguage)
+        return within (id - ViewMenuId::firstLanguage, numLanguages, Command::language);
+    if (id >= ViewMenuId::firstSkin)
+        return within (id - ViewMenuId::firstSkin, numSkins, Command::skin);
+    if (id >= ViewMenuId::firstScale)
+        return { Command::uiScale, id - ViewMenuId::firstScale };
+    if (id >= ViewMenuId::firstSize)
+        return within (id - ViewMenuId::firstSize, (int) windowSizeChoices (false).size(), Command::windowSize);
+
+    switch (id)
+    {
+        case ViewMenuId::help:              return { Command::help, 0 };
+        case ViewMenuId::toggleSidebar:     return { Command::toggleSidebar, 0 };
+        case ViewMenuId::fullScreen:        return { Command::fullScreen, 0 };
+        case ViewMenuId::toggleDynamicCard: return { Command::toggleDynamicCard, 0 };
+        case ViewMenuId::resetLayout:       return { Command::resetLayout, 0 };
+        case ViewMenuId::about:             return { Command::about, 0 };
+        default:                            return {};
+    }
+}
+
+juce::PopupMenu buildModuleMenu (const juce::String& englishTitle, bool collapsed, bool layoutIsDefault)
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader (i18n::translate (englishTitle));
+    menu.addItem (ModuleMenuId::toggle, collapsed ? i18n::translate ("Open") : i18n::translate ("Collapse"));
+    menu.addSeparator();
+    menu.addItem (ModuleMenuId::resetLayout, i18n::translate ("Reset panel layout"), ! layoutIsDefault);
+    return menu;
+}
+} // namespace vorant

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+namespace vorant
+{
+/** One row of the view menu's window sizes: its English name and size in window pixels. */
+struct WindowSizeChoice
+{
+    const char* name;
+    int width, height;
+};
+
+/** Compact, Medium, Large and Extra large; with the standalone bar 62 px higher each. */
+std::array<WindowSizeChoice, 4> windowSizeChoices (bool hasStandaloneBar);
+
+/** The interface scales the view menu offers, in percent. */
+inline constexpr std::array<int, 8> interfaceScalePercents { 75, 90, 100, 110, 125, 150, 175, 200 };
+
+/** Item ids of the view menu: the single items, and the first id of each range. */
+namespace ViewMenuId
+{
+    enum : int
+    {
+        help = 1, toggleSidebar = 2, fullScreen = 3, toggleDynamicCard = 4, resetLayout = 5, about = 8,
+        firstSize = 100, firstScale = 300, firstSkin = 500, firstLanguage = 600
+    };
+}
+
+/** What the view menu shows ticked and enabled. */
+struct ViewMenuState
+{
+    int languageIndex = 0, skinIndex = 0;
+    juce::Point<int> windowSize;
+    float uiScale = 1.0f;
+    bool hasStandaloneBar = false;
+    bool sidebarShown = true;
+    bool dynamicCardOpen = true;
+    bool layoutIsDefault = true;
+};
+
+/** The view menu of the header's gear button, its texts in the current language: the
+    Language, Skin, Window size and Interface scale submenus, Full screen, the panels'
+    items, help and about. */
+juce::PopupMenu buildViewMenu (const ViewMenuState& state);
+
+/** What a view menu result asks for. value: the language, skin or size row index, or the
+    scale in percent. */
+struct ViewMenuChoice
+{
+    enum class Command { none, language, skin, uiScale, windowSize, help, toggleSidebar, fullScreen,
+                         toggleDynamicCard, resetLayout, about };
+    Command command = Command::none;
+    int value = 0;
+};
+
+/** A view menu result decoded. Dismissal (0), ids of no item, and languages, skins or size
+    rows past the lists ask for nothing. */
+ViewMenuChoice decodeViewMenuResult (int id, int numLanguages, int numSkins);
+
+/** Item ids of a module card's menu. */
+namespace ModuleMenuId
+{
+    enum : int { toggle = 1, resetLayout = 2 };
+}
+
+/** A module card's menu: its translated title as a header, "Open" or "Collapse", and
+    "Reset panel layout" (enabled only when the layout is not the default). */
+juce::PopupMenu buildModuleMenu (const juce::String& englishTitle, bool collapsed, bool layoutIsDefault);
+} // namespace vorant

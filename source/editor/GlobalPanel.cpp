@@ -1,0 +1,6 @@
+#include "GlobalPanel.h"
+
+namespace vorant
+{
+GlobalPanel::GlobalPanel (VorantAudioProcessor&) : StandInPanel ("Global") {}
+} // namespace vorant

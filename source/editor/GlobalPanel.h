@@ -1,0 +1,15 @@
+#pragma once
+
+#include "StandInPanel.h"
+
+class VorantAudioProcessor;
+
+namespace vorant
+{
+/** The content of the "Global" card: input and output gain, gain scale, character, Auto Gain and Level Match. For now a titled placeholder. Message thread. */
+class GlobalPanel : public StandInPanel
+{
+public:
+    explicit GlobalPanel (VorantAudioProcessor& processor);
+};
+} // namespace vorant

@@ -1,0 +1,14 @@
+#include "GraphPanel.h"
+
+namespace vorant
+{
+GraphPanel::GraphPanel (VorantAudioProcessor& processor, BandActions& bandActions) : graph (processor, bandActions)
+{
+    addAndMakeVisible (graph);
+}
+
+void GraphPanel::resized()
+{
+    graph.setBounds (getLocalBounds().reduced (16, 12));
+}
+} // namespace vorant

@@ -1,0 +1,6 @@
+#include "ProcessingPanel.h"
+
+namespace vorant
+{
+ProcessingPanel::ProcessingPanel (VorantAudioProcessor&) : StandInPanel ("Processing") {}
+} // namespace vorant

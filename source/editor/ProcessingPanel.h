@@ -1,0 +1,15 @@
+#pragma once
+
+#include "StandInPanel.h"
+
+class VorantAudioProcessor;
+
+namespace vorant
+{
+/** The content of the "Processing" card: processing mode, phase and curve switches and the latency line. For now a titled placeholder. Message thread. */
+class ProcessingPanel : public StandInPanel
+{
+public:
+    explicit ProcessingPanel (VorantAudioProcessor& processor);
+};
+} // namespace vorant

@@ -1,0 +1,6 @@
+#include "AnalyzerPanel.h"
+
+namespace vorant
+{
+AnalyzerPanel::AnalyzerPanel (VorantAudioProcessor&) : StandInPanel ("Analyzer") {}
+} // namespace vorant

@@ -1,0 +1,176 @@
+#include "editor/EditorKeys.h"
+#include "editor/EditorMenus.h"
+#include "editor/OverlayTestSupport.h"
+#include "theme/Translations.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorant;
+using Command = ViewMenuChoice::Command;
+
+namespace
+{
+/** Every item of a menu and its submenus, with its submenu's name in front: "Window size/Medium  (1440 x 900)". */
+struct Item
+{
+    juce::String path;
+    int id;
+    bool ticked, enabled;
+};
+
+void collect (const juce::PopupMenu& menu, const juce::String& prefix, std::vector<Item>& items)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.subMenu != nullptr)
+            collect (*item.subMenu, prefix + item.text + "/", items);
+        else if (! item.isSeparator && ! item.isSectionHeader)
+            items.push_back ({ prefix + item.text, item.itemID, item.isTicked, item.isEnabled });
+        else if (item.isSectionHeader)
+            items.push_back ({ prefix + "[" + item.text + "]", 0, false, false });
+    }
+}
+
+std::vector<Item> itemsOf (const juce::PopupMenu& menu)
+{
+    std::vector<Item> items;
+    collect (menu, {}, items);
+    return items;
+}
+
+juce::StringArray ticked (const std::vector<Item>& items)
+{
+    juce::StringArray texts;
+    for (const auto& i : items)
+        if (i.ticked)
+            texts.add (i.path);
+    return texts;
+}
+
+const Item* find (const std::vector<Item>& items, int id)
+{
+    for (const auto& i : items)
+        if (i.id == id)
+            return &i;
+    return nullptr;
+}
+} // namespace
+
+TEST (EditorMenus, ResultIdsPastTheListsDoNothing)
+{
+    struct Case { int id; Command command; int value; };
+    const Case cases[] = {
+        { 0, Command::none, 0 },          { -5, Command::none, 0 },           { 6, Command::none, 0 },
+        { 600, Command::language, 0 },    { 602, Command::language, 2 },     { 603, Command::none, 0 },
+        { 9999, Command::none, 0 },       { 500, Command::skin, 0 },         { 503, Command::skin, 3 },
+        { 504, Command::none, 0 },        { 599, Command::none, 0 },         { 300, Command::uiScale, 0 },
+        { 425, Command::uiScale, 125 },   { 100, Command::windowSize, 0 },  { 103, Command::windowSize, 3 },
+        { 104, Command::none, 0 },        { 299, Command::none, 0 },         { 1, Command::help, 0 },
+        { 2, Command::toggleSidebar, 0 }, { 3, Command::fullScreen, 0 },     { 4, Command::toggleDynamicCard, 0 },
+        { 5, Command::resetLayout, 0 },   { 8, Command::about, 0 },          { 9, Command::none, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto choice = decodeViewMenuResult (c.id, 3, 4);
+        EXPECT_EQ (choice.command, c.command) << c.id;
+        if (c.command != Command::none)
+        {
+            EXPECT_EQ (choice.value, c.value) << c.id;
+        }
+    }
+}
+
+TEST (EditorMenus, TheViewMenuTicksTheCurrentLanguageSkinSizeScaleAndPanels)
+{
+    ViewMenuState state;
+    state.languageIndex = 0;
+    state.skinIndex = 2;
+    state.windowSize = { 1440, 962 };
+    state.uiScale = 1.104f; // rounds to 110 %
+    state.hasStandaloneBar = true;
+    state.sidebarShown = true;
+    state.dynamicCardOpen = false;
+    state.layoutIsDefault = true;
+
+    const auto items = itemsOf (buildViewMenu (state));
+    EXPECT_EQ (ticked (items), juce::StringArray ({ "Language/English", "Skin/Dark", "Window size/Medium  (1440 x 962)",
+                                                    "Interface scale/110 %", "Show preset browser" }));
+    ASSERT_NE (find (items, 100), nullptr);
+    EXPECT_EQ (find (items, 100)->path, "Window size/Compact  (1100 x 742)");
+    EXPECT_EQ (find (items, 410)->path, "Interface scale/110 %");
+    EXPECT_EQ (find (items, 303), nullptr);
+    ASSERT_NE (find (items, 5), nullptr);
+    EXPECT_FALSE (find (items, 5)->enabled);
+    EXPECT_EQ (find (items, 602)->path, juce::String::fromUTF8 ("Language/Español"));
+    for (int id : { 3, 2, 4, 5, 1, 8 })
+        EXPECT_NE (find (items, id), nullptr) << id;
+
+    state.uiScale = 1.33f;
+    state.windowSize = { 1441, 962 };
+    state.layoutIsDefault = false;
+    const auto other = itemsOf (buildViewMenu (state));
+    EXPECT_EQ (ticked (other), juce::StringArray ({ "Language/English", "Skin/Dark", "Show preset browser" }));
+    EXPECT_TRUE (find (other, 5)->enabled);
+}
+
+TEST (EditorMenus, InAnotherLanguageTheLanguageMenuKeepsItsEnglishNameAndTheLanguagesTheirOwn)
+{
+    test::EnglishAfterwards english;
+    i18n::setLanguage ("ru", false);
+
+    ViewMenuState state;
+    state.languageIndex = 1;
+    state.windowSize = { 1440, 900 };
+    const auto items = itemsOf (buildViewMenu (state));
+
+    EXPECT_EQ (find (items, 601)->path, juce::String::fromUTF8 ("Язык  (Language)/Русский"));
+    EXPECT_EQ (find (items, 600)->path, juce::String::fromUTF8 ("Язык  (Language)/English"));
+    EXPECT_EQ (find (items, 101)->path, juce::String::fromUTF8 ("Размер окна/Среднее  (1440 x 900)"));
+    EXPECT_TRUE (find (items, 601)->ticked);
+    EXPECT_EQ (find (items, 3)->path, juce::String::fromUTF8 ("Во весь экран  (F11)"));
+}
+
+TEST (EditorMenus, TheModuleMenuOffersOpenOrCollapseAndTheResetOnlyAwayFromTheDefault)
+{
+    const auto open = itemsOf (buildModuleMenu ("EQ Match", false, true));
+    ASSERT_EQ (open.size(), 3u);
+    EXPECT_EQ (open[0].path, "[EQ Match]");
+    EXPECT_EQ (open[1].path, "Collapse");
+    EXPECT_EQ (open[1].id, ModuleMenuId::toggle);
+    EXPECT_EQ (open[2].id, ModuleMenuId::resetLayout);
+    EXPECT_FALSE (open[2].enabled);
+
+    const auto collapsed = itemsOf (buildModuleMenu ("Bands", true, false));
+    EXPECT_EQ (collapsed[1].path, "Open");
+    EXPECT_TRUE (collapsed[2].enabled);
+}
+
+TEST (EditorKeys, ShortcutsOfTheWindowAndWhatGoesOnToTheGraph)
+{
+    using Key = EditorKeyAction::Command;
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+    struct Case { juce::KeyPress key; bool bar; Key command; bool frames; };
+    const Case cases[] = {
+        { { 'z', ctrl, 0 }, false, Key::undo, false },
+        { { 'Z', ctrl, 0 }, false, Key::undo, false },
+        { { 'Z', ctrl | shift, 0 }, false, Key::redo, false },
+        { { 'y', ctrl, 0 }, false, Key::redo, false },
+        { { 'Y', ctrl | shift, 0 }, false, Key::redo, false },
+        { { 'z', 0, 0 }, false, Key::passToGraph, false },
+        { { juce::KeyPress::F11Key, shift, 0 }, false, Key::fullScreen, false },
+        { { juce::KeyPress::spaceKey, 0, 0 }, true, Key::togglePlayback, false },
+        { { juce::KeyPress::spaceKey, shift, 0 }, true, Key::togglePlayback, false },
+        { { juce::KeyPress::spaceKey, 0, 0 }, false, Key::passToGraph, false },   // a plug-in: the graph's
+        { { juce::KeyPress::tabKey, 0, 0 }, false, Key::passToGraph, true },
+        { { juce::KeyPress::tabKey, shift, 0 }, true, Key::passToGraph, true },
+        { { 'a', ctrl, 0 }, false, Key::passToGraph, false },
+        { { juce::KeyPress::deleteKey, 0, 0 }, false, Key::passToGraph, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto action = decodeEditorKey (c.key, c.bar);
+        EXPECT_EQ (action.command, c.command) << c.key.getTextDescription();
+        EXPECT_EQ (action.showFocusFrames, c.frames) << c.key.getTextDescription();
+    }
+}

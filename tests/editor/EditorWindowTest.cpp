@@ -1,0 +1,428 @@
+#include "OverlayTestSupport.h"
+#include "audio/ParameterLayout.h"
+#include "audio/SettingsFile.h"
+#include "audio/VorantAudioProcessor.h"
+#include "editor/EditorLayout.h"
+#include "editor/VorantAudioProcessorEditor.h"
+#include "standalone/AudioFixtures.h"
+#include "standalone/FilePlayer.h"
+#include "standalone/StandaloneBar.h"
+#include "support/PngFiles.h"
+#include "support/TemporaryDocuments.h"
+#include "theme/FocusFrames.h"
+#include "theme/Skins.h"
+#include "theme/Translations.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vorant;
+using theme::Palette;
+
+namespace
+{
+juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+float contentScaleOf (VorantAudioProcessorEditor& editor) { return editor.getContent().getTransform().mat00; }
+
+/** A fresh instance, its settings in a folder of the test's own. */
+struct EditorWindow : ::testing::Test
+{
+    ~EditorWindow() override { focusFramesVisible = false; }
+
+    std::unique_ptr<VorantAudioProcessorEditor> open() { return std::make_unique<VorantAudioProcessorEditor> (processor); }
+
+    juce::Image snapshot (VorantAudioProcessorEditor& editor, float scale = 1.0f)
+    {
+        return editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
+    }
+
+    void useBand (int band)
+    {
+        setParameterValue (processor.parameters, bandParameterId (band, "used"), 1.0f);
+    }
+
+    test::TemporaryDocuments documents;
+    test::ClassicAfterwards classic;
+    test::EnglishAfterwards english;
+    VorantAudioProcessor processor;
+};
+} // namespace
+
+TEST_F (EditorWindow, AFreshPluginEditorIs1440x900AtScaleOneWithItsPanelsInPlace)
+{
+    auto editor = open();
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1440, 900));
+    EXPECT_TRUE (editor->getContent().getTransform().isIdentity());
+    EXPECT_EQ (editor->getContent().getBounds(), juce::Rectangle<int> (0, 0, 1440, 900));
+    EXPECT_EQ (editor->getStandaloneBar(), nullptr);
+    EXPECT_TRUE (editor->isResizable());
+    EXPECT_EQ ((int) processor.uiState["editorWidth"], 1440);
+    EXPECT_EQ ((int) processor.uiState["editorHeight"], 900);
+
+    EXPECT_EQ (test::rectangles ({ editor->getHeaderBar().getBounds(), editor->getPresetSidebar().getBounds(),
+                                   editor->getGraphPanel().getBounds(), editor->getUpperRack().getBounds(),
+                                   editor->getLowerRack().getBounds() }),
+               test::rectangles ({ { 14, 14, 1412, 64 }, { 14, 90, 288, 796 }, { 314, 90, 1112, 386 },
+                                   { 314, 488, 1112, 227 }, { 314, 727, 1112, 159 } }));
+    EXPECT_TRUE (editor->getPresetSidebar().isVisible());
+    EXPECT_EQ (editor->getModuleLayout(), "band:1,dynamic:1|analyzer:1,bands:1,processing:1,match:0,global:1");
+    EXPECT_EQ (editor->getDefaultModuleLayout(), editor->getModuleLayout());
+    EXPECT_FALSE (editor->getHelpOverlay().isVisible());
+    EXPECT_EQ (editor->getHelpOverlay().getBounds(), editor->getLocalBounds());
+}
+
+TEST_F (EditorWindow, TheStandaloneEditorIs1440x962WithItsBarAtTheBottom)
+{
+    processor.createFilePlayers();
+    auto editor = open();
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1440, 962));
+    EXPECT_TRUE (editor->getContent().getTransform().isIdentity());
+    ASSERT_NE (editor->getStandaloneBar(), nullptr);
+    EXPECT_EQ (editor->getStandaloneBar()->getBounds(), juce::Rectangle<int> (14, 896, 1412, 52));
+    EXPECT_EQ (editor->getLowerRack().getBounds(), juce::Rectangle<int> (314, 727, 1112, 159));
+
+    // The smallest standalone window keeps room for the bar.
+    auto* limits = editor->getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_EQ (juce::Rectangle<int> (limits->getMinimumWidth(), limits->getMinimumHeight(), limits->getMaximumWidth(), limits->getMaximumHeight()),
+               juce::Rectangle<int> (1100, 742, 3840, 2400));
+}
+
+TEST_F (EditorWindow, StoredSizeAndScaleOutsideTheLimitsAreLimitedAndWrittenBack)
+{
+    processor.uiState.setProperty ("editorWidth", 5000, nullptr);
+    processor.uiState.setProperty ("editorHeight", "not a number", nullptr);
+    processor.uiState.setProperty ("uiScale", 3.0, nullptr);
+    auto editor = open();
+
+    EXPECT_EQ (editor->getWidth(), 3840);
+    EXPECT_EQ (editor->getHeight(), 680);
+    EXPECT_EQ ((int) processor.uiState["editorWidth"], 3840);
+    EXPECT_EQ ((int) processor.uiState["editorHeight"], 680);
+    EXPECT_FLOAT_EQ (editor->getUiScale(), 2.0f);
+}
+
+TEST_F (EditorWindow, ASmallWindowShrinksTheWholeContentUniformly)
+{
+    auto editor = open();
+    editor->setSize (1100, 680);
+    EXPECT_NEAR (contentScaleOf (*editor), 0.7907f, 1.0e-4f);
+    EXPECT_EQ (editor->getContent().getBounds(), juce::Rectangle<int> (0, 0, 1392, 860));
+    EXPECT_EQ (editor->getHeaderBar().getBounds(), juce::Rectangle<int> (14, 14, 1364, 64));
+    EXPECT_EQ (editor->getPresetSidebar().getWidth(), 240); // a fifth of 1100 window pixels, at least 240
+    EXPECT_EQ (editor->getLowerRack().getBottom(), 860 - 14);
+    // The overlays cover the window unscaled.
+    EXPECT_EQ (editor->getAboutOverlay().getBounds(), juce::Rectangle<int> (0, 0, 1100, 680));
+}
+
+TEST_F (EditorWindow, TheInterfaceScaleResizesTheWindowAndIsRemembered)
+{
+    auto editor = open();
+    editor->setUiScale (1.25f);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1800, 1125));
+    EXPECT_FLOAT_EQ (contentScaleOf (*editor), 1.25f);
+    EXPECT_DOUBLE_EQ ((double) processor.uiState["uiScale"], 1.25);
+
+    editor->setUiScale (0.75f);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1100, 680)); // 1080 x 675 limited
+    EXPECT_FLOAT_EQ (contentScaleOf (*editor), 0.75f);
+
+    // At the window's limit the scale still applies to the same window.
+    editor->setUiScale (0.7f);
+    EXPECT_FLOAT_EQ (editor->getUiScale(), 0.75f);
+    editor->setSize (1100, 680);
+    editor->setUiScale (0.8f);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1173, 725));
+
+    editor->setSize (1600, 1000);
+    editor.reset();
+    auto again = open();
+    EXPECT_EQ (again->getBounds(), juce::Rectangle<int> (0, 0, 1600, 1000));
+    EXPECT_FLOAT_EQ (again->getUiScale(), 0.8f);
+}
+
+TEST_F (EditorWindow, TheSidebarHidesFromTheHeaderOrItselfAndStaysHidden)
+{
+    auto editor = open();
+    auto& header = editor->getHeaderBar();
+    EXPECT_EQ (header.presetsButton.colour, theme::paletteColour (Palette::cyan));
+
+    header.presetsButton.triggerClick();
+    test::deliverPostedMessages();
+    EXPECT_FALSE (editor->getPresetSidebar().isVisible());
+    EXPECT_FALSE ((bool) processor.uiState["sidebar"]);
+    EXPECT_EQ (header.presetsButton.colour, theme::paletteColour (Palette::textSecondary));
+    EXPECT_EQ (editor->getGraphPanel().getBounds(), juce::Rectangle<int> (14, 90, 1412, 386));
+
+    editor.reset();
+    editor = open();
+    EXPECT_FALSE (editor->getPresetSidebar().isVisible());
+    editor->getHeaderBar().presetsButton.triggerClick();
+    test::deliverPostedMessages();
+    ASSERT_TRUE (editor->getPresetSidebar().isVisible());
+
+    editor->getPresetSidebar().getHideButton().triggerClick();
+    test::deliverPostedMessages();
+    EXPECT_FALSE (editor->getPresetSidebar().isVisible());
+}
+
+TEST_F (EditorWindow, AStoredModuleLayoutIsAppliedLenientlyAndWrittenBackInFull)
+{
+    processor.uiState.setProperty ("modules", "dynamic:1,band:0|global:1", nullptr);
+    auto editor = open();
+    const juce::String full = "dynamic:1,band:0|global:1,analyzer:0,bands:0,processing:0,match:0";
+    EXPECT_EQ (editor->getModuleLayout(), full);
+    EXPECT_EQ (processor.uiState["modules"].toString(), full);
+    EXPECT_EQ (editor->getUpperRack().getCards().front(), &editor->getDynamicCard());
+
+    // Unknown ids, empty tokens, repeats and a wrong case are skipped; a row left with no
+    // open card opens its first one.
+    editor->applyModuleLayout ("x:1,,dynamic|match:1,match:0,,Bands:1");
+    EXPECT_EQ (editor->getModuleLayout(), "dynamic:1,band:0|match:1,global:0,analyzer:0,bands:0,processing:0");
+    // A row that names no card of its own stays as it is.
+    editor->applyModuleLayout ("x:1|nonsense");
+    EXPECT_EQ (editor->getModuleLayout(), "dynamic:1,band:0|match:1,global:0,analyzer:0,bands:0,processing:0");
+    editor->applyModuleLayout ("band:1");
+    EXPECT_EQ (editor->getModuleLayout(), "band:1,dynamic:0|match:1,global:0,analyzer:0,bands:0,processing:0");
+
+    editor.reset();
+    editor = open();
+    EXPECT_EQ (editor->getModuleLayout(), "band:1,dynamic:0|match:1,global:0,analyzer:0,bands:0,processing:0");
+
+    editor->handleViewMenuResult (5); // Reset panel layout
+    EXPECT_EQ (editor->getModuleLayout(), editor->getDefaultModuleLayout());
+    EXPECT_EQ (processor.uiState["modules"].toString(), editor->getDefaultModuleLayout());
+}
+
+TEST_F (EditorWindow, ViewMenuResultsAct_AndIdsPastTheListsDoNothing)
+{
+    auto editor = open();
+    editor->handleViewMenuResult (603);
+    EXPECT_EQ (i18n::currentLanguage().code, "en");
+    EXPECT_EQ (readSetting ("language"), "");
+    editor->handleViewMenuResult (104);
+    editor->handleViewMenuResult (504);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1440, 900));
+    EXPECT_EQ (theme::currentSkin().id, "classic");
+
+    editor->handleViewMenuResult (100);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1100, 680));
+    editor->handleViewMenuResult (410);
+    EXPECT_FLOAT_EQ (editor->getUiScale(), 1.1f);
+    editor->handleViewMenuResult (4);
+    EXPECT_TRUE (editor->getDynamicCard().isCollapsed());
+    editor->handleViewMenuResult (2);
+    EXPECT_FALSE (editor->getPresetSidebar().isVisible());
+    editor->handleViewMenuResult (1);
+    EXPECT_TRUE (editor->getHelpOverlay().isVisible());
+
+    editor->handleViewMenuResult (502);
+    EXPECT_EQ (theme::currentSkin().id, "dark");
+    EXPECT_EQ (readSetting ("skin"), "dark");
+    editor->handleViewMenuResult (602);
+    EXPECT_EQ (i18n::currentLanguage().code, "es");
+    EXPECT_EQ (readSetting ("language"), "es");
+}
+
+TEST_F (EditorWindow, TheModuleMenuTogglesItsCardAndResetsTheLayout)
+{
+    auto editor = open();
+    auto& rack = editor->getLowerRack();
+    auto& match = editor->getMatchCard();
+    editor->handleModuleMenuResult (rack, match, 1);
+    EXPECT_FALSE (match.isCollapsed());
+    EXPECT_EQ (processor.uiState["modules"].toString(), editor->getModuleLayout());
+    editor->handleModuleMenuResult (rack, match, 2);
+    EXPECT_EQ (editor->getModuleLayout(), editor->getDefaultModuleLayout());
+
+    // The graph panel's Match button goes through the same rack.
+    auto& graph = editor->getGraphPanel();
+    EXPECT_FALSE (graph.isMatchOpen());
+    graph.onToggleMatch();
+    EXPECT_TRUE (graph.isMatchOpen());
+}
+
+TEST_F (EditorWindow, TheBackgroundIsRenderedOncePerLayoutSkinAndPixelScale)
+{
+    auto editor = open();
+    snapshot (*editor);
+    snapshot (*editor);
+    editor->getHeaderBar().repaint();
+    snapshot (*editor);
+    EXPECT_EQ (editor->getBackgroundRenderCount(), 1);
+
+    editor->setSize (1500, 950);
+    snapshot (*editor);
+    EXPECT_EQ (editor->getBackgroundRenderCount(), 2);
+
+    const auto before = theme::currentPalette();
+    theme::setSkin ("light", false);
+    theme::recolourTree (*editor, before);
+    editor->sendLookAndFeelChange();
+    snapshot (*editor);
+    EXPECT_EQ (editor->getBackgroundRenderCount(), 3);
+
+    snapshot (*editor, 2.0f);
+    snapshot (*editor, 2.0f);
+    EXPECT_EQ (editor->getBackgroundRenderCount(), 4);
+}
+
+TEST_F (EditorWindow, TheSnapshotShowsFramedPanelsOnTheBackgroundAndTitledStrips)
+{
+    auto editor = open();
+    const auto image = snapshot (*editor);
+    ASSERT_EQ (image.getWidth(), 1440);
+    ASSERT_TRUE (test::hasContent (image));
+
+    // Inside the sidebar's frame and in the gap beside it.
+    EXPECT_FALSE (test::coloursNear (image.getPixelAt (150, 600), image.getPixelAt (308, 600), 4));
+    // Inside the graph's frame, on its outline and in the gap between sidebar and graph.
+    EXPECT_FALSE (test::coloursNear (image.getPixelAt (800, 300), image.getPixelAt (308, 300), 4));
+    EXPECT_FALSE (test::coloursNear (image.getPixelAt (314, 300), image.getPixelAt (308, 300), 4));
+    EXPECT_FALSE (test::coloursNear (image.getPixelAt (314, 300), image.getPixelAt (800, 300), 4));
+
+    // The collapsed EQ Match strip carries its title in the text colour.
+    auto& match = editor->getMatchCard();
+    const auto strip = editor->getContent().getLocalArea (&match, match.getLocalBounds());
+    ASSERT_EQ (strip.getWidth(), 44);
+    const auto text = theme::paletteColour (Palette::text);
+    int inked = 0;
+    for (int y = strip.getY(); y < strip.getBottom(); ++y)
+        for (int x = strip.getX(); x < strip.getRight(); ++x)
+            inked += test::coloursNear (image.getPixelAt (x, y), text, 40) ? 1 : 0;
+    EXPECT_GT (inked, 20);
+
+    // The same window at a quarter of the area: the whole interface, smaller.
+    editor->setSize (1100, 680);
+    const auto small = snapshot (*editor);
+    EXPECT_EQ (small.getWidth(), 1100);
+    EXPECT_TRUE (test::hasContent (small));
+}
+
+TEST_F (EditorWindow, SelectionRequestsSelectOnlyUsedBands)
+{
+    auto editor = open();
+    auto& bandEditor = editor->getBandEditor();
+    auto& selection = editor->getBandActions().selection;
+    useBand (3);
+
+    bandEditor.onSelectBand (3);
+    EXPECT_EQ (selection.primary, 3);
+    EXPECT_EQ (bandEditor.getBand(), 3);
+
+    bandEditor.onSelectBand (5); // not used
+    EXPECT_EQ (selection.primary, -1);
+    EXPECT_EQ (bandEditor.getBand(), -1);
+
+    editor->getBandsPanel().onBandClicked (3);
+    EXPECT_EQ (bandEditor.getBand(), 3);
+    editor->getGraphPanel().getGraph().onBandDoubleClicked (24);
+    EXPECT_EQ (bandEditor.getBand(), -1);
+    editor->getGraphPanel().getGraph().onBandDoubleClicked (3);
+    EXPECT_EQ (bandEditor.getBand(), 3);
+
+    editor->getPresetActions().onPresetLoaded();
+    EXPECT_EQ (selection.primary, -1);
+    EXPECT_EQ (bandEditor.getBand(), -1);
+}
+
+TEST_F (EditorWindow, TheBandsBadgeCountsUsedBandsWhileTheCardIsCollapsed)
+{
+    auto editor = open();
+    auto& bands = editor->getBandsCard();
+    editor->getLowerRack().setOpen (bands, false);
+    EXPECT_EQ (bands.getBadge(), "");
+
+    useBand (0);
+    useBand (7);
+    EXPECT_TRUE (test::runMessagesUntil ([&] { return bands.getBadge() == "2"; }));
+}
+
+TEST_F (EditorWindow, ShortcutsUndoRedoAndTabShowsFocusFrames)
+{
+    auto editor = open();
+    processor.stateManager.pushUndo();
+    setParameterValue (processor.parameters, "outputGain", 6.0f);
+
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+    const auto gain = [this] { return processor.parameters.getRawParameterValue ("outputGain")->load(); };
+    EXPECT_TRUE (editor->keyPressed ({ 'z', ctrl, 0 }));
+    EXPECT_FLOAT_EQ (gain(), 0.0f);
+    EXPECT_TRUE (editor->keyPressed ({ 'Z', ctrl | shift, 0 }));
+    EXPECT_FLOAT_EQ (gain(), 6.0f);
+
+    // A plug-in's Space and every other key go to the graph, which takes none of them yet.
+    EXPECT_FALSE (editor->keyPressed ({ juce::KeyPress::spaceKey, 0, 0 }));
+    ASSERT_FALSE (focusFramesVisible);
+    EXPECT_FALSE (editor->keyPressed ({ juce::KeyPress::tabKey, 0, 0 }));
+    EXPECT_TRUE (focusFramesVisible);
+}
+
+TEST_F (EditorWindow, InAnotherLanguageTheCardsAndHeaderFollow)
+{
+    auto editor = open();
+    i18n::setLanguage ("ru", false);
+    i18n::retranslate (*editor, 0); // what setLanguage does to every open window
+
+    auto& match = editor->getMatchCard();
+    EXPECT_EQ (match.getHandle().getTooltip(),
+               utf8 ("Модуль EQ Match: щелчок — открыть, перетаскивание — переместить. Правый щелчок — параметры."));
+    EXPECT_EQ (match.getButton().getTooltip(), utf8 ("Открыть этот модуль"));
+    EXPECT_EQ (editor->getBandEditor().getTitle(), utf8 ("Полоса"));
+    EXPECT_EQ (editor->getHeaderBar().gearButton.getTooltip(), utf8 ("Размер окна и настройки"));
+
+    // A wider title makes a wider handle.
+    auto& bands = editor->getBandsCard();
+    EXPECT_EQ (bands.getHandle().getWidth(), moduleHandleWidth ("Bands", true));
+}
+
+TEST_F (EditorWindow, DroppedFilesOpenTheFirstAudioFileInTheStandaloneOnly)
+{
+    test::ScratchFolder scratch;
+    const auto wav = scratch.file ("song.wav"), text = scratch.file ("notes.txt");
+    ASSERT_TRUE (test::writeWav (wav, 8000.0, 1, 8000, [] (int, juce::int64) { return 0.1f; }, 16));
+    ASSERT_TRUE (text.replaceWithText ("not audio"));
+
+    {
+        auto plugin = open();
+        EXPECT_FALSE (plugin->isInterestedInFileDrag ({ wav.getFullPathName() }));
+    }
+
+    processor.createFilePlayers();
+    processor.filePlayer->prepareToPlay (512, 48000.0);
+    auto editor = open();
+    EXPECT_FALSE (editor->isInterestedInFileDrag ({ text.getFullPathName() }));
+    EXPECT_TRUE (editor->isInterestedInFileDrag ({ text.getFullPathName(), wav.getFullPathName() }));
+
+    editor->fileDragEnter ({ wav.getFullPathName() }, 10, 10);
+    const auto hinted = snapshot (*editor);
+    editor->fileDragExit ({ wav.getFullPathName() });
+    const auto plain = snapshot (*editor);
+    EXPECT_FALSE (test::coloursNear (hinted.getPixelAt (720, 300), plain.getPixelAt (720, 300), 3));
+
+    editor->filesDropped ({ text.getFullPathName(), wav.getFullPathName() }, 10, 10);
+    EXPECT_EQ (processor.filePlayer->getFile(), wav);
+
+    // The dropped file plays at once; in the standalone Space, with any modifiers, pauses
+    // and plays it.
+    EXPECT_TRUE (processor.filePlayer->isPlaying());
+    EXPECT_TRUE (editor->keyPressed ({ juce::KeyPress::spaceKey, 0, 0 }));
+    EXPECT_FALSE (processor.filePlayer->isPlaying());
+    EXPECT_TRUE (editor->keyPressed ({ juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0 }));
+    EXPECT_TRUE (processor.filePlayer->isPlaying());
+}
+
+TEST_F (EditorWindow, F11GivesAPluginEditorItsDisplayAndTakesItBack)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr) << "this test needs a display (scripts/test.sh starts one)";
+
+    auto editor = open();
+    EXPECT_TRUE (editor->keyPressed ({ juce::KeyPress::F11Key, 0, 0 }));
+    const auto full = fullScreenEditorSize (display->userArea, false);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, full.x, full.y));
+    EXPECT_TRUE (editor->keyPressed ({ juce::KeyPress::F11Key, 0, 0 }));
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1440, 900));
+}
