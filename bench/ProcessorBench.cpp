@@ -24,7 +24,6 @@ void runProcessor (benchmark::State& state)
     const int lpres = (int) state.range (1);
     const int hostBlock = (int) state.range (2);
 
-    static juce::ScopedJuceInitialiser_GUI juce;
     VorantAudioProcessor processor;
     std::vector<float> scratch (8192);
     for (int b = 0; b < numBands; ++b)

@@ -77,7 +77,7 @@ void OfflineRender (benchmark::State& state)
     OfflineRenderer::Job job;
     job.input = input;
     job.output = output;
-    job.globals.mode = (int) state.range (0);
+    job.globals.mode = choiceAt<ProcessingMode> ((int) state.range (0));
     for (int b = 0; b < 8; ++b)
     {
         job.bands[b].used = true;
