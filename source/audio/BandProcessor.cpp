@@ -624,7 +624,10 @@ void BandProcessor::endBlock() noexcept
     if (! isSpectralDynamic())
         publishedGainDb.store ((float) dynamicGainDb, std::memory_order_relaxed);
 
-    if (onMix <= 0.0 && onTarget <= 0.0)
+    // A band that has just gone silent starts afresh next time. One that was silent for
+    // the whole sub-block was cleared when it went silent (or by setBand or reset) and has
+    // not run since: clearing it again on every sub-block would cost more than the audio.
+    if (onMix <= 0.0 && onTarget <= 0.0 && isAudibleThisBlock())
     {
         clearCascades();
         xfadePos = 1.0;
@@ -672,6 +675,25 @@ std::optional<float> BandProcessor::learnedThreshold() const noexcept
     const double mean = 0.5 * (h.percentileDb (0.95) + h.percentileDb (0.5));
     const double rounded = std::round (mean * 2.0) * 0.5; // std::round: halves go away from zero
     return (float) std::clamp (rounded, -80.0, 0.0);
+}
+
+bool BandProcessor::isIdle() const noexcept
+{
+    return onMix <= 0.0 && onTarget <= 0.0 && mixStart <= 0.0 && mixEnd <= 0.0 && ! placementPending
+        && dynamicGainDb == 0.0 && ! learning.load (std::memory_order_relaxed);
+}
+
+void BandProcessor::idleBlock (int n) noexcept
+{
+    n = std::max (0, n);
+    blockSamples = n;
+    blockPeak = 0.0;
+    currentFreq = freqSmoother.skip (n);
+    currentQ = qSmoother.skip (n);
+    currentGain = gainSmoother.skip (n);
+
+    if (! isSpectralDynamic())
+        publishedGainDb.store (0.0f, std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -857,8 +879,22 @@ void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** 
     if (bands == nullptr || channels == nullptr)
         return;
 
+    // Unused and switched-off bands cost next to nothing: they take the idle step instead
+    // of beginBlock and endBlock.
+    numBandProcessors = std::clamp (numBandProcessors, 0, (int) numBands);
+    uint32_t idle = 0;
     for (int b = 0; b < numBandProcessors; ++b)
-        bands[b].beginBlock (n);
+    {
+        if (bands[b].isIdle())
+        {
+            idle |= 1u << b;
+            bands[b].idleBlock (n);
+        }
+        else
+        {
+            bands[b].beginBlock (n);
+        }
+    }
 
     auto takesPart = [linearPhase] (const BandProcessor& p)
     {
@@ -940,7 +976,8 @@ void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** 
     flushPlain();
 
     for (int b = 0; b < numBandProcessors; ++b)
-        bands[b].endBlock();
+        if ((idle & (1u << b)) == 0)
+            bands[b].endBlock();
 }
 
 } // namespace vorant
