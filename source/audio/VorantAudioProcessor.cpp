@@ -170,8 +170,9 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     // Reading the 24 bands costs far more than one sample of audio: a host that splits its
     // blocks at every automation point (down to one sample per call) has the parameters
-    // read once per engine sub-block of audio, like a host with blocks of 32 or more.
-    if (samplesSinceSnapshot >= vorant::EqEngine::maxSubBlock)
+    // read once per engine sub-block of audio, like a host with blocks of 32 or more;
+    // a block of that size reads them at its start.
+    if (samplesSinceSnapshot >= vorant::EqEngine::maxSubBlock || numSamples >= vorant::EqEngine::maxSubBlock)
     {
         pushParametersToEngine();
         samplesSinceSnapshot = 0;
