@@ -111,34 +111,94 @@ inline void laneStep (const double* c, double* s, int stride, const double* in, 
 /** The wavefront of processPlainRun: at step t, section r works on sample t - r, taking
     the value that section r - 1 produced at step t - 1. All sections of one step are
     independent, so their recursions run side by side instead of each waiting for the one
-    before; every section still sees exactly its own input sequence. With FMA, two
-    neighbouring sections share one four-lane register (lanes: L and R of section 2p, then
-    of 2p+1). */
+    before; every section still sees exactly its own input sequence. */
+#if VORANT_KERNELS_FMA
 void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n) noexcept
 {
-    constexpr int maxRefs = numBands * maxSections;
-    alignas (32) double carry[(maxRefs + 2) * 2] {};
-    const int last = numRefs - 1;
-
-#if VORANT_KERNELS_FMA
-    constexpr int maxPairs = maxRefs / 2 + 1;
+    // Two neighbouring sections share one four-lane register (lanes: L and R of section 2p,
+    // then of 2p+1); an odd count is padded with a section that passes its input through
+    // exactly. y[p + 1] holds pair p's outputs of the last step and y[0] the input sample
+    // in its upper half, so pair p's input is the upper half of y[p] and the lower half of
+    // y[p + 1]: whole-register loads of whole-register stores, which the CPU forwards.
+    // At the edges of the wavefront a pair may have one section idle; its state is kept
+    // and its output goes nowhere (no working section reads it).
+    constexpr int maxPairs = (numBands * maxSections + 1) / 2;
     alignas (32) double co[maxPairs][20];
     alignas (32) double st[maxPairs][8];
+    alignas (32) double y[maxPairs + 1][4] {};
+
+    const int numPairs = (numRefs + 1) / 2;
+    const int sections = numPairs * 2;
+    for (int r = 0; r < sections; ++r)
+    {
+        const int p = r / 2, lane = (r % 2) * 2;
+        const bool pad = r >= numRefs;
+        for (int c = 0; c < 5; ++c)
+        {
+            const double identity = c == 0 ? 1.0 : 0.0;
+            co[p][c * 4 + lane] = pad ? identity : refs[r].co[c * 2];
+            co[p][c * 4 + lane + 1] = pad ? identity : refs[r].co[c * 2 + 1];
+        }
+        st[p][lane] = pad ? 0.0 : refs[r].st[0];
+        st[p][lane + 1] = pad ? 0.0 : refs[r].st[1];
+        st[p][4 + lane] = pad ? 0.0 : refs[r].st[2];
+        st[p][4 + lane + 1] = pad ? 0.0 : refs[r].st[3];
+    }
+
+    const int last = sections - 1;
+    for (int t = 0; t < n + last; ++t)
+    {
+        if (t < n)
+            _mm256_store_pd (y[0], _mm256_set_pd (R != nullptr ? R[t] : 0.0, L[t], 0.0, 0.0));
+
+        const int hi = std::min (last, t);
+        const int lo = std::max (0, t - n + 1);
+        for (int p = hi / 2; p >= lo / 2; --p)
+        {
+            const double* c = co[p];
+            double* s = st[p];
+            const __m256d x = _mm256_permute2f128_pd (_mm256_load_pd (y[p]), _mm256_load_pd (y[p + 1]), 0x21);
+            __m256d s1 = _mm256_load_pd (s), s2 = _mm256_load_pd (s + 4);
+            const __m256d s1Old = s1, s2Old = s2;
+            _mm256_store_pd (y[p + 1], sectionStep (_mm256_load_pd (c), _mm256_load_pd (c + 4), _mm256_load_pd (c + 8),
+                                                    _mm256_load_pd (c + 12), _mm256_load_pd (c + 16), s1, s2, x));
+            if (2 * p < lo) // the lower section has finished its samples
+            {
+                s1 = _mm256_blend_pd (s1, s1Old, 0x3);
+                s2 = _mm256_blend_pd (s2, s2Old, 0x3);
+            }
+            else if (2 * p + 1 > hi) // the upper section has not started yet
+            {
+                s1 = _mm256_blend_pd (s1, s1Old, 0xc);
+                s2 = _mm256_blend_pd (s2, s2Old, 0xc);
+            }
+            _mm256_store_pd (s, s1);
+            _mm256_store_pd (s + 4, s2);
+        }
+
+        if (t >= last)
+        {
+            const int j = t - last;
+            L[j] = y[numPairs][2];
+            if (R != nullptr)
+                R[j] = y[numPairs][3];
+        }
+    }
 
     for (int r = 0; r < numRefs; ++r)
     {
         const int p = r / 2, lane = (r % 2) * 2;
-        for (int c = 0; c < 5; ++c)
-        {
-            co[p][c * 4 + lane] = refs[r].co[c * 2];
-            co[p][c * 4 + lane + 1] = refs[r].co[c * 2 + 1];
-        }
-        st[p][lane] = refs[r].st[0];
-        st[p][lane + 1] = refs[r].st[1];
-        st[p][4 + lane] = refs[r].st[2];
-        st[p][4 + lane + 1] = refs[r].st[3];
+        refs[r].st[0] = st[p][lane];
+        refs[r].st[1] = st[p][lane + 1];
+        refs[r].st[2] = st[p][4 + lane];
+        refs[r].st[3] = st[p][4 + lane + 1];
     }
-#endif
+}
+#else
+void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n) noexcept
+{
+    alignas (16) double carry[(numBands * maxSections + 1) * 2] {};
+    const int last = numRefs - 1;
 
     for (int t = 0; t < n + last; ++t)
     {
@@ -147,33 +207,8 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
 
         const int hi = std::min (last, t);
         const int lo = std::max (0, t - n + 1);
-        int r = hi;
-        while (r >= lo)
-        {
-#if VORANT_KERNELS_FMA
-            if ((r & 1) != 0 && r - 1 >= lo)
-            {
-                const int p = r / 2;
-                const double* c = co[p];
-                double* s = st[p];
-                __m256d s1 = _mm256_load_pd (s), s2 = _mm256_load_pd (s + 4);
-                const __m256d y = sectionStep (_mm256_load_pd (c), _mm256_load_pd (c + 4), _mm256_load_pd (c + 8),
-                                               _mm256_load_pd (c + 12), _mm256_load_pd (c + 16), s1, s2,
-                                               _mm256_loadu_pd (carry + 4 * p));
-                _mm256_store_pd (s, s1);
-                _mm256_store_pd (s + 4, s2);
-                _mm256_storeu_pd (carry + 4 * p + 2, y);
-                r -= 2;
-                continue;
-            }
-            const int p = r / 2, lane = (r % 2) * 2;
-            laneStep (co[p] + lane, st[p] + lane, 4, carry + 2 * r, carry + 2 * (r + 1));
-#else
-            // Two-lane layout straight from the band: b0[2] b1[2] ... and s1[2] s2[2].
+        for (int r = hi; r >= lo; --r)
             laneStep (refs[r].co, refs[r].st, 2, carry + 2 * r, carry + 2 * (r + 1));
-#endif
-            r -= 1;
-        }
 
         if (t >= last)
         {
@@ -183,17 +218,7 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
                 R[j] = carry[2 * numRefs + 1];
         }
     }
-
-#if VORANT_KERNELS_FMA
-    for (int r = 0; r < numRefs; ++r)
-    {
-        const int p = r / 2, lane = (r % 2) * 2;
-        refs[r].st[0] = st[p][lane];
-        refs[r].st[1] = st[p][lane + 1];
-        refs[r].st[2] = st[p][4 + lane];
-        refs[r].st[3] = st[p][4 + lane + 1];
-    }
-#endif
 }
+#endif
 
 } // namespace VORANT_KERNELS_NAMESPACE
