@@ -81,9 +81,14 @@ void BandProcessor::RunningCascade::clearState() noexcept
 
 bool BandProcessor::RunningCascade::stateIsFinite() const noexcept
 {
+    // Only the running sections: the others neither run nor feed anything.
+    const int count = std::clamp ((int) design.count, 0, maxSections);
     double sum = 0.0;
-    for (const auto& s : state)
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& s = state[(size_t) k];
         sum += s.s1[0] * 0.0 + s.s1[1] * 0.0 + s.s2[0] * 0.0 + s.s2[1] * 0.0;
+    }
     return sum == 0.0; // NaN or Inf anywhere makes the sum NaN
 }
 
