@@ -735,6 +735,9 @@ void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** 
         }
     }
 
+    if (idle == (numBandProcessors >= 32 ? ~0u : (1u << numBandProcessors) - 1u))
+        return;
+
     auto takesPart = [linearPhase] (const BandProcessor& p)
     {
         // Judged on the sub-block just begun, not on onMix after the step: otherwise the
