@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorant
 {
@@ -251,9 +252,20 @@ void EqEngine::updateModeSwitch() noexcept
         switchState = SwitchState::silent;
     }
 
-    // One try per chunk; a busy request area is retried on the next chunk.
-    if (kernelPending && activeMode != ProcessingMode::zeroLatency && phaseStage.requestKernel (bands))
-        kernelPending = false;
+    // One try per chunk; a busy request area is retried on the next chunk. Offline, the
+    // audio waits for the kernel, so a render does not depend on how fast it runs.
+    if (kernelPending && activeMode != ProcessingMode::zeroLatency)
+    {
+        if (nonRealtime)
+        {
+            phaseStage.requestKernelAndWait (bands);
+            kernelPending = false;
+        }
+        else if (phaseStage.requestKernel (bands))
+        {
+            kernelPending = false;
+        }
+    }
 
     if (switchState == SwitchState::silent && samplesSinceSwitch >= latency
         && (activeMode == ProcessingMode::zeroLatency || phaseStage.kernelReady()))
@@ -317,6 +329,9 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
         }
 
         processSubBlock (c, m, sc);
+
+        if (! subBlockIsFinite (c, m))
+            recoverFromNonFiniteOutput (c, m);
 
         if (switchState == SwitchState::steady)
         {
@@ -500,6 +515,29 @@ void EqEngine::processSubBlock (int c, int n, int sc) noexcept
 }
 
 //==============================================================================
+bool EqEngine::subBlockIsFinite (int c, int n) const noexcept
+{
+    // Beyond the float range counts too: the value becomes an infinity when it is written out.
+    constexpr double largest = (double) std::numeric_limits<float>::max();
+    for (int k = 0; k < c; ++k)
+        for (int j = 0; j < n; ++j)
+            if (! (std::abs (wet[k][j]) <= largest))
+                return false;
+    return true;
+}
+
+void EqEngine::recoverFromNonFiniteOutput (int c, int n) noexcept
+{
+    // Silence for this sub-block, and every recursive state cleared so the next one starts
+    // clean; the FIR and delay lines hold only a finite history and clear themselves.
+    for (int k = 0; k < c; ++k)
+        std::fill (wet[k], wet[k] + n, 0.0);
+    reset();
+    for (int k = 0; k < maxChannels; ++k)
+        dcPrevShaped[k] = dcPrevOut[k] = 0.0;
+    ++nonFiniteRecoveries;
+}
+
 void EqEngine::applyCharacter (int c, int n) noexcept
 {
     const auto wanted = choiceAt<Character> (choiceIndex (globals.character));
@@ -537,7 +575,10 @@ void EqEngine::applyCharacter (int c, int n) noexcept
             double y = (std::tanh ((x + b) * d) - h) / s;
             if (warm)
             {
-                const double out = r * dcPrevOut[k] + y - dcPrevShaped[k];
+                double out = r * dcPrevOut[k] + y - dcPrevShaped[k];
+                // A non-finite sample would stay in the blocker's feedback for ever.
+                if (! std::isfinite (out))
+                    y = out = 0.0;
                 dcPrevShaped[k] = y;
                 dcPrevOut[k] = out;
                 y = out;

@@ -58,6 +58,11 @@ public:
     void setGlobals (const EngineGlobals& globals) noexcept;
     void reset() noexcept;
 
+    /** Whether the host renders offline (faster or slower than real time). While it does, a
+        band or mode change waits for its FIR kernel before the audio goes on, so a render
+        comes out the same every time. Audio thread, before process. */
+    void setNonRealtime (bool offline) noexcept { nonRealtime = offline; }
+
     /** Processes numSamples samples of the first two main channels in place; the second
         main pointer may be null for mono. sidechain may be null. Before the first prepare
         the audio passes unchanged. */
@@ -97,6 +102,8 @@ public:
     double getLevelMatchGain() const noexcept { return levelMatchGain; }
     /** How many times the curve automatic gain has been computed since construction. */
     int getAutoGainComputations() const noexcept { return autoGainComputations; }
+    /** How many sub-blocks came out non-finite (or beyond float) and were silenced. */
+    int getNonFiniteRecoveries() const noexcept { return nonFiniteRecoveries; }
     /** Whether a FIR kernel still waits to be requested from the builder. */
     bool isKernelPending() const noexcept { return kernelPending; }
     /** The FIR stage, for inspection (its hand-over state may be read from any thread). */
@@ -108,6 +115,9 @@ private:
     void updateModeSwitch() noexcept;
     bool wantsSpectral() const noexcept;
     bool auditionValid (int band) const noexcept;
+
+    bool subBlockIsFinite (int numChannels, int n) const noexcept;
+    void recoverFromNonFiniteOutput (int numChannels, int n) noexcept;
 
     void applyCharacter (int numChannels, int n) noexcept;
     void applyLevelMatch (int numChannels, int n) noexcept;
@@ -124,6 +134,7 @@ private:
     SwitchState switchState = SwitchState::steady;
     double switchGain = 1.0, switchStep = 1.0 / (0.015 * 48000.0);
     bool kernelPending = true;
+    bool nonRealtime = false;
 
     // Latency path: ring buffers of the dry input and the sidechain, read `latency` samples late.
     std::array<std::vector<float>, maxChannels> mainDelay, sidechainDelay;
@@ -172,6 +183,7 @@ private:
     bool preBandActive = false;
 
     int autoGainComputations = 0;
+    int nonFiniteRecoveries = 0;
 
     JUCE_DECLARE_NON_COPYABLE (EqEngine)
 };

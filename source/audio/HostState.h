@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
 
 namespace vorant
 {
@@ -10,5 +12,34 @@ void migrateParameterState (juce::XmlElement& parametersXml);
 
 /** A value rounded to 5 significant digits, halves away from zero; 0 and non-finite values unchanged. */
 double roundToSignificantDigits (double value) noexcept;
+
+/** The deepest element nesting a state chunk may have. The program's own states nest three
+    deep (VORANTState, PARAMETERS, PARAM); the margin is for hand-made ones. */
+constexpr int maxStateNesting = 32;
+
+/** Whether XML text (size bytes, or up to a NUL) is plain markup that JUCE's recursive parser
+    can take on any thread's stack: every tag closed by the next ">" with no "<" inside and its
+    double quotes paired (apostrophes only inside them), elements nested at most maxDepth deep
+    and all closed at the end, comments allowed, and no processing instruction after the
+    declaration, no CDATA and no DTD (JUCE's parser never returns from some instructions, and a
+    DTD's entities expand into elements). A linear scan without recursion. What JUCE writes
+    always passes. */
+bool isSafeXmlMarkup (const char* text, size_t size, int maxDepth) noexcept;
+
+/** The XML of a JUCE state block (AudioProcessor::copyXmlToBinary), or null when the data is
+    none, is cut short, or its text fails isSafeXmlMarkup (with maxStateNesting) or does not
+    parse. Nothing is parsed before the checks pass. Any thread. */
+std::unique_ptr<juce::XmlElement> readStateChunk (const void* data, int sizeInBytes);
+
+/** Whether setStateInformation would take anything from the chunk: a readable "VORANTState"
+    holding the parameters or the "UI" tree, or a bare parameter tree. */
+bool stateChunkApplies (const void* data, int sizeInBytes);
+
+/** Gives every "PARAM" child of a "PARAMETERS" element whose id the tree knows a finite value
+    inside its parameter's range: a number outside the range is limited to it, and a missing or
+    non-finite value becomes the parameter's current one. So neither a loaded state nor a saved
+    one ever carries NaN, an infinity or a value out of range, and a state that lacks a value
+    leaves that parameter as it was. */
+void sanitiseParameterValues (juce::XmlElement& parametersXml, juce::AudioProcessorValueTreeState& tree);
 
 } // namespace vorant

@@ -9,6 +9,39 @@ namespace vorant
 
 namespace
 {
+    // JUCE's parameters store whatever the host sets, NaN included, and hand it back to the
+    // host. These keep their last valid value instead and limit an infinity to the range.
+    template <typename Parameter, typename Value>
+    class FiniteParameter final : public Parameter
+    {
+    public:
+        using Parameter::Parameter;
+
+    private:
+        void valueChanged (Value) override
+        {
+            auto& base = static_cast<juce::AudioProcessorParameter&> (*this);
+            const float v = base.getValue();
+
+            if (v >= 0.0f && v <= 1.0f)
+            {
+                lastValid.store (v, std::memory_order_relaxed);
+                return;
+            }
+
+            // Through the base interface, where getValue and setValue are public; this runs
+            // once more with a valid value.
+            base.setValue (
+                std::isfinite (v) ? juce::jlimit (0.0f, 1.0f, v) : lastValid.load (std::memory_order_relaxed));
+        }
+
+        std::atomic<float> lastValid { static_cast<const juce::AudioProcessorParameter&> (*this).getValue() };
+    };
+
+    using Bool = FiniteParameter<juce::AudioParameterBool, bool>;
+    using Choice = FiniteParameter<juce::AudioParameterChoice, int>;
+    using Float = FiniteParameter<juce::AudioParameterFloat, float>;
+
     juce::NormalisableRange<float> logRange (float start, float end)
     {
         return juce::NormalisableRange<float> (
@@ -79,10 +112,6 @@ namespace
         auto group = std::make_unique<juce::AudioProcessorParameterGroup> (
             "band" + number.paddedLeft ('0', 2), "Band " + number, " | ");
 
-        using Bool = juce::AudioParameterBool;
-        using Choice = juce::AudioParameterChoice;
-        using Float = juce::AudioParameterFloat;
-
         group->addChild (std::make_unique<Bool> (id ("used"), name ("Used"), d.used));
         group->addChild (std::make_unique<Bool> (id ("on"), name ("Enabled"), d.on));
         group->addChild (std::make_unique<Choice> (id ("type"), name ("Type"), bandTypeNames(), d.type));
@@ -129,10 +158,6 @@ namespace
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-    using Bool = juce::AudioParameterBool;
-    using Choice = juce::AudioParameterChoice;
-    using Float = juce::AudioParameterFloat;
 
     layout.add (std::make_unique<Bool> (pid ("bypass"), "Bypass", false));
     layout.add (std::make_unique<Float> (pid ("inputGain"), "Input Gain", juce::NormalisableRange<float> (-24.0f, 24.0f, 0.01f, 1.0f), 0.0f, dbAttributes()));

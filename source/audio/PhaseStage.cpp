@@ -52,6 +52,7 @@ PhaseStage::PhaseStage()
     RealFft::makePlannerThreadSafe();
 
     retireFifo = std::make_unique<juce::AbstractFifo> (retireQueueSize);
+    kernelBuilt = std::make_unique<juce::WaitableEvent>();
     initDefaultBands (requestBands);
     naturalFft = std::make_unique<RealFft> (9);   // 2 x 256 points
     linearFft = std::make_unique<RealFft> (11);   // 2 x 1024 points
@@ -109,6 +110,7 @@ void PhaseStage::startBuilder()
     // Requests made before this point belong to an earlier preparation; any made from
     // here on are seen even if they arrive before the thread's first look.
     builderSeenCounter = requestCounter.load();
+    builtCounter.store (builderSeenCounter);
     builder->startThread (juce::Thread::Priority::low);
 }
 
@@ -201,6 +203,22 @@ bool PhaseStage::requestKernel (const BandSettings bands[numBands]) noexcept
     requestCounter.fetch_add (1);
     requestLock.exchange (0);
     return true;
+}
+
+void PhaseStage::requestKernelAndWait (const BandSettings bands[numBands]) noexcept
+{
+    // The builder holds the request area only while it copies a snapshot.
+    while (! requestKernel (bands))
+        juce::Thread::yield();
+
+    if (mode == ProcessingMode::zeroLatency)
+        return;
+
+    const int wanted = requestCounter.load();
+    builder->notify(); // rather than waiting out its idle wait
+
+    while (builtCounter.load() < wanted && builder->isThreadRunning())
+        kernelBuilt->wait (builderIdleWaitMs);
 }
 
 bool PhaseStage::kernelReady() const noexcept
@@ -514,7 +532,11 @@ void PhaseStage::runBuilder (Builder& thread)
         requestLock.exchange (0);
 
         if (wantedMode == ProcessingMode::zeroLatency)
+        {
+            builtCounter.store (lastCounter);
+            kernelBuilt->signal();
             continue;
+        }
 
         const auto impulses = vorant::designKernel (wantedMode, wantedLpres, sampleRate.load(), bands,
                                                     channels.load(),
@@ -528,6 +550,8 @@ void PhaseStage::runBuilder (Builder& thread)
 
         // A kernel that comes back was published earlier and never taken.
         delete pendingKernel.exchange (kernel.release());
+        builtCounter.store (lastCounter);
+        kernelBuilt->signal();
     }
 }
 

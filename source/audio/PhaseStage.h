@@ -12,6 +12,7 @@
 namespace juce
 {
 class AbstractFifo;
+class WaitableEvent;
 } // namespace juce
 
 namespace vorant
@@ -68,6 +69,12 @@ public:
     /** Hands a band snapshot to the builder. Audio thread. True at once in Zero Latency;
         false when the request area is busy (try again on a later call). */
     bool requestKernel (const BandSettings bands[numBands]) noexcept;
+
+    /** For offline rendering only: hands the snapshot to the builder (retrying while the request
+        area is busy) and waits until the kernel designed from it is pending, so that it is
+        installed at the next block boundary however long the design took. Blocks the calling
+        thread: never call it on a real-time thread. Returns at once in Zero Latency. */
+    void requestKernelAndWait (const BandSettings bands[numBands]) noexcept;
 
     /** True in Zero Latency, or when the installed kernel belongs to the current generation. */
     bool kernelReady() const noexcept;
@@ -167,6 +174,10 @@ private:
     std::atomic<int> requestCounter { 0 };
     std::atomic<int> requestTag { 0 };
     std::atomic<int> generation { 0 };
+    // The last request count the builder has published a kernel for (or passed over, in Zero
+    // Latency), and the event it signals then: what an offline render waits on.
+    std::atomic<int> builtCounter { 0 };
+    std::unique_ptr<juce::WaitableEvent> kernelBuilt;
 
     // The request count the builder has already seen; set before it starts.
     int builderSeenCounter = 0;

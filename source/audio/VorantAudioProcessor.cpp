@@ -142,6 +142,7 @@ void VorantAudioProcessor::releaseResources()
 void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    engine.setNonRealtime (isNonRealtime());
 
     const int numSamples = buffer.getNumSamples();
     auto* outputBus = getBus (false, 0);
@@ -333,6 +334,8 @@ void VorantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     if (auto p = parameters.copyState().createXml())
     {
+        sanitiseParameterValues (*p, parameters);
+
         for (auto* param : p->getChildIterator())
         {
             if (! param->hasAttribute ("value"))
@@ -362,7 +365,7 @@ void VorantAudioProcessor::setStateInformation (const void* data, int sizeInByte
         startupEnded = true;
         resetToDefault();
 
-        if (auto xml = getXmlFromBinary (data, sizeInBytes); xml != nullptr && xml->hasTagName ("VORANTState"))
+        if (auto xml = readStateChunk (data, sizeInBytes); xml != nullptr && xml->hasTagName ("VORANTState"))
             if (auto* ui = xml->getChildByName ("UI"))
                 for (auto* name : { "editorWidth", "editorHeight", "uiScale", "modules" })
                     if (ui->hasAttribute (name))
@@ -370,7 +373,8 @@ void VorantAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
     }
 
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Read and checked whole before anything is applied: a chunk that fails leaves all as it was.
+    auto xml = readStateChunk (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
@@ -399,6 +403,7 @@ void VorantAudioProcessor::setStateInformation (const void* data, int sizeInByte
     {
         juce::XmlElement copy (*params);
         migrateParameterState (copy);
+        sanitiseParameterValues (copy, parameters);
         parameters.replaceState (juce::ValueTree::fromXml (copy));
 
         for (auto* p : getParameters())

@@ -249,6 +249,7 @@ constexpr const char* clapExtGui = "clap.gui";
 constexpr const char* clapExtTimerSupport = "clap.timer-support";
 constexpr const char* clapExtPosixFdSupport = "clap.posix-fd-support";
 constexpr const char* clapExtThreadCheck = "clap.thread-check";
+constexpr const char* clapExtRender = "clap.render";
 
 constexpr const char* clapPortMono = "mono";
 constexpr const char* clapPortStereo = "stereo";
@@ -470,6 +471,18 @@ struct clap_host_posix_fd_support
     bool (*unregister_fd) (const clap_host*, int fd);
 };
 
+enum : int32_t
+{
+    clapRenderRealtime = 0,
+    clapRenderOffline = 1
+};
+
+struct clap_plugin_render
+{
+    bool (*has_hard_realtime_requirement) (const clap_plugin*);
+    bool (*set) (const clap_plugin*, int32_t mode);
+};
+
 struct clap_host_thread_check
 {
     bool (*is_main_thread) (const clap_host*);
@@ -524,4 +537,5 @@ static_assert (sizeof (clap_host_timer_support) == 16);
 static_assert (sizeof (clap_plugin_posix_fd_support) == 8);
 static_assert (sizeof (clap_host_posix_fd_support) == 24);
 static_assert (sizeof (clap_host_thread_check) == 16);
+static_assert (sizeof (clap_plugin_render) == 16);
 #endif

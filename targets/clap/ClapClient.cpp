@@ -165,8 +165,9 @@ class Instance final : private juce::AudioProcessorListener,
                        private juce::ComponentListener
 {
 public:
-    Instance (const clap_host* hostIn, const clap_plugin_descriptor* descriptor, ProcessorCreator createIn)
-        : host (hostIn), create (createIn)
+    Instance (const clap_host* hostIn, const clap_plugin_descriptor* descriptor, ProcessorCreator createIn,
+              StateLoader loadStateIn)
+        : host (hostIn), create (createIn), stateLoader (loadStateIn)
     {
         plugin.desc = descriptor;
         plugin.plugin_data = this;
@@ -258,11 +259,15 @@ private:
         reportedLatency = (uint32_t) juce::jmax (0, processor->getLatencySamples());
 
         // JUCE's messages are serviced through the host's fd callbacks, or failing that by
-        // polling from a host timer.
+        // polling from a host timer, or failing that from main-thread callbacks that the
+        // audio thread asks for while the plug-in processes (so a latency change still
+        // reaches the message thread, which asks the host for the restart).
         if (hostFd != nullptr)
             EventLoopBridge::addDriver (*this);
         else if (hostTimer != nullptr && ! hostTimer->register_timer (host, timerPeriodMs, &timerId))
             timerId = clapInvalidId;
+
+        pollFromCallbacks = hostFd == nullptr && timerId == clapInvalidId;
 
         return true;
     }
@@ -417,6 +422,8 @@ private:
 
         processor->setRateAndBufferSizeDetails (sampleRate, (int) maxFrames);
         processor->prepareToPlay (sampleRate, (int) maxFrames);
+        callbackIntervalFrames = (uint32_t) juce::jmax (1.0, sampleRate * timerPeriodMs / 1000.0);
+        framesSinceCallback = 0;
 
         const auto tail = processor->getTailLengthSeconds();
         tailSamples = std::isfinite (tail) && tail * sampleRate < 4.0e9 ? (uint32_t) juce::jmax (0.0, tail * sampleRate)
@@ -433,9 +440,10 @@ private:
         if (! active)
             return;
 
+        // The host hears of a latency changed meanwhile when it activates the plug-in again:
+        // the protocol allows the report only then.
         processor->releaseResources();
         active = false;
-        reportLatencyIfChanged();
     }
 
     void reset()
@@ -444,10 +452,10 @@ private:
             processor->reset();
     }
 
+    // Inside activate() only.
     void reportLatencyIfChanged()
     {
         const auto latency = (uint32_t) juce::jmax (0, processor->getLatencySamples());
-        latencyDirty = false;
 
         if (latency != reportedLatency)
         {
@@ -468,6 +476,7 @@ private:
         playHead.update (p.transport, p.steady_time);
 
         const auto frames = p.frames_count;
+        requestPollIfDue (frames);
         const uint32_t numEvents = p.in_events != nullptr ? p.in_events->size (p.in_events) : 0;
         uint32_t nextEvent = 0;
 
@@ -510,6 +519,22 @@ private:
         finishChannels (p);
         sendOutgoing (p.out_events);
         return clapProcessContinue;
+    }
+
+    // A host with neither fds nor timers for the plug-in runs JUCE's messages from
+    // on_main_thread, asked for about every timer period of audio. Audio thread.
+    void requestPollIfDue (uint32_t frames)
+    {
+        if (! pollFromCallbacks)
+            return;
+
+        framesSinceCallback += frames;
+
+        if (framesSinceCallback >= callbackIntervalFrames && ! pollRequested.exchange (true))
+        {
+            framesSinceCallback = 0;
+            host->request_callback (host);
+        }
     }
 
     // Points the JUCE buffer's channels at the host's main output (copying the input there when
@@ -669,6 +694,10 @@ private:
         if (index < 0)
             return;
 
+        // A NaN or an infinity from the host is no value: the parameter keeps its own.
+        if (! std::isfinite (change.value))
+            return;
+
         auto& p = params[(size_t) index];
         const auto value = normalised (p, change.value);
 
@@ -710,7 +739,8 @@ private:
                 e.port_index = -1;
                 e.channel = -1;
                 e.key = -1;
-                e.value = plain (params[i], outgoingValue[i].load());
+                auto v = outgoingValue[i].load();
+                e.value = plain (params[i], std::isfinite (v) ? v : params[i].parameter->getValue());
                 sent &= out->try_push (out, &e.header);
             }
 
@@ -770,14 +800,10 @@ private:
 
         if (details.latencyChanged)
         {
-            latencyDirty = true;
-
             // The latency may change only while deactivated: an active plug-in asks for a restart
-            // and reports the new figure from activate().
+            // and reports the new figure from activate(); an inactive one reports it there too.
             if (active && ! restartRequested.exchange (true))
                 host->request_restart (host);
-            else
-                callback = true;
         }
 
         if (details.parameterInfoChanged)
@@ -800,8 +826,8 @@ private:
     {
         EventLoopBridge::syncIfNeeded();
 
-        if (latencyDirty && ! active)
-            reportLatencyIfChanged();
+        if (pollFromCallbacks && pollRequested.exchange (false))
+            dispatchMessages();
 
         if (paramInfoDirty.exchange (false) && hostParams != nullptr)
             hostParams->rescan (host, clapParamRescanValues | clapParamRescanText);
@@ -826,6 +852,7 @@ private:
         if (is (clapExtTail))              return &tailExtension;
         if (is (clapExtTimerSupport))      return &timerExtension;
         if (is (clapExtPosixFdSupport))    return &fdExtension;
+        if (is (clapExtRender))            return &renderExtension;
         if (is (clapExtGui) && processor != nullptr && processor->hasEditor())
             return &guiExtension;
 
@@ -958,26 +985,77 @@ private:
         if (index < 0)
             return false;
 
-        value = plain (params[(size_t) index], params[(size_t) index].parameter->getValue());
+        const auto& p = params[(size_t) index];
+        value = plain (p, p.parameter->getValue());
+
+        if (! std::isfinite (value))
+            value = p.defaultValue;
+
         return true;
+    }
+
+    // The parameter's text with its unit: "1.00k" and "Hz" read "1.00 kHz", "+3.00" and "dB" "+3.00 dB".
+    juce::String displayText (const Parameter& p, float normalisedValue) const
+    {
+        auto text = p.parameter->getText (normalisedValue, 1024);
+        const auto label = p.parameter->getLabel();
+
+        if (label.isEmpty() || text.endsWith (label))
+            return text;
+
+        if (text.length() > 1 && text.getLastCharacter() == 'k' && juce::CharacterFunctions::isDigit (text[text.length() - 2]))
+            return text.dropLastCharacters (1) + " k" + label;
+
+        return text + " " + label;
     }
 
     bool valueToText (clap_id id, double value, char* out, uint32_t capacity) const
     {
         const int index = indexForId (id);
 
-        if (index < 0 || out == nullptr || capacity == 0)
+        if (index < 0 || out == nullptr || capacity == 0 || ! std::isfinite (value))
             return false;
 
         const auto& p = params[(size_t) index];
-        auto text = p.parameter->getText (normalised (p, value), (int) capacity - 1);
-        const auto label = p.parameter->getLabel();
-
-        if (label.isNotEmpty() && ! text.endsWith (label))
-            text << " " << label;
-
-        copyString (out, capacity, text);
+        copyString (out, capacity, displayText (p, normalised (p, value)));
         return true;
+    }
+
+    static juce::String squashed (const juce::String& text) { return text.removeCharacters (" ").toLowerCase(); }
+
+    // Whether `typed` is the text the parameter shows for this value, with its unit or without.
+    bool showsAs (const Parameter& p, float normalisedValue, const juce::String& typed) const
+    {
+        const auto t = squashed (typed);
+        return squashed (displayText (p, normalisedValue)) == t || squashed (p.parameter->getText (normalisedValue, 1024)) == t;
+    }
+
+    // The normalised grid cannot hold every value a text names (10.0 kHz lands on 9999.999,
+    // which reads "10.00 kHz"). A neighbour a few steps away that, once the host has sent it
+    // back, still reads as the text typed is taken instead: a text comes back as itself.
+    float faithfulNormalised (const Parameter& p, float n, const juce::String& typed) const
+    {
+        const auto faithful = [&] (float c)
+        { return c >= 0.0f && c <= 1.0f && showsAs (p, c, typed) && showsAs (p, normalised (p, plain (p, c)), typed); };
+
+        if (faithful (n))
+            return n;
+
+        float up = n, down = n;
+
+        for (int i = 0; i < 16; ++i)
+        {
+            up = std::nextafter (up, 2.0f);
+            down = std::nextafter (down, -1.0f);
+
+            if (faithful (up))
+                return up;
+
+            if (faithful (down))
+                return down;
+        }
+
+        return n;
     }
 
     bool textToValue (clap_id id, const char* text, double& value) const
@@ -988,14 +1066,45 @@ private:
             return false;
 
         const auto& p = params[(size_t) index];
-        auto input = juce::String::fromUTF8 (text).trim();
+        const auto typed = juce::String::fromUTF8 (text).trim();
+        auto input = typed;
         const auto label = p.parameter->getLabel();
 
         if (label.isNotEmpty() && input.endsWithIgnoreCase (label))
             input = input.dropLastCharacters (label.length()).trim();
 
-        value = plain (p, p.parameter->getValueForText (input));
-        return true;
+        const bool number = input.containsAnyOf ("0123456789");
+        float n = 0.0f;
+
+        if ((p.flags & clapParamIsStepped) != 0)
+        {
+            // A stepped parameter reads one of its own value texts, or its value as a number.
+            if (number && input.containsOnly ("0123456789.-+ "))
+            {
+                n = normalised (p, input.getDoubleValue());
+            }
+            else
+            {
+                n = p.parameter->getValueForText (input);
+
+                if (! showsAs (p, n, typed) && ! showsAs (p, n, input))
+                    return false;
+            }
+        }
+        else
+        {
+            // Numbers and note names carry a digit; a text without one names no value.
+            if (! number)
+                return false;
+
+            n = faithfulNormalised (p, p.parameter->getValueForText (input), typed);
+        }
+
+        if (! std::isfinite (n))
+            return false;
+
+        value = plain (p, n);
+        return std::isfinite (value);
     }
 
     void flush (const clap_input_events* in, const clap_output_events* out)
@@ -1057,14 +1166,37 @@ private:
             data.write (chunk.data(), (size_t) n);
         }
 
+        // The whole chunk is in hand before anything of it is applied; the processor takes
+        // all of it or nothing.
+        if (data.getDataSize() == 0 || data.getDataSize() > (size_t) std::numeric_limits<int>::max())
+            return false;
+
+        bool taken = true;
+
         {
             const juce::ScopedValueSetter<bool> fromHost (applyingHostChange, true);
-            processor->setStateInformation (data.getData(), (int) data.getDataSize());
+
+            if (stateLoader != nullptr)
+                taken = stateLoader (*processor, data.getData(), (int) data.getDataSize());
+            else
+                processor->setStateInformation (data.getData(), (int) data.getDataSize());
         }
 
-        if (hostParams != nullptr)
+        if (taken && hostParams != nullptr)
             hostParams->rescan (host, clapParamRescanValues | clapParamRescanText);
 
+        return taken;
+    }
+
+    //==========================================================================
+    // render
+
+    bool setRenderMode (int32_t mode)
+    {
+        if (mode != clapRenderRealtime && mode != clapRenderOffline)
+            return false;
+
+        processor->setNonRealtime (mode == clapRenderOffline);
         return true;
     }
 
@@ -1220,9 +1352,12 @@ private:
     //==========================================================================
     void onTimer (clap_id id)
     {
-        if (id != timerId)
-            return;
+        if (id == timerId)
+            dispatchMessages();
+    }
 
+    void dispatchMessages()
+    {
         for (uint32_t i = 0; i < maxDispatchPerTick && juce::dispatchNextMessageOnSystemQueue (true); ++i)
         {
         }
@@ -1238,11 +1373,13 @@ private:
     static const clap_plugin_timer_support timerExtension;
     static const clap_plugin_posix_fd_support fdExtension;
     static const clap_plugin_gui guiExtension;
+    static const clap_plugin_render renderExtension;
 
     //==========================================================================
     // The JUCE runtime (message manager on the host's main thread) lives as long as any instance.
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     ProcessorCreator create;
+    StateLoader stateLoader;
     std::unique_ptr<juce::AudioProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 
@@ -1276,7 +1413,9 @@ private:
     uint32_t tailSamples = 0;
 
     uint32_t reportedLatency = 0;
-    std::atomic<bool> latencyDirty { false };
+    bool pollFromCallbacks = false;
+    std::atomic<bool> pollRequested { false };
+    uint32_t callbackIntervalFrames = 1, framesSinceCallback = 0;
     std::atomic<bool> restartRequested { false };
     std::atomic<bool> paramInfoDirty { false };
     std::atomic<bool> stateDirty { false };
@@ -1320,6 +1459,11 @@ const clap_plugin_state Instance::stateExtension {
 
 const clap_plugin_latency Instance::latencyExtension {
     [] (const clap_plugin* p) { return (uint32_t) juce::jmax (0, self (p).processor->getLatencySamples()); }
+};
+
+const clap_plugin_render Instance::renderExtension {
+    [] (const clap_plugin*) { return false; },
+    [] (const clap_plugin* p, int32_t mode) { return self (p).setRenderMode (mode); }
 };
 
 const clap_plugin_tail Instance::tailExtension {
@@ -1466,12 +1610,13 @@ void EventLoopBridge::sync()
 } // namespace
 
 //==============================================================================
-const clap_plugin* createClapPlugin (const clap_host* host, const clap_plugin_descriptor* descriptor, ProcessorCreator create)
+const clap_plugin* createClapPlugin (const clap_host* host, const clap_plugin_descriptor* descriptor, ProcessorCreator create,
+                                     StateLoader loadState)
 {
     if (host == nullptr || descriptor == nullptr || create == nullptr || host->clap_version.major < 1)
         return nullptr;
 
-    return &(new Instance (host, descriptor, create))->plugin;
+    return &(new Instance (host, descriptor, create, loadState))->plugin;
 }
 
 } // namespace vorant::clap

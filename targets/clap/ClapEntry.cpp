@@ -2,6 +2,7 @@
 
 #include "ClapClient.h"
 #include "VorantIdentity.h"
+#include "audio/HostState.h"
 
 #include <cstring>
 
@@ -32,6 +33,17 @@ juce::AudioProcessor* createProcessor()
     return createPluginFilter();
 }
 
+// A chunk the processor would take nothing from (not a state block, cut short, damaged, or
+// without parameters and "UI" tree) is refused before anything is applied.
+bool loadState (juce::AudioProcessor& processor, const void* data, int sizeInBytes)
+{
+    if (! vorant::stateChunkApplies (data, sizeInBytes))
+        return false;
+
+    processor.setStateInformation (data, sizeInBytes);
+    return true;
+}
+
 const clap_plugin_factory factory {
     [] (const clap_plugin_factory*) -> uint32_t { return 1; },
     [] (const clap_plugin_factory*, uint32_t index) -> const clap_plugin_descriptor*
@@ -41,7 +53,7 @@ const clap_plugin_factory factory {
         if (pluginId == nullptr || std::strcmp (pluginId, descriptor.id) != 0)
             return nullptr;
 
-        return vorant::clap::createClapPlugin (host, &descriptor, createProcessor);
+        return vorant::clap::createClapPlugin (host, &descriptor, createProcessor, loadState);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "audio/BandProcessor.h"
 
+#include "support/BandMaker.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,17 +60,7 @@ SectionCascade designOf (const BandSettings& b, double rate = fs)
     return designFilter (filterSpecOf (b), rate);
 }
 
-BandSettings band (int type, float freq, float gain, float q = 1.0f, int slope = 12)
-{
-    BandSettings b;
-    b.used = true;
-    b.type = type;
-    b.freq = freq;
-    b.gain = gain;
-    b.q = q;
-    b.slope = slope;
-    return b;
-}
+using vorant::test::band;
 
 /** One band driven the way the engine drives it: 32-sample sub-blocks. */
 struct Rig

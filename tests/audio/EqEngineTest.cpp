@@ -1,5 +1,6 @@
 #include "audio/EqEngine.h"
 #include "audio/Latency.h"
+#include "support/BandMaker.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -39,16 +40,7 @@ Channels constant (int channels, int n, float value)
     return Channels ((size_t) channels, std::vector<float> ((size_t) n, value));
 }
 
-BandSettings band (int type, float freq, float gain, float q = 1.0f)
-{
-    BandSettings b;
-    b.used = true;
-    b.type = type;
-    b.freq = freq;
-    b.gain = gain;
-    b.q = q;
-    return b;
-}
+using vorant::test::band;
 
 /** An engine prepared at 48 kHz from a band list and globals, driven in host calls of
     chosen sizes. The engine is large (ring buffers, 24 band processors): keep it on the heap. */
@@ -803,5 +795,91 @@ TEST (EqEngine, AuditionsInALatencyModeHearTheDelayedInputAndSidechain)
             for (int i = 0; i < n; ++i)
                 ASSERT_NEAR (x[(size_t) k][(size_t) i], expected[(size_t) i], 1e-6) << "sample " << i;
         }
+    }
+}
+
+TEST (EqEngine, EveryCharacterRecoversFromNonFiniteInputInEveryMode)
+{
+    // One NaN and one Inf in the input: the output stays finite throughout, and once the
+    // input is clean again (and has left the delay lines and the FIR stage) it matches an
+    // engine that got silence in their place.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const int n = 3 * 48000;
+    const int bad = 4000;
+    const auto input = noise (2, n, 41, 0.5f);
+
+    for (auto mode : { zeroLatency, natural, linear })
+    {
+        for (auto character : { Character::clean, Character::subtle, Character::warm })
+        {
+            SCOPED_TRACE (::testing::Message() << "mode " << choiceIndex (mode) << ", character " << choiceIndex (character));
+            EngineGlobals g = modeGlobals (mode, low);
+            g.character = character;
+            const std::vector<std::pair<int, BandSettings>> bands { { 0, band (bell, 1000.0f, 6.0f) } };
+
+            Rig dirty (bands, g), clean (bands, g);
+            auto x = input, y = input;
+            x[0][bad] = nan;
+            x[1][bad + 7] = inf;
+            y[0][bad] = y[1][bad + 7] = 0.0f;
+            dirty.runAll (x, 512);
+            clean.runAll (y, 512);
+
+            const int settled = bad + dirty.engine->getLatencySamples()
+                              + PhaseStage::kernelLength (mode, low, fs) + 24000;
+            for (int k = 0; k < 2; ++k)
+                for (int i = 0; i < n; ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (x[(size_t) k][(size_t) i])) << "channel " << k << ", sample " << i;
+                    if (i >= settled)
+                    {
+                        ASSERT_NEAR (x[(size_t) k][(size_t) i], y[(size_t) k][(size_t) i], 1e-4) << "channel " << k << ", sample " << i;
+                    }
+                }
+        }
+    }
+}
+
+TEST (EqEngine, OutputStaysFiniteWhenTheGainHasNoFloatAndRecoversAfter)
+{
+    // 24 Bells at +30 dB with gain scale 200 % reach the engine at +60 dB each: 1440 dB of
+    // gain, beyond any float. The output is silenced rather than infinite, and plays again
+    // once the bands come back to an audible setting.
+    const int n = 48000;
+    for (auto mode : { zeroLatency, natural, linear })
+    {
+        SCOPED_TRACE (choiceIndex (mode));
+        std::vector<std::pair<int, BandSettings>> loud;
+        for (int i = 0; i < numBands; ++i)
+            loud.push_back ({ i, band (bell, 1000.0f, 60.0f) });
+        Rig rig (loud, modeGlobals (mode, low));
+
+        Channels x (2, std::vector<float> ((size_t) n));
+        for (auto& ch : x)
+            for (int i = 0; i < n; ++i)
+                ch[(size_t) i] = (float) std::sin (twoPi * 1000.0 * i / fs);
+        auto first = x;
+        rig.runAll (first, 512);
+        for (const auto& ch : first)
+            for (float v : ch)
+                ASSERT_TRUE (std::isfinite (v));
+
+        for (int i = 0; i < numBands; ++i)
+            rig.engine->setBand (i, band (bell, 1000.0f, 0.0f));
+        auto second = x;
+        rig.run (second, 0, 512, 512);
+        if (mode != zeroLatency) // the new kernel, requested by that call
+        {
+            ASSERT_TRUE (test::waitUntil ([&] { return rig.engine->getPhaseStage().hasPendingKernel(); }));
+        }
+        rig.run (second, 512, n - 512, 512);
+        double peak = 0.0;
+        for (int i = n / 2; i < n; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (second[0][(size_t) i]));
+            peak = std::max (peak, (double) std::abs (second[0][(size_t) i]));
+        }
+        EXPECT_NEAR (peak, 1.0, 0.01);
     }
 }

@@ -1,5 +1,6 @@
 #include "audio/ParameterLayout.h"
 #include "audio/VorantAudioProcessor.h"
+#include "presets/ParameterHost.h"
 
 #include <gtest/gtest.h>
 
@@ -283,4 +284,23 @@ TEST_F (ProcessorFixture, SetParameterValueClampsStepsAndIgnoresTinyChanges)
     EXPECT_EQ (spy.changes, 1);
     EXPECT_EQ (spy.gestures, 1);
     processor.removeListener (&spy);
+}
+
+TEST (ParameterLayout, ANaNFromTheHostLeavesTheParameterAsItWas)
+{
+    // JUCE's own parameters store a NaN as it comes; an infinity is limited to the range.
+    test::ParameterHost host;
+    for (const char* id : { "b01_freq", "outputGain", "b02_used", "bypass" })
+    {
+        auto* p = host.parameters.getParameter (id);
+        ASSERT_NE (p, nullptr);
+        p->setValueNotifyingHost (0.75f);
+        const float before = p->getValue();
+        p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+        EXPECT_EQ (p->getValue(), before) << id;
+        EXPECT_TRUE (std::isfinite (host.raw (id))) << id;
+
+        p->setValueNotifyingHost (std::numeric_limits<float>::infinity());
+        EXPECT_TRUE (p->getValue() >= 0.0f && p->getValue() <= 1.0f) << id;
+    }
 }

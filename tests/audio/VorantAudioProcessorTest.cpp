@@ -518,3 +518,150 @@ TEST_F (Processor, FlatEqualiserIsADelayByTheReportedLatencyInEveryMode)
         EXPECT_LT (worst, 1e-5) << "mode " << choiceIndex (c.mode) << " lpres " << choiceIndex (c.lpres);
     }
 }
+
+TEST_F (Processor, DeeplyNestedStateIsRefusedOnAHostThreadsStack)
+{
+    // 30000 nested elements (about 200 kB): JUCE's recursive parser would need megabytes of
+    // stack. A host may restore state on a worker thread with a small stack, as here.
+    set ("b01_gain", 4.0f);
+    juce::String open, close;
+    for (int i = 0; i < 30000; ++i)
+    {
+        open << "<a>";
+        close << "</a>";
+    }
+    // The text goes in as it is, not through JUCE's writer (which recurses too).
+    const auto text = "<VORANTState version=\"1\"><UI zoomLow=\"7\">" + open + close + "</UI></VORANTState>";
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    const auto block = out.getMemoryBlock();
+
+    struct Loader : juce::Thread
+    {
+        Loader (VorantAudioProcessor& p, const juce::MemoryBlock& b) : juce::Thread ("state loader", 256 * 1024), processor (p), data (b) {}
+        void run() override
+        {
+            processor.setStateInformation (data.getData(), (int) data.getSize());
+            done = true;
+        }
+        VorantAudioProcessor& processor;
+        const juce::MemoryBlock& data;
+        std::atomic<bool> done { false };
+    } loader (processor, block);
+
+    loader.startThread();
+    ASSERT_TRUE (test::waitUntil ([&] { return loader.done.load(); }));
+    loader.stopThread (1000);
+    EXPECT_FLOAT_EQ (value ("b01_gain"), 4.0f);
+    EXPECT_FALSE (processor.uiState.hasProperty ("zoomLow"));
+}
+
+TEST_F (Processor, StateValuesThatAreNotNumbersOrOutOfRangeNeverReachTheParameters)
+{
+    set ("b01_gain", 4.0f);
+    set ("b01_freq", 500.0f);
+    set ("outputGain", -3.0f);
+    const float gain = value ("b01_gain"), freq = value ("b01_freq"), output = value ("outputGain");
+
+    auto xml = stateXml (saveState());
+    ASSERT_NE (xml, nullptr);
+    const std::pair<const char*, const char*> edits[] { { "b01_gain", "nan" }, { "b01_freq", "inf" }, { "outputGain", nullptr },
+                                                        { "b02_freq", "1e30" }, { "b02_q", "-3" }, { "b03_gain", "-1e300" } };
+    for (auto* p : xml->getChildByName ("PARAMETERS")->getChildIterator())
+        for (auto [id, v] : edits)
+            if (p->getStringAttribute ("id") == id)
+            {
+                if (v == nullptr)
+                    p->removeAttribute ("value");
+                else
+                    p->setAttribute ("value", v);
+            }
+
+    const auto edited = stateBlock (*xml);
+    processor.setStateInformation (edited.getData(), (int) edited.getSize());
+
+    EXPECT_EQ (value ("b01_gain"), gain);
+    EXPECT_EQ (value ("b01_freq"), freq);
+    EXPECT_EQ (value ("outputGain"), output);
+    EXPECT_FLOAT_EQ (value ("b02_freq"), 40000.0f);
+    EXPECT_FLOAT_EQ (value ("b02_q"), 0.025f);
+    EXPECT_FLOAT_EQ (value ("b03_gain"), -30.0f);
+
+    // What the host reads and what a new save holds: finite, in range, every value present.
+    for (auto* p : processor.getParameters())
+        EXPECT_TRUE (std::isfinite (p->getValue()) && p->getValue() >= 0.0f && p->getValue() <= 1.0f) << p->getName (64);
+
+    auto resaved = stateXml (saveState());
+    ASSERT_NE (resaved, nullptr);
+    int count = 0;
+    for (auto* p : resaved->getChildByName ("PARAMETERS")->getChildIterator())
+    {
+        auto* parameter = processor.parameters.getParameter (p->getStringAttribute ("id"));
+        ASSERT_NE (parameter, nullptr);
+        ASSERT_TRUE (p->hasAttribute ("value")) << p->getStringAttribute ("id");
+        const auto v = (float) p->getDoubleAttribute ("value");
+        const auto& range = parameter->getNormalisableRange();
+        EXPECT_TRUE (std::isfinite (v) && v >= range.start && v <= range.end) << p->getStringAttribute ("id") << " " << v;
+        ++count;
+    }
+    EXPECT_EQ (count, processor.getParameters().size());
+}
+
+TEST_F (Processor, OfflineRenderWaitsForTheKernelSoEveryRenderIsTheSame)
+{
+    // Linear Phase, a Bell change in the middle, processed as fast as the machine goes. The
+    // reference is a real-time render whose builder was prompt: it waits for the kernel
+    // outside the audio call, right after the change was handed over.
+    const int n = 4 * 48000, change = 24000 + 448, block = 512;
+    std::vector<float> input ((size_t) n);
+    juce::Random random (5);
+    for (auto& v : input)
+        v = random.nextFloat() - 0.5f;
+
+    const auto render = [&] (bool offline)
+    {
+        VorantAudioProcessor p;
+        setParameterValue (p.parameters, "mode", 2.0f);
+        setParameterValue (p.parameters, "lpres", 0.0f);
+        setParameterValue (p.parameters, "b01_used", 1.0f);
+        setParameterValue (p.parameters, "b01_gain", 9.0f);
+        p.setNonRealtime (offline);
+        p.prepareToPlay (48000.0, block);
+
+        std::vector<float> out ((size_t) n);
+        juce::MidiBuffer midi;
+        const auto run = [&] (int from, int count)
+        {
+            juce::AudioBuffer<float> buffer (2, count);
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, input.data() + from, count);
+            p.processBlock (buffer, midi);
+            std::copy_n (buffer.getReadPointer (0), count, out.data() + from);
+        };
+
+        int pos = 0;
+        for (; pos + block <= change; pos += block)
+            run (pos, block);
+        run (pos, change - pos);
+        setParameterValue (p.parameters, "b01_freq", 3000.0f);
+        run (change, 1); // hands the new bands over
+        if (! offline)
+        {
+            EXPECT_TRUE (test::waitUntil ([&] { return p.engine.getPhaseStage().hasPendingKernel(); }));
+        }
+        for (pos = change + 1; pos < n; pos += block)
+            run (pos, std::min (block, n - pos));
+        return out;
+    };
+
+    const auto reference = render (false);
+    for (int trial = 0; trial < 2; ++trial)
+    {
+        const auto offline = render (true);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (offline[(size_t) i], reference[(size_t) i]) << "render " << trial << ", sample " << i;
+    }
+}

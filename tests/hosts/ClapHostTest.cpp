@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -103,7 +104,7 @@ struct TestHost
         if (name == clapExtState)          return &state;
         if (name == clapExtThreadCheck)    return &threadCheck;
         if (name == clapExtPosixFdSupport) return offerFdSupport ? &fdSupport : nullptr;
-        if (name == clapExtTimerSupport)   return &timerSupport;
+        if (name == clapExtTimerSupport)   return offerTimerSupport ? &timerSupport : nullptr;
         if (name == clapExtGui)            return &gui;
         return nullptr;
     }
@@ -121,6 +122,7 @@ struct TestHost
     clap_id nextTimer = 1;
     bool mainThreadViolation = false;
     bool offerFdSupport = true;
+    bool offerTimerSupport = true;
 
     void checkMainThread() { mainThreadViolation |= std::this_thread::get_id() != mainThread; }
 
@@ -269,9 +271,10 @@ class Instance
 {
 public:
     explicit Instance (const char* modulePath = VORANT_CLAP_PATH, const char* pluginId = vorant::identity::clapId,
-                       bool hostOffersFds = true)
+                       bool hostOffersFds = true, bool hostOffersTimers = true)
     {
         testHost.offerFdSupport = hostOffersFds;
+        testHost.offerTimerSupport = hostOffersTimers;
         auto& module = Module::get (modulePath);
         plugin = module.factory->create_plugin (module.factory, &testHost.host, pluginId);
 
@@ -817,28 +820,6 @@ TEST_F (ClapHost, LatencyFollowsTheProcessingMode)
     }
 }
 
-TEST_F (ClapHost, ModeChangeWhileActiveAsksForARestart)
-{
-    Instance plugin;
-    ASSERT_TRUE (plugin.ready);
-    ASSERT_TRUE (plugin.activate (48000.0, 256));
-    ASSERT_EQ (plugin.latency->get (plugin.plugin), 0u);
-
-    EventList events;
-    events.value (idOf ("mode"), 1.0, 0);
-    plugin.process (sine (2, 256, 440.0, 48000.0, 0.1f), 256, &events);
-
-    // The block published the new latency; the processor reports it from the message thread.
-    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.restartRequested; }));
-    EXPECT_FALSE (plugin.testHost.mainThreadViolation);
-
-    const int before = plugin.testHost.latencyChanges;
-    plugin.deactivate();
-    ASSERT_TRUE (plugin.activate (48000.0, 256));
-    EXPECT_EQ (plugin.latency->get (plugin.plugin), 1280u);
-    EXPECT_GT (plugin.testHost.latencyChanges, before);
-}
-
 TEST_F (ClapHost, MessageLoopRunsThroughTheHostsFds)
 {
     Instance plugin;
@@ -1013,9 +994,8 @@ TEST_F (ClapClientEdits, MessageThreadGestureReachesTheHostInOrder)
     ASSERT_TRUE (plugin.ready);
     plugin.set ({ { "poke", 1.0 } });
 
-    // The gesture, then the latency change it comes with, arrive through the message loop.
-    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.latencyChanges >= 1; }));
-    EXPECT_GE (plugin.testHost.flushRequests, 1) << "the plug-in must ask the host for a flush";
+    // The gesture arrives through the message loop.
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.flushRequests >= 1; })) << "the plug-in must ask the host for a flush";
 
     EventList out;
     plugin.params->flush (plugin.plugin, nullptr, &out.output);
@@ -1046,10 +1026,14 @@ TEST_F (ClapClientEdits, MessageThreadGestureReachesTheHostInOrder)
     plugin.params->flush (plugin.plugin, nullptr, &again.output);
     EXPECT_TRUE (again.events.empty());
 
-    // Its latency changed while deactivated: the host hears of it on the main thread.
+    // Its latency changed while deactivated: the host hears of it when it activates, the only
+    // time latency changed() is allowed.
+    plugin.pumpTurns (4);
+    EXPECT_EQ (plugin.testHost.latencyChanges, 0);
+    EXPECT_FALSE (plugin.testHost.restartRequested);
+    ASSERT_TRUE (plugin.activate (48000.0, 256));
     EXPECT_EQ (plugin.latency->get (plugin.plugin), 64u);
     EXPECT_EQ (plugin.testHost.latencyChanges, 1);
-    EXPECT_FALSE (plugin.testHost.restartRequested);
     EXPECT_FALSE (plugin.testHost.mainThreadViolation);
 }
 
@@ -1126,6 +1110,150 @@ TEST_F (ClapClientEdits, LatencyChangeWhileActiveAsksForARestartOnce)
     ASSERT_TRUE (plugin.activate (48000.0, 256));
     EXPECT_EQ (plugin.testHost.latencyChanges, 1);
     EXPECT_EQ (plugin.latency->get (plugin.plugin), 64u);
+}
+
+TEST_F (ClapHost, LatencyChangeBringsARestartWhateverTheHostOffers)
+{
+    // fds and timers, timers only, neither: the restart is asked for on the main thread, the
+    // host hears latency changed() only inside activate, and then reads the new figure.
+    for (auto [fds, timers] : { std::pair { true, true }, std::pair { false, true }, std::pair { false, false } })
+    {
+        SCOPED_TRACE (::testing::Message() << "fds " << fds << ", timers " << timers);
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, fds, timers);
+        ASSERT_TRUE (plugin.ready);
+        ASSERT_TRUE (plugin.activate (48000.0, 256));
+        ASSERT_EQ (plugin.latency->get (plugin.plugin), 0u);
+
+        EventList events;
+        events.value (idOf ("mode"), 1.0, 0);
+        plugin.process (sine (2, 256, 440.0, 48000.0, 0.1f), 256, &events);
+
+        const auto input = sine (2, 256, 440.0, 48000.0, 0.1f);
+        EXPECT_TRUE (plugin.pumpUntil ([&] {
+            plugin.process (input, 256); // a host keeps processing until it restarts the plug-in
+            return plugin.testHost.restartRequested;
+        }));
+        EXPECT_EQ (plugin.testHost.latencyChanges, 0);
+
+        plugin.deactivate();
+        plugin.pumpTurns (4);
+        EXPECT_EQ (plugin.testHost.latencyChanges, 0) << "latency changed() from outside activate";
+
+        ASSERT_TRUE (plugin.activate (48000.0, 256));
+        EXPECT_EQ (plugin.testHost.latencyChanges, 1);
+        EXPECT_EQ (plugin.latency->get (plugin.plugin), 1280u);
+        EXPECT_FALSE (plugin.testHost.mainThreadViolation);
+    }
+}
+
+TEST_F (ClapHost, StateLoadTakesAWholeChunkOrNothing)
+{
+    ByteStreams good;
+    {
+        Instance a;
+        ASSERT_TRUE (a.ready);
+        a.set ({ { "b01_used", 1.0 }, { "b01_gain", 9.0 }, { "b02_used", 1.0 }, { "b02_gain", -7.0 }, { "outputGain", -2.0 } });
+        ASSERT_TRUE (a.state->save (a.plugin, &good.out));
+    }
+    ASSERT_GT (good.bytes.size(), 100u);
+
+    Instance b;
+    ASSERT_TRUE (b.ready);
+    b.set ({ { "b01_gain", 3.0 } });
+    const auto load = [&] (std::vector<uint8_t> bytes)
+    {
+        ByteStreams s;
+        s.bytes = std::move (bytes);
+        return b.state->load (b.plugin, &s.in);
+    };
+    const auto near = [] (double a, double b) { return std::abs (a - b) < 1.0e-4; };
+    const auto unchanged = [&] { return near (b.value ("b01_gain"), 3.0) && near (b.value ("outputGain"), 0.0) && near (b.value ("b02_gain"), 0.0); };
+    ASSERT_TRUE (unchanged());
+
+    EXPECT_FALSE (load ({}));
+    EXPECT_TRUE (unchanged());
+
+    // Every cut: the bands before the cut are never applied.
+    for (size_t size = 1; size + 1 < good.bytes.size(); size += 1 + size / 8)
+    {
+        EXPECT_FALSE (load ({ good.bytes.begin(), good.bytes.begin() + (long) size })) << size;
+        ASSERT_TRUE (unchanged()) << "cut at " << size;
+    }
+
+    std::mt19937 random (12);
+    for (int trial = 0; trial < 200; ++trial)
+    {
+        std::vector<uint8_t> noise ((size_t) (random() % 4096));
+        for (auto& v : noise)
+            v = (uint8_t) random();
+        if (trial % 2 == 0 && noise.size() >= 8)
+            std::memcpy (noise.data(), good.bytes.data(), 8); // the right header, a wrong body
+        EXPECT_FALSE (load (noise)) << "trial " << trial;
+        ASSERT_TRUE (unchanged()) << "trial " << trial;
+    }
+
+    EXPECT_TRUE (load (good.bytes));
+    EXPECT_NEAR (b.value ("b01_gain"), 9.0, 1.0e-4);
+    EXPECT_NEAR (b.value ("b02_gain"), -7.0, 1.0e-4);
+}
+
+TEST_F (ClapHost, TextsComeBackAsThemselvesAndNonsenseIsRefused)
+{
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    const auto text = [&] (const char* id, double v)
+    {
+        char t[64] {};
+        EXPECT_TRUE (plugin.params->value_to_text (plugin.plugin, idOf (id), v, t, sizeof (t)));
+        return std::string (t);
+    };
+
+    EXPECT_EQ (text ("b01_freq", 1000.0), "1.00 kHz");
+    EXPECT_EQ (text ("b01_freq", 250.0), "250 Hz");
+
+    // Typed texts as a user writes them, and each text the plug-in shows: the value read
+    // back shows the same text again.
+    for (const char* typed : { "10.0k Hz", "10 kHz", "1.00 kHz", "10000", "2.5k", "440 Hz" })
+    {
+        double v = 0.0;
+        ASSERT_TRUE (plugin.params->text_to_value (plugin.plugin, idOf ("b01_freq"), typed, &v)) << typed;
+        const auto shown = text ("b01_freq", v);
+        double again = 0.0;
+        ASSERT_TRUE (plugin.params->text_to_value (plugin.plugin, idOf ("b01_freq"), shown.c_str(), &again)) << shown;
+        EXPECT_EQ (text ("b01_freq", again), shown) << typed;
+    }
+    double ten = 0.0;
+    ASSERT_TRUE (plugin.params->text_to_value (plugin.plugin, idOf ("b01_freq"), "10.0k Hz", &ten));
+    EXPECT_EQ (text ("b01_freq", ten), "10.0 kHz");
+
+    struct Refused { const char* id; const char* text; };
+    for (auto [id, typed] : { Refused { "b01_freq", "abc" }, Refused { "b01_freq", "" }, Refused { "outputGain", "loud" },
+                              Refused { "mode", "Sideways" }, Refused { "b01_gain", "nan" } })
+    {
+        double v = 12345.0;
+        EXPECT_FALSE (plugin.params->text_to_value (plugin.plugin, idOf (id), typed, &v)) << id << " '" << typed << "'";
+    }
+    double nan = 0.0;
+    EXPECT_FALSE (plugin.params->value_to_text (plugin.plugin, idOf ("b01_freq"), std::nan (""), (char*) &nan, 8));
+}
+
+TEST_F (ClapHost, NonFiniteValuesFromTheHostNeverReachTheParameters)
+{
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    plugin.set ({ { "b01_gain", 5.0 }, { "b01_freq", 800.0 } });
+    plugin.set ({ { "b01_gain", std::nan ("") }, { "b01_freq", INFINITY } });
+    EXPECT_NEAR (plugin.value ("b01_gain"), 5.0, 1.0e-4);
+    EXPECT_NEAR (plugin.value ("b01_freq"), 800.0, 0.01);
+
+    for (uint32_t i = 0; i < plugin.params->count (plugin.plugin); ++i)
+    {
+        clap_param_info info {};
+        plugin.params->get_info (plugin.plugin, i, &info);
+        double v = std::nan ("");
+        ASSERT_TRUE (plugin.params->get_value (plugin.plugin, info.id, &v));
+        ASSERT_TRUE (std::isfinite (v) && v >= info.min_value && v <= info.max_value) << info.name;
+    }
 }
 
 } // namespace

@@ -1,0 +1,95 @@
+// Message-thread costs of the frequency graph: one 33 ms timer tick in steady state (33 ms of
+// 48 kHz audio waiting in the pre- and post-EQ taps, no band change) and with a backlog (both
+// taps full), at 4096 and 16384 analyser points; and a forced curve update of 24 steep bands.
+
+#include "audio/VorantAudioProcessor.h"
+#include "graph/BandActions.h"
+#include "graph/FrequencyGraph.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+using namespace vorant;
+
+struct GraphRig
+{
+    juce::ScopedJuceInitialiser_GUI init;
+    VorantAudioProcessor processor;
+    BandActions actions { processor };
+    std::unique_ptr<FrequencyGraph> graph;
+    std::vector<float> audio;
+
+    explicit GraphRig (int analyzerRes)
+    {
+        // Steep bands everywhere: the most sections a design can produce.
+        for (int i = 0; i < numBands; ++i)
+        {
+            BandSettings b;
+            b.used = true;
+            const int kinds[] { lowCut, highCut, lowShelf, highShelf, bell, tiltShelf };
+            b.type = kinds[i % 6];
+            b.freq = (float) (30.0 * std::pow (2.0, i * 0.4));
+            b.gain = (i % 2 == 0 ? 4.0f : -4.0f);
+            b.q = 3.0f;
+            b.slope = b.type == bell ? 12 : 96;
+            b.placement = i % numPlacements;
+            writeBand (processor.parameters, i, b);
+        }
+        processor.uiState.setProperty ("analyzerRes", analyzerRes, nullptr);
+        graph = std::make_unique<FrequencyGraph> (processor, actions);
+        graph->setSize (1230, 420); // the graph in a 1360 x 860 editor
+        audio.resize (SampleFifo::capacity);
+        for (size_t i = 0; i < audio.size(); ++i)
+            audio[i] = 0.5f * (float) std::sin (0.05 * (double) i) + 0.1f * (float) std::sin (0.7 * (double) i);
+    }
+
+    void feed (int count)
+    {
+        const float* channels[] { audio.data() };
+        processor.preTap.push (channels, 1, count);
+        processor.postTap.push (channels, 1, count);
+    }
+
+    void tick() { static_cast<juce::Timer&> (*graph).timerCallback(); }
+};
+
+void BM_GraphTickSteady (benchmark::State& state)
+{
+    GraphRig rig ((int) state.range (0));
+    const int perTick = (int) (48000 * FrequencyGraph::timerIntervalMs / 1000);
+    rig.tick();
+    for (auto _ : state)
+    {
+        rig.feed (perTick);
+        rig.tick();
+    }
+}
+BENCHMARK (BM_GraphTickSteady)->Arg (1)->Arg (3)->Unit (benchmark::kMicrosecond);
+
+void BM_GraphTickBacklog (benchmark::State& state)
+{
+    GraphRig rig ((int) state.range (0));
+    rig.tick();
+    for (auto _ : state)
+    {
+        rig.feed (SampleFifo::capacity - 1);
+        rig.tick();
+    }
+}
+BENCHMARK (BM_GraphTickBacklog)->Arg (1)->Arg (3)->Unit (benchmark::kMicrosecond);
+
+void BM_UpdateCurvesForced24SteepBands (benchmark::State& state)
+{
+    GraphRig rig (1);
+    for (auto _ : state)
+        rig.graph->updateCurves (true);
+}
+BENCHMARK (BM_UpdateCurvesForced24SteepBands)->Unit (benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,273 @@
+#include "FrequencyGraph.h"
+
+#include "BandActions.h"
+#include "audio/VorantAudioProcessor.h"
+#include "theme/Skins.h"
+
+namespace vorant
+{
+
+namespace
+{
+    using Role = theme::Palette::Role;
+
+    void switchTap (SampleFifo& tap, bool on) { tap.enabled.exchange (on); }
+}
+
+FrequencyGraph::FrequencyGraph (VorantAudioProcessor& p, BandActions& actions)
+    : processor (p), bandActions (actions), linkedEdit (actions)
+{
+    setWantsKeyboardFocus (true);
+
+    const auto& ui = processor.uiState;
+    zoom = restoredZoom ((double) ui.getProperty ("zoomLow", zoomFloorHz), (double) ui.getProperty ("zoomHigh", zoomCeilingHz));
+    pianoVisible = (bool) ui.getProperty ("piano", false);
+
+    syncAnalyzerSettings();
+    startTimer (timerIntervalMs);
+
+    bandActions.selection.onChange = [this]
+    {
+        if (onSelectionChanged)
+            onSelectionChanged (bandActions.selection.primary);
+        repaint();
+    };
+}
+
+FrequencyGraph::~FrequencyGraph()
+{
+    stopTimer();
+    linkedEdit.end();
+    bandActions.selection.onChange = nullptr;
+    switchTap (processor.preTap, false);
+    switchTap (processor.postTap, false);
+    switchTap (processor.sidechainTap, false);
+}
+
+//==============================================================================
+double FrequencyGraph::displayRangeDb() const { return displayRangeDbOf (processor.uiState); }
+
+GraphCoordinates FrequencyGraph::coordinates() const
+{
+    GraphCoordinates c;
+    c.plot = layout.plot;
+    c.zoom = zoom;
+    c.rangeDb = displayRangeDb();
+    c.floorDb = analyzerFloorDb;
+    return c;
+}
+
+juce::Point<float> FrequencyGraph::handlePosition (int band) const
+{
+    if (band < 0 || band >= numBands)
+        return {};
+    return coordinates().handlePosition (curves.bands[(size_t) band]);
+}
+
+void FrequencyGraph::selectBand (int band)
+{
+    const bool used = band >= 0 && band < numBands && curves.bands[(size_t) band].used;
+    bandActions.selection.selectOnly (used ? band : -1);
+}
+
+//==============================================================================
+void FrequencyGraph::resized() { updateLayout(); }
+
+void FrequencyGraph::updateLayout()
+{
+    layout = computeGraphLayout (getWidth(), getHeight(), pianoVisible);
+    curves.setGrid (frequencyGridFor (layout.plot.getWidth(), zoom));
+    updateCurves (true);
+}
+
+void FrequencyGraph::setZoom (double low, double high)
+{
+    const auto next = limitZoom (low, high);
+    if (next == zoom)
+        return;
+
+    zoom = next;
+    processor.uiState.setProperty ("zoomLow", zoom.low, nullptr);
+    processor.uiState.setProperty ("zoomHigh", zoom.high, nullptr);
+    updateLayout();
+    repaint();
+}
+
+void FrequencyGraph::setPianoVisible (bool on)
+{
+    if (on == pianoVisible)
+        return;
+
+    pianoVisible = on;
+    processor.uiState.setProperty ("piano", on, nullptr);
+    updateLayout();
+    repaint();
+}
+
+void FrequencyGraph::setSketchMode (bool on)
+{
+    sketchMode = on;
+    sketching = false;
+    sketchPoints.clear();
+    setMouseCursor (on ? juce::MouseCursor::CrosshairCursor : juce::MouseCursor::NormalCursor);
+    repaint();
+}
+
+void FrequencyGraph::updateCurves (bool force)
+{
+    if (curves.update (curveSource, force))
+        repaint();
+}
+
+//==============================================================================
+void FrequencyGraph::syncAnalyzerSettings()
+{
+    analyzer = readAnalyzerSettings (processor.uiState);
+    analyzerFloorDb = analyzer.floorDb;
+
+    for (auto* engine : { &preSpectrum, &postSpectrum, &sidechainSpectrum })
+    {
+        if (engine->getOrder() != analyzer.fftOrder)
+            engine->setOrder (analyzer.fftOrder);
+        engine->fallDbPerSecond = analyzer.effectiveFallDbPerSecond();
+        if (engine->isHolding() != analyzer.hold)
+            engine->setHold (analyzer.hold);
+    }
+
+    switchTap (processor.preTap, analyzer.showsPre());
+    switchTap (processor.postTap, analyzer.showsPost());
+    switchTap (processor.sidechainTap, analyzer.sidechain);
+}
+
+void FrequencyGraph::timerCallback()
+{
+    syncAnalyzerSettings();
+    updateCurves (false);
+    bandActions.selection.prune (processor);
+
+    if (analyzer.pullsAnything())
+    {
+        const double fs = processor.getSampleRate();
+        if (analyzer.showsPre())
+            preSpectrum.pull (processor.preTap, fs);
+        if (analyzer.showsPost())
+            postSpectrum.pull (processor.postTap, fs);
+        if (analyzer.sidechain)
+            sidechainSpectrum.pull (processor.sidechainTap, fs);
+        repaint();
+    }
+    else if (processor.filePlayer != nullptr)
+    {
+        repaint();
+    }
+}
+
+//==============================================================================
+juce::Path FrequencyGraph::spectrumPath (const GraphSpectrum& engine, bool holdLine) const
+{
+    const auto c = coordinates();
+    const auto& plot = layout.plot;
+    const double nyquist = processor.getSampleRate() / 2.0;
+
+    juce::Path path;
+    bool started = false;
+    for (float x = plot.getX(); x <= plot.getRight(); x += 2.0f)
+    {
+        const double f = c.frequencyAtX (x);
+        if (f > nyquist)
+            break;
+
+        float level = holdLine ? engine.holdLevelAt (f) : engine.maxIn (c.frequencyAtX (x - 1.0f), c.frequencyAtX (x + 1.0f));
+        if (analyzer.tilt)
+            level += analyzerTiltDb (f);
+        const float y = juce::jlimit (plot.getY(), std::max (plot.getY(), plot.getBottom()), c.yForLevel (level));
+
+        if (started)
+            path.lineTo (x, y);
+        else
+            path.startNewSubPath (x, y);
+        started = true;
+    }
+    return path;
+}
+
+void FrequencyGraph::paintAnalyzer (juce::Graphics& g)
+{
+    const auto& plot = layout.plot;
+    const bool both = analyzer.mode == AnalyzerMode::both;
+
+    if (analyzer.showsPre())
+    {
+        g.setColour (theme::paletteColour (Role::textSecondary).withAlpha (both ? 0.32f : 0.6f));
+        g.strokePath (spectrumPath (preSpectrum, false), juce::PathStrokeType (1.0f));
+    }
+
+    if (analyzer.showsPost())
+    {
+        const auto line = spectrumPath (postSpectrum, false);
+        if (! line.isEmpty())
+        {
+            auto area = line;
+            const auto end = area.getCurrentPosition();
+            area.lineTo (end.x, plot.getBottom());
+            area.lineTo (plot.getX(), plot.getBottom());
+            area.closeSubPath();
+            g.setGradientFill (juce::ColourGradient (theme::paletteColour (Role::accent).withAlpha ((juce::uint8) 0x52), 0.0f,
+                                                     plot.getY() + 0.2f * plot.getHeight(),
+                                                     theme::paletteColour (Role::blue).withAlpha ((juce::uint8) 0x08), 0.0f,
+                                                     plot.getBottom(), false));
+            g.fillPath (area);
+            g.setColour (theme::paletteColour (Role::spectrumLine).withAlpha ((juce::uint8) 0x73));
+            g.strokePath (line, juce::PathStrokeType (1.1f));
+        }
+    }
+
+    if (analyzer.hold && analyzer.mode != AnalyzerMode::off)
+    {
+        const auto& engine = analyzer.mode == AnalyzerMode::pre ? preSpectrum : postSpectrum;
+        g.setColour (theme::paletteColour (Role::orange).withAlpha ((juce::uint8) 0x59));
+        g.strokePath (spectrumPath (engine, true), juce::PathStrokeType (1.0f));
+    }
+
+    if (analyzer.sidechain && processor.sidechainActive.load (std::memory_order_relaxed))
+    {
+        g.setColour (theme::paletteColour (Role::red).withAlpha ((juce::uint8) 0xA6));
+        g.strokePath (spectrumPath (sidechainSpectrum, false), juce::PathStrokeType (1.2f));
+    }
+}
+
+void FrequencyGraph::paint (juce::Graphics& g)
+{
+    // The plot's backdrop, the analyser and the summed curves; grid, handles, labels and
+    // banners are drawn on top of these as the graph grows.
+    const auto& plot = layout.plot;
+    g.setColour (theme::paletteColour (Role::surfaceLow));
+    g.fillRect (plot);
+
+    g.saveState();
+    g.reduceClipRegion (plot.toNearestInt());
+    paintAnalyzer (g);
+
+    const auto c = coordinates();
+    const std::pair<int, Role> sums[] { { ResponseCurves::sideSum, Role::magenta },
+                                        { ResponseCurves::leftSum, Role::cyan },
+                                        { ResponseCurves::rightSum, Role::orange } };
+    const int shownOf[] { ResponseCurves::shownMain, ResponseCurves::shownSide, ResponseCurves::shownLeft, ResponseCurves::shownRight };
+    for (const auto& [sum, role] : sums)
+    {
+        if (! curves.placementShown[(size_t) shownOf[sum]])
+            continue;
+        g.setColour (theme::paletteColour (role).withAlpha (0.8f));
+        g.strokePath (c.curvePath (curves.placementCurves[(size_t) sum]), juce::PathStrokeType (1.4f));
+    }
+    g.setColour (theme::paletteColour (Role::curveMid));
+    g.strokePath (c.curvePath (curves.placementCurves[ResponseCurves::mainSum]), juce::PathStrokeType (2.0f));
+    g.restoreState();
+}
+
+bool FrequencyGraph::keyPressed (const juce::KeyPress&)
+{
+    return false;
+}
+
+} // namespace vorant
