@@ -8,5 +8,5 @@ build="${VORANT_BENCH_BUILD_DIR:-$root/build-bench}"
 "$root/scripts/deps.sh"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORANT_BUILD_TESTS=OFF -DVORANT_BUILD_BENCHMARKS=ON
-cmake --build "$build" --parallel "$(nproc)" --target vorant_bench
+cmake --build "$build" --parallel "${VORANT_JOBS:-$(nproc)}" --target vorant_bench
 "$build/bench/vorant_bench" "$@"

@@ -81,9 +81,14 @@ void BandProcessor::RunningCascade::clearState() noexcept
 
 bool BandProcessor::RunningCascade::stateIsFinite() const noexcept
 {
+    // Only the running sections: the others neither run nor feed anything.
+    const int count = std::clamp ((int) design.count, 0, maxSections);
     double sum = 0.0;
-    for (const auto& s : state)
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& s = state[(size_t) k];
         sum += s.s1[0] * 0.0 + s.s1[1] * 0.0 + s.s2[0] * 0.0 + s.s2[1] * 0.0;
+    }
     return sum == 0.0; // NaN or Inf anywhere makes the sum NaN
 }
 
@@ -401,73 +406,40 @@ double BandProcessor::detectorSample (DetectorState& st, int ch, double x) noexc
 //==============================================================================
 namespace
 {
-/** K sections of a cascade over n frames, both channel lanes at once. The states stay
-    in registers for the whole run; the coefficient lanes are loaded once. */
-template <int K, bool stereo>
-void runGroup (const double* co, double* st, const double* inL, const double* inR, double* outL, double* outR, int n) noexcept
+/** One section of a band as the wavefront sees it: its two-lane coefficients and state. */
+struct SectionRef
 {
-    __m128d b0[(size_t) K], b1[(size_t) K], b2[(size_t) K], a1[(size_t) K], a2[(size_t) K], s1[(size_t) K], s2[(size_t) K];
-    for (int k = 0; k < K; ++k)
-    {
-        const double* c = co + k * 10;
-        b0[k] = _mm_load_pd (c + 0);
-        b1[k] = _mm_load_pd (c + 2);
-        b2[k] = _mm_load_pd (c + 4);
-        a1[k] = _mm_load_pd (c + 6);
-        a2[k] = _mm_load_pd (c + 8);
-        s1[k] = _mm_load_pd (st + k * 4);
-        s2[k] = _mm_load_pd (st + k * 4 + 2);
-    }
+    const double* co; // b0[2], b1[2], b2[2], a1[2], a2[2]
+    double* st;       // s1[2], s2[2]
+};
 
-    for (int j = 0; j < n; ++j)
-    {
-        __m128d x = stereo ? _mm_set_pd (inR[j], inL[j]) : _mm_set_sd (inL[j]);
-        for (int k = 0; k < K; ++k)
-        {
-            const __m128d y = _mm_add_pd (_mm_mul_pd (b0[k], x), s1[k]);
-            s1[k] = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1[k], x), _mm_mul_pd (a1[k], y)), s2[k]);
-            s2[k] = _mm_sub_pd (_mm_mul_pd (b2[k], x), _mm_mul_pd (a2[k], y));
-            x = y;
-        }
-        _mm_store_sd (outL + j, x);
-        if constexpr (stereo)
-            _mm_storeh_pd (outR + j, x);
-    }
+#define VORANT_KERNELS_NAMESPACE kernelsBase
+#define VORANT_KERNELS_FMA 0
+#include "BandKernels.inl"
+#undef VORANT_KERNELS_NAMESPACE
+#undef VORANT_KERNELS_FMA
 
-    for (int k = 0; k < K; ++k)
-    {
-        _mm_store_pd (st + k * 4, s1[k]);
-        _mm_store_pd (st + k * 4 + 2, s2[k]);
-    }
-}
+#if defined(__GNUC__) && defined(__x86_64__)
+#define VORANT_HAS_FMA_KERNELS 1
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#define VORANT_KERNELS_NAMESPACE kernelsFma
+#define VORANT_KERNELS_FMA 1
+#include "BandKernels.inl"
+#undef VORANT_KERNELS_NAMESPACE
+#undef VORANT_KERNELS_FMA
+#pragma GCC pop_options
+#endif
 
-template <bool stereo>
-void runSections (const double* co, double* st, int count, const double* inL, const double* inR,
-                  double* outL, double* outR, int n) noexcept
+/** Whether this processor runs the AVX2 and FMA kernels: decided once, for the process. */
+bool useFmaKernels() noexcept
 {
-    // Groups of four sections, then the remainder: the in-flight sections of one sample
-    // overlap with the next sample's, and the states fit in the 16 SSE registers.
-    int k = 0;
-    for (; k + 4 <= count; k += 4)
-    {
-        runGroup<4, stereo> (co + k * 10, st + k * 4, inL, inR, outL, outR, n);
-        inL = outL;
-        inR = outR;
-    }
-    switch (count - k)
-    {
-        case 3: runGroup<3, stereo> (co + k * 10, st + k * 4, inL, inR, outL, outR, n); break;
-        case 2: runGroup<2, stereo> (co + k * 10, st + k * 4, inL, inR, outL, outR, n); break;
-        case 1: runGroup<1, stereo> (co + k * 10, st + k * 4, inL, inR, outL, outR, n); break;
-        default:
-            if (count == 0 && inL != outL)
-            {
-                std::copy (inL, inL + n, outL);
-                if (stereo)
-                    std::copy (inR, inR + n, outR);
-            }
-            break;
-    }
+#if VORANT_HAS_FMA_KERNELS
+    static const bool has = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    return has;
+#else
+    return false;
+#endif
 }
 } // namespace
 
@@ -477,10 +449,20 @@ void BandProcessor::runCascade (RunningCascade& c, const double* inL, const doub
     const auto* co = reinterpret_cast<const double*> (c.lanes.data());
     auto* st = reinterpret_cast<double*> (c.state.data());
     const int count = std::clamp ((int) c.design.count, 0, maxSections);
+#if VORANT_HAS_FMA_KERNELS
+    if (useFmaKernels())
+    {
+        if (inR != nullptr)
+            kernelsFma::runSections<true> (co, st, count, inL, inR, outL, outR, n);
+        else
+            kernelsFma::runSections<false> (co, st, count, inL, nullptr, outL, nullptr, n);
+        return;
+    }
+#endif
     if (inR != nullptr)
-        runSections<true> (co, st, count, inL, inR, outL, outR, n);
+        kernelsBase::runSections<true> (co, st, count, inL, inR, outL, outR, n);
     else
-        runSections<false> (co, st, count, inL, nullptr, outL, nullptr, n);
+        kernelsBase::runSections<false> (co, st, count, inL, nullptr, outL, nullptr, n);
 }
 
 void BandProcessor::process (double** channels, int numChannels, int n, double** sidechain, int numSidechain) noexcept
@@ -624,7 +606,10 @@ void BandProcessor::endBlock() noexcept
     if (! isSpectralDynamic())
         publishedGainDb.store ((float) dynamicGainDb, std::memory_order_relaxed);
 
-    if (onMix <= 0.0 && onTarget <= 0.0)
+    // A band that has just gone silent starts afresh next time. One that was silent for
+    // the whole sub-block was cleared when it went silent (or by setBand or reset) and has
+    // not run since: clearing it again on every sub-block would cost more than the audio.
+    if (onMix <= 0.0 && onTarget <= 0.0 && isAudibleThisBlock())
     {
         clearCascades();
         xfadePos = 1.0;
@@ -674,110 +659,24 @@ std::optional<float> BandProcessor::learnedThreshold() const noexcept
     return (float) std::clamp (rounded, -80.0, 0.0);
 }
 
-//==============================================================================
-namespace
+bool BandProcessor::isIdle() const noexcept
 {
-struct SectionRef
-{
-    const double* co; // b0[2], b1[2], b2[2], a1[2], a2[2]
-    double* st;       // s1[2], s2[2]
-};
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define VORANT_HAS_AVX2_PATH 1
-/** The wavefront of processPlainRun with two neighbouring sections in one AVX register
-    (lanes: L and R of section 2p, then of 2p+1). Plain multiplies and adds, no FMA, so
-    the result is bit-identical to the SSE2 path. */
-__attribute__ ((target ("avx2")))
-void wavefrontAvx2 (const SectionRef* refs, int numRefs, double* L, double* R, int n) noexcept
-{
-    constexpr int maxRefs = numBands * maxSections;
-    constexpr int maxPairs = maxRefs / 2;
-    alignas (32) double co[maxPairs][20];
-    alignas (32) double st[maxPairs][8];
-    alignas (32) double carry[(maxRefs + 2) * 2] {};
-
-    for (int r = 0; r < numRefs; ++r)
-    {
-        const int p = r / 2, lane = (r % 2) * 2;
-        for (int c = 0; c < 5; ++c)
-        {
-            co[p][c * 4 + lane] = refs[r].co[c * 2];
-            co[p][c * 4 + lane + 1] = refs[r].co[c * 2 + 1];
-        }
-        st[p][lane] = refs[r].st[0];
-        st[p][lane + 1] = refs[r].st[1];
-        st[p][4 + lane] = refs[r].st[2];
-        st[p][4 + lane + 1] = refs[r].st[3];
-    }
-
-    const int last = numRefs - 1;
-    for (int t = 0; t < n + last; ++t)
-    {
-        if (t < n)
-            _mm_store_pd (carry, R != nullptr ? _mm_set_pd (R[t], L[t]) : _mm_set_sd (L[t]));
-
-        const int hi = std::min (last, t);
-        const int lo = std::max (0, t - n + 1);
-        int r = hi;
-        while (r >= lo)
-        {
-            if ((r & 1) != 0 && r - 1 >= lo)
-            {
-                const int p = r / 2;
-                const double* c = co[p];
-                double* s = st[p];
-                const __m256d x = _mm256_loadu_pd (carry + 4 * p);
-                const __m256d y = _mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (c), x), _mm256_load_pd (s));
-                _mm256_store_pd (s, _mm256_add_pd (_mm256_sub_pd (_mm256_mul_pd (_mm256_load_pd (c + 4), x),
-                                                                  _mm256_mul_pd (_mm256_load_pd (c + 12), y)),
-                                                   _mm256_load_pd (s + 4)));
-                _mm256_store_pd (s + 4, _mm256_sub_pd (_mm256_mul_pd (_mm256_load_pd (c + 8), x),
-                                                       _mm256_mul_pd (_mm256_load_pd (c + 16), y)));
-                _mm256_storeu_pd (carry + 4 * p + 2, y);
-                r -= 2;
-            }
-            else
-            {
-                const int p = r / 2, lane = (r % 2) * 2;
-                const double* c = co[p] + lane;
-                double* s = st[p] + lane;
-                const __m128d x = _mm_load_pd (carry + 2 * r);
-                const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_load_pd (c), x), _mm_load_pd (s));
-                _mm_store_pd (s, _mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_load_pd (c + 4), x), _mm_mul_pd (_mm_load_pd (c + 12), y)),
-                                             _mm_load_pd (s + 4)));
-                _mm_store_pd (s + 4, _mm_sub_pd (_mm_mul_pd (_mm_load_pd (c + 8), x), _mm_mul_pd (_mm_load_pd (c + 16), y)));
-                _mm_store_pd (carry + 2 * (r + 1), y);
-                r -= 1;
-            }
-        }
-
-        if (t >= last)
-        {
-            const int j = t - last;
-            L[j] = carry[2 * numRefs];
-            if (R != nullptr)
-                R[j] = carry[2 * numRefs + 1];
-        }
-    }
-
-    for (int r = 0; r < numRefs; ++r)
-    {
-        const int p = r / 2, lane = (r % 2) * 2;
-        refs[r].st[0] = st[p][lane];
-        refs[r].st[1] = st[p][lane + 1];
-        refs[r].st[2] = st[p][4 + lane];
-        refs[r].st[3] = st[p][4 + lane + 1];
-    }
+    return onMix <= 0.0 && onTarget <= 0.0 && mixStart <= 0.0 && mixEnd <= 0.0 && ! placementPending
+        && dynamicGainDb == 0.0 && ! learning.load (std::memory_order_relaxed);
 }
 
-bool cpuHasAvx2() noexcept
+void BandProcessor::idleBlock (int n) noexcept
 {
-    static const bool has = __builtin_cpu_supports ("avx2");
-    return has;
+    n = std::max (0, n);
+    blockSamples = n;
+    blockPeak = 0.0;
+    currentFreq = freqSmoother.skip (n);
+    currentQ = qSmoother.skip (n);
+    currentGain = gainSmoother.skip (n);
+
+    if (! isSpectralDynamic())
+        publishedGainDb.store (0.0f, std::memory_order_relaxed);
 }
-#endif
-} // namespace
 
 bool BandProcessor::isPlainThisBlock() const noexcept
 {
@@ -800,50 +699,12 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
     if (numRefs == 0 || n <= 0)
         return;
 
-#if VORANT_HAS_AVX2_PATH
-    if (numRefs >= 4 && cpuHasAvx2())
-    {
-        wavefrontAvx2 (refs, numRefs, L, R, n);
-        for (int b = 0; b < count; ++b)
-            if (! run[b]->cascadeA.stateIsFinite())
-                run[b]->clearCascades();
-        return;
-    }
+#if VORANT_HAS_FMA_KERNELS
+    if (useFmaKernels())
+        kernelsFma::wavefront (refs, numRefs, L, R, n);
+    else
 #endif
-
-    // Wavefront order: at step t, section r works on sample t - r, taking the value that
-    // section r - 1 produced at step t - 1. All sections of one step are independent, so
-    // their recursions run side by side instead of each waiting for the one before.
-    // Every section still sees exactly its own input sequence: the result is bit-identical.
-    alignas (16) double carry[(numBands * maxSections + 1) * 2];
-    const int last = numRefs - 1;
-    for (int t = 0; t < n + last; ++t)
-    {
-        if (t < n)
-            _mm_store_pd (carry, R != nullptr ? _mm_set_pd (R[t], L[t]) : _mm_set_sd (L[t]));
-
-        const int hi = std::min (last, t);
-        const int lo = std::max (0, t - n + 1);
-        for (int r = hi; r >= lo; --r)
-        {
-            const double* co = refs[r].co;
-            double* st = refs[r].st;
-            const __m128d x = _mm_load_pd (carry + 2 * r);
-            const __m128d y = _mm_add_pd (_mm_mul_pd (_mm_load_pd (co), x), _mm_load_pd (st));
-            _mm_store_pd (st, _mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_load_pd (co + 2), x), _mm_mul_pd (_mm_load_pd (co + 6), y)),
-                                          _mm_load_pd (st + 2)));
-            _mm_store_pd (st + 2, _mm_sub_pd (_mm_mul_pd (_mm_load_pd (co + 4), x), _mm_mul_pd (_mm_load_pd (co + 8), y)));
-            _mm_store_pd (carry + 2 * (r + 1), y);
-        }
-
-        if (t >= last)
-        {
-            const int j = t - last;
-            L[j] = carry[2 * numRefs];
-            if (R != nullptr)
-                R[j] = carry[2 * numRefs + 1];
-        }
-    }
+        kernelsBase::wavefront (refs, numRefs, L, R, n);
 
     for (int b = 0; b < count; ++b)
         if (! run[b]->cascadeA.stateIsFinite())
@@ -857,8 +718,25 @@ void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** 
     if (bands == nullptr || channels == nullptr)
         return;
 
+    // Unused and switched-off bands cost next to nothing: they take the idle step instead
+    // of beginBlock and endBlock.
+    numBandProcessors = std::clamp (numBandProcessors, 0, (int) numBands);
+    uint32_t idle = 0;
     for (int b = 0; b < numBandProcessors; ++b)
-        bands[b].beginBlock (n);
+    {
+        if (bands[b].isIdle())
+        {
+            idle |= 1u << b;
+            bands[b].idleBlock (n);
+        }
+        else
+        {
+            bands[b].beginBlock (n);
+        }
+    }
+
+    if (idle == (numBandProcessors >= 32 ? ~0u : (1u << numBandProcessors) - 1u))
+        return;
 
     auto takesPart = [linearPhase] (const BandProcessor& p)
     {
@@ -940,7 +818,8 @@ void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** 
     flushPlain();
 
     for (int b = 0; b < numBandProcessors; ++b)
-        bands[b].endBlock();
+        if ((idle & (1u << b)) == 0)
+            bands[b].endBlock();
 }
 
 } // namespace vorant

@@ -59,6 +59,13 @@ public:
     void process (double** channels, int numChannels, int numSamples, double** sidechain, int numSidechain) noexcept;
     void endBlock() noexcept;
 
+    /** Whether the band was silent for the whole last sub-block and stays silent: no fade,
+        no pending placement, no dynamic gain, no Learn. */
+    bool isIdle() const noexcept;
+    /** What beginBlock and endBlock do for an idle band, at a fraction of their cost (a
+        silent band still follows its glides, which Solo reads). */
+    void idleBlock (int numSamples) noexcept;
+
     /** Replaces each channel with what the detector hears. */
     void processTriggerListen (double** channels, int numChannels, int numSamples, double** sidechain, int numSidechain) noexcept;
 

@@ -18,8 +18,9 @@ struct BiquadState
     double s1 = 0.0, s2 = 0.0;
 };
 
-/** One sample through a section in transposed direct form II. The band processor's SIMD
-    paths run the same three lines on two or four lanes at once; keep them in step. */
+/** One sample through a section in transposed direct form II. The band processor runs its
+    own form of these lines (BandKernels.inl: fused multiply-adds where the CPU has them), the
+    same in all of its paths. */
 inline double biquadStep (const BiquadSection& s, double& s1, double& s2, double x) noexcept
 {
     const double y = s.b0 * x + s1;

@@ -391,12 +391,21 @@ void EqEngine::processSubBlock (int c, int n, int sc) noexcept
     }
     bypassResetDone = false;
 
-    // 3. Input gain
-    for (int j = 0; j < n; ++j)
+    // 3. Input gain (a steady gain of 1 leaves the samples as they are)
+    if (inputGain.isSmoothing())
     {
-        const double g = inputGain.getNextValue();
+        for (int j = 0; j < n; ++j)
+        {
+            const double g = inputGain.getNextValue();
+            for (int k = 0; k < c; ++k)
+                wet[k][j] *= g;
+        }
+    }
+    else if (const double g = inputGain.getTargetValue(); g != 1.0)
+    {
         for (int k = 0; k < c; ++k)
-            wet[k][j] *= g;
+            for (int j = 0; j < n; ++j)
+                wet[k][j] *= g;
     }
 
     // 4. Auditions hear the input before the bands.
@@ -474,11 +483,20 @@ void EqEngine::processSubBlock (int c, int n, int sc) noexcept
     applyCharacter (c, n);
 
     // 9. Automatic gain x output gain x phase invert
-    for (int j = 0; j < n; ++j)
+    if (autoGain.isSmoothing() || outputGain.isSmoothing() || invert.isSmoothing())
     {
-        const double g = autoGain.getNextValue() * outputGain.getNextValue() * invert.getNextValue();
+        for (int j = 0; j < n; ++j)
+        {
+            const double g = autoGain.getNextValue() * outputGain.getNextValue() * invert.getNextValue();
+            for (int k = 0; k < c; ++k)
+                wet[k][j] *= g;
+        }
+    }
+    else if (const double g = autoGain.getTargetValue() * outputGain.getTargetValue() * invert.getTargetValue(); g != 1.0)
+    {
         for (int k = 0; k < c; ++k)
-            wet[k][j] *= g;
+            for (int j = 0; j < n; ++j)
+                wet[k][j] *= g;
     }
 
     // 10. Level match

@@ -97,6 +97,20 @@ void LoudnessMeter::reset() noexcept
     integrated.exchange (noValue);
 }
 
+namespace
+{
+    /** A K-weighting section step with the terms that do not wait for y added first, so
+        the recursion from one sample to the next is one add, one multiply and one
+        subtract long: the meter's filters run at the speed of that chain. */
+    inline double kStep (const BiquadSection& s, double& s1, double& s2, double x) noexcept
+    {
+        const double y = s.b0 * x + s1;
+        s1 = (s.b1 * x + s2) - s.a1 * y;
+        s2 = s.b2 * x - s.a2 * y;
+        return y;
+    }
+} // namespace
+
 void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (resetRequested.exchange (0) != 0)
@@ -124,10 +138,10 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
 
             for (int i = 0; i < n; ++i)
             {
-                const double y1L = biquadStep (f1, l1a, l1b, xl[i]);
-                const double y1R = biquadStep (f1, r1a, r1b, xr[i]);
-                const double y2L = biquadStep (f2, l2a, l2b, y1L);
-                const double y2R = biquadStep (f2, r2a, r2b, y1R);
+                const double y1L = kStep (f1, l1a, l1b, xl[i]);
+                const double y1R = kStep (f1, r1a, r1b, xr[i]);
+                const double y2L = kStep (f2, l2a, l2b, y1L);
+                const double y2R = kStep (f2, r2a, r2b, y1R);
                 sumL += y2L * y2L;
                 sumR += y2R * y2R;
             }
@@ -147,7 +161,7 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
 
             for (int i = 0; i < n; ++i)
             {
-                const double y2 = biquadStep (f2, z2a, z2b, biquadStep (f1, z1a, z1b, x[i]));
+                const double y2 = kStep (f2, z2a, z2b, kStep (f1, z1a, z1b, x[i]));
                 sum += y2 * y2;
             }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace vorant
 {
@@ -14,18 +15,27 @@ void MeterAccumulator::push (const float* const* channelData, int numChannels, i
     for (int i = 0; i < measured; ++i)
     {
         const float* x = channelData[i];
-        float blockPeak = 0.0f;
 
-        // Four partial sums break the chain of dependent additions.
-        double sums[4] = {};
+        // Four floats at a time: their absolute values into a running maximum, their
+        // squares (in double) into two pairs of partial sums.
+        const __m128 signBits = _mm_set1_ps (-0.0f);
+        __m128 peaks = _mm_setzero_ps();
+        __m128d sumLo = _mm_setzero_pd(), sumHi = _mm_setzero_pd();
         int n = 0;
         for (; n + 4 <= numSamples; n += 4)
-            for (int k = 0; k < 4; ++k)
-            {
-                const float v = x[n + k];
-                blockPeak = std::max (blockPeak, std::abs (v));
-                sums[k] += (double) v * (double) v;
-            }
+        {
+            const __m128 v = _mm_loadu_ps (x + n);
+            peaks = _mm_max_ps (_mm_andnot_ps (signBits, v), peaks); // a NaN sample keeps the maximum
+            const __m128d lo = _mm_cvtps_pd (v), hi = _mm_cvtps_pd (_mm_movehl_ps (v, v));
+            sumLo = _mm_add_pd (sumLo, _mm_mul_pd (lo, lo));
+            sumHi = _mm_add_pd (sumHi, _mm_mul_pd (hi, hi));
+        }
+        alignas (16) float peakLanes[4];
+        alignas (16) double sums[4];
+        _mm_store_ps (peakLanes, peaks);
+        _mm_store_pd (sums, sumLo);
+        _mm_store_pd (sums + 2, sumHi);
+        float blockPeak = std::max (std::max (peakLanes[0], peakLanes[1]), std::max (peakLanes[2], peakLanes[3]));
         for (; n < numSamples; ++n)
         {
             blockPeak = std::max (blockPeak, std::abs (x[n]));

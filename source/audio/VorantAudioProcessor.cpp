@@ -122,6 +122,7 @@ void VorantAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpec
     maxBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock));
 
     pushParametersToEngine();
+    samplesSinceSnapshot = vorant::EqEngine::maxSubBlock;
     auto* outputBus = getBusCount (false) > 0 ? getBus (false, 0) : nullptr;
     const int outputChannels = outputBus != nullptr ? outputBus->getNumberOfChannels() : 0;
     engine.prepare (newSampleRate, outputChannels > 0 ? juce::jmin (outputChannels, 2) : 1);
@@ -181,7 +182,16 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (int c = 0; c < scCh; ++c)
         scChannels[c] = buffer.getWritePointer (mainInputChannels + c);
 
-    pushParametersToEngine();
+    // Reading the 24 bands costs far more than one sample of audio: a host that splits its
+    // blocks at every automation point (down to one sample per call) has the parameters
+    // read once per engine sub-block of audio, like a host with blocks of 32 or more;
+    // a block of that size reads them at its start.
+    if (samplesSinceSnapshot >= vorant::EqEngine::maxSubBlock || numSamples >= vorant::EqEngine::maxSubBlock)
+    {
+        pushParametersToEngine();
+        samplesSinceSnapshot = 0;
+    }
+    samplesSinceSnapshot += numSamples;
 
     const float* const* mainRead = main.getArrayOfReadPointers();
     inputMeter.push (mainRead, ch, numSamples);

@@ -196,6 +196,10 @@ private:
     // take a lock, and JUCE's reported latency is a plain int.
     std::atomic<int> latencyDue { 0 };
 
+    // Audio samples processed since processBlock last handed the parameters to the engine
+    // (audio thread only); prepareToPlay sets it so the first block reads them.
+    int samplesSinceSnapshot = vorant::EqEngine::maxSubBlock;
+
     juce::SpinLock trackLock;
     juce::String trackName;
     juce::Colour trackColour { 0x00000000 };

@@ -311,6 +311,54 @@ TEST (BandProcessor, ManyBandsInSeriesEqualTheirCascadesOneAfterAnother)
     }
 }
 
+TEST (BandProcessor, WavefrontOfPlainBandsIsBitIdenticalToEachBandOnItsOwn)
+{
+    // The wavefront (four lanes and two, whichever kernels this processor runs) and a band
+    // run on its own through its cascade make the same operations in the same order: the
+    // same bits, for cascades of one to many sections, on stereo and on mono.
+    const int types[] = { bell, lowCut, highShelf, highCut, notch, bell, tiltShelf, bandPass };
+    for (int channels : { 2, 1 })
+        for (int count : { 1, 2, 5, numBands })
+        {
+            SCOPED_TRACE (juce::String (count) + " bands, channels " + juce::String (channels));
+            auto together = std::make_unique<std::array<BandProcessor, numBands>>();
+            auto alone = std::make_unique<std::array<BandProcessor, numBands>>();
+            for (int b = 0; b < count; ++b)
+            {
+                const auto s = band (types[b % 8], (float) (40.0 * std::pow (2.0, b * 0.4)), (b % 2 == 0) ? 4.0f : -6.0f,
+                                     1.3f, slopeList[(size_t) (b * 5 % 12)]);
+                for (auto* set : { together.get(), alone.get() })
+                {
+                    (*set)[(size_t) b].setBand (s);
+                    (*set)[(size_t) b].prepare (fs);
+                }
+            }
+
+            const size_t n = 2048;
+            Signal L1 = noise (n, 21), R1 = noise (n, 22), L2 = L1, R2 = R1;
+            for (size_t i = 0; i < n; i += 32)
+            {
+                double* a[2] = { L1.data() + i, R1.data() + i };
+                applyBandProcessors (together->data(), count, a, channels, 32, nullptr, 0, false);
+
+                double* b[2] = { L2.data() + i, R2.data() + i };
+                for (int k = 0; k < count; ++k)
+                {
+                    auto& p = (*alone)[(size_t) k];
+                    p.beginBlock (32);
+                    p.process (b, channels, 32, nullptr, 0);
+                    p.endBlock();
+                }
+            }
+
+            for (size_t i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (L1[i], L2[i]) << i;
+                ASSERT_EQ (R1[i], R2[i]) << i; // mono leaves the right channel alone in both
+            }
+        }
+}
+
 TEST (BandProcessor, PlacementChangeFadesOutSwitchesAndFadesIn)
 {
     auto b = band (bell, 1000.0f, 12.0f);

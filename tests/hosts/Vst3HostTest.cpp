@@ -1,6 +1,7 @@
 // Loads the built VORANT.vst3 through JUCE's own VST3 hosting, the way a DAW does.
 
 #include "VorantIdentity.h"
+#include "support/AllocationCounter.h"
 #include "support/WaitFor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -395,3 +396,43 @@ TEST_F (Vst3Host, LoadsTheStateChunkOfTheClapBuild)
     EXPECT_EQ (mode->getValue(), 0.0f);
 }
 #endif
+
+TEST_F (Vst3Host, ProcessAllocatesNothingOnTheAudioThread)
+{
+    // Through the host's and the plug-in's VST3 wrappers: Zero Latency, Natural Phase and
+    // Linear Phase with a used band, host blocks of 512 and of one sample.
+    for (float mode : { 0.0f, 0.5f, 1.0f })
+        for (int blockSize : { 512, 1 })
+        {
+            SCOPED_TRACE (juce::String (mode) + ", blocks of " + juce::String (blockSize));
+            parameterNamed ("Processing Mode")->setValueNotifyingHost (mode);
+            parameterNamed ("Band 1 Used")->setValueNotifyingHost (1.0f);
+            parameterNamed ("Band 1 Gain")->setValueNotifyingHost (0.6f);
+            plugin->prepareToPlay (48000.0, blockSize);
+
+            juce::AudioBuffer<float> buffer (juce::jmax (2, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), blockSize);
+            juce::MidiBuffer midi;
+            juce::Random random (3);
+            const auto run = [&] (int blocks)
+            {
+                long heapCalls = 0;
+                for (int block = 0; block < blocks; ++block)
+                {
+                    for (int c = 0; c < buffer.getNumChannels(); ++c)
+                        for (int i = 0; i < blockSize; ++i)
+                            buffer.setSample (c, i, random.nextFloat() - 0.5f);
+
+                    const vorant::test::AllocationCounter counter;
+                    plugin->processBlock (buffer, midi);
+                    heapCalls += counter.count();
+                }
+                return heapCalls;
+            };
+
+            // The first blocks carry the parameter changes and the mode's kernel arrives.
+            run (48000 / blockSize / 4);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            EXPECT_EQ (run (48000 / blockSize / 4), 0);
+            plugin->releaseResources();
+        }
+}

@@ -1,0 +1,140 @@
+#include "ProcessorScenarios.h"
+
+#include "AllocationCounter.h"
+#include "WaitFor.h"
+#include "audio/VorantAudioProcessor.h"
+
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <thread>
+
+namespace vorant::test
+{
+
+const std::vector<ProcessorScenario>& processorScenarios()
+{
+    using M = ProcessingMode;
+    using R = LinearResolution;
+    using B = ScenarioBands;
+    static const std::vector<ProcessorScenario> all {
+        { "Zero Latency, no bands", M::zeroLatency, R::medium, B::none },
+        { "Zero Latency, 24 Bells", M::zeroLatency, R::medium, B::bells },
+        { "Natural Phase, 24 Bells", M::naturalPhase, R::medium, B::bells },
+        { "Linear Low, 24 Bells", M::linearPhase, R::low, B::bells },
+        { "Linear Medium, 24 Bells", M::linearPhase, R::medium, B::bells },
+        { "Linear High, 24 Bells", M::linearPhase, R::high, B::bells },
+        { "Zero Latency, 24 dynamic Bells", M::zeroLatency, R::medium, B::dynamicBells },
+        { "Zero Latency, 24 spectral dynamic Bells", M::zeroLatency, R::medium, B::spectralBells },
+        { "Zero Latency, 24 Bells automated", M::zeroLatency, R::medium, B::bells, true },
+        { "Natural Phase, 24 Bells automated", M::naturalPhase, R::medium, B::bells, true },
+        { "Linear Medium, 24 Bells automated", M::linearPhase, R::medium, B::bells, true },
+        { "Linear Phase, dynamic Bells automated", M::linearPhase, R::low, B::dynamicBells, true },
+        { "mode and resolution switches", M::zeroLatency, R::medium, B::bells, false, true },
+    };
+    return all;
+}
+
+namespace
+{
+    BandSettings scenarioBand (ScenarioBands kind, int b)
+    {
+        BandSettings s;
+        s.used = kind != ScenarioBands::none;
+        s.freq = (float) (30.0 * std::pow (2.0, b * 0.42));
+        s.gain = (b % 2 == 0) ? 4.0f : -3.0f;
+        s.q = 1.4f;
+        s.dynamic = kind == ScenarioBands::dynamicBells || kind == ScenarioBands::spectralBells;
+        s.spectral = kind == ScenarioBands::spectralBells;
+        s.threshold = -30.0f;
+        s.range = (b % 2 == 0) ? -6.0f : 6.0f;
+        return s;
+    }
+
+    void setChoice (juce::AudioProcessorValueTreeState& state, const char* id, int index)
+    {
+        setParameterValue (state, id, (float) index);
+    }
+
+    // A switch of mode, of resolution or of spectral need, cycling through them all.
+    void switchStep (VorantAudioProcessor& processor, int step)
+    {
+        static constexpr std::pair<ProcessingMode, LinearResolution> order[] {
+            { ProcessingMode::naturalPhase, LinearResolution::medium }, { ProcessingMode::linearPhase, LinearResolution::low },
+            { ProcessingMode::linearPhase, LinearResolution::high }, { ProcessingMode::zeroLatency, LinearResolution::high },
+            { ProcessingMode::linearPhase, LinearResolution::medium },
+        };
+        const auto& next = order[(size_t) step % std::size (order)];
+        setChoice (processor.parameters, "mode", choiceIndex (next.first));
+        setChoice (processor.parameters, "lpres", choiceIndex (next.second));
+        // Every other switch also turns one spectral dynamic band on or off.
+        setParameterValue (processor.parameters, bandParameterId (0, "spec"), (step / 2) % 2 == 0 ? 1.0f : 0.0f);
+        setParameterValue (processor.parameters, bandParameterId (0, "dyn"), 1.0f);
+    }
+} // namespace
+
+void applyScenario (VorantAudioProcessor& processor, const ProcessorScenario& scenario)
+{
+    for (int b = 0; b < numBands; ++b)
+        writeBand (processor.parameters, b, scenarioBand (scenario.bands, b));
+
+    setChoice (processor.parameters, "mode", choiceIndex (scenario.mode));
+    setChoice (processor.parameters, "lpres", choiceIndex (scenario.lpres));
+}
+
+long heapCallsInProcessBlock (VorantAudioProcessor& processor, const ProcessorScenario& scenario,
+                              int blockSize, double seconds)
+{
+    constexpr double rate = 48000.0;
+    applyScenario (processor, scenario);
+    processor.prepareToPlay (rate, blockSize);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
+    const auto fill = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, noise (random));
+    };
+
+    // Settle: the first kernel of a phase mode comes from the builder thread.
+    const auto settled = [&]
+    {
+        fill();
+        processor.processBlock (buffer, midi);
+        return processor.engine.getSwitchState() == EqEngine::SwitchState::steady && ! processor.engine.isKernelPending();
+    };
+    pumpUntil (settled, [] { std::this_thread::yield(); });
+
+    const int blocks = (int) std::ceil (seconds * rate / blockSize);
+    const int blocksPerSwitch = juce::jmax (1, (int) (0.25 * rate / blockSize));
+    long heapCalls = 0;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        fill();
+
+        if (scenario.automated)
+            for (int b = 0; b < numBands; ++b)
+            {
+                const double phase = 2.0 * juce::MathConstants<double>::pi * block / 97.0 + b;
+                setParameterValue (processor.parameters, bandParameterId (b, "freq"),
+                                   (float) (30.0 * std::pow (2.0, b * 0.42) * (1.0 + 0.3 * std::sin (phase))));
+                setParameterValue (processor.parameters, bandParameterId (b, "gain"), (float) (6.0 * std::cos (phase)));
+            }
+
+        if (scenario.switchingModes && block % blocksPerSwitch == 0)
+            switchStep (processor, block / blocksPerSwitch);
+
+        const AllocationCounter counter;
+        processor.processBlock (buffer, midi);
+        heapCalls += counter.count();
+    }
+
+    return heapCalls;
+}
+
+} // namespace vorant::test
