@@ -419,7 +419,8 @@ struct SectionRef
 #undef VORANT_KERNELS_NAMESPACE
 #undef VORANT_KERNELS_FMA
 
-#if defined(__GNUC__) && defined(__x86_64__)
+// GCC's target pragma; other compilers (clang builds the fuzz targets) use the base kernels.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
 #define VORANT_HAS_FMA_KERNELS 1
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
