@@ -29,6 +29,7 @@ struct FrequencyGraphPaintingTest : vorant::test::BandRig
     {
         juce::Image image (juce::Image::ARGB, graph->getWidth(), graph->getHeight(), true);
         juce::Graphics g (image);
+        g.fillAll (theme::paletteColour (theme::Palette::surface));   // the graph panel behind it
         graph->paintEntireComponent (g, false);
         return image;
     }

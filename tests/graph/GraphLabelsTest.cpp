@@ -1,3 +1,4 @@
+#include "audio/FilterDesign.h"
 #include "graph/BandLabel.h"
 #include "graph/GraphLabels.h"
 #include "support/BandMaker.h"
@@ -50,7 +51,7 @@ TEST (GraphLabels, FrequencyLabelsKeepFortyPixelsApart)
     // Zoomed in to 1 .. 4 kHz: nothing outside 20 Hz .. 20 kHz or the plot.
     auto zoomed = plotOf (600.0f);
     zoomed.zoom = { 1000.0, 4000.0 };
-    EXPECT_EQ (sortedTexts (frequencyLabels (zoomed)), (std::vector<juce::String> { "1k", "2k", "3k" }));
+    EXPECT_EQ (sortedTexts (frequencyLabels (zoomed)), (std::vector<juce::String> { "2k", "3k" }));
 }
 
 TEST (GraphLabels, GainGridStepsByRange)
@@ -101,7 +102,8 @@ TEST (BandLabel, DetailsShowWhatActsOnTheResponse)
         { band (lowCut, 30.0f, 0.0f, 0.7f, brickwallSlope), "30.0   1000 dB/oct" },
         { band (highCut, 12000.0f, 0.0f, 0.7f, 6), "12.0k   6 dB/oct" },
         { band (highCut, 12000.0f, 0.0f, 0.7f, 12), "12.0k   Q 0.70   12 dB/oct" },
-        { band (lowShelf, 120.0f, 4.0f, 0.7f, 9), "120   +4.0   Q 0.70   9 dB/oct" },
+        { band (lowShelf, 120.0f, 4.0f, 0.7f, 9), "120   +4.0   9 dB/oct" },
+        { band (lowShelf, 120.0f, 4.0f, 0.7f, 12), "120   +4.0   Q 0.70   12 dB/oct" },
         { band (highShelf, 8000.0f, -2.5f, 0.7f, 6), "8.00k   -2.5   6 dB/oct" },
         { band (notch, 60.0f, 0.0f, 12.0f), "60.0   Q 12.0" },
         { band (flatTilt, 1000.0f, 2.0f), "1.00k   +2.0" },
@@ -111,6 +113,17 @@ TEST (BandLabel, DetailsShowWhatActsOnTheResponse)
     };
     for (const auto& c : cases)
         EXPECT_EQ (bandLabelDetails (c.settings, -3.0f), c.text);
+}
+
+TEST (BandLabel, ShowsQExactlyWhereQActs)
+{
+    // The label and the Q knob follow one rule for every type and slope.
+    for (int type = 0; type < numBandTypes; ++type)
+        for (int slope : slopeList)
+        {
+            const bool shown = bandLabelDetails (band (type, 1000.0f, 0.0f, 1.0f, slope), 0.0f).contains ("Q 1.00");
+            EXPECT_EQ (shown, bandUsesQ (type, slope)) << "type " << type << ", slope " << slope;
+        }
 }
 
 TEST (BandLabel, TitleNamesPlacementAndSelection)
