@@ -93,3 +93,34 @@ void BM_UpdateCurvesForced24SteepBands (benchmark::State& state)
 }
 BENCHMARK (BM_UpdateCurvesForced24SteepBands)->Unit (benchmark::kMicrosecond);
 } // namespace
+
+namespace
+{
+// One paint of the graph at the size it has in the editor, with 24 bands, both analyser
+// spectra and two other instances shown with their collisions: what every 33 ms tick costs
+// the message thread once something moves. Arg: the display scale (1 or 2).
+void BM_GraphPaint (benchmark::State& state)
+{
+    GraphRig rig (1);
+    VorantAudioProcessor bass, vocal;
+    rig.graph->setSize (1300, 480);
+    rig.graph->setPianoVisible (true);
+    rig.feed (8192);
+    rig.tick();
+    rig.graph->setInstanceShown (bass.instanceId, true);
+    rig.graph->setInstanceShown (vocal.instanceId, true);
+    rig.graph->setShowCollisions (true);
+    rig.graph->selectBand (5);
+    rig.graph->hoverBand = 7;
+
+    const int scale = (int) state.range (0);
+    juce::Image image (juce::Image::ARGB, 1300 * scale, 480 * scale, true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        rig.graph->paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (BM_GraphPaint)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+} // namespace

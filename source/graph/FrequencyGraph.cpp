@@ -23,6 +23,9 @@ FrequencyGraph::FrequencyGraph (VorantAudioProcessor& p, BandActions& actions)
     zoom = restoredZoom ((double) ui.getProperty ("zoomLow", zoomFloorHz), (double) ui.getProperty ("zoomHigh", zoomCeilingHz));
     pianoVisible = (bool) ui.getProperty ("piano", false);
 
+    showCollisions = (bool) ui.getProperty ("collisions", false);
+    updateInstanceSubscription();
+
     syncAnalyzerSettings();
     startTimer (timerIntervalMs);
 
@@ -42,6 +45,8 @@ FrequencyGraph::~FrequencyGraph()
     switchTap (processor.preTap, false);
     switchTap (processor.postTap, false);
     switchTap (processor.sidechainTap, false);
+    if (instancesSubscribed && processor.registry != nullptr)
+        processor.registry->unsubscribe();
 }
 
 //==============================================================================
@@ -145,6 +150,12 @@ void FrequencyGraph::timerCallback()
     updateCurves (false);
     bandActions.selection.prune (processor);
 
+    if (instancesSubscribed)
+    {
+        refreshInstances();
+        repaint();
+    }
+
     if (analyzer.pullsAnything())
     {
         const double fs = processor.getSampleRate();
@@ -234,35 +245,6 @@ void FrequencyGraph::paintAnalyzer (juce::Graphics& g)
         g.setColour (theme::paletteColour (Role::red).withAlpha ((juce::uint8) 0xA6));
         g.strokePath (spectrumPath (sidechainSpectrum, false), juce::PathStrokeType (1.2f));
     }
-}
-
-void FrequencyGraph::paint (juce::Graphics& g)
-{
-    // The plot's backdrop, the analyser and the summed curves; grid, handles, labels and
-    // banners are drawn on top of these as the graph grows.
-    const auto& plot = layout.plot;
-    g.setColour (theme::paletteColour (Role::surfaceLow));
-    g.fillRect (plot);
-
-    g.saveState();
-    g.reduceClipRegion (plot.toNearestInt());
-    paintAnalyzer (g);
-
-    const auto c = coordinates();
-    const std::pair<int, Role> sums[] { { ResponseCurves::sideSum, Role::magenta },
-                                        { ResponseCurves::leftSum, Role::cyan },
-                                        { ResponseCurves::rightSum, Role::orange } };
-    const int shownOf[] { ResponseCurves::shownMain, ResponseCurves::shownSide, ResponseCurves::shownLeft, ResponseCurves::shownRight };
-    for (const auto& [sum, role] : sums)
-    {
-        if (! curves.placementShown[(size_t) shownOf[sum]])
-            continue;
-        g.setColour (theme::paletteColour (role).withAlpha (0.8f));
-        g.strokePath (c.curvePath (curves.placementCurves[(size_t) sum]), juce::PathStrokeType (1.4f));
-    }
-    g.setColour (theme::paletteColour (Role::curveMid));
-    g.strokePath (c.curvePath (curves.placementCurves[ResponseCurves::mainSum]), juce::PathStrokeType (2.0f));
-    g.restoreState();
 }
 
 bool FrequencyGraph::keyPressed (const juce::KeyPress&)

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "AnalyzerSettings.h"
+#include "audio/InstanceRegistry.h"
 #include "GraphCoordinates.h"
 #include "GraphSpectrum.h"
 #include "LinkedEdit.h"
 #include "ResponseCurves.h"
+#include "theme/Skins.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <set>
 
 class VorantAudioProcessor;
 
@@ -88,8 +91,53 @@ public:
     juce::String notice;
     juce::uint32 noticeTime = 0;
 
+    /** The band under the pointer and the band being dragged, -1 for none (mouse input sets
+        them); the band label follows the dragged band, else the hovered one. */
+    int hoverBand = -1;
+    int dragBand = -1;
+
+    /** The SOLO banner's box as last painted (empty when not shown); the wheel over it
+        changes the solo level. */
+    juce::Rectangle<float> getSoloLevelArea() const noexcept { return soloLevelArea; }
+
+    //==============================================================================
+    // Other instances in the same host process (plug-ins only: the standalone is alone).
+
+    /** Shows the collision columns and caption; stored in the "UI" property collisions. */
+    void setShowCollisions (bool on);
+    bool isShowingCollisions() const noexcept { return showCollisions; }
+    /** Shows or hides another instance's spectrum and curve by its registry id. */
+    void setInstanceShown (int id, bool shown);
+    const std::set<int>& getShownInstances() const noexcept { return shownInstances; }
+    bool isSubscribedToInstances() const noexcept { return instancesSubscribed; }
+    const std::vector<InstanceRegistry::Instance>& getInstanceSnapshot() const noexcept { return instances; }
+    /** Collision measure per match-grid point (0..1); empty when not computed. */
+    const std::vector<float>& getCollisions() const noexcept { return collisions; }
+    int getCollisionSources() const noexcept { return collisionSources; }
+    /** Takes a new snapshot of the registry and recomputes the collisions; nothing when not
+        subscribed. Called on every tick while subscribed. */
+    void refreshInstances();
+    /** The "Tracks" menu, shown asynchronously next to target. */
+    void showInstanceMenu (juce::Component& target);
+    /** Carries out a result of that menu (0 and unknown results do nothing). */
+    void handleInstanceMenuResult (int result);
+
 private:
     void paintAnalyzer (juce::Graphics& g);
+    void paintStaticLayer (juce::Graphics& g);
+    void paintBackdrop (juce::Graphics& g);
+    void paintGrid (juce::Graphics& g);
+    void paintPiano (juce::Graphics& g);
+    void paintPianoHighlight (juce::Graphics& g);
+    void paintCurves (juce::Graphics& g);
+    void paintBandCurve (juce::Graphics& g, int band);
+    void paintHandle (juce::Graphics& g, int band);
+    void paintBanners (juce::Graphics& g);
+    void paintHints (juce::Graphics& g);
+    void paintBandLabel (juce::Graphics& g, int band);
+    void paintInstances (juce::Graphics& g);
+    void updateInstanceSubscription();
+    int pianoBand() const;
     juce::Path spectrumPath (const GraphSpectrum& engine, bool holdLine) const;
 
     VorantAudioProcessor& processor;
@@ -107,6 +155,37 @@ private:
     bool sketchMode = false;
     bool sketching = false;
     std::vector<juce::Point<float>> sketchPoints;
+    bool rubberBanding = false;
+    juce::Rectangle<float> rubberBand;
+    juce::Rectangle<float> soloLevelArea;
+
+    /** Background, glow, aurora, grid, labels and piano keys: redrawn only when one of the
+        things they depend on changed, since software rendering makes them the costliest part. */
+    struct StaticKey
+    {
+        int width = 0, height = 0;
+        float scale = 0.0f;
+        theme::Palette palette;
+        bool neon = false, piano = false, analyzerScale = false;
+        ZoomRange zoom;
+        double rangeDb = 0.0, sampleRate = 0.0;
+        float floorDb = 0.0f;
+        bool operator== (const StaticKey& o) const
+        {
+            return width == o.width && height == o.height && scale == o.scale && palette == o.palette && neon == o.neon
+                && piano == o.piano && analyzerScale == o.analyzerScale && zoom == o.zoom && rangeDb == o.rangeDb
+                && sampleRate == o.sampleRate && floorDb == o.floorDb;
+        }
+    };
+    StaticKey staticKey;
+    juce::Image staticLayer;
+
+    std::set<int> shownInstances;
+    bool showCollisions = false;
+    bool instancesSubscribed = false;
+    std::vector<InstanceRegistry::Instance> instances;
+    std::vector<float> collisions;
+    int collisionSources = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrequencyGraph)
 };

@@ -299,17 +299,21 @@ TEST_F (FrequencyGraphTest, PaintsTheAnalyserAndTheSumsInEverySkin)
         const auto image = graph->createComponentSnapshot (graph->getLocalBounds());
         EXPECT_TRUE (test::writePng (image, dir.getChildFile ("graph-" + skin.id + ".png")));
 
-        // The main sum passes through the bell's peak in the curve colour.
-        const auto peak = juce::Point<float> (coords.xForFrequency (200.0), coords.yForGain (6.0)).toInt();
-        const auto ink = theme::paletteColour (theme::Palette::curveMid);
+        // The main sum passes over the bell's flank in the curve colour, which runs from
+        // curveTop at the left through curveMid at the middle (the peak itself holds the handle).
+        const int x400 = (int) coords.xForFrequency (400.0);
+        const float along = ((float) x400 - plot.getX()) / plot.getWidth();
+        ASSERT_LT (along, 0.5f);
+        const auto ink = theme::paletteColour (theme::Palette::curveTop)
+                             .interpolatedWith (theme::paletteColour (theme::Palette::curveMid), along / 0.5f);
         bool found = false;
-        for (int dy = -2; dy <= 2; ++dy)
+        for (int y = (int) coords.yForGain (6.0); y <= (int) coords.yForGain (0.0); ++y)
         {
-            const auto px = image.getPixelAt (peak.x, peak.y + dy);
+            const auto px = image.getPixelAt (x400, y);
             found |= std::abs (px.getRed() - ink.getRed()) + std::abs (px.getGreen() - ink.getGreen())
                          + std::abs (px.getBlue() - ink.getBlue()) < 40;
         }
-        EXPECT_TRUE (found) << "no curve at the bell's peak";
+        EXPECT_TRUE (found) << "no main curve over the bell's flank";
 
         // The post-EQ spectrum is filled down to the plot's bottom; beyond the plot nothing is drawn.
         const auto background = theme::paletteColour (theme::Palette::surfaceLow);
