@@ -64,6 +64,21 @@ juce::String formatQ (double q)
     return formatDecimals (q, q < 10.0 ? 2 : 1);
 }
 
+juce::String formatMilliseconds (double ms)
+{
+    if (ms >= 1000.0)
+        return formatDecimals (ms / 1000.0, 2) + " s";
+
+    return formatDecimals (ms, ms < 10.0 ? 1 : 0) + " ms";
+}
+
+double parseMillisecondsText (const juce::String& text)
+{
+    const auto lower = text.toLowerCase();
+    const auto value = lower.retainCharacters ("0123456789.").getDoubleValue();
+    return ! lower.contains ("ms") && lower.contains ("s") ? value * 1000.0 : value;
+}
+
 std::optional<double> parseNoteName (const juce::String& text)
 {
     const auto s = text.trim().removeCharacters (" ");

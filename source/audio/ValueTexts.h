@@ -23,6 +23,14 @@ juce::String formatFrequency (double hz, bool longUnit);
 /** Two decimals below 10, one from 10 on. */
 juce::String formatQ (double q);
 
+/** "0.1 ms", "10 ms", "250 ms"; from 1000 ms the seconds with two decimals, "1.50 s". */
+juce::String formatMilliseconds (double ms);
+
+/** Typed milliseconds: the digits and points of the text as a number, times 1000 when the
+    text says "s" but not "ms" ("1.5 s" is 1500, "250ms" and "250" are 250). A minus sign is
+    dropped and text without digits reads as 0; the parameter clamps the result. */
+double parseMillisecondsText (const juce::String& text);
+
 /** A note name such as "A4", "C#2+13", "Bb3" or "A-1" as a frequency (A4 = 440 Hz). */
 std::optional<double> parseNoteName (const juce::String& text);
 

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "audio/BandSettings.h"
 #include "graph/BandActions.h"
-#include "editor/StandInPanel.h"
+#include "graph/LinkedEdit.h"
+#include "graph/ParameterKnob.h"
+#include "theme/IconButton.h"
+#include "theme/ToggleSwitch.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
@@ -9,10 +15,16 @@ class VorantAudioProcessor;
 
 namespace vorant
 {
-/** The band editor, the content of the "Band" card, which also owns the panel of the
-    "Dynamic EQ" card. For now it names the band it shows; its controls come with the band
-    editor itself. Message thread. */
-class EQBandComponent : public StandInPanel
+/**
+    The band editor, the content of the "Band" card: the primary band's number, shape,
+    placement and slope, its on, solo, previous, next and delete buttons, FREQ, GAIN and Q,
+    a small response view and a status line. It also owns the panel of the "Dynamic EQ" card
+    with the band's dynamics controls and Learn. Every control writes through BandActions,
+    so an edit of a band selected together with others reaches all of them; knob turns move
+    the other selected bands along through a LinkedEdit. The rules for what is enabled and
+    what the texts say are the pure functions of BandEditorRules.h. Message thread only.
+*/
+class EQBandComponent : public juce::Component, private juce::Timer
 {
 public:
     /** The panel of the "Dynamic EQ" card, laid out and painted by its owner. */
@@ -27,29 +39,97 @@ public:
         EQBandComponent& owner;
     };
 
+    /** The shown band's own response, with its live dynamic gain and its range. */
+    class CurveView : public juce::Component
+    {
+    public:
+        BandSettings cached = [] { BandSettings b; b.used = false; return b; }();
+        int index = -1;
+        double sampleRate = 0.0;
+        float liveGainDb = 0.0f;
+
+        void paint (juce::Graphics& g) override;
+    };
+
     EQBandComponent (VorantAudioProcessor& processor, BandActions& bandActions);
+    ~EQBandComponent() override;
 
-    /** Called with the band to show next, or -1; the editor selects it when it is used. */
+    /** Called with the band to show next, or -1 after deleting; the editor selects it when it is used. */
     std::function<void (int)> onSelectBand;
+    /** The millisecond clock of the Learn message's age; juce::Time::getMillisecondCounter unless replaced. */
+    std::function<juce::uint32()> clock;
 
-    /** Shows a band (-1 for none). */
+    /** Shows a band (-1 for none); a running Learn and trigger listening end. */
     void setBand (int band);
     int getBand() const noexcept { return band; }
-    /** Brings the texts in line with the band's parameters. */
+    /** Brings every control, tooltip and text in line with the band's parameters. */
     void refresh();
+    /** Asks for the next (+1) or previous (-1) used band. */
+    void stepBand (int direction);
+
+    /** Learn click: finishes a Learn running on the shown band, else starts one. */
+    void toggleLearn();
+    /** Ends a running Learn, writing THRESH from it when apply is set and it heard enough. */
+    void learnThreshold (bool apply);
+    int getLearningBand() const noexcept { return learningBand; }
 
     DynamicPanel& getDynamicPanel() noexcept { return dynamicPanel; }
-    /** The frequency knob, whose value box the editor opens for typing; none yet. */
-    juce::Slider* getFrequencyKnob() noexcept { return nullptr; }
+    /** The frequency knob's slider, whose value box the editor opens for typing. */
+    juce::Slider* getFrequencyKnob() noexcept { return &freqKnob.slider; }
 
-    juce::String paintedTitle() const override;
     void paintDynamicPanel (juce::Graphics& g);
     void layoutDynamicPanel();
 
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    const juce::String& getBandStatus() const noexcept { return bandStatus; }
+    const juce::String& getDynamicStatus() const noexcept { return dynamicStatus; }
+    int getTargetCount() const noexcept { return targetCount; }
+    const CurveView& getCurveView() const noexcept { return curveView; }
+
 private:
+    VorantAudioProcessor& processor;
+    BandActions& actions;
+    LinkedEdit linkedEdit;
     int band = -1;
+    int targetCount = 1;
+
+public:
+    juce::ComboBox shapeBox, slopeBox, placementBox;
+    theme::IconButton onButton, soloButton, previousButton, nextButton, deleteButton;
+    ParameterKnob freqKnob { "FREQ", false, 17.0f }, gainKnob { "GAIN", true, 17.0f }, qKnob { "Q", false, 17.0f };
+
+private:
+    CurveView curveView;
     DynamicPanel dynamicPanel;
-    StandInPanel dynamicStandIn { "Dynamic EQ" };
+
+public:
+    theme::ToggleSwitch dynamicSwitch;
+    juce::TextButton sidechainButton { "EXT SC" };
+    ParameterKnob thresholdKnob { "THRESH", false, 14.0f }, rangeKnob { "RANGE", true, 14.0f },
+        attackKnob { "ATTACK", false, 14.0f }, releaseKnob { "RELEASE", false, 14.0f },
+        lowKnob { "LOW", false, 14.0f }, highKnob { "HIGH", false, 14.0f };
+    juce::TextButton learnButton, autoButton { "AUTO" }, freeButton { "FREE" }, spectralButton { "SPECTRAL" };
+    theme::IconButton listenButton;
+
+private:
+    int learningBand = -1;
+    juce::String message;
+    juce::uint32 messageTime = 0;
+    bool freeTriggerShown = false;
+
+    juce::Rectangle<int> bandArea, dynamicArea, badgeArea, statusArea, dynamicTitleArea, bottomLineArea;
+    juce::String bandStatus, dynamicStatus;
+    float liveGainDb = 0.0f, rangeDb = 0.0f;
+    bool dynamicsActive = false;
+
+    void timerCallback() override;
+    void wireKnob (ParameterKnob& knob, const juce::String& suffix, const juce::String& helpText);
+    std::array<ParameterKnob*, 9> knobs();
+    void showChildren (bool shown);
+    void refreshDynamics (const BandSettings& b);
+    void paintBadge (juce::Graphics& g, const BandSettings& b);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQBandComponent)
 };
