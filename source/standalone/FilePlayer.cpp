@@ -191,8 +191,19 @@ public:
 private:
     double takeTarget (double fallback) noexcept
     {
-        const double target = seekTarget.exchange (noSeek, std::memory_order_acq_rel);
-        return std::isnan (target) ? fallback : target;
+        // The position moves to the target before the target is taken, so a reader never sees
+        // the old position between the two.
+        double target = seekTarget.load (std::memory_order_acquire);
+
+        while (! std::isnan (target))
+        {
+            position.store (target, std::memory_order_release);
+
+            if (seekTarget.compare_exchange_weak (target, noSeek, std::memory_order_acq_rel))
+                return target;
+        }
+
+        return fallback;
     }
 
     /** A new device rate, or a looping change once the read-ahead has passed the end,
