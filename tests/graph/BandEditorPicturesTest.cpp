@@ -72,6 +72,7 @@ TEST_F (BandEditorLook, PicturesInEverySkin)
     for (const auto& skin : theme::skinList())
     {
         theme::setSkin (skin.id, false);
+        lookAndFeel.applyPalette(); // no window is on the desktop for the skin switch to reach
         for (const auto& c : cases)
         {
             EQBandComponent editor (processor, actions);
