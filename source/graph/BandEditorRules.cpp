@@ -183,7 +183,7 @@ BandCardLayout bandCardLayout (int width, int height)
     return l;
 }
 
-DynamicPanelLayout dynamicPanelLayout (int width, int height, bool freeTrigger)
+DynamicPanelLayout dynamicPanelLayout (int width, int height, bool freeTrigger, int titleWidth)
 {
     DynamicPanelLayout l;
     const int w = juce::jmax (0, width - 40), h = juce::jmax (0, height - 24);
@@ -192,7 +192,10 @@ DynamicPanelLayout dynamicPanelLayout (int width, int height, bool freeTrigger)
     auto header = inner.removeFromTop (juce::jmin (h, 34));
     const int usableWidth = juce::jmax (0, w - 14);
     auto usable = header.withWidth (usableWidth);
-    l.title = usable.removeFromLeft (juce::jmin (usableWidth, 100));
+    // 100 px, or what a longer translation of the title needs while the switch and EXT SC
+    // still fit beside it.
+    const int title = juce::jlimit (100, juce::jmax (100, usableWidth - 48 - 72 - 12), titleWidth);
+    l.title = usable.removeFromLeft (juce::jmin (usableWidth, title));
     const auto switchSlot = juce::Rectangle<int> (usable.getX(), header.getY(), 48, header.getHeight());
     const int switchShift = juce::jmax (0, 48 - usable.getWidth());
     l.dynamicSwitch = switchSlot.translated (-switchShift, 0).withSizeKeepingCentre (48, 24);

@@ -79,5 +79,5 @@ struct DynamicPanelLayout
     std::array<juce::Rectangle<int>, 6> knobs;
     int knobCount = 4;
 };
-DynamicPanelLayout dynamicPanelLayout (int width, int height, bool freeTrigger);
+DynamicPanelLayout dynamicPanelLayout (int width, int height, bool freeTrigger, int titleWidth = 100);
 } // namespace vorant

@@ -430,7 +430,8 @@ void EQBandComponent::resized()
 void EQBandComponent::layoutDynamicPanel()
 {
     freeTriggerShown = band >= 0 && readBand (processor.parameters, band).freeTrigger;
-    const auto l = dynamicPanelLayout (dynamicPanel.getWidth(), dynamicPanel.getHeight(), freeTriggerShown);
+    const auto titleWidth = (int) std::ceil (theme::sectionLabelWidth ("Dynamic EQ")) + 4;
+    const auto l = dynamicPanelLayout (dynamicPanel.getWidth(), dynamicPanel.getHeight(), freeTriggerShown, titleWidth);
     dynamicArea = dynamicPanel.getLocalBounds();
     dynamicTitleArea = l.title;
     bottomLineArea = l.bottomLine;

@@ -206,12 +206,25 @@ juce::String toUpper (const juce::String& text)
     return upper;
 }
 
+namespace
+{
+    juce::Font sectionLabelFont()
+    {
+        return uiFont (11.5f, juce::Font::bold).withExtraKerningFactor (0.14f);
+    }
+}
+
 void drawSectionLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                        juce::Colour colour)
 {
-    g.setFont (uiFont (11.5f, juce::Font::bold).withExtraKerningFactor (0.14f));
+    g.setFont (sectionLabelFont());
     g.setColour (colour);
     g.drawText (toUpper (paintedText (text)), area, juce::Justification::centredLeft, true);
+}
+
+float sectionLabelWidth (const juce::String& text)
+{
+    return sectionLabelFont().getStringWidthFloat (toUpper (paintedText (text)));
 }
 
 juce::Image wordmarkPicture()

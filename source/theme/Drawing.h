@@ -26,6 +26,9 @@ void strokeWithGlow (juce::Graphics& g, const juce::Path& path, juce::Colour col
 void drawSectionLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                        juce::Colour colour);
 
+/** The width drawSectionLabel takes for text in the current language. */
+float sectionLabelWidth (const juce::String& text);
+
 /** Upper-cased copy of text for the interface languages: a..z, the Latin-1 letters
     à..þ (except ÷) and Cyrillic а..я and ѐ..џ; every other character is kept. The same
     in every locale. */

@@ -206,3 +206,19 @@ TEST (BandEditorRules, DynamicPanelLayoutTakesSixKnobsWithTheFreeTrigger)
     EXPECT_EQ (four.sidechain.getRight(), 20 + 400 - 14);
     EXPECT_FALSE (four.dynamicSwitch.intersects (four.sidechain));
 }
+
+TEST (BandEditorRules, ALongerTranslatedDynamicTitleWidensItsAreaAndTheSwitchMovesOn)
+{
+    const auto english = dynamicPanelLayout (440, 220, false);
+    const auto russian = dynamicPanelLayout (440, 220, false, 140);
+    const auto huge = dynamicPanelLayout (440, 220, false, 1000);
+    EXPECT_EQ (english.title.getWidth(), 100);
+    EXPECT_EQ (dynamicPanelLayout (440, 220, false, 60).title.getWidth(), 100);
+    EXPECT_EQ (russian.title.getWidth(), 140);
+    EXPECT_EQ (russian.dynamicSwitch.getX(), english.dynamicSwitch.getX() + 40);
+    for (const auto& l : { english, russian, huge })
+    {
+        EXPECT_FALSE (l.dynamicSwitch.intersects (l.sidechain));
+        EXPECT_FALSE (l.title.intersects (l.dynamicSwitch));
+    }
+}
