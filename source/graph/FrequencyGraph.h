@@ -157,6 +157,7 @@ public:
     void handleInstanceMenuResult (int result);
 
 private:
+    void showMenu (Menu built);
     void paintAnalyzer (juce::Graphics& g);
     void paintStaticLayer (juce::Graphics& g);
     void paintBackdrop (juce::Graphics& g);

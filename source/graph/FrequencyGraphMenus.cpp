@@ -209,16 +209,16 @@ FrequencyGraph::Menu FrequencyGraph::buildBandMenu (int band)
     return result;
 }
 
-void FrequencyGraph::showEmptyAreaMenu (juce::Point<float> position)
+void FrequencyGraph::showMenu (Menu built)
 {
-    auto built = buildEmptyAreaMenu (position);
+    // A menu window is a desktop window of its own: without this it would take JUCE's
+    // default look instead of the skin the graph is drawn in.
+    built.menu.setLookAndFeel (&getLookAndFeel());
     built.menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(), std::move (built.handle));
 }
 
-void FrequencyGraph::showBandMenu (int band)
-{
-    auto built = buildBandMenu (band);
-    built.menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(), std::move (built.handle));
-}
+void FrequencyGraph::showEmptyAreaMenu (juce::Point<float> position) { showMenu (buildEmptyAreaMenu (position)); }
+
+void FrequencyGraph::showBandMenu (int band) { showMenu (buildBandMenu (band)); }
 
 } // namespace vorant

@@ -3,10 +3,17 @@
 #include "audio/ValueTexts.h"
 #include "graph/FrequencyGraph.h"
 #include "presets/PresetXml.h"
+#include "support/PngFiles.h"
+#include "support/WaitFor.h"
+#include "theme/LookAndFeel.h"
+#include "theme/Skins.h"
+#include "theme/Translations.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <optional>
 
 using namespace vorant;
@@ -312,4 +319,80 @@ TEST_F (GraphMenusTest, SingleBandMenuTogglesFromTheCapturedBandAndSplits)
     graph->updateCurves (true);
     EXPECT_FALSE (itemWithId (graph->buildBandMenu (2).menu, 20)->enabled);
     EXPECT_FALSE (itemWithId (graph->buildBandMenu (2).menu, 21)->enabled);
+}
+
+TEST_F (GraphMenusTest, ShownMenusHoldTheirLongestTextsInEverySkinAndLanguage)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    struct EnglishAfterwards
+    {
+        ~EnglishAfterwards() { i18n::setLanguage ("en", false); }
+    } english;
+
+    graph->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    graph->setVisible (true);
+
+    bands ({ { 1, band (bell, 200.0f, 3.0f) }, { 4, band (bell, 900.0f, -2.0f) }, { 10, band (highShelf, 6000.0f, 1.0f) } });
+    actions.selection.set ({ 1, 4, 10 }, 4);
+
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vorant-graph-menus");
+    dir.createDirectory();
+
+    // The menu's own window: the one on the desktop besides the graph.
+    const auto menuWindow = [this]() -> juce::Component*
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        {
+            auto* c = juce::Desktop::getInstance().getComponent (i);
+            if (c != graph.get() && c->isShowing() && c->getWidth() > 0)
+                return c;
+        }
+        return nullptr;
+    };
+    const auto dispatch = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); };
+
+    for (const char* language : { "en", "ru", "es" })
+    {
+        i18n::setLanguage (language, false);
+        const auto header = i18n::translate ("{n} bands selected  -  changes apply to all", { { "n", juce::String (3) } });
+        const auto addHeader = i18n::translate ("Add band at {freq}", { { "freq", formatFrequency (1000.0, true) } });
+
+        for (const auto& skin : theme::skinList())
+        {
+            SCOPED_TRACE ((juce::String (language) + " " + skin.id).toStdString());
+            theme::setSkin (skin.id, false);
+            theme::LookAndFeel lookAndFeel; // takes the skin's colours when made
+            graph->setLookAndFeel (&lookAndFeel);
+            const auto font = lookAndFeel.getPopupMenuFont();
+
+            struct Shown { const char* name; std::function<void()> show; juce::String longest; };
+            const Shown menus[] { { "band", [this] { graph->showBandMenu (4); }, header },
+                                  { "empty", [this] { graph->showEmptyAreaMenu (at (1000.0, 0.0)); }, addHeader } };
+            for (const auto& m : menus)
+            {
+                m.show();
+                ASSERT_TRUE (vorant::test::pumpUntil ([&] { return menuWindow() != nullptr; }, dispatch));
+                auto* window = menuWindow();
+                const auto image = window->createComponentSnapshot (window->getLocalBounds());
+                std::set<juce::uint32> colours;
+                for (int y = 0; y < image.getHeight(); ++y)
+                    for (int x = 0; x < image.getWidth(); ++x)
+                        colours.insert (image.getPixelAt (x, y).getARGB());
+                EXPECT_GT (colours.size(), 20u) << "text drawn on the background";
+                EXPECT_EQ (image.getPixelAt (3, image.getHeight() / 2).getARGB(), theme::paletteColour (theme::Palette::surface).getARGB())
+                    << "the menu wears the graph's skin";
+                EXPECT_GE ((float) window->getWidth(), font.getStringWidthFloat (m.longest)) << "the header is not cut";
+                EXPECT_TRUE (test::writePng (image, dir.getChildFile (juce::String ("menu-") + m.name + "-" + language + "-" + skin.id + ".png")));
+                juce::PopupMenu::dismissAllActiveMenus();
+                ASSERT_TRUE (vorant::test::pumpUntil ([&] { return menuWindow() == nullptr; }, dispatch));
+            }
+            graph->setLookAndFeel (nullptr);
+        }
+    }
+
+    theme::setSkin (theme::skinList().front().id, false);
+    graph->removeFromDesktop();
+    EXPECT_FALSE (processor.stateManager.canUndo()) << "showing a menu changes nothing";
 }
