@@ -114,6 +114,7 @@ void FrequencyGraph::setSketchMode (bool on)
     sketchMode = on;
     sketching = false;
     sketchPoints.clear();
+    hoverTarget = PressTarget::empty;
     setMouseCursor (on ? juce::MouseCursor::CrosshairCursor : juce::MouseCursor::NormalCursor);
     repaint();
 }
