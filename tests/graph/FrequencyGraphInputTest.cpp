@@ -2,6 +2,8 @@
 
 #include "audio/ParameterLayout.h"
 #include "graph/FrequencyGraph.h"
+#include "support/PngFiles.h"
+#include "theme/Skins.h"
 
 #include <gtest/gtest.h>
 
@@ -252,8 +254,12 @@ TEST_F (GraphInputTest, AltClickBypassesAndCtrlAltSolosWhileHeld)
     put (1, band (bell, 5000.0f, -4.0f));
     refresh();
 
-    click (graph->handlePosition (0), alt);
+    // 1.6 px is what JUCE's rounded drag distance calls 2 px: still a click, not a drag.
+    press (graph->handlePosition (0), alt);
+    dragTo (graph->handlePosition (0) + juce::Point<float> (1.6f, 0.0f));
+    release();
     EXPECT_FALSE (get (0).on);
+    EXPECT_NEAR (get (0).freq, 500.0f, 0.01f);
     EXPECT_EQ (undoAll(), 1);
     EXPECT_TRUE (get (0).on);
 
@@ -552,4 +558,49 @@ TEST_F (GraphInputTest, SketchStrokeStaysInsideThePlotAndEndsOnRelease)
     EXPECT_FALSE (graph->isSketching()) << "strokes start only inside the plot";
     release();
     EXPECT_EQ (usedBands(), 0) << "a stroke is no band drag";
+}
+
+TEST_F (GraphInputTest, PaintsTheGesturesInEverySkin)
+{
+    put (0, band (bell, 120.0f, 6.0f));
+    put (1, band (bell, 400.0f, 6.0f));
+    put (2, band (highShelf, 6000.0f, -4.0f));
+    refresh();
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vorant-graph-input");
+    dir.createDirectory();
+    const auto from = at (60.0, 10.0), to = at (700.0, 2.0);
+    const juce::Point<int> inside { (int) xAt (250.0), (int) yAt (9.0) };
+
+    for (const auto& skin : theme::skinList())
+    {
+        SCOPED_TRACE (skin.id.toStdString());
+        theme::setSkin (skin.id, false);
+        const auto idle = graph->createComponentSnapshot (graph->getLocalBounds());
+
+        press (from);
+        dragTo (to);
+        ASSERT_TRUE (graph->isRubberBanding());
+        const auto banding = graph->createComponentSnapshot (graph->getLocalBounds());
+        release();
+        EXPECT_TRUE (test::writePng (banding, dir.getChildFile ("rubber-band-" + skin.id + ".png")));
+        EXPECT_NE (banding.getPixelAt (inside.x, inside.y), idle.getPixelAt (inside.x, inside.y)) << "no rubber band fill";
+
+        press (graph->handlePosition (1));
+        dragTo (at (900.0, 9.0));
+        EXPECT_TRUE (test::writePng (graph->createComponentSnapshot (graph->getLocalBounds()), dir.getChildFile ("drag-" + skin.id + ".png")));
+        release();
+        processor.stateManager.undo();
+        refresh();
+
+        graph->setSketchMode (true);
+        press (at (200.0, 0.0));
+        for (double hz = 220.0; hz < 5000.0; hz *= 1.2)
+            dragTo (at (hz, 8.0 * std::sin (std::log2 (hz / 200.0) * 2.0)));
+        const auto sketch = graph->createComponentSnapshot (graph->getLocalBounds());
+        release();
+        graph->setSketchMode (false);
+        EXPECT_TRUE (test::writePng (sketch, dir.getChildFile ("sketch-" + skin.id + ".png")));
+        EXPECT_TRUE (test::hasContent (sketch));
+    }
+    theme::setSkin ("classic", false);
 }
