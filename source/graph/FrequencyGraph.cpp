@@ -40,7 +40,8 @@ FrequencyGraph::FrequencyGraph (VorantAudioProcessor& p, BandActions& actions)
 FrequencyGraph::~FrequencyGraph()
 {
     stopTimer();
-    linkedEdit.end();
+    // Closed in the middle of a gesture: the host's gestures end and a held solo is given back.
+    endDrag();
     bandActions.selection.onChange = nullptr;
     switchTap (processor.preTap, false);
     switchTap (processor.postTap, false);

@@ -283,6 +283,22 @@ TEST_F (GraphInputTest, AltClickBypassesAndCtrlAltSolosWhileHeld)
     EXPECT_TRUE (get (0).on) << "a solo press toggles nothing";
 }
 
+TEST_F (GraphInputTest, ClosingTheGraphMidDragEndsTheGesturesAndTheSolo)
+{
+    put (0, band (bell, 500.0f, 4.0f));
+    refresh();
+    test::HostEar ear (processor);
+    press (graph->handlePosition (0), ctrl | alt);
+    dragTo (at (800.0, 2.0));
+    ASSERT_EQ (processor.engine.getSoloBand(), 0);
+    graph.reset();
+    EXPECT_EQ (processor.engine.getSoloBand(), -1);
+    const auto freqId = bandParameterId (0, "freq"), gainId = bandParameterId (0, "gain");
+    EXPECT_EQ (ear.begins[freqId], 1);
+    EXPECT_EQ (ear.ends[freqId], 1);
+    EXPECT_EQ (ear.ends[gainId], ear.begins[gainId]);
+}
+
 TEST_F (GraphInputTest, DraggingAboveThePlotWidensTheRangeStepByStep)
 {
     put (0, band (bell, 1000.0f, 10.0f));
