@@ -17,6 +17,18 @@ namespace
         return area.getWidth() > 0.0f && area.getHeight() > 0.0f && area.contains (p);
     }
 
+    /** Every band's handle as the band cache places it. */
+    std::array<HandleSpot, numBands> handleSpots (const GraphCoordinates& c, const ResponseCurves& curves)
+    {
+        std::array<HandleSpot, numBands> handles;
+        for (int i = 0; i < numBands; ++i)
+        {
+            const auto& b = curves.bands[(size_t) i];
+            handles[(size_t) i] = { c.handlePosition (b), b.used };
+        }
+        return handles;
+    }
+
     /** The plain value a parameter holds now, snapped to its range. */
     float plainValueOf (const juce::RangedAudioParameter& parameter)
     {
@@ -28,14 +40,7 @@ namespace
 //==============================================================================
 int FrequencyGraph::bandAt (juce::Point<float> p) const
 {
-    const auto c = coordinates();
-    std::array<HandleSpot, numBands> handles;
-    for (int i = 0; i < numBands; ++i)
-    {
-        const auto& b = curves.bands[(size_t) i];
-        handles[(size_t) i] = { c.handlePosition (b), b.used };
-    }
-    return nearestHandle (handles, p, bandActions.selection.primary);
+    return nearestHandle (handleSpots (coordinates(), curves), p, bandActions.selection.primary);
 }
 
 FrequencyGraph::PressTarget FrequencyGraph::pressTargetAt (juce::Point<float> p) const
@@ -440,14 +445,7 @@ void FrequencyGraph::updateRubberBand (juce::Point<float> from, juce::Point<floa
 {
     rubberBand = rectangleBetween (from, to);
 
-    const auto c = coordinates();
-    std::array<HandleSpot, numBands> handles;
-    for (int i = 0; i < numBands; ++i)
-    {
-        const auto& b = curves.bands[(size_t) i];
-        handles[(size_t) i] = { c.handlePosition (b), b.used };
-    }
-    const auto choice = rubberBandChoice (handles, rubberBand, rubberBandBase, bandActions.selection.primary);
+    const auto choice = rubberBandChoice (handleSpots (coordinates(), curves), rubberBand, rubberBandBase, bandActions.selection.primary);
     bandActions.selection.set (choice.bands, choice.primary);
     repaint();
 }
