@@ -40,7 +40,8 @@ FrequencyGraph::FrequencyGraph (VorantAudioProcessor& p, BandActions& actions)
 FrequencyGraph::~FrequencyGraph()
 {
     stopTimer();
-    linkedEdit.end();
+    // Closed in the middle of a gesture: the host's gestures end and a held solo is given back.
+    endDrag();
     bandActions.selection.onChange = nullptr;
     switchTap (processor.preTap, false);
     switchTap (processor.postTap, false);
@@ -114,6 +115,7 @@ void FrequencyGraph::setSketchMode (bool on)
     sketchMode = on;
     sketching = false;
     sketchPoints.clear();
+    hoverTarget = PressTarget::empty;
     setMouseCursor (on ? juce::MouseCursor::CrosshairCursor : juce::MouseCursor::NormalCursor);
     repaint();
 }

@@ -3,6 +3,7 @@
 #include "AnalyzerSettings.h"
 #include "audio/InstanceRegistry.h"
 #include "GraphCoordinates.h"
+#include "GraphInput.h"
 #include "GraphSpectrum.h"
 #include "LinkedEdit.h"
 #include "ResponseCurves.h"
@@ -38,6 +39,7 @@ class FrequencyGraph : public juce::Component,
 {
 public:
     static constexpr int timerIntervalMs = 33;
+    using PressTarget = vorant::PressTarget;
 
     FrequencyGraph (VorantAudioProcessor& processor, BandActions& bandActions);
     ~FrequencyGraph() override;
@@ -53,6 +55,13 @@ public:
     /** The graph's keys (selection, clipboard, delete, arrow nudges); the editor forwards
         every key it does not use itself. True when the key was used. */
     bool keyPressed (const juce::KeyPress& key) override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void resized() override;
     void timerCallback() override;
 
@@ -101,6 +110,27 @@ public:
     /** The SOLO banner's box as last painted (empty when not shown); the wheel over it
         changes the solo level. */
     juce::Rectangle<float> getSoloLevelArea() const noexcept { return soloLevelArea; }
+
+    //==============================================================================
+    // Pointer state, read by the painting and by tests.
+
+    /** The band whose handle is hit at p (the primary band counted 1 px nearer), or -1. */
+    int bandAt (juce::Point<float> p) const;
+    /** What a press at p would hit. */
+    PressTarget pressTargetAt (juce::Point<float> p) const;
+    /** The band a drag from p on this target would create. */
+    BandSettings bandToCreateAt (juce::Point<float> p, PressTarget target) const;
+
+    /** curve or spectrumPeak while a drag from the pointer would create a band, else empty. */
+    PressTarget getHoverTarget() const noexcept { return hoverTarget; }
+    const BandSettings& getHoverPreviewBand() const noexcept { return hoverPreviewBand; }
+    /** The preview band's response in dB on the frequency grid. */
+    const std::vector<float>& getHoverPreviewCurve() const noexcept { return hoverPreviewCurve; }
+    bool isRubberBanding() const noexcept { return rubberBanding; }
+    juce::Rectangle<float> getRubberBand() const noexcept { return rubberBand; }
+    bool isPanning() const noexcept { return panning; }
+    bool isSketching() const noexcept { return sketching; }
+    const std::vector<juce::Point<float>>& getSketchPoints() const noexcept { return sketchPoints; }
 
     //==============================================================================
     // menus and sketch
@@ -192,6 +222,34 @@ private:
     std::vector<juce::Point<float>> sketchPoints;
     bool rubberBanding = false;
     juce::Rectangle<float> rubberBand;
+    std::vector<int> rubberBandBase;
+
+    bool isOnSpectrumPeak (juce::Point<float> p) const;
+    const GraphSpectrum* shownEngine() const noexcept;
+    void updateHoverPreview (juce::Point<float> p);
+    void updateRubberBand (juce::Point<float> from, juce::Point<float> to);
+    void dragHandleTo (const juce::MouseEvent& e);
+    void endDrag();
+
+    PressTarget hoverTarget = PressTarget::empty;
+    juce::Point<float> lastMousePosition;
+    BandSettings hoverPreviewBand;
+    std::vector<float> hoverPreviewCurve;
+    bool dragStarted = false;
+    juce::Point<float> lastDragPoint, dragHandle;
+    /** 0 free, 1 frequency only, 2 gain only. */
+    int axisLock = 0;
+    bool altClickPending = false;
+    /** 0 none; on release 1 selects only the pressed band, 2 removes it from the selection. */
+    int clickAction = 0;
+    bool soloDrag = false;
+    int soloBandBeforeDrag = -1;
+    bool panning = false;
+    double panStartLow = zoomFloorHz, panStartHigh = zoomCeilingHz;
+    bool pendingCreate = false;
+    BandSettings pendingBand;
+    /** The dragged band was created by this drag, whose undo step is therefore recorded. */
+    bool createdByDrag = false;
     juce::Rectangle<float> soloLevelArea;
 
     /** Background, glow, aurora, grid, labels and piano keys: redrawn only when one of the

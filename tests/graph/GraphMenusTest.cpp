@@ -340,13 +340,17 @@ TEST_F (GraphMenusTest, ShownMenusHoldTheirLongestTextsInEverySkinAndLanguage)
     const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vorant-graph-menus");
     dir.createDirectory();
 
-    // The menu's own window: the one on the desktop besides the graph.
-    const auto menuWindow = [this]() -> juce::Component*
+    // The menu's own window: the one on the desktop besides the graph and whatever windows
+    // were there before (an earlier test's tooltip window, say).
+    std::set<juce::Component*> before;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        before.insert (juce::Desktop::getInstance().getComponent (i));
+    const auto menuWindow = [&before]() -> juce::Component*
     {
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
         {
             auto* c = juce::Desktop::getInstance().getComponent (i);
-            if (c != graph.get() && c->isShowing() && c->getWidth() > 0)
+            if (before.count (c) == 0 && c->isShowing() && c->getWidth() > 0)
                 return c;
         }
         return nullptr;
