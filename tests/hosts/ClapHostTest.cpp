@@ -6,6 +6,7 @@
 #include "VorantIdentity.h"
 #include "audio/DspCommon.h"
 #include "support/AllocationCounter.h"
+#include "support/ChildTrials.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <new>
 #include <random>
@@ -1255,6 +1257,287 @@ TEST_F (ClapHost, NonFiniteValuesFromTheHostNeverReachTheParameters)
         ASSERT_TRUE (plugin.params->get_value (plugin.plugin, info.id, &v));
         ASSERT_TRUE (std::isfinite (v) && v >= info.min_value && v <= info.max_value) << info.name;
     }
+}
+
+//==============================================================================
+// The torture: per trial a rate, a layout, the render mode, and three activation cycles (at
+// random rates) in which the audio thread processes random block sizes with bad input on the
+// main and sidechain ports and random parameter events (NaN, infinities and values far out of
+// range among them) while the main thread loads good, cut-off, bit-flipped and random states
+// and runs the message loop. The output is always finite, process() touches the heap not once,
+// every parameter stays finite and in range, and back at the defaults the input comes through.
+
+unsigned environmentNumber (const char* name, unsigned fallback)
+{
+    const char* text = std::getenv (name);
+    return text != nullptr && *text != 0 ? (unsigned) std::strtoul (text, nullptr, 10) : fallback;
+}
+
+enum class Feed { noise, nan, inf, denormal, square };
+
+void fillChannel (float* d, uint32_t n, Feed feed, std::mt19937& random)
+{
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        switch (feed)
+        {
+            case Feed::noise:    d[i] = noise (random); break;
+            case Feed::nan:      d[i] = i % 5 == 0 ? std::numeric_limits<float>::quiet_NaN() : noise (random); break;
+            case Feed::inf:      d[i] = i % 7 == 0 ? (i % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity() : noise (random); break;
+            case Feed::denormal: d[i] = std::numeric_limits<float>::denorm_min() * (float) (1 + i % 3); break;
+            case Feed::square:   d[i] = (i / 37) % 2 == 0 ? 1.0f : -1.0f; break;
+        }
+    }
+}
+
+// A value a host might send for `info`: mostly in range, sometimes not a number, infinite or
+// far outside the range.
+double hostValue (const clap_param_info& info, std::mt19937& random)
+{
+    switch (random() % 12)
+    {
+        case 0:  return std::numeric_limits<double>::quiet_NaN();
+        case 1:  return (random() % 2 == 0 ? 1.0 : -1.0) * std::numeric_limits<double>::infinity();
+        case 2:  return (random() % 2 == 0 ? 1.0 : -1.0) * 1.0e30;
+        default: return std::uniform_real_distribution<double> (info.min_value, info.max_value) (random);
+    }
+}
+
+void clapTortureTrial (unsigned seed, double& largestPeak)
+{
+    constexpr double rates[] { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 };
+    constexpr uint32_t blockSizes[] { 0, 1, 2, 3, 17, 64, 511, 512, 4096 };
+    constexpr uint32_t maxFrames = 4096;
+    std::mt19937 random (seed);
+
+    const bool mono = random() % 3 == 0;
+    const uint32_t channels = mono ? 1 : 2;
+    const uint32_t sidechain = random() % 3 == 0 ? 0 : channels;
+    const bool offline = seed % 2 == 0;
+    SCOPED_TRACE (::testing::Message() << "seed " << seed << ", " << channels << " channels, sidechain " << sidechain
+                                       << (offline ? ", offline" : ", real time"));
+    std::cout << "[ torture  ] CLAP seed " << seed << ", " << channels << " channels, sidechain " << sidechain
+              << (offline ? ", offline" : ", real time") << std::endl;
+
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    if (mono)
+        ASSERT_TRUE (plugin.configs->select (plugin.plugin, 1));
+    plugin.sidechainChannels = sidechain;
+
+    const auto* render = plugin.ext<clap_plugin_render> (clapExtRender);
+    ASSERT_NE (render, nullptr);
+    ASSERT_TRUE (render->set (plugin.plugin, offline ? clapRenderOffline : clapRenderRealtime));
+
+    std::vector<clap_param_info> infos (plugin.params->count (plugin.plugin));
+    for (uint32_t i = 0; i < infos.size(); ++i)
+        ASSERT_TRUE (plugin.params->get_info (plugin.plugin, i, &infos[i]));
+
+    // A state of random settings, saved before it is loaded again and again while processing.
+    ByteStreams saved;
+    {
+        EventList in, out;
+        for (int k = 0; k < 60; ++k)
+        {
+            const auto& info = infos[random() % infos.size()];
+            in.value (info.id, std::uniform_real_distribution<double> (info.min_value, info.max_value) (random));
+        }
+        for (int k = 0; k < 8; ++k)
+            in.value (idOf (bandId (1 + (int) (random() % numBands), "used")), 1.0);
+        plugin.params->flush (plugin.plugin, &in.input, &out.output);
+        ASSERT_TRUE (plugin.state->save (plugin.plugin, &saved.out));
+    }
+
+    const auto loadState = [&]
+    {
+        ByteStreams s;
+        s.bytes = saved.bytes;
+        switch (random() % 4)
+        {
+            case 0: // the whole chunk: taken
+                EXPECT_TRUE (plugin.state->load (plugin.plugin, &s.in));
+                break;
+            case 1: // cut off: refused
+                s.bytes.resize (random() % s.bytes.size());
+                EXPECT_FALSE (plugin.state->load (plugin.plugin, &s.in)) << "a chunk cut at " << s.bytes.size();
+                break;
+            case 2: // bit flips: taken or refused, as long as nothing breaks
+                for (int f = 0; f < 8; ++f)
+                    s.bytes[random() % s.bytes.size()] ^= (uint8_t) (1u << (random() % 8));
+                plugin.state->load (plugin.plugin, &s.in);
+                break;
+            default: // noise: refused
+                for (auto& b : s.bytes)
+                    b = (uint8_t) random();
+                EXPECT_FALSE (plugin.state->load (plugin.plugin, &s.in));
+                break;
+        }
+    };
+
+    long heapCalls = 0;
+
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        const double rate = rates[random() % std::size (rates)];
+        SCOPED_TRACE (::testing::Message() << "cycle " << cycle << ", " << rate << " Hz");
+        ASSERT_TRUE (plugin.activate (rate, maxFrames));
+
+        bool finite = true;
+        std::thread audio ([&, r = std::mt19937 (seed * 7919u + (unsigned) cycle)] () mutable {
+            onAudioThread = true;
+            std::vector<std::vector<float>> in (channels, std::vector<float> (maxFrames)), out = in,
+                                            side (std::max (1u, sidechain), std::vector<float> (maxFrames));
+            std::vector<float*> inPointers, outPointers, sidePointers;
+            for (auto& c : in) inPointers.push_back (c.data());
+            for (auto& c : out) outPointers.push_back (c.data());
+            for (auto& c : side) sidePointers.push_back (c.data());
+            EventList events, outEvents;
+            events.events.reserve (16);
+            outEvents.events.reserve (16);
+
+            // A quarter of a second of audio per cycle.
+            for (uint32_t done = 0; done < (uint32_t) (rate / 4);)
+            {
+                const auto n = blockSizes[r() % std::size (blockSizes)];
+                const auto feed = [&] { return r() % 4 == 0 ? (Feed) (1 + r() % 4) : Feed::noise; };
+                const auto mainFeed = feed(), sideFeed = feed();
+                for (auto& c : in) fillChannel (c.data(), n, mainFeed, r);
+                for (auto& c : side) fillChannel (c.data(), n, sideFeed, r);
+
+                events.events.clear();
+                outEvents.events.clear();
+                if (n > 0)
+                {
+                    std::vector<uint32_t> times (r() % 5);
+                    for (auto& t : times) t = r() % n;
+                    std::sort (times.begin(), times.end());
+                    for (auto t : times)
+                    {
+                        // A third of them switch a band on, so that many bands take part.
+                        if (r() % 3 == 0)
+                        {
+                            events.value (idOf (bandId (1 + (int) (r() % numBands), "used")), 1.0, t);
+                            continue;
+                        }
+                        const auto& info = infos[r() % infos.size()];
+                        events.value (info.id, hostValue (info, r), t);
+                    }
+                }
+
+                clap_audio_buffer audioIn[2] {};
+                audioIn[0].data32 = inPointers.data();
+                audioIn[0].channel_count = channels;
+                audioIn[1].data32 = sidePointers.data();
+                audioIn[1].channel_count = sidechain;
+                clap_audio_buffer audioOut {};
+                audioOut.data32 = outPointers.data();
+                audioOut.channel_count = channels;
+                clap_process p {};
+                p.steady_time = done;
+                p.frames_count = n;
+                p.audio_inputs = audioIn;
+                p.audio_inputs_count = sidechain > 0 ? 2 : 1;
+                p.audio_outputs = &audioOut;
+                p.audio_outputs_count = 1;
+                p.in_events = &events.input;
+                p.out_events = &outEvents.output;
+
+                {
+                    const vorant::test::AllocationCounter counter;
+                    plugin.plugin->process (plugin.plugin, &p);
+                    heapCalls += counter.count();
+                }
+
+                for (auto& c : out)
+                    for (uint32_t i = 0; i < n; ++i)
+                    {
+                        finite &= std::isfinite (c[i]);
+                        largestPeak = std::max (largestPeak, (double) std::abs (c[i]));
+                    }
+
+                done += std::max (n, 1u);
+            }
+        });
+
+        // The main thread meanwhile: state loads between turns of the message loop.
+        for (int k = 0; k < 12; ++k)
+        {
+            loadState();
+            plugin.pumpOnce();
+        }
+
+        audio.join();
+        EXPECT_TRUE (finite) << "non-finite output";
+        plugin.deactivate();
+        plugin.pumpTurns (2);
+    }
+
+    EXPECT_EQ (heapCalls, 0) << "heap calls inside process";
+    EXPECT_FALSE (plugin.testHost.mainThreadViolation);
+
+    for (auto& info : infos)
+    {
+        double v = std::nan ("");
+        ASSERT_TRUE (plugin.params->get_value (plugin.plugin, info.id, &v));
+        ASSERT_TRUE (std::isfinite (v) && v >= info.min_value && v <= info.max_value) << info.name << " " << v;
+    }
+
+    // Back at the defaults with clean noise, the input comes through at the reported latency.
+    {
+        EventList in, out;
+        for (auto& info : infos)
+            in.value (info.id, info.default_value);
+        plugin.params->flush (plugin.plugin, &in.input, &out.output);
+    }
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    const auto latency = plugin.latency->get (plugin.plugin);
+    EXPECT_TRUE (plugin.pumpUntil ([&] {
+        std::vector<std::vector<float>> noise (channels, std::vector<float> (8 * 512));
+        for (auto& c : noise)
+            fillChannel (c.data(), (uint32_t) c.size(), Feed::noise, random);
+        const auto out = plugin.process (noise, 512);
+        for (uint32_t c = 0; c < channels; ++c)
+            for (size_t i = 4 * 512; i < out[c].size(); ++i)
+                if (i < latency || std::abs (out[c][i] - noise[c][i - latency]) > 1.0e-4f)
+                    return false;
+        return true;
+    })) << "the input does not come through at the defaults";
+}
+
+TEST_F (ClapHost, TortureTrialsKeepTheOutputFiniteTheHeapUntouchedAndTheParametersInRange)
+{
+    // Each trial runs in a child process of its own, so a trial that crashes or hangs is
+    // counted and named by its seed, and the others still run. VORANT_TORTURE_TRIALS,
+    // VORANT_TORTURE_SEED and VORANT_TORTURE_JOBS choose how many, from which and how many
+    // at once.
+    if (const auto trial = vorant::test::childTrial ("VORANT_CLAP_TORTURE_CHILD"); trial >= 0)
+    {
+        double peak = 0.0;
+        clapTortureTrial ((unsigned) trial, peak);
+        std::cout << "torture-peak=" << peak << std::endl;
+        return;
+    }
+
+    const unsigned trials = environmentNumber ("VORANT_TORTURE_TRIALS", 8);
+    const unsigned firstSeed = environmentNumber ("VORANT_TORTURE_SEED", 1);
+    double largestPeak = 0.0;
+    int failed = 0;
+
+    vorant::test::runTrialsInChildren ("VORANT_CLAP_TORTURE_CHILD", firstSeed, trials, environmentNumber ("VORANT_TORTURE_JOBS", 2),
+                                       [&] (unsigned seed, const vorant::test::ChildOutcome& outcome)
+    {
+        std::cout << "[ torture  ] CLAP seed " << seed << ": " << outcome.describe() << std::endl;
+        EXPECT_TRUE (outcome.passed()) << "seed " << seed << " " << outcome.describe()
+                                       << " (repeat it with VORANT_TORTURE_SEED=" << seed << " VORANT_TORTURE_TRIALS=1):\n"
+                                       << outcome.output;
+        failed += outcome.passed() ? 0 : 1;
+        largestPeak = std::max (largestPeak, outcome.number ("torture-peak"));
+    });
+
+    std::cout << "[ torture  ] CLAP: " << trials << " trials from seed " << firstSeed << ", " << failed
+              << " failed, largest peak " << 20.0 * std::log10 (std::max (largestPeak, 1.0e-30)) << " dBFS" << std::endl;
 }
 
 } // namespace
