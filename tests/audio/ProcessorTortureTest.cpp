@@ -53,7 +53,6 @@ void fill (juce::AudioBuffer<float>& buffer, Feed feed, std::mt19937& random, in
     phase += buffer.getNumSamples();
 }
 
-
 // One trial: a rate, random block sizes per call, random values for random parameters (all of
 // them over a trial, every mode and switch among them), bad input on main and sidechain. Every
 // output sample is finite and processing touches the heap not once; then, back at the defaults

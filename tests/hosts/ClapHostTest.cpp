@@ -114,19 +114,24 @@ struct TestHost
     clap_host host {};
     std::thread::id mainThread = std::this_thread::get_id();
 
-    bool restartRequested = false;
-    bool callbackRequested = false;
-    int flushRequests = 0;
+    // The three requests are thread-safe calls: the plug-in may make them from any thread.
+    std::atomic<bool> restartRequested { false };
+    std::atomic<bool> callbackRequested { false };
+    std::atomic<int> flushRequests { 0 };
     int latencyChanges = 0;
     int valueRescans = 0;
     std::set<int> fds;
     std::map<clap_id, uint32_t> timers;
     clap_id nextTimer = 1;
-    bool mainThreadViolation = false;
+    std::atomic<bool> mainThreadViolation { false }; // set from whichever thread made the call
     bool offerFdSupport = true;
     bool offerTimerSupport = true;
 
-    void checkMainThread() { mainThreadViolation |= std::this_thread::get_id() != mainThread; }
+    void checkMainThread()
+    {
+        if (std::this_thread::get_id() != mainThread)
+            mainThreadViolation = true;
+    }
 
     const clap_host_params params {
         [] (const clap_host* h, uint32_t flags) { of (h).checkMainThread(); if ((flags & clapParamRescanValues) != 0) ++of (h).valueRescans; },
@@ -346,7 +351,7 @@ public:
             for (auto& t : std::map<clap_id, uint32_t> (testHost.timers))
                 timer->on_timer (plugin, t.first);
 
-        if (std::exchange (testHost.callbackRequested, false))
+        if (testHost.callbackRequested.exchange (false))
             plugin->on_main_thread (plugin);
     }
 
@@ -400,40 +405,51 @@ public:
                 for (auto& s : side)
                     sc.push_back (s.data());
 
-                clap_audio_buffer audioIn[2] {};
-                audioIn[0].data32 = in.data();
-                audioIn[0].channel_count = channels;
-                audioIn[1].data32 = sc.data();
-                audioIn[1].channel_count = sidechainChannels;
-                clap_audio_buffer audioOut {};
-                audioOut.data32 = out.data();
-                audioOut.channel_count = channels;
-
                 EventList none;
                 EventList discard;
-                clap_process p {};
-                p.steady_time = pos;
-                p.frames_count = n;
-                p.audio_inputs = audioIn;
-                p.audio_inputs_count = sidechainChannels > 0 ? 2 : 1;
-                p.audio_outputs = &audioOut;
-                p.audio_outputs_count = 1;
-                p.in_events = pos == 0 && events != nullptr ? &events->input : &none.input;
-                p.out_events = outEvents != nullptr ? &outEvents->output : &discard.output;
-                if (countProcessAllocations)
-                {
-                    const vorant::test::AllocationCounter counter;
-                    lastStatus = plugin->process (plugin, &p);
-                    heapCallsInProcess += counter.count();
-                }
-                else
-                {
-                    lastStatus = plugin->process (plugin, &p);
-                }
+                processOnce (in.data(), sc.data(), out.data(), channels, n, pos,
+                             pos == 0 && events != nullptr ? &events->input : &none.input,
+                             outEvents != nullptr ? &outEvents->output : &discard.output);
             }
         });
 
         return inPlace ? work : outputs;
+    }
+
+    // One process() call on the calling thread, which must be the audio thread: `n` frames of
+    // `channels` main channels and the sidechain's (when connected) into `out`.
+    void processOnce (float** in, float** sidechain, float** out, uint32_t channels, uint32_t n, int64_t time,
+                      const clap_input_events* events, const clap_output_events* outEvents)
+    {
+        clap_audio_buffer audioIn[2] {};
+        audioIn[0].data32 = in;
+        audioIn[0].channel_count = channels;
+        audioIn[1].data32 = sidechain;
+        audioIn[1].channel_count = sidechainChannels;
+        clap_audio_buffer audioOut {};
+        audioOut.data32 = out;
+        audioOut.channel_count = channels;
+
+        clap_process p {};
+        p.steady_time = time;
+        p.frames_count = n;
+        p.audio_inputs = audioIn;
+        p.audio_inputs_count = sidechainChannels > 0 ? 2 : 1;
+        p.audio_outputs = &audioOut;
+        p.audio_outputs_count = 1;
+        p.in_events = events;
+        p.out_events = outEvents;
+
+        if (countProcessAllocations)
+        {
+            const vorant::test::AllocationCounter counter;
+            lastStatus = plugin->process (plugin, &p);
+            heapCallsInProcess += counter.count();
+        }
+        else
+        {
+            lastStatus = plugin->process (plugin, &p);
+        }
     }
 
     double value (const std::string& identifier) const
@@ -1075,7 +1091,7 @@ TEST_F (ClapClientEdits, AudioThreadEditsLeaveWithTheSameBlock)
     const auto values = out.ofType (clapEventParamValue);
     ASSERT_FALSE (values.empty());
     EXPECT_EQ (reinterpret_cast<const clap_event_param_value*> (values.back())->param_id, idOf ("peak"));
-    EXPECT_EQ (plugin.testHost.flushRequests, 0) << "no flush requests from inside process()";
+    EXPECT_EQ (plugin.testHost.flushRequests.load(), 0) << "no flush requests from inside process()";
 }
 
 TEST_F (ClapClientEdits, ProcessAllocatesNothingWithEventsInAndOut)
@@ -1106,7 +1122,7 @@ TEST_F (ClapClientEdits, LatencyChangeWhileActiveAsksForARestartOnce)
     ASSERT_TRUE (plugin.activate (48000.0, 256));
     plugin.set ({ { "poke", 1.0 } });
 
-    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.restartRequested; }));
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.restartRequested.load(); }));
     EXPECT_EQ (plugin.testHost.latencyChanges, 0) << "latency changed() is only allowed while deactivated";
 
     plugin.deactivate();
@@ -1134,7 +1150,7 @@ TEST_F (ClapHost, LatencyChangeBringsARestartWhateverTheHostOffers)
         const auto input = sine (2, 256, 440.0, 48000.0, 0.1f);
         EXPECT_TRUE (plugin.pumpUntil ([&] {
             plugin.process (input, 256); // a host keeps processing until it restarts the plug-in
-            return plugin.testHost.restartRequested;
+            return plugin.testHost.restartRequested.load();
         }));
         EXPECT_EQ (plugin.testHost.latencyChanges, 0);
 
@@ -1316,12 +1332,16 @@ void clapTortureTrial (unsigned seed, double& largestPeak)
     const uint32_t channels = mono ? 1 : 2;
     const uint32_t sidechain = random() % 3 == 0 ? 0 : channels;
     const bool offline = seed % 2 == 0;
-    SCOPED_TRACE (::testing::Message() << "seed " << seed << ", " << channels << " channels, sidechain " << sidechain
-                                       << (offline ? ", offline" : ", real time"));
-    std::cout << "[ torture  ] CLAP seed " << seed << ", " << channels << " channels, sidechain " << sidechain
-              << (offline ? ", offline" : ", real time") << std::endl;
+    // The host offers fds and timers, timers only, or neither for the plug-in's message loop.
+    const auto offers = random() % 3;
+    const auto description = (::testing::Message() << "seed " << seed << ", " << channels << " channels, sidechain "
+                                                    << sidechain << (offline ? ", offline" : ", real time") << ", host offers "
+                                                    << (offers == 0 ? "fds and timers" : offers == 1 ? "timers" : "neither"))
+                                 .GetString();
+    SCOPED_TRACE (description);
+    std::cout << "[ torture  ] CLAP " << description << std::endl;
 
-    Instance plugin;
+    Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, offers == 0, offers != 2);
     ASSERT_TRUE (plugin.ready);
     if (mono)
         ASSERT_TRUE (plugin.configs->select (plugin.plugin, 1));
@@ -1376,7 +1396,7 @@ void clapTortureTrial (unsigned seed, double& largestPeak)
         }
     };
 
-    long heapCalls = 0;
+    plugin.countProcessAllocations = true;
 
     for (int cycle = 0; cycle < 3; ++cycle)
     {
@@ -1426,29 +1446,8 @@ void clapTortureTrial (unsigned seed, double& largestPeak)
                     }
                 }
 
-                clap_audio_buffer audioIn[2] {};
-                audioIn[0].data32 = inPointers.data();
-                audioIn[0].channel_count = channels;
-                audioIn[1].data32 = sidePointers.data();
-                audioIn[1].channel_count = sidechain;
-                clap_audio_buffer audioOut {};
-                audioOut.data32 = outPointers.data();
-                audioOut.channel_count = channels;
-                clap_process p {};
-                p.steady_time = done;
-                p.frames_count = n;
-                p.audio_inputs = audioIn;
-                p.audio_inputs_count = sidechain > 0 ? 2 : 1;
-                p.audio_outputs = &audioOut;
-                p.audio_outputs_count = 1;
-                p.in_events = &events.input;
-                p.out_events = &outEvents.output;
-
-                {
-                    const vorant::test::AllocationCounter counter;
-                    plugin.plugin->process (plugin.plugin, &p);
-                    heapCalls += counter.count();
-                }
+                plugin.processOnce (inPointers.data(), sidePointers.data(), outPointers.data(), channels, n, done,
+                                    &events.input, &outEvents.output);
 
                 for (auto& c : out)
                     for (uint32_t i = 0; i < n; ++i)
@@ -1474,7 +1473,6 @@ void clapTortureTrial (unsigned seed, double& largestPeak)
         plugin.pumpTurns (2);
     }
 
-    EXPECT_EQ (heapCalls, 0) << "heap calls inside process";
     EXPECT_FALSE (plugin.testHost.mainThreadViolation);
 
     for (auto& info : infos)
@@ -1504,6 +1502,7 @@ void clapTortureTrial (unsigned seed, double& largestPeak)
                     return false;
         return true;
     })) << "the input does not come through at the defaults";
+    EXPECT_EQ (plugin.heapCallsInProcess, 0) << "heap calls inside process";
 }
 
 TEST_F (ClapHost, TortureTrialsKeepTheOutputFiniteTheHeapUntouchedAndTheParametersInRange)

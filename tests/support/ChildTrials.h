@@ -112,7 +112,8 @@ namespace detail
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_adddup2 (&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2 (&actions, fds[1], STDERR_FILENO);
-        const int failed = ::posix_spawn (&child.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        // The running program's own image, even when its file has been rebuilt since it started.
+        const int failed = ::posix_spawn (&child.pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy (&actions);
         ::close (fds[1]);
 
