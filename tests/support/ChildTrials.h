@@ -31,9 +31,10 @@ struct ChildOutcome
     int exitCode = -1;
     int signal = 0;      // the signal that ended it, 0 if none
     bool hung = false;   // still running at the deadline, and killed
+    bool ran = false;    // the test it was started for ran to its end and passed
     std::string output;  // its standard output and error, interleaved
 
-    bool passed() const { return exited && exitCode == 0; }
+    bool passed() const { return exited && exitCode == 0 && ran; }
 
     std::string describe() const
     {
@@ -45,6 +46,8 @@ struct ChildOutcome
             return "crashed: " + std::string (strsignal (signal));
         if (exitCode != 0)
             return "failed (exit code " + std::to_string (exitCode) + ")";
+        if (! ran)
+            return "ended without running the trial";
         return "passed";
     }
 
@@ -92,10 +95,12 @@ namespace detail
         if (program.empty() || ::pipe2 (fds, O_CLOEXEC) != 0)
             return child;
 
+        // Without the test framework's own variables: sharding would leave the child nothing to
+        // run, and an output file would be overwritten by each child.
         const std::string prefix = std::string (variable) + "=";
         std::vector<std::string> environment;
         for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp (*e, prefix.c_str(), prefix.size()) != 0)
+            if (std::strncmp (*e, prefix.c_str(), prefix.size()) != 0 && std::strncmp (*e, "GTEST_", 6) != 0)
                 environment.emplace_back (*e);
         environment.push_back (prefix + std::to_string (trial));
 
@@ -129,7 +134,7 @@ namespace detail
         return child;
     }
 
-    inline void finish (RunningChild& child)
+    inline void finish (RunningChild& child, const std::string& testName)
     {
         ::close (child.readEnd);
         child.readEnd = -1;
@@ -148,6 +153,8 @@ namespace detail
         {
             child.outcome.signal = WTERMSIG (status);
         }
+
+        child.outcome.ran = child.outcome.output.find ("[       OK ] " + testName) != std::string::npos;
     }
 } // namespace detail
 
@@ -218,7 +225,7 @@ inline void runTrialsInChildren (const char* variable, unsigned first, unsigned 
 
             if (ended)
             {
-                detail::finish (c);
+                detail::finish (c, testName);
                 outcomes[c.trial - first] = std::move (c.outcome);
                 polled.erase (polled.begin() + (long) i);
                 running.erase (running.begin() + (long) i);
