@@ -6,6 +6,7 @@
 #include "VorantIdentity.h"
 #include "audio/DspCommon.h"
 #include "support/AllocationCounter.h"
+#include "support/ChildTrials.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <new>
 #include <random>
@@ -112,19 +114,24 @@ struct TestHost
     clap_host host {};
     std::thread::id mainThread = std::this_thread::get_id();
 
-    bool restartRequested = false;
-    bool callbackRequested = false;
-    int flushRequests = 0;
+    // The three requests are thread-safe calls: the plug-in may make them from any thread.
+    std::atomic<bool> restartRequested { false };
+    std::atomic<bool> callbackRequested { false };
+    std::atomic<int> flushRequests { 0 };
     int latencyChanges = 0;
     int valueRescans = 0;
     std::set<int> fds;
     std::map<clap_id, uint32_t> timers;
     clap_id nextTimer = 1;
-    bool mainThreadViolation = false;
+    std::atomic<bool> mainThreadViolation { false }; // set from whichever thread made the call
     bool offerFdSupport = true;
     bool offerTimerSupport = true;
 
-    void checkMainThread() { mainThreadViolation |= std::this_thread::get_id() != mainThread; }
+    void checkMainThread()
+    {
+        if (std::this_thread::get_id() != mainThread)
+            mainThreadViolation = true;
+    }
 
     const clap_host_params params {
         [] (const clap_host* h, uint32_t flags) { of (h).checkMainThread(); if ((flags & clapParamRescanValues) != 0) ++of (h).valueRescans; },
@@ -344,7 +351,7 @@ public:
             for (auto& t : std::map<clap_id, uint32_t> (testHost.timers))
                 timer->on_timer (plugin, t.first);
 
-        if (std::exchange (testHost.callbackRequested, false))
+        if (testHost.callbackRequested.exchange (false))
             plugin->on_main_thread (plugin);
     }
 
@@ -398,40 +405,51 @@ public:
                 for (auto& s : side)
                     sc.push_back (s.data());
 
-                clap_audio_buffer audioIn[2] {};
-                audioIn[0].data32 = in.data();
-                audioIn[0].channel_count = channels;
-                audioIn[1].data32 = sc.data();
-                audioIn[1].channel_count = sidechainChannels;
-                clap_audio_buffer audioOut {};
-                audioOut.data32 = out.data();
-                audioOut.channel_count = channels;
-
                 EventList none;
                 EventList discard;
-                clap_process p {};
-                p.steady_time = pos;
-                p.frames_count = n;
-                p.audio_inputs = audioIn;
-                p.audio_inputs_count = sidechainChannels > 0 ? 2 : 1;
-                p.audio_outputs = &audioOut;
-                p.audio_outputs_count = 1;
-                p.in_events = pos == 0 && events != nullptr ? &events->input : &none.input;
-                p.out_events = outEvents != nullptr ? &outEvents->output : &discard.output;
-                if (countProcessAllocations)
-                {
-                    const vorant::test::AllocationCounter counter;
-                    lastStatus = plugin->process (plugin, &p);
-                    heapCallsInProcess += counter.count();
-                }
-                else
-                {
-                    lastStatus = plugin->process (plugin, &p);
-                }
+                processOnce (in.data(), sc.data(), out.data(), channels, n, pos,
+                             pos == 0 && events != nullptr ? &events->input : &none.input,
+                             outEvents != nullptr ? &outEvents->output : &discard.output);
             }
         });
 
         return inPlace ? work : outputs;
+    }
+
+    // One process() call on the calling thread, which must be the audio thread: `n` frames of
+    // `channels` main channels and the sidechain's (when connected) into `out`.
+    void processOnce (float** in, float** sidechain, float** out, uint32_t channels, uint32_t n, int64_t time,
+                      const clap_input_events* events, const clap_output_events* outEvents)
+    {
+        clap_audio_buffer audioIn[2] {};
+        audioIn[0].data32 = in;
+        audioIn[0].channel_count = channels;
+        audioIn[1].data32 = sidechain;
+        audioIn[1].channel_count = sidechainChannels;
+        clap_audio_buffer audioOut {};
+        audioOut.data32 = out;
+        audioOut.channel_count = channels;
+
+        clap_process p {};
+        p.steady_time = time;
+        p.frames_count = n;
+        p.audio_inputs = audioIn;
+        p.audio_inputs_count = sidechainChannels > 0 ? 2 : 1;
+        p.audio_outputs = &audioOut;
+        p.audio_outputs_count = 1;
+        p.in_events = events;
+        p.out_events = outEvents;
+
+        if (countProcessAllocations)
+        {
+            const vorant::test::AllocationCounter counter;
+            lastStatus = plugin->process (plugin, &p);
+            heapCallsInProcess += counter.count();
+        }
+        else
+        {
+            lastStatus = plugin->process (plugin, &p);
+        }
     }
 
     double value (const std::string& identifier) const
@@ -1073,7 +1091,7 @@ TEST_F (ClapClientEdits, AudioThreadEditsLeaveWithTheSameBlock)
     const auto values = out.ofType (clapEventParamValue);
     ASSERT_FALSE (values.empty());
     EXPECT_EQ (reinterpret_cast<const clap_event_param_value*> (values.back())->param_id, idOf ("peak"));
-    EXPECT_EQ (plugin.testHost.flushRequests, 0) << "no flush requests from inside process()";
+    EXPECT_EQ (plugin.testHost.flushRequests.load(), 0) << "no flush requests from inside process()";
 }
 
 TEST_F (ClapClientEdits, ProcessAllocatesNothingWithEventsInAndOut)
@@ -1104,7 +1122,7 @@ TEST_F (ClapClientEdits, LatencyChangeWhileActiveAsksForARestartOnce)
     ASSERT_TRUE (plugin.activate (48000.0, 256));
     plugin.set ({ { "poke", 1.0 } });
 
-    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.restartRequested; }));
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.restartRequested.load(); }));
     EXPECT_EQ (plugin.testHost.latencyChanges, 0) << "latency changed() is only allowed while deactivated";
 
     plugin.deactivate();
@@ -1132,7 +1150,7 @@ TEST_F (ClapHost, LatencyChangeBringsARestartWhateverTheHostOffers)
         const auto input = sine (2, 256, 440.0, 48000.0, 0.1f);
         EXPECT_TRUE (plugin.pumpUntil ([&] {
             plugin.process (input, 256); // a host keeps processing until it restarts the plug-in
-            return plugin.testHost.restartRequested;
+            return plugin.testHost.restartRequested.load();
         }));
         EXPECT_EQ (plugin.testHost.latencyChanges, 0);
 
@@ -1255,6 +1273,270 @@ TEST_F (ClapHost, NonFiniteValuesFromTheHostNeverReachTheParameters)
         ASSERT_TRUE (plugin.params->get_value (plugin.plugin, info.id, &v));
         ASSERT_TRUE (std::isfinite (v) && v >= info.min_value && v <= info.max_value) << info.name;
     }
+}
+
+//==============================================================================
+// The torture: per trial a rate, a layout, the render mode, and three activation cycles (at
+// random rates) in which the audio thread processes random block sizes with bad input on the
+// main and sidechain ports and random parameter events (NaN, infinities and values far out of
+// range among them) while the main thread loads good, cut-off, bit-flipped and random states
+// and runs the message loop. The output is always finite, process() touches the heap not once,
+// every parameter stays finite and in range, and back at the defaults the input comes through.
+
+unsigned environmentNumber (const char* name, unsigned fallback)
+{
+    const char* text = std::getenv (name);
+    return text != nullptr && *text != 0 ? (unsigned) std::strtoul (text, nullptr, 10) : fallback;
+}
+
+enum class Feed { noise, nan, inf, denormal, square };
+
+void fillChannel (float* d, uint32_t n, Feed feed, std::mt19937& random)
+{
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        switch (feed)
+        {
+            case Feed::noise:    d[i] = noise (random); break;
+            case Feed::nan:      d[i] = i % 5 == 0 ? std::numeric_limits<float>::quiet_NaN() : noise (random); break;
+            case Feed::inf:      d[i] = i % 7 == 0 ? (i % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity() : noise (random); break;
+            case Feed::denormal: d[i] = std::numeric_limits<float>::denorm_min() * (float) (1 + i % 3); break;
+            case Feed::square:   d[i] = (i / 37) % 2 == 0 ? 1.0f : -1.0f; break;
+        }
+    }
+}
+
+// A value a host might send for `info`: mostly in range, sometimes not a number, infinite or
+// far outside the range.
+double hostValue (const clap_param_info& info, std::mt19937& random)
+{
+    switch (random() % 12)
+    {
+        case 0:  return std::numeric_limits<double>::quiet_NaN();
+        case 1:  return (random() % 2 == 0 ? 1.0 : -1.0) * std::numeric_limits<double>::infinity();
+        case 2:  return (random() % 2 == 0 ? 1.0 : -1.0) * 1.0e30;
+        default: return std::uniform_real_distribution<double> (info.min_value, info.max_value) (random);
+    }
+}
+
+void clapTortureTrial (unsigned seed, double& largestPeak)
+{
+    constexpr double rates[] { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 };
+    constexpr uint32_t blockSizes[] { 0, 1, 2, 3, 17, 64, 511, 512, 4096 };
+    constexpr uint32_t maxFrames = 4096;
+    std::mt19937 random (seed);
+
+    const bool mono = random() % 3 == 0;
+    const uint32_t channels = mono ? 1 : 2;
+    const uint32_t sidechain = random() % 3 == 0 ? 0 : channels;
+    const bool offline = seed % 2 == 0;
+    // The host offers fds and timers, timers only, or neither for the plug-in's message loop.
+    const auto offers = random() % 3;
+    const auto description = (::testing::Message() << "seed " << seed << ", " << channels << " channels, sidechain "
+                                                    << sidechain << (offline ? ", offline" : ", real time") << ", host offers "
+                                                    << (offers == 0 ? "fds and timers" : offers == 1 ? "timers" : "neither"))
+                                 .GetString();
+    SCOPED_TRACE (description);
+    std::cout << "[ torture  ] CLAP " << description << std::endl;
+
+    Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, offers == 0, offers != 2);
+    ASSERT_TRUE (plugin.ready);
+    if (mono)
+        ASSERT_TRUE (plugin.configs->select (plugin.plugin, 1));
+    plugin.sidechainChannels = sidechain;
+
+    const auto* render = plugin.ext<clap_plugin_render> (clapExtRender);
+    ASSERT_NE (render, nullptr);
+    ASSERT_TRUE (render->set (plugin.plugin, offline ? clapRenderOffline : clapRenderRealtime));
+
+    std::vector<clap_param_info> infos (plugin.params->count (plugin.plugin));
+    for (uint32_t i = 0; i < infos.size(); ++i)
+        ASSERT_TRUE (plugin.params->get_info (plugin.plugin, i, &infos[i]));
+
+    // A state of random settings, saved before it is loaded again and again while processing.
+    ByteStreams saved;
+    {
+        EventList in, out;
+        for (int k = 0; k < 60; ++k)
+        {
+            const auto& info = infos[random() % infos.size()];
+            in.value (info.id, std::uniform_real_distribution<double> (info.min_value, info.max_value) (random));
+        }
+        for (int k = 0; k < 8; ++k)
+            in.value (idOf (bandId (1 + (int) (random() % numBands), "used")), 1.0);
+        plugin.params->flush (plugin.plugin, &in.input, &out.output);
+        ASSERT_TRUE (plugin.state->save (plugin.plugin, &saved.out));
+    }
+
+    const auto loadState = [&]
+    {
+        ByteStreams s;
+        s.bytes = saved.bytes;
+        switch (random() % 4)
+        {
+            case 0: // the whole chunk: taken
+                EXPECT_TRUE (plugin.state->load (plugin.plugin, &s.in));
+                break;
+            case 1: // cut off: refused
+                s.bytes.resize (random() % s.bytes.size());
+                EXPECT_FALSE (plugin.state->load (plugin.plugin, &s.in)) << "a chunk cut at " << s.bytes.size();
+                break;
+            case 2: // bit flips: taken or refused, as long as nothing breaks
+                for (int f = 0; f < 8; ++f)
+                    s.bytes[random() % s.bytes.size()] ^= (uint8_t) (1u << (random() % 8));
+                plugin.state->load (plugin.plugin, &s.in);
+                break;
+            default: // noise: refused
+                for (auto& b : s.bytes)
+                    b = (uint8_t) random();
+                EXPECT_FALSE (plugin.state->load (plugin.plugin, &s.in));
+                break;
+        }
+    };
+
+    plugin.countProcessAllocations = true;
+
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        const double rate = rates[random() % std::size (rates)];
+        SCOPED_TRACE (::testing::Message() << "cycle " << cycle << ", " << rate << " Hz");
+        ASSERT_TRUE (plugin.activate (rate, maxFrames));
+
+        bool finite = true;
+        std::thread audio ([&, r = std::mt19937 (seed * 7919u + (unsigned) cycle)] () mutable {
+            onAudioThread = true;
+            std::vector<std::vector<float>> in (channels, std::vector<float> (maxFrames)), out = in,
+                                            side (std::max (1u, sidechain), std::vector<float> (maxFrames));
+            std::vector<float*> inPointers, outPointers, sidePointers;
+            for (auto& c : in) inPointers.push_back (c.data());
+            for (auto& c : out) outPointers.push_back (c.data());
+            for (auto& c : side) sidePointers.push_back (c.data());
+            EventList events, outEvents;
+            events.events.reserve (16);
+            outEvents.events.reserve (16);
+
+            // A quarter of a second of audio per cycle.
+            for (uint32_t done = 0; done < (uint32_t) (rate / 4);)
+            {
+                const auto n = blockSizes[r() % std::size (blockSizes)];
+                const auto feed = [&] { return r() % 4 == 0 ? (Feed) (1 + r() % 4) : Feed::noise; };
+                const auto mainFeed = feed(), sideFeed = feed();
+                for (auto& c : in) fillChannel (c.data(), n, mainFeed, r);
+                for (auto& c : side) fillChannel (c.data(), n, sideFeed, r);
+
+                events.events.clear();
+                outEvents.events.clear();
+                if (n > 0)
+                {
+                    std::vector<uint32_t> times (r() % 5);
+                    for (auto& t : times) t = r() % n;
+                    std::sort (times.begin(), times.end());
+                    for (auto t : times)
+                    {
+                        // A third of them switch a band on, so that many bands take part.
+                        if (r() % 3 == 0)
+                        {
+                            events.value (idOf (bandId (1 + (int) (r() % numBands), "used")), 1.0, t);
+                            continue;
+                        }
+                        const auto& info = infos[r() % infos.size()];
+                        events.value (info.id, hostValue (info, r), t);
+                    }
+                }
+
+                plugin.processOnce (inPointers.data(), sidePointers.data(), outPointers.data(), channels, n, done,
+                                    &events.input, &outEvents.output);
+
+                for (auto& c : out)
+                    for (uint32_t i = 0; i < n; ++i)
+                    {
+                        finite &= std::isfinite (c[i]);
+                        largestPeak = std::max (largestPeak, (double) std::abs (c[i]));
+                    }
+
+                done += std::max (n, 1u);
+            }
+        });
+
+        // The main thread meanwhile: state loads between turns of the message loop.
+        for (int k = 0; k < 12; ++k)
+        {
+            loadState();
+            plugin.pumpOnce();
+        }
+
+        audio.join();
+        EXPECT_TRUE (finite) << "non-finite output";
+        plugin.deactivate();
+        plugin.pumpTurns (2);
+    }
+
+    EXPECT_FALSE (plugin.testHost.mainThreadViolation);
+
+    for (auto& info : infos)
+    {
+        double v = std::nan ("");
+        ASSERT_TRUE (plugin.params->get_value (plugin.plugin, info.id, &v));
+        ASSERT_TRUE (std::isfinite (v) && v >= info.min_value && v <= info.max_value) << info.name << " " << v;
+    }
+
+    // Back at the defaults with clean noise, the input comes through at the reported latency.
+    {
+        EventList in, out;
+        for (auto& info : infos)
+            in.value (info.id, info.default_value);
+        plugin.params->flush (plugin.plugin, &in.input, &out.output);
+    }
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    const auto latency = plugin.latency->get (plugin.plugin);
+    EXPECT_TRUE (plugin.pumpUntil ([&] {
+        std::vector<std::vector<float>> noise (channels, std::vector<float> (8 * 512));
+        for (auto& c : noise)
+            fillChannel (c.data(), (uint32_t) c.size(), Feed::noise, random);
+        const auto out = plugin.process (noise, 512);
+        for (uint32_t c = 0; c < channels; ++c)
+            for (size_t i = 4 * 512; i < out[c].size(); ++i)
+                if (i < latency || std::abs (out[c][i] - noise[c][i - latency]) > 1.0e-4f)
+                    return false;
+        return true;
+    })) << "the input does not come through at the defaults";
+    EXPECT_EQ (plugin.heapCallsInProcess, 0) << "heap calls inside process";
+}
+
+TEST_F (ClapHost, TortureTrialsKeepTheOutputFiniteTheHeapUntouchedAndTheParametersInRange)
+{
+    // Each trial runs in a child process of its own, so a trial that crashes or hangs is
+    // counted and named by its seed, and the others still run. VORANT_TORTURE_TRIALS,
+    // VORANT_TORTURE_SEED and VORANT_TORTURE_JOBS choose how many, from which and how many
+    // at once.
+    if (const auto trial = vorant::test::childTrial ("VORANT_CLAP_TORTURE_CHILD"); trial >= 0)
+    {
+        double peak = 0.0;
+        clapTortureTrial ((unsigned) trial, peak);
+        std::cout << "torture-peak=" << peak << std::endl;
+        return;
+    }
+
+    const unsigned trials = environmentNumber ("VORANT_TORTURE_TRIALS", 8);
+    const unsigned firstSeed = environmentNumber ("VORANT_TORTURE_SEED", 1);
+    double largestPeak = 0.0;
+    int failed = 0;
+
+    vorant::test::runTrialsInChildren ("VORANT_CLAP_TORTURE_CHILD", firstSeed, trials, environmentNumber ("VORANT_TORTURE_JOBS", 2),
+                                       [&] (unsigned seed, const vorant::test::ChildOutcome& outcome)
+    {
+        std::cout << "[ torture  ] CLAP seed " << seed << ": " << outcome.describe() << std::endl;
+        EXPECT_TRUE (outcome.passed()) << "seed " << seed << " " << outcome.describe()
+                                       << " (repeat it with VORANT_TORTURE_SEED=" << seed << " VORANT_TORTURE_TRIALS=1):\n"
+                                       << outcome.output;
+        failed += outcome.passed() ? 0 : 1;
+        largestPeak = std::max (largestPeak, outcome.number ("torture-peak"));
+    });
+
+    std::cout << "[ torture  ] CLAP: " << trials << " trials from seed " << firstSeed << ", " << failed
+              << " failed, largest peak " << 20.0 * std::log10 (std::max (largestPeak, 1.0e-30)) << " dBFS" << std::endl;
 }
 
 } // namespace
