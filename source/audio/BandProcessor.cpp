@@ -745,8 +745,10 @@ bool BandProcessor::isSteady() const noexcept
         || onMix != onTarget || dynamicGainDb != 0.0 || detectorRuns())
         return false;
     if (onMix <= 0.0)
-        return isIdle();
-    return onMix >= 1.0 && xfadePos >= 1.0 && ! structuralChangePending()
+        return isIdle() && currentFreq == freqSmoother.getTargetValue() && currentQ == qSmoother.getTargetValue()
+            && currentGain == gainSmoother.getTargetValue();
+    return onMix >= 1.0 && mixStart >= 1.0 && mixEnd >= 1.0 && xfadePos >= 1.0 && xfadeStart >= 1.0 && xfadeEnd >= 1.0
+        && ! structuralChangePending() && currentFreq == designedFreq && currentQ == designedQ && currentGain == designedGain
         && freqSmoother.getTargetValue() == designedFreq && qSmoother.getTargetValue() == designedQ
         && gainSmoother.getTargetValue() == designedGain;
 }
@@ -772,6 +774,19 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
     if (numRefs == 0 || n <= 0)
         return;
 
+    // A few frames (a host calling with a sample or two) cost less band by band than the
+    // wavefront's set-up and its ramp in and out; the bits are the same either way.
+    if (n < 4)
+    {
+        for (int b = 0; b < count; ++b)
+        {
+            runCascade (run[b]->cascadeA, L, R, L, R, n);
+            if (! run[b]->cascadeA.stateIsFinite())
+                run[b]->clearCascades();
+        }
+        return;
+    }
+
 #if VORANT_HAS_FMA_KERNELS
     if (useFmaKernels())
         kernelsFma::wavefront (refs, numRefs, L, R, n);
@@ -785,6 +800,15 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
 }
 
 //==============================================================================
+namespace
+{
+/** The filters of one block: on stereo the Mid and Side bands inside one mid/side encode and
+    decode, then the other bands, each group in band order; runs of plain Stereo bands share
+    one wavefront. The bands' blocks are begun. */
+void runBandFilters (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels, int n,
+                     double** sidechain, int numSidechain, bool linearPhase) noexcept;
+} // namespace
+
 void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels,
                           int n, double** sidechain, int numSidechain, bool linearPhase) noexcept
 {
@@ -808,9 +832,33 @@ void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** 
         }
     }
 
-    if (idle == (numBandProcessors >= 32 ? ~0u : (1u << numBandProcessors) - 1u))
-        return;
+    if (idle != (numBandProcessors >= 32 ? ~0u : (1u << numBandProcessors) - 1u))
+        runBandFilters (bands, numBandProcessors, channels, numChannels, n, sidechain, numSidechain, linearPhase);
 
+    for (int b = 0; b < numBandProcessors; ++b)
+        if ((idle & (1u << b)) == 0)
+            bands[b].endBlock();
+}
+
+void applySteadyBandProcessors (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels, int n,
+                                bool linearPhase) noexcept
+{
+    if (bands == nullptr || channels == nullptr)
+        return;
+    numBandProcessors = std::clamp (numBandProcessors, 0, (int) numBands);
+    for (int b = 0; b < numBandProcessors; ++b)
+        if (bands[b].isAudibleThisBlock())
+        {
+            runBandFilters (bands, numBandProcessors, channels, numChannels, n, nullptr, 0, linearPhase);
+            return;
+        }
+}
+
+namespace
+{
+void runBandFilters (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels, int n,
+                     double** sidechain, int numSidechain, bool linearPhase) noexcept
+{
     auto takesPart = [linearPhase] (const BandProcessor& p)
     {
         // Judged on the sub-block just begun, not on onMix after the step: otherwise the
@@ -889,10 +937,7 @@ void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** 
         }
     }
     flushPlain();
-
-    for (int b = 0; b < numBandProcessors; ++b)
-        if ((idle & (1u << b)) == 0)
-            bands[b].endBlock();
 }
+} // namespace
 
 } // namespace vorant

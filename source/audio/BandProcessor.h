@@ -221,4 +221,10 @@ private:
 void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels,
                           int numSamples, double** sidechain, int numSidechain, bool linearPhase) noexcept;
 
+/** What applyBandProcessors does for bands that are all steady (BandProcessor::isSteady), at
+    a fraction of its cost: only their filters run, over n frames of any length, with the
+    same output and the same state after it. Audio thread. */
+void applySteadyBandProcessors (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels, int n,
+                                bool linearPhase) noexcept;
+
 } // namespace vorant

@@ -328,8 +328,7 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
                     dst[j] = (double) src[j];
         }
         double* chunkPtr[maxChannels] = { chunkWet[0], chunkWet[1] };
-        applyBandProcessors (bandProcessors.data(), numBands, chunkPtr, c, n, nullptr, 0,
-                             activeMode == ProcessingMode::linearPhase);
+        applySteadyBandProcessors (bandProcessors.data(), numBands, chunkPtr, c, n, activeMode == ProcessingMode::linearPhase);
     }
 
     for (int offset = 0; offset < n; offset += maxSubBlock)

@@ -363,9 +363,10 @@ TEST (BandProcessor, WavefrontOfPlainBandsIsBitIdenticalToEachBandOnItsOwn)
 
 TEST (BandProcessor, SteadyBandsGiveTheSameBitsOverOneLongBlockAsOverSubBlocks)
 {
-    // The engine runs steady bands over whole chunks: one block of 1024 must give the bits of
-    // 32 sub-blocks of 32 and leave the same state (the audio after it matches too), for
-    // every placement, with unused bands among them.
+    // The engine runs steady bands over whole chunks without their per-block steps: one block
+    // of 1024, then blocks of one to three frames, must give the bits of sub-blocks of 32 and
+    // leave the same state (the audio after them matches too), for every placement, with
+    // unused bands among them.
     auto makeSet = []
     {
         auto set = std::make_unique<std::array<BandProcessor, numBands>>();
@@ -387,24 +388,32 @@ TEST (BandProcessor, SteadyBandsGiveTheSameBitsOverOneLongBlockAsOverSubBlocks)
     const size_t settle = 4096, n = settle + 1024 + 2048;
     const Signal inL = noise (n, 31), inR = noise (n, 32);
     Signal L1 = inL, R1 = inR, L2 = inL, R2 = inR;
-    auto runBlocks = [] (std::array<BandProcessor, numBands>& set, Signal& L, Signal& R, size_t from, size_t to, size_t step)
+    auto runBlocks = [] (std::array<BandProcessor, numBands>& set, Signal& L, Signal& R, size_t from, size_t to,
+                         std::vector<size_t> steps, bool steady)
     {
-        for (size_t i = from; i < to; i += step)
+        for (size_t i = from, k = 0; i < to; ++k)
         {
+            const int m = (int) std::min (steps[k % steps.size()], to - i);
             double* ch[2] = { L.data() + i, R.data() + i };
-            applyBandProcessors (set.data(), numBands, ch, 2, (int) std::min (step, to - i), nullptr, 0, false);
+            if (steady)
+                applySteadyBandProcessors (set.data(), numBands, ch, 2, m, false);
+            else
+                applyBandProcessors (set.data(), numBands, ch, 2, m, nullptr, 0, false);
+            i += (size_t) m;
         }
     };
 
-    runBlocks (*one, L1, R1, 0, settle, 32);
-    runBlocks (*many, L2, R2, 0, settle, 32);
+    runBlocks (*one, L1, R1, 0, settle, { 32 }, false);
+    runBlocks (*many, L2, R2, 0, settle, { 32 }, false);
     for (const auto& p : *one)
         ASSERT_TRUE (p.isSteady());
 
-    runBlocks (*one, L1, R1, settle, settle + 1024, 1024);
-    runBlocks (*many, L2, R2, settle, settle + 1024, 32);
-    runBlocks (*one, L1, R1, settle + 1024, n, 32);
-    runBlocks (*many, L2, R2, settle + 1024, n, 32);
+    runBlocks (*one, L1, R1, settle, settle + 1024, { 1024 }, true);
+    runBlocks (*many, L2, R2, settle, settle + 1024, { 32 }, false);
+    runBlocks (*one, L1, R1, settle + 1024, settle + 1536, { 1, 3, 2 }, true);
+    runBlocks (*many, L2, R2, settle + 1024, settle + 1536, { 32 }, false);
+    runBlocks (*one, L1, R1, settle + 1536, n, { 32 }, false);
+    runBlocks (*many, L2, R2, settle + 1536, n, { 32 }, false);
     for (size_t i = 0; i < n; ++i)
     {
         ASSERT_EQ (L1[i], L2[i]) << i;
