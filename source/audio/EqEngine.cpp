@@ -99,7 +99,8 @@ void EqEngine::prepare (double newSampleRate, int newNumChannels)
     activeMode = choiceAt<ProcessingMode> (choiceIndex (globals.mode));
     activeLpres = choiceAt<LinearResolution> (choiceIndex (globals.lpres));
     spectral.prepare (sampleRate, numChannels);
-    spectralActive = wantsSpectral();
+    spectralWanted = wantsSpectral();
+    spectralActive = spectralWanted;
 
     // Ring buffers long enough for the largest latency of any mode at this rate, and never
     // shorter than the longest latency the shared formula can report at this rate.
@@ -143,6 +144,8 @@ void EqEngine::setBand (int index, const BandSettings& s) noexcept
 
     bands[index] = s;
     bandProcessors[(size_t) index].setBand (s);
+    bandsSteady = false;
+    spectralWanted = wantsSpectral();
     spectral.setBand (index, s);
     kernelPending = true;
     autoGainDirty = true;
@@ -164,6 +167,7 @@ void EqEngine::reset() noexcept
 {
     for (auto& p : bandProcessors)
         p.reset();
+    bandsSteady = false;
 
     for (auto& st : soloState)
         st = {};
@@ -224,8 +228,6 @@ void EqEngine::updateModeSwitch() noexcept
 {
     const auto mode = choiceAt<ProcessingMode> (choiceIndex (globals.mode));
     const auto lpres = choiceAt<LinearResolution> (choiceIndex (globals.lpres));
-    const bool spectralWanted = wantsSpectral();
-
     if (switchState == SwitchState::steady
         && (mode != activeMode || (mode == ProcessingMode::linearPhase && lpres != activeLpres)
             || spectralWanted != spectralActive))
@@ -249,6 +251,7 @@ void EqEngine::updateModeSwitch() noexcept
         }
         for (auto& p : bandProcessors)
             p.reset();
+        bandsSteady = false;
         samplesSinceSwitch = 0;
         switchState = SwitchState::silent;
     }
@@ -392,7 +395,7 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
     }
 }
 
-bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main) const noexcept
+bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main) noexcept
 {
     // Everything before and around the bands must hold still for the whole chunk: the mode,
     // the bypass, the input gain and the auditions (which hear the input before the bands).
@@ -400,9 +403,20 @@ bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main) const
         || auditionValid (soloBand.load()) || auditionValid (triggerListenBand.load()))
         return false;
 
-    for (const auto& p : bandProcessors)
-        if (! p.isSteady())
-            return false;
+    if (bandsSteady)
+    {
+        for (const auto& p : bandProcessors)
+            if (p.isLearning())
+                bandsSteady = false;
+    }
+    else
+    {
+        bandsSteady = true;
+        for (const auto& p : bandProcessors)
+            bandsSteady = bandsSteady && p.isSteady();
+    }
+    if (! bandsSteady)
+        return false;
 
     // A non-finite input is recovered from sub-block by sub-block: its exponent bits are all
     // set. Tested on the bits, without an early exit, so the loop runs as vector compares.
