@@ -93,6 +93,26 @@ void BM_StaticBells (benchmark::State& state)
 }
 BENCHMARK (BM_StaticBells);
 
+void BM_StaticBellsSteadyChunks (benchmark::State& state)
+{
+    // The engine's path once every band has settled: the filters only, over whole chunks
+    // (here one host block of 512).
+    auto rig = std::make_unique<BenchRig>();
+    rig->setup (24, false);
+    for (int i = 0; i < 20; ++i)
+        rig->hostBlockRun();
+    for (auto _ : state)
+    {
+        std::copy (rig->srcL.begin(), rig->srcL.end(), rig->L.begin());
+        std::copy (rig->srcR.begin(), rig->srcR.end(), rig->R.begin());
+        double* ch[2] = { rig->L.data(), rig->R.data() };
+        applySteadyBandProcessors (rig->bands.data(), numBands, ch, channels, hostBlock, false);
+        benchmark::ClobberMemory();
+    }
+    setCounters (state, 24);
+}
+BENCHMARK (BM_StaticBellsSteadyChunks);
+
 void BM_GlidingBells (benchmark::State& state)
 {
     auto rig = std::make_unique<BenchRig>();

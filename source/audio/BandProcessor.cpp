@@ -247,6 +247,17 @@ void BandProcessor::setBand (const BandSettings& incoming) noexcept
     onTarget = on && ! placementPending ? 1.0 : 0.0;
 }
 
+bool BandProcessor::structuralChangePending() const noexcept
+{
+    bool slopeChanged = false;
+    if (settings.type == lowCut || settings.type == highCut)
+        slopeChanged = settings.slope != designedSlope;
+    else if (settings.type == lowShelf || settings.type == highShelf || settings.type == tiltShelf)
+        slopeChanged = quantiseSlope (settings.slope) != quantiseSlope (designedSlope);
+
+    return settings.type != designedType || slopeChanged || settings.analog != designedAnalog;
+}
+
 //==============================================================================
 void BandProcessor::beginBlock (int n) noexcept
 {
@@ -283,14 +294,7 @@ void BandProcessor::beginBlock (int n) noexcept
         return;
     }
 
-    bool slopeChanged = false;
-    if (settings.type == lowCut || settings.type == highCut)
-        slopeChanged = settings.slope != designedSlope;
-    else if (settings.type == lowShelf || settings.type == highShelf || settings.type == tiltShelf)
-        slopeChanged = quantiseSlope (settings.slope) != quantiseSlope (designedSlope);
-
-    const bool structuralPending = settings.type != designedType || slopeChanged || settings.analog != designedAnalog;
-    const bool structural = structuralPending && xfadePos >= 1.0;
+    const bool structural = structuralChangePending() && xfadePos >= 1.0;
 
     if (structural)
     {
@@ -403,6 +407,73 @@ double BandProcessor::detectorSample (DetectorState& st, int ch, double x) noexc
     return x;
 }
 
+void BandProcessor::followEnvelope (DetectorState& st, const double* const* in, int numChannels, int n, bool trackPeak) noexcept
+{
+    if (numChannels == 2)
+    {
+        // Both channels in the two lanes of one register, each lane making exactly the
+        // operations of detectorSample and the scalar envelope below, in the same order.
+        const __m128d signMask = _mm_set1_pd (-0.0);
+        __m128d b0[2], b1[2], b2[2], a1[2], a2[2], s1[2], s2[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            b0[k] = _mm_set1_pd (detector[k].b0);
+            b1[k] = _mm_set1_pd (detector[k].b1);
+            b2[k] = _mm_set1_pd (detector[k].b2);
+            a1[k] = _mm_set1_pd (detector[k].a1);
+            a2[k] = _mm_set1_pd (detector[k].a2);
+            s1[k] = _mm_loadu_pd (st.s1[k]);
+            s2[k] = _mm_loadu_pd (st.s2[k]);
+        }
+        const __m128d attack = _mm_set1_pd (attackCoef), release = _mm_set1_pd (releaseCoef);
+        __m128d env = _mm_loadu_pd (envelope);
+        __m128d peak = _mm_set1_pd (blockPeak);
+        const double* x0 = in[0];
+        const double* x1 = in[1];
+
+        for (int j = 0; j < n; ++j)
+        {
+            __m128d x = _mm_set_pd (x1[j], x0[j]);
+            for (int k = 0; k < 2; ++k)
+            {
+                const __m128d y = _mm_add_pd (_mm_mul_pd (b0[k], x), s1[k]);
+                s1[k] = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1[k], x), _mm_mul_pd (a1[k], y)), s2[k]);
+                s2[k] = _mm_sub_pd (_mm_mul_pd (b2[k], x), _mm_mul_pd (a2[k], y));
+                x = y;
+            }
+            const __m128d d = _mm_andnot_pd (signMask, x);
+            const __m128d rising = _mm_cmpgt_pd (d, env);
+            const __m128d coef = _mm_or_pd (_mm_and_pd (rising, attack), _mm_andnot_pd (rising, release));
+            env = _mm_add_pd (env, _mm_mul_pd (_mm_sub_pd (d, env), coef));
+            peak = _mm_max_pd (d, peak); // std::max (peak, d): a NaN d keeps the peak
+        }
+
+        for (int k = 0; k < 2; ++k)
+        {
+            _mm_storeu_pd (st.s1[k], s1[k]);
+            _mm_storeu_pd (st.s2[k], s2[k]);
+        }
+        _mm_storeu_pd (envelope, env);
+        if (trackPeak)
+        {
+            alignas (16) double lanes[2];
+            _mm_store_pd (lanes, peak);
+            // The scalar order: channel 0's samples, then channel 1's.
+            blockPeak = std::max (std::max (blockPeak, lanes[0]), lanes[1]);
+        }
+        return;
+    }
+
+    for (int i = 0; i < std::min (numChannels, (int) maxChannels); ++i)
+        for (int j = 0; j < n; ++j)
+        {
+            const double d = std::abs (detectorSample (st, i, in[i][j]));
+            envelope[i] += (d - envelope[i]) * (d > envelope[i] ? attackCoef : releaseCoef);
+            if (trackPeak)
+                blockPeak = std::max (blockPeak, d);
+        }
+}
+
 //==============================================================================
 namespace
 {
@@ -481,23 +552,12 @@ void BandProcessor::process (double** channels, int numChannels, int n, double**
         if (settings.sidechain && sidechain != nullptr && numSidechain > 0)
         {
             const int sc = std::min (numSidechain, maxChannels);
-            for (int k = 0; k < sc; ++k)
-                for (int j = 0; j < n; ++j)
-                {
-                    const double d = std::abs (detectorSample (sidechainDetector, k, sidechain[k][j]));
-                    envelope[k] += (d - envelope[k]) * (d > envelope[k] ? attackCoef : releaseCoef);
-                }
+            followEnvelope (sidechainDetector, sidechain, sc, n, false);
             envelopeChannels = sc;
         }
         else
         {
-            for (int i = 0; i < c; ++i)
-                for (int j = 0; j < n; ++j)
-                {
-                    const double d = std::abs (detectorSample (ownDetector, i, channels[i][j]));
-                    envelope[i] += (d - envelope[i]) * (d > envelope[i] ? attackCoef : releaseCoef);
-                    blockPeak = std::max (blockPeak, d);
-                }
+            followEnvelope (ownDetector, channels, c, n, true);
         }
     }
 
@@ -679,6 +739,20 @@ void BandProcessor::idleBlock (int n) noexcept
         publishedGainDb.store (0.0f, std::memory_order_relaxed);
 }
 
+bool BandProcessor::isSteady() const noexcept
+{
+    if (freqSmoother.isSmoothing() || qSmoother.isSmoothing() || gainSmoother.isSmoothing() || placementPending
+        || onMix != onTarget || dynamicGainDb != 0.0 || detectorRuns())
+        return false;
+    if (onMix <= 0.0)
+        return isIdle() && currentFreq == freqSmoother.getTargetValue() && currentQ == qSmoother.getTargetValue()
+            && currentGain == gainSmoother.getTargetValue();
+    return onMix >= 1.0 && mixStart >= 1.0 && mixEnd >= 1.0 && xfadePos >= 1.0 && xfadeStart >= 1.0 && xfadeEnd >= 1.0
+        && ! structuralChangePending() && currentFreq == designedFreq && currentQ == designedQ && currentGain == designedGain
+        && freqSmoother.getTargetValue() == designedFreq && qSmoother.getTargetValue() == designedQ
+        && gainSmoother.getTargetValue() == designedGain;
+}
+
 bool BandProcessor::isPlainThisBlock() const noexcept
 {
     return mixStart >= 1.0 && mixEnd >= 1.0 && xfadeStart >= 1.0 && ! detectorRuns();
@@ -700,6 +774,19 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
     if (numRefs == 0 || n <= 0)
         return;
 
+    // A few frames (a host calling with a sample or two) cost less band by band than the
+    // wavefront's set-up and its ramp in and out; the bits are the same either way.
+    if (n < 4)
+    {
+        for (int b = 0; b < count; ++b)
+        {
+            runCascade (run[b]->cascadeA, L, R, L, R, n);
+            if (! run[b]->cascadeA.stateIsFinite())
+                run[b]->clearCascades();
+        }
+        return;
+    }
+
 #if VORANT_HAS_FMA_KERNELS
     if (useFmaKernels())
         kernelsFma::wavefront (refs, numRefs, L, R, n);
@@ -713,6 +800,15 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
 }
 
 //==============================================================================
+namespace
+{
+/** The filters of one block: on stereo the Mid and Side bands inside one mid/side encode and
+    decode, then the other bands, each group in band order; runs of plain Stereo bands share
+    one wavefront. The bands' blocks are begun. */
+void runBandFilters (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels, int n,
+                     double** sidechain, int numSidechain, bool linearPhase) noexcept;
+} // namespace
+
 void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels,
                           int n, double** sidechain, int numSidechain, bool linearPhase) noexcept
 {
@@ -736,9 +832,33 @@ void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** 
         }
     }
 
-    if (idle == (numBandProcessors >= 32 ? ~0u : (1u << numBandProcessors) - 1u))
-        return;
+    if (idle != (numBandProcessors >= 32 ? ~0u : (1u << numBandProcessors) - 1u))
+        runBandFilters (bands, numBandProcessors, channels, numChannels, n, sidechain, numSidechain, linearPhase);
 
+    for (int b = 0; b < numBandProcessors; ++b)
+        if ((idle & (1u << b)) == 0)
+            bands[b].endBlock();
+}
+
+void applySteadyBandProcessors (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels, int n,
+                                bool linearPhase) noexcept
+{
+    if (bands == nullptr || channels == nullptr)
+        return;
+    numBandProcessors = std::clamp (numBandProcessors, 0, (int) numBands);
+    for (int b = 0; b < numBandProcessors; ++b)
+        if (bands[b].isAudibleThisBlock())
+        {
+            runBandFilters (bands, numBandProcessors, channels, numChannels, n, nullptr, 0, linearPhase);
+            return;
+        }
+}
+
+namespace
+{
+void runBandFilters (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels, int n,
+                     double** sidechain, int numSidechain, bool linearPhase) noexcept
+{
     auto takesPart = [linearPhase] (const BandProcessor& p)
     {
         // Judged on the sub-block just begun, not on onMix after the step: otherwise the
@@ -817,10 +937,7 @@ void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** 
         }
     }
     flushPlain();
-
-    for (int b = 0; b < numBandProcessors; ++b)
-        if ((idle & (1u << b)) == 0)
-            bands[b].endBlock();
 }
+} // namespace
 
 } // namespace vorant

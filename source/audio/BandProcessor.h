@@ -115,6 +115,12 @@ public:
         detector, so that several such bands can share one pass (applyBandProcessors). */
     bool isPlainThisBlock() const noexcept;
 
+    /** Whether nothing but the filter state moves with time: no glide, fade, crossfade,
+        pending placement or structural change, no detector and no Learn. Such a band gives
+        the same output and ends in the same state whether a stretch of audio is run as one
+        block or as many, so the engine may run it over a whole chunk at once. */
+    bool isSteady() const noexcept;
+
     /** Runs a sequence of plain bands over n frames in one pass, sample by sample through
         all of their sections, so the recursions of successive bands overlap in the CPU
         instead of waiting for each other. Same result as processing them one by one. */
@@ -152,9 +158,12 @@ private:
     };
 
     static BandSettings sanitise (const BandSettings& s) noexcept;
+    bool structuralChangePending() const noexcept;
     static void runCascade (RunningCascade& c, const double* inL, const double* inR,
                             double* outL, double* outR, int n) noexcept;
     double detectorSample (DetectorState& st, int channel, double x) noexcept;
+    /** The detector and the envelope over n frames of one channel, or of two side by side. */
+    void followEnvelope (DetectorState& st, const double* const* in, int numChannels, int n, bool trackPeak) noexcept;
 
     void designDetector() noexcept;
     void updateEnvelopeTimes() noexcept;
@@ -211,5 +220,11 @@ private:
     time-domain dynamic bands take part. Audio thread. */
 void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels,
                           int numSamples, double** sidechain, int numSidechain, bool linearPhase) noexcept;
+
+/** What applyBandProcessors does for bands that are all steady (BandProcessor::isSteady), at
+    a fraction of its cost: only their filters run, over n frames of any length, with the
+    same output and the same state after it. Audio thread. */
+void applySteadyBandProcessors (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels, int n,
+                                bool linearPhase) noexcept;
 
 } // namespace vorant

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace vorant
@@ -98,7 +99,8 @@ void EqEngine::prepare (double newSampleRate, int newNumChannels)
     activeMode = choiceAt<ProcessingMode> (choiceIndex (globals.mode));
     activeLpres = choiceAt<LinearResolution> (choiceIndex (globals.lpres));
     spectral.prepare (sampleRate, numChannels);
-    spectralActive = wantsSpectral();
+    spectralWanted = wantsSpectral();
+    spectralActive = spectralWanted;
 
     // Ring buffers long enough for the largest latency of any mode at this rate, and never
     // shorter than the longest latency the shared formula can report at this rate.
@@ -142,6 +144,8 @@ void EqEngine::setBand (int index, const BandSettings& s) noexcept
 
     bands[index] = s;
     bandProcessors[(size_t) index].setBand (s);
+    bandsSteady = false;
+    spectralWanted = wantsSpectral();
     spectral.setBand (index, s);
     kernelPending = true;
     autoGainDirty = true;
@@ -163,6 +167,7 @@ void EqEngine::reset() noexcept
 {
     for (auto& p : bandProcessors)
         p.reset();
+    bandsSteady = false;
 
     for (auto& st : soloState)
         st = {};
@@ -223,8 +228,6 @@ void EqEngine::updateModeSwitch() noexcept
 {
     const auto mode = choiceAt<ProcessingMode> (choiceIndex (globals.mode));
     const auto lpres = choiceAt<LinearResolution> (choiceIndex (globals.lpres));
-    const bool spectralWanted = wantsSpectral();
-
     if (switchState == SwitchState::steady
         && (mode != activeMode || (mode == ProcessingMode::linearPhase && lpres != activeLpres)
             || spectralWanted != spectralActive))
@@ -248,6 +251,7 @@ void EqEngine::updateModeSwitch() noexcept
         }
         for (auto& p : bandProcessors)
             p.reset();
+        bandsSteady = false;
         samplesSinceSwitch = 0;
         switchState = SwitchState::silent;
     }
@@ -307,6 +311,29 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
     if (latency > 0 && activeMode != ProcessingMode::zeroLatency)
         phaseStage.process (main, c, n);
 
+    // Steady bands give the same output over the whole chunk as over its sub-blocks, for a
+    // fraction of the cost: the per-band work of each block and the start and end of the
+    // wavefront are paid once instead of 32 times.
+    const bool bandsDone = runsBandsOverChunk (c, n, main);
+    if (bandsDone)
+    {
+        const bool gained = inputGain.getTargetValue() != 1.0;
+        const double g = inputGain.getTargetValue();
+        for (int k = 0; k < c; ++k)
+        {
+            const float* src = main[k];
+            double* dst = chunkWet[k];
+            if (gained)
+                for (int j = 0; j < n; ++j)
+                    dst[j] = (double) src[j] * g;
+            else
+                for (int j = 0; j < n; ++j)
+                    dst[j] = (double) src[j];
+        }
+        double* chunkPtr[maxChannels] = { chunkWet[0], chunkWet[1] };
+        applySteadyBandProcessors (bandProcessors.data(), numBands, chunkPtr, c, n, activeMode == ProcessingMode::linearPhase);
+    }
+
     for (int offset = 0; offset < n; offset += maxSubBlock)
     {
         const int m = std::min (maxSubBlock, n - offset);
@@ -315,11 +342,16 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
         {
             const float* src = main[k] + offset;
             const float* drySrc = latency > 0 ? delayedDry[(size_t) k].data() + offset : src;
-            for (int j = 0; j < m; ++j)
-            {
-                wet[k][j] = (double) src[j];
-                dry[k][j] = (double) drySrc[j];
-            }
+            if (bandsDone)
+                std::copy (chunkWet[k] + offset, chunkWet[k] + offset + m, wet[k]);
+            else
+                for (int j = 0; j < m; ++j)
+                    wet[k][j] = (double) src[j];
+            // With the bands run over the chunk the bypass is fully off, so only the level
+            // match reads the dry signal.
+            if (! bandsDone || globals.levelMatch)
+                for (int j = 0; j < m; ++j)
+                    dry[k][j] = (double) drySrc[j];
         }
         for (int k = 0; k < sc; ++k)
         {
@@ -328,7 +360,7 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
                 sidechainBuf[k][j] = (double) src[j];
         }
 
-        processSubBlock (c, m, sc);
+        processSubBlock (c, m, sc, bandsDone);
 
         if (! subBlockIsFinite (c, m))
             recoverFromNonFiniteOutput (c, m);
@@ -363,7 +395,46 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
     }
 }
 
-void EqEngine::processSubBlock (int c, int n, int sc) noexcept
+bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main) noexcept
+{
+    // Everything before and around the bands must hold still for the whole chunk: the mode,
+    // the bypass, the input gain and the auditions (which hear the input before the bands).
+    if (switchState != SwitchState::steady || bypassMix < 1.0 || bypassTarget < 1.0 || inputGain.isSmoothing()
+        || auditionValid (soloBand.load()) || auditionValid (triggerListenBand.load()))
+        return false;
+
+    if (bandsSteady)
+    {
+        for (const auto& p : bandProcessors)
+            if (p.isLearning())
+                bandsSteady = false;
+    }
+    else
+    {
+        bandsSteady = true;
+        for (const auto& p : bandProcessors)
+            bandsSteady = bandsSteady && p.isSteady();
+    }
+    if (! bandsSteady)
+        return false;
+
+    // A non-finite input is recovered from sub-block by sub-block: its exponent bits are all
+    // set. Tested on the bits, without an early exit, so the loop runs as vector compares.
+    bool bad = false;
+    for (int k = 0; k < c; ++k)
+    {
+        const float* x = main[k];
+        for (int j = 0; j < n; ++j)
+        {
+            uint32_t bits;
+            std::memcpy (&bits, x + j, sizeof bits);
+            bad |= (bits & 0x7f800000u) == 0x7f800000u;
+        }
+    }
+    return ! bad;
+}
+
+void EqEngine::processSubBlock (int c, int n, int sc, bool bandsDone) noexcept
 {
     // 1. Bypass ramp
     const double start = bypassMix;
@@ -392,7 +463,11 @@ void EqEngine::processSubBlock (int c, int n, int sc) noexcept
     bypassResetDone = false;
 
     // 3. Input gain (a steady gain of 1 leaves the samples as they are)
-    if (inputGain.isSmoothing())
+    if (bandsDone)
+    {
+        // applied with the bands, over the whole chunk
+    }
+    else if (inputGain.isSmoothing())
     {
         for (int j = 0; j < n; ++j)
         {
@@ -409,8 +484,14 @@ void EqEngine::processSubBlock (int c, int n, int sc) noexcept
     }
 
     // 4. Auditions hear the input before the bands.
-    const int solo = soloBand.load();
-    const int listen = triggerListenBand.load();
+    // A chunk run with its bands had no audition at its start; one that starts inside it
+    // waits for the next chunk.
+    int solo = soloBand.load();
+    int listen = triggerListenBand.load();
+    if (bandsDone && auditionValid (solo))
+        solo = -1;
+    if (bandsDone && auditionValid (listen))
+        listen = -1;
     const bool soloValid = auditionValid (solo);
     const bool listenValid = auditionValid (listen);
     preBandActive = soloValid || listenValid;
@@ -435,8 +516,9 @@ void EqEngine::processSubBlock (int c, int n, int sc) noexcept
     double* scPtr[maxChannels] = { sidechainBuf[0], sidechainBuf[1] };
 
     // 5. Bands
-    applyBandProcessors (bandProcessors.data(), numBands, wetPtr, c, n, sc > 0 ? scPtr : nullptr, sc,
-                         activeMode == ProcessingMode::linearPhase);
+    if (! bandsDone)
+        applyBandProcessors (bandProcessors.data(), numBands, wetPtr, c, n, sc > 0 ? scPtr : nullptr, sc,
+                             activeMode == ProcessingMode::linearPhase);
 
     // 6. Trigger listen
     if (listen != lastTriggerListenBand)
@@ -518,12 +600,13 @@ void EqEngine::processSubBlock (int c, int n, int sc) noexcept
 bool EqEngine::subBlockIsFinite (int c, int n) const noexcept
 {
     // Beyond the float range counts too: the value becomes an infinity when it is written out.
+    // No early exit, so the loop runs as vector compares.
     constexpr double largest = (double) std::numeric_limits<float>::max();
+    bool bad = false;
     for (int k = 0; k < c; ++k)
         for (int j = 0; j < n; ++j)
-            if (! (std::abs (wet[k][j]) <= largest))
-                return false;
-    return true;
+            bad |= ! (std::abs (wet[k][j]) <= largest);
+    return ! bad;
 }
 
 void EqEngine::recoverFromNonFiniteOutput (int c, int n) noexcept

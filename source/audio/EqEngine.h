@@ -111,7 +111,8 @@ public:
 
 private:
     void processChunk (float* const* main, int c, int n, float* const* sidechain, int sc) noexcept;
-    void processSubBlock (int c, int n, int sc) noexcept;
+    void processSubBlock (int c, int n, int sc, bool bandsDone) noexcept;
+    bool runsBandsOverChunk (int c, int n, const float* const* main) noexcept;
     void updateModeSwitch() noexcept;
     bool wantsSpectral() const noexcept;
     bool auditionValid (int band) const noexcept;
@@ -170,6 +171,12 @@ private:
     // One sub-block in double precision.
     double wet[maxChannels][maxSubBlock] {}, dry[maxChannels][maxSubBlock] {};
     double sidechainBuf[maxChannels][maxSubBlock] {}, preBand[maxChannels][maxSubBlock] {};
+    // A whole chunk after the input gain and the bands, when nothing but filter states moves.
+    double chunkWet[maxChannels][maxChunk] {};
+    // Whether every band was found steady; a band stays so until it is set, reset or learns.
+    bool bandsSteady = false;
+    // Whether a used band is a spectral dynamic one, kept with the bands.
+    bool spectralWanted = false;
 
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> invert;
     std::atomic<float> autoGainDb { 0.0f };

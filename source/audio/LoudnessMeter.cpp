@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 #include <limits>
 
 namespace vorant
@@ -111,6 +112,63 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** A K-weighting stage advanced two samples at a time, both channels in the lanes of one
+        register. The state (s1, s2) of the transposed direct form steps by
+        s' = A s + B x with A = [-a1 1; -a2 0] and B = (b1 - a1 b0, b2 - a2 b0); two steps
+        at once are s'' = A^2 s + A B x0 + B x1, so the recursion from one pair to the next
+        is one multiply and two adds long: half the chain of a sample at a time. */
+    struct PairStage
+    {
+        __m128d b0, mA1, bB1, bB2, mA2;              // one step: b0, -a1, B, -a2
+        __m128d p11, p12, p21, p22;                   // A^2
+        __m128d u10, u11, u20, u21;                   // A B (for x0) and B (for x1)
+
+        explicit PairStage (const BiquadSection& s) noexcept
+        {
+            const double B1 = s.b1 - s.a1 * s.b0, B2 = s.b2 - s.a2 * s.b0;
+            b0 = _mm_set1_pd (s.b0);
+            mA1 = _mm_set1_pd (-s.a1);
+            mA2 = _mm_set1_pd (-s.a2);
+            bB1 = _mm_set1_pd (B1);
+            bB2 = _mm_set1_pd (B2);
+            p11 = _mm_set1_pd (s.a1 * s.a1 - s.a2);
+            p12 = _mm_set1_pd (-s.a1);
+            p21 = _mm_set1_pd (s.a1 * s.a2);
+            p22 = _mm_set1_pd (-s.a2);
+            u10 = _mm_set1_pd (B2 - s.a1 * B1);
+            u11 = bB1;
+            u20 = _mm_set1_pd (-s.a2 * B1);
+            u21 = bB2;
+        }
+
+        /** Two samples x0, x1 in, their outputs y0, y1 out. */
+        inline void step (__m128d& s1, __m128d& s2, __m128d x0, __m128d x1, __m128d& y0, __m128d& y1) const noexcept
+        {
+            y0 = _mm_add_pd (_mm_mul_pd (b0, x0), s1);
+            const __m128d s1a = _mm_add_pd (_mm_add_pd (_mm_mul_pd (mA1, s1), s2), _mm_mul_pd (bB1, x0));
+            y1 = _mm_add_pd (_mm_mul_pd (b0, x1), s1a);
+            const __m128d in1 = _mm_add_pd (_mm_mul_pd (u10, x0), _mm_mul_pd (u11, x1));
+            const __m128d in2 = _mm_add_pd (_mm_mul_pd (u20, x0), _mm_mul_pd (u21, x1));
+            const __m128d n1 = _mm_add_pd (_mm_add_pd (_mm_mul_pd (p11, s1), in1), _mm_mul_pd (p12, s2));
+            const __m128d n2 = _mm_add_pd (_mm_add_pd (_mm_mul_pd (p21, s1), in2), _mm_mul_pd (p22, s2));
+            s1 = n1;
+            s2 = n2;
+        }
+
+        /** One sample, for an odd count. */
+        inline __m128d step (__m128d& s1, __m128d& s2, __m128d x) const noexcept
+        {
+            const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
+            const __m128d n1 = _mm_add_pd (_mm_add_pd (_mm_mul_pd (mA1, s1), s2), _mm_mul_pd (bB1, x));
+            s2 = _mm_add_pd (_mm_mul_pd (mA2, s1), _mm_mul_pd (bB2, x));
+            s1 = n1;
+            return y;
+        }
+    };
+} // namespace
+
 void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (resetRequested.exchange (0) != 0)
@@ -118,6 +176,7 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
 
     const int measured = std::clamp (numChannels, 0, maxChannels);
     const BiquadSection f1 = stage1, f2 = stage2;
+    const PairStage pair1 (stage1), pair2 (stage2);
 
     for (int pos = 0; pos < numSamples;)
     {
@@ -125,31 +184,38 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
 
         int c = 0;
 
-        // Two channels per pass: their filters are independent, so the two
-        // chains of dependent multiply-adds overlap.
+        // Two channels per pass, side by side in one register, two samples per step.
         for (; c + 2 <= measured; c += 2)
         {
             const auto l = (size_t) c, r = (size_t) c + 1;
             const float* xl = channels[c] + pos;
             const float* xr = channels[c + 1] + pos;
-            double l1a = s1a[l], l1b = s1b[l], l2a = s2a[l], l2b = s2b[l];
-            double r1a = s1a[r], r1b = s1b[r], r2a = s2a[r], r2b = s2b[r];
-            double sumL = 0.0, sumR = 0.0;
+            __m128d st1a = _mm_set_pd (s1a[r], s1a[l]), st1b = _mm_set_pd (s1b[r], s1b[l]);
+            __m128d st2a = _mm_set_pd (s2a[r], s2a[l]), st2b = _mm_set_pd (s2b[r], s2b[l]);
+            __m128d sum = _mm_setzero_pd();
 
-            for (int i = 0; i < n; ++i)
+            int i = 0;
+            for (; i + 2 <= n; i += 2)
             {
-                const double y1L = kStep (f1, l1a, l1b, xl[i]);
-                const double y1R = kStep (f1, r1a, r1b, xr[i]);
-                const double y2L = kStep (f2, l2a, l2b, y1L);
-                const double y2R = kStep (f2, r2a, r2b, y1R);
-                sumL += y2L * y2L;
-                sumR += y2R * y2R;
+                __m128d y0, y1, z0, z1;
+                pair1.step (st1a, st1b, _mm_set_pd (xr[i], xl[i]), _mm_set_pd (xr[i + 1], xl[i + 1]), y0, y1);
+                pair2.step (st2a, st2b, y0, y1, z0, z1);
+                sum = _mm_add_pd (sum, _mm_add_pd (_mm_mul_pd (z0, z0), _mm_mul_pd (z1, z1)));
+            }
+            if (i < n)
+            {
+                const __m128d z = pair2.step (st2a, st2b, pair1.step (st1a, st1b, _mm_set_pd (xr[i], xl[i])));
+                sum = _mm_add_pd (sum, _mm_mul_pd (z, z));
             }
 
-            s1a[l] = l1a; s1b[l] = l1b; s2a[l] = l2a; s2b[l] = l2b;
-            s1a[r] = r1a; s1b[r] = r1b; s2a[r] = r2a; s2b[r] = r2b;
-            blockSum += sumL;
-            blockSum += sumR;
+            alignas (16) double lanes[2];
+            _mm_store_pd (lanes, st1a); s1a[l] = lanes[0]; s1a[r] = lanes[1];
+            _mm_store_pd (lanes, st1b); s1b[l] = lanes[0]; s1b[r] = lanes[1];
+            _mm_store_pd (lanes, st2a); s2a[l] = lanes[0]; s2a[r] = lanes[1];
+            _mm_store_pd (lanes, st2b); s2b[l] = lanes[0]; s2b[r] = lanes[1];
+            _mm_store_pd (lanes, sum);
+            blockSum += lanes[0];
+            blockSum += lanes[1];
         }
 
         for (; c < measured; ++c)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -357,6 +359,138 @@ TEST (BandProcessor, WavefrontOfPlainBandsIsBitIdenticalToEachBandOnItsOwn)
                 ASSERT_EQ (R1[i], R2[i]) << i; // mono leaves the right channel alone in both
             }
         }
+}
+
+TEST (BandProcessor, SteadyBandsGiveTheSameBitsOverOneLongBlockAsOverSubBlocks)
+{
+    // The engine runs steady bands over whole chunks without their per-block steps: one block
+    // of 1024, then blocks of one to three frames, must give the bits of sub-blocks of 32 and
+    // leave the same state (the audio after them matches too), for every placement, with
+    // unused bands among them.
+    auto makeSet = []
+    {
+        auto set = std::make_unique<std::array<BandProcessor, numBands>>();
+        const int types[] = { bell, lowShelf, highCut, notch, lowCut, tiltShelf, allPass, highShelf };
+        const int places[] = { placeStereo, placeMid, placeSide, placeLeft, placeRight, placeStereo };
+        for (int b = 0; b < numBands; ++b)
+        {
+            auto s = band (types[b % 8], (float) (35.0 * std::pow (2.0, b * 0.4)), (b % 2 == 0) ? 3.0f : -4.0f, 1.1f,
+                           slopeList[(size_t) (b * 5 % 12)]);
+            s.placement = places[b % 6];
+            s.used = b % 7 != 3;
+            (*set)[(size_t) b].setBand (s);
+            (*set)[(size_t) b].prepare (fs);
+        }
+        return set;
+    };
+    auto one = makeSet(), many = makeSet();
+
+    const size_t settle = 4096, n = settle + 1024 + 2048;
+    const Signal inL = noise (n, 31), inR = noise (n, 32);
+    Signal L1 = inL, R1 = inR, L2 = inL, R2 = inR;
+    auto runBlocks = [] (std::array<BandProcessor, numBands>& set, Signal& L, Signal& R, size_t from, size_t to,
+                         std::vector<size_t> steps, bool steady)
+    {
+        for (size_t i = from, k = 0; i < to; ++k)
+        {
+            const int m = (int) std::min (steps[k % steps.size()], to - i);
+            double* ch[2] = { L.data() + i, R.data() + i };
+            if (steady)
+                applySteadyBandProcessors (set.data(), numBands, ch, 2, m, false);
+            else
+                applyBandProcessors (set.data(), numBands, ch, 2, m, nullptr, 0, false);
+            i += (size_t) m;
+        }
+    };
+
+    runBlocks (*one, L1, R1, 0, settle, { 32 }, false);
+    runBlocks (*many, L2, R2, 0, settle, { 32 }, false);
+    for (const auto& p : *one)
+        ASSERT_TRUE (p.isSteady());
+
+    runBlocks (*one, L1, R1, settle, settle + 1024, { 1024 }, true);
+    runBlocks (*many, L2, R2, settle, settle + 1024, { 32 }, false);
+    runBlocks (*one, L1, R1, settle + 1024, settle + 1536, { 1, 3, 2 }, true);
+    runBlocks (*many, L2, R2, settle + 1024, settle + 1536, { 32 }, false);
+    runBlocks (*one, L1, R1, settle + 1536, n, { 32 }, false);
+    runBlocks (*many, L2, R2, settle + 1536, n, { 32 }, false);
+    for (size_t i = 0; i < n; ++i)
+    {
+        ASSERT_EQ (L1[i], L2[i]) << i;
+        ASSERT_EQ (R1[i], R2[i]) << i;
+    }
+}
+
+TEST (BandProcessor, SteadyOnlyWhenNothingButTheFilterMoves)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (BandSettings&)> change; // applied after the band has settled
+        bool steadyRightAfter;
+    };
+    const Case cases[] = {
+        { "nothing changed", [] (BandSettings&) {}, true },
+        { "frequency glides", [] (BandSettings& b) { b.freq = 2000.0f; }, false },
+        { "gain glides", [] (BandSettings& b) { b.gain = -2.0f; }, false },
+        { "type crossfades", [] (BandSettings& b) { b.type = lowShelf; }, false },
+        { "switched off: fades out", [] (BandSettings& b) { b.on = false; }, false },
+        { "placement moves", [] (BandSettings& b) { b.placement = placeLeft; }, false },
+        { "dynamic", [] (BandSettings& b) { b.dynamic = true; b.threshold = -60.0f; }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto b = band (bell, 1000.0f, 4.0f);
+        Rig rig (b);
+        Signal x = noise (4800, 5);
+        rig.run (x);
+        ASSERT_TRUE (rig.p->isSteady());
+
+        c.change (b);
+        rig.p->setBand (b);
+        Signal y = noise (64, 6);
+        rig.run (y);
+        EXPECT_EQ (rig.p->isSteady(), c.steadyRightAfter);
+
+        // Everything but a dynamic band settles again (a switched-off band is idle, and steady).
+        Signal z = noise (9600, 7);
+        rig.run (z);
+        EXPECT_EQ (rig.p->isSteady(), ! b.dynamic);
+    }
+
+    Rig learning (band (bell, 1000.0f, 4.0f));
+    learning.p->startLearn();
+    EXPECT_FALSE (learning.p->isSteady());
+}
+
+TEST (BandProcessor, StereoDetectorMatchesTheMonoOneBitForBit)
+{
+    // Both channels share one register in the detector; with the same audio in both, each
+    // channel must come out exactly as a mono band's, with the same dynamic gain.
+    for (bool autoTiming : { false, true })
+    {
+        auto b = band (bell, 800.0f, 2.0f, 1.5f);
+        b.dynamic = true;
+        b.threshold = -35.0f;
+        b.range = -8.0f;
+        b.autoTiming = autoTiming;
+        Rig stereo (b), mono (b);
+        Signal x = sine (9600, 800.0, 0.2);
+        const Signal n = noise (9600, 9);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += n[i] * (i > 4800 ? 0.5 : 0.05);
+        Signal L = x, R = x, M = x;
+        stereo.run (L, &R);
+        mono.run (M);
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            ASSERT_EQ (L[i], M[i]) << i;
+            ASSERT_EQ (R[i], M[i]) << i;
+        }
+        EXPECT_EQ (stereo.p->getDynamicGainDb(), mono.p->getDynamicGainDb());
+        EXPECT_LT (stereo.p->getDynamicGainDb(), -1.0); // the detector did act
+    }
 }
 
 TEST (BandProcessor, PlacementChangeFadesOutSwitchesAndFadesIn)
