@@ -19,7 +19,8 @@ application_plays_on_jack() {
 }
 
 if [ "$1" = "--wait-for-playback" ]; then
-    for _ in $(seq 1 200); do
+    deadline=$((SECONDS + 20))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         application_plays_on_jack && exit 0
         sleep 0.1
     done
