@@ -133,6 +133,9 @@ void playAndExport (StandaloneSession& s)
     s.waitFor ([&] { return barButton (*bar, { theme::Icon::play }) != nullptr; });
     s.snapshot ("03-before-play");
 
+    // The probe starts counting once the stopped output has fallen silent, so the tone it
+    // then hears comes from the play button.
+    s.expectSoon ([&] { return probe.lastBlockPeak() < 1.0e-4f; }, "the device receives silence while stopped");
     probe.reset();
     auto* playButton = barButton (*bar, { theme::Icon::play, theme::Icon::pause });
     s.check (playButton != nullptr && s.click (*playButton), "clicked the play button");

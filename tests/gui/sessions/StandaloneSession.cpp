@@ -229,16 +229,23 @@ JackOutputProbe::~JackOutputProbe()
 int JackOutputProbe::process (unsigned int frames, void* self)
 {
     auto& probe = *static_cast<JackOutputProbe*> (self);
-    float loudest = probe.loudest.load (std::memory_order_relaxed);
+    float blockPeak = 0.0f;
     for (auto* port : probe.ports)
     {
         if (port == nullptr)
             continue;
         const auto* samples = static_cast<const float*> (jack_port_get_buffer (static_cast<jack_port_t*> (port), frames));
         for (unsigned int i = 0; i < frames; ++i)
-            loudest = std::max (loudest, std::abs (samples[i]));
+            blockPeak = std::max (blockPeak, std::abs (samples[i]));
     }
-    probe.loudest.store (loudest, std::memory_order_relaxed);
+    probe.lastBlock.store (blockPeak, std::memory_order_relaxed);
+
+    // A reset from the message thread between the load and the store is kept: the
+    // exchange then fails and takes the reset value.
+    auto loudest = probe.loudest.load (std::memory_order_relaxed);
+    while (blockPeak > loudest && ! probe.loudest.compare_exchange_weak (loudest, blockPeak, std::memory_order_relaxed))
+    {
+    }
     return 0;
 }
 

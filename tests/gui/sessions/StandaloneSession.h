@@ -109,6 +109,8 @@ public:
         unless both connect. */
     bool connectToApplication();
     float peak() const noexcept { return loudest.load (std::memory_order_relaxed); }
+    /** The loudest sample of the last block the device took. */
+    float lastBlockPeak() const noexcept { return lastBlock.load (std::memory_order_relaxed); }
     void reset() noexcept { loudest.store (0.0f, std::memory_order_relaxed); }
     bool isOpen() const noexcept { return client != nullptr; }
 
@@ -117,7 +119,7 @@ private:
 
     void* client = nullptr;
     void* ports[2] {};
-    std::atomic<float> loudest { 0.0f };
+    std::atomic<float> loudest { 0.0f }, lastBlock { 0.0f };
 };
 
 } // namespace vorant::test
