@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Starts the standalone application, waits for its window and closes it as a user would.
+# Starts the standalone application, waits for its window and closes it as a user would:
+#     StandaloneWindow.sh <standalone> [command...]
+# A command given runs while the window shows; the test fails when it fails.
 set -u
 app="$1"
+shift
 
 if [ -z "${DISPLAY:-}" ]; then
     echo "no display: skipped"
@@ -27,6 +30,13 @@ done
 
 if [ "$shown" -ne 1 ]; then
     echo "the VORANT window did not appear"
+    cat "${TMPDIR:-/tmp}/vorant-standalone.$$.log"
+    kill -9 "$pid" 2>/dev/null
+    exit 1
+fi
+
+if [ "$#" -gt 0 ] && ! "$@"; then
+    echo "failed while the window showed: $*"
     cat "${TMPDIR:-/tmp}/vorant-standalone.$$.log"
     kill -9 "$pid" 2>/dev/null
     exit 1
