@@ -119,6 +119,55 @@ struct FrequencyGraph::PaintCache
     };
     CurveKey curveKey;
     juce::Image curveLayer;
+    /** The parts of the layer that hold anything, in its pixels: most of a plot with few bands
+        is transparent, and skipping it halves what compositing costs. */
+    std::vector<juce::Rectangle<int>> curveRuns;
+
+    /** Rows of tiles of the layer, each reduced to runs of tiles with a pixel that is not
+        fully transparent. */
+    void findCurveRuns()
+    {
+        constexpr int tile = 32;
+        curveRuns.clear();
+        const int w = curveLayer.getWidth(), h = curveLayer.getHeight();
+        const juce::Image::BitmapData pixels (curveLayer, juce::Image::BitmapData::readOnly);
+        std::vector<bool> used ((size_t) ((w + tile - 1) / tile));
+        for (int top = 0; top < h; top += tile)
+        {
+            std::fill (used.begin(), used.end(), false);
+            const int bottom = std::min (h, top + tile);
+            for (int y = top; y < bottom; ++y)
+            {
+                const auto* row = reinterpret_cast<const juce::uint32*> (pixels.getLinePointer (y));
+                for (size_t t = 0; t < used.size(); ++t)
+                {
+                    if (used[t])
+                        continue;
+                    const int end = std::min (w, (int) (t + 1) * tile);
+                    for (int x = (int) t * tile; x < end; ++x)
+                        if (row[x] != 0)
+                        {
+                            used[t] = true;
+                            break;
+                        }
+                }
+            }
+
+            for (size_t t = 0; t < used.size();)
+            {
+                if (! used[t])
+                {
+                    ++t;
+                    continue;
+                }
+                const size_t first = t;
+                while (t < used.size() && used[t])
+                    ++t;
+                const int x0 = (int) first * tile, x1 = std::min (w, (int) t * tile);
+                curveRuns.push_back ({ x0, top, x1 - x0, bottom - top });
+            }
+        }
+    }
 
     struct Sprite
     {
@@ -192,12 +241,16 @@ void FrequencyGraph::paintCurveLayer (juce::Graphics& g, juce::Rectangle<int> cl
         else
             cache.curveLayer = juce::Image (juce::Image::ARGB, key.area.getWidth(), key.area.getHeight(), true);
 
-        juce::Graphics layer (cache.curveLayer);
-        layer.addTransform (juce::AffineTransform::scale (key.scale).translated ((float) -key.area.getX(), (float) -key.area.getY()));
-        paintCurves (layer);
+        {
+            juce::Graphics layer (cache.curveLayer);
+            layer.addTransform (juce::AffineTransform::scale (key.scale).translated ((float) -key.area.getX(), (float) -key.area.getY()));
+            paintCurves (layer);
+        }
+        cache.findCurveRuns();
     }
 
-    blit (g, cache.curveLayer, key.area.getPosition(), key.scale);
+    for (const auto& run : cache.curveRuns)
+        blit (g, cache.curveLayer.getClippedImage (run), key.area.getPosition() + run.getPosition(), key.scale);
 }
 
 //==============================================================================

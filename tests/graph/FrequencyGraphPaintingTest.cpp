@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace vorant;
@@ -32,6 +33,14 @@ struct FrequencyGraphPaintingTest : vorant::test::BandRig
         g.fillAll (theme::paletteColour (theme::Palette::surface));   // the graph panel behind it
         graph->paintEntireComponent (g, false);
         return image;
+    }
+
+    /** Where the pictures of these tests go, to be looked at. */
+    static juce::File pictureFolder()
+    {
+        const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vorant-graph-painting");
+        dir.createDirectory();
+        return dir;
     }
 
     static int distance (juce::Colour a, juce::Colour b)
@@ -120,8 +129,7 @@ TEST_F (FrequencyGraphPaintingTest, SixBandsInEverySkin)
     graph->selectBand (2);
     graph->hoverBand = 1;
 
-    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vorant-graph-painting");
-    dir.createDirectory();
+    const auto dir = pictureFolder();
     for (const auto& skin : theme::skinList())
     {
         SCOPED_TRACE (skin.id.toStdString());
@@ -180,6 +188,7 @@ TEST_F (FrequencyGraphPaintingTest, BannersAndSoloRing)
 
     graph->setSketchMode (true);
     const auto both = render();
+    EXPECT_TRUE (test::writePng (both, pictureFolder().getChildFile ("graph-solo-and-sketch-banners.png")));
     EXPECT_TRUE (movedTowards (at (plain, sketchX, sketchBelowSoloY), at (both, sketchX, sketchBelowSoloY), cyan))
         << "SKETCH banner below the SOLO one";
     EXPECT_TRUE (movedTowards (at (plain, soloX, soloY), at (both, soloX, soloY), orange));
@@ -257,6 +266,10 @@ TEST_F (FrequencyGraphPaintingTest, HoverPreviewOfTheBandADragWouldCreate)
         const float markerY = k.target == Target::spectrumPeak ? zeroY : pointerY;
         const float otherY = k.target == Target::spectrumPeak ? pointerY : zeroY;
         const auto shown = render();
+        if (k.target == Target::spectrumPeak)
+        {
+            EXPECT_TRUE (test::writePng (shown, pictureFolder().getChildFile ("graph-hover-preview-peak.png")));
+        }
 
         EXPECT_GT (changed (none, shown, around (x, markerY)), 20) << "the marker";
         EXPECT_EQ (changed (none, shown, around (x, otherY)), 0) << "one marker only";
@@ -280,4 +293,63 @@ TEST_F (FrequencyGraphPaintingTest, HoverPreviewOfTheBandADragWouldCreate)
     EXPECT_GT (changed (none, render(), area), 20);
     graph->hoverTarget = Target::empty;
     EXPECT_EQ (changed (none, render(), area), 0);
+}
+
+TEST_F (FrequencyGraphPaintingTest, KeptLayersFollowEveryChangeOfWhatTheyShow)
+{
+    // A graph that has painted before must paint exactly what a new one paints in the same state.
+    processor.uiState.setProperty ("analyzerMode", 0, nullptr);
+    put (0, band (bell, 1000.0f, 9.0f, 0.7f));
+    put (1, band (lowShelf, 100.0f, -6.0f, 0.7f, 12));
+    put (2, band (highCut, 12000.0f, 0.0f, 0.7f, 24));
+    open (800, 320);
+
+    const auto renderAt = [] (FrequencyGraph& shown, int scale)
+    {
+        juce::Image image (juce::Image::ARGB, shown.getWidth() * scale, shown.getHeight() * scale, true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        shown.paintEntireComponent (g, false);
+        return image;
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return ::testing::AssertionFailure() << "differs at " << x << ", " << y;
+        return ::testing::AssertionSuccess();
+    };
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        int scale;
+    };
+    const Step steps[] {
+        { "first paint", [] {}, 1 },
+        { "a band selected", [&] { graph->selectBand (0); }, 1 },
+        { "another primary band", [&] { actions.selection.set ({ 0, 1 }, 1); }, 1 },
+        { "one more selected, the same primary", [&] { actions.selection.set ({ 0, 1, 2 }, 1); }, 1 },
+        { "a band's gain", [&] { put (0, band (bell, 1000.0f, -4.0f, 0.7f)); refresh(); }, 1 },
+        { "a band switched off", [&] { auto b = band (lowShelf, 100.0f, -6.0f, 0.7f, 12); b.on = false; put (1, b); refresh(); }, 1 },
+        { "hover and solo", [&] { graph->hoverBand = 2; processor.engine.setSoloBand (2); }, 1 },
+        { "another skin", [] { theme::setSkin ("neon", false); }, 1 },
+        { "display scale 2", [] {}, 2 },
+        { "zoomed", [&] { graph->setZoom (50.0, 5000.0); }, 2 },
+        { "display range", [&] { processor.uiState.setProperty ("displayRange", 0, nullptr); refresh(); }, 2 },
+        { "back to scale 1 and resized", [&] { graph->setSize (760, 300); }, 1 },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.change();
+        const auto kept = renderAt (*graph, step.scale);
+        FrequencyGraph fresh (processor, actions);
+        fresh.setSize (graph->getWidth(), graph->getHeight());
+        fresh.hoverBand = graph->hoverBand;
+        EXPECT_TRUE (same (kept, renderAt (fresh, step.scale)));
+    }
+    theme::setSkin ("classic", false);
 }
