@@ -84,12 +84,61 @@ namespace
         g.drawEllipse (box, 1.0f);
     }
 
-    /** Draws image, rendered at scale, with its top-left pixel at device pixel origin: a plain
-        copy of pixels, which software rendering does fastest. */
+    /** The parts of image that hold anything: rows of 32 px tiles, each row cut to runs of
+        tiles with a pixel that is not fully transparent. Compositing a layer costs only what
+        these cover, and much of a plot is transparent. */
+    std::vector<juce::Rectangle<int>> opaqueRuns (const juce::Image& image)
+    {
+        constexpr int tile = 32;
+        std::vector<juce::Rectangle<int>> runs;
+        const int w = image.getWidth(), h = image.getHeight();
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        std::vector<bool> used ((size_t) ((w + tile - 1) / tile));
+        for (int top = 0; top < h; top += tile)
+        {
+            std::fill (used.begin(), used.end(), false);
+            const int bottom = std::min (h, top + tile);
+            for (int y = top; y < bottom; ++y)
+            {
+                const auto* row = reinterpret_cast<const juce::uint32*> (pixels.getLinePointer (y));
+                for (size_t t = 0; t < used.size(); ++t)
+                {
+                    const int end = std::min (w, (int) (t + 1) * tile);
+                    for (int x = (int) t * tile; ! used[t] && x < end; ++x)
+                        used[t] = row[x] != 0;
+                }
+            }
+
+            for (size_t t = 0; t < used.size();)
+            {
+                if (! used[t])
+                {
+                    ++t;
+                    continue;
+                }
+                const size_t first = t;
+                while (t < used.size() && used[t])
+                    ++t;
+                const int x0 = (int) first * tile, x1 = std::min (w, (int) t * tile);
+                runs.push_back ({ x0, top, x1 - x0, bottom - top });
+            }
+        }
+        return runs;
+    }
+
+    /** Draws image, rendered at scale, with its top-left pixel at device pixel origin: composited
+        pixel for pixel without resampling, the fastest way software rendering draws an image. */
     void blit (juce::Graphics& g, const juce::Image& image, juce::Point<int> origin, float scale)
     {
         g.setColour (juce::Colours::black);
         g.drawImageTransformed (image, juce::AffineTransform::translation ((float) origin.x, (float) origin.y).scaled (1.0f / scale));
+    }
+
+    /** blit for the runs of image that opaqueRuns found. */
+    void blitRuns (juce::Graphics& g, const juce::Image& image, const std::vector<juce::Rectangle<int>>& runs, juce::Point<int> origin, float scale)
+    {
+        for (const auto& run : runs)
+            blit (g, image.getClippedImage (run), origin + run.getPosition(), scale);
     }
 }
 
@@ -119,55 +168,7 @@ struct FrequencyGraph::PaintCache
     };
     CurveKey curveKey;
     juce::Image curveLayer;
-    /** The parts of the layer that hold anything, in its pixels: most of a plot with few bands
-        is transparent, and skipping it halves what compositing costs. */
-    std::vector<juce::Rectangle<int>> curveRuns;
-
-    /** Rows of tiles of the layer, each reduced to runs of tiles with a pixel that is not
-        fully transparent. */
-    void findCurveRuns()
-    {
-        constexpr int tile = 32;
-        curveRuns.clear();
-        const int w = curveLayer.getWidth(), h = curveLayer.getHeight();
-        const juce::Image::BitmapData pixels (curveLayer, juce::Image::BitmapData::readOnly);
-        std::vector<bool> used ((size_t) ((w + tile - 1) / tile));
-        for (int top = 0; top < h; top += tile)
-        {
-            std::fill (used.begin(), used.end(), false);
-            const int bottom = std::min (h, top + tile);
-            for (int y = top; y < bottom; ++y)
-            {
-                const auto* row = reinterpret_cast<const juce::uint32*> (pixels.getLinePointer (y));
-                for (size_t t = 0; t < used.size(); ++t)
-                {
-                    if (used[t])
-                        continue;
-                    const int end = std::min (w, (int) (t + 1) * tile);
-                    for (int x = (int) t * tile; x < end; ++x)
-                        if (row[x] != 0)
-                        {
-                            used[t] = true;
-                            break;
-                        }
-                }
-            }
-
-            for (size_t t = 0; t < used.size();)
-            {
-                if (! used[t])
-                {
-                    ++t;
-                    continue;
-                }
-                const size_t first = t;
-                while (t < used.size() && used[t])
-                    ++t;
-                const int x0 = (int) first * tile, x1 = std::min (w, (int) t * tile);
-                curveRuns.push_back ({ x0, top, x1 - x0, bottom - top });
-            }
-        }
-    }
+    std::vector<juce::Rectangle<int>> curveRuns, staticRuns;
 
     struct Sprite
     {
@@ -211,7 +212,7 @@ struct FrequencyGraph::PaintCache
             it = sprites.insert (sprites.end(), std::move (s));
         }
 
-        // To the nearest device pixel: a shift of at most half a pixel, never seen at 7.5 px.
+        // At the nearest device pixel: a shift of at most half a pixel, which a 7.5 px handle does not show.
         const juce::Point<int> origin { juce::roundToInt (centre.x * scale) - it->size / 2, juce::roundToInt (centre.y * scale) - it->size / 2 };
         blit (g, it->image, origin, scale);
     }
@@ -246,21 +247,20 @@ void FrequencyGraph::paintCurveLayer (juce::Graphics& g, juce::Rectangle<int> cl
             layer.addTransform (juce::AffineTransform::scale (key.scale).translated ((float) -key.area.getX(), (float) -key.area.getY()));
             paintCurves (layer);
         }
-        cache.findCurveRuns();
+        cache.curveRuns = opaqueRuns (cache.curveLayer);
     }
 
-    for (const auto& run : cache.curveRuns)
-        blit (g, cache.curveLayer.getClippedImage (run), key.area.getPosition() + run.getPosition(), key.scale);
+    blitRuns (g, cache.curveLayer, cache.curveRuns, key.area.getPosition(), key.scale);
 }
 
 //==============================================================================
 void FrequencyGraph::paint (juce::Graphics& g)
 {
-    paintStaticLayer (g);
-    paintPianoHighlight (g);
-
     if (paintCache == nullptr)
         paintCache = std::make_shared<PaintCache>();
+
+    paintStaticLayer (g);
+    paintPianoHighlight (g);
 
     const auto& plot = layout.plot;
     const auto clip = plot.expanded (0.0f, 6.0f).toNearestInt();
@@ -326,14 +326,17 @@ void FrequencyGraph::paintStaticLayer (juce::Graphics& g)
     {
         staticKey = key;
         staticLayer = juce::Image (juce::Image::ARGB, w, h, true);
-        juce::Graphics layer (staticLayer);
-        layer.addTransform (juce::AffineTransform::scale (key.scale));
-        paintBackdrop (layer);
-        paintGrid (layer);
-        paintPiano (layer);
+        {
+            juce::Graphics layer (staticLayer);
+            layer.addTransform (juce::AffineTransform::scale (key.scale));
+            paintBackdrop (layer);
+            paintGrid (layer);
+            paintPiano (layer);
+        }
+        paintCache->staticRuns = opaqueRuns (staticLayer);
     }
 
-    g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / key.scale));
+    blitRuns (g, staticLayer, paintCache->staticRuns, {}, key.scale);
 }
 
 void FrequencyGraph::paintBackdrop (juce::Graphics& g)
@@ -586,7 +589,6 @@ void FrequencyGraph::paintCurves (juce::Graphics& g)
             g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         }
     }
-
 }
 
 void FrequencyGraph::paintHoverPreview (juce::Graphics& g, const GraphCoordinates& c)

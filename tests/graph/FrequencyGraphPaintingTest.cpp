@@ -3,6 +3,7 @@
 #include "graph/FrequencyGraph.h"
 #include "support/PngFiles.h"
 #include "theme/Skins.h"
+#include "theme/Translations.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,9 @@ TEST_F (FrequencyGraphPaintingTest, HoverPreviewOfTheBandADragWouldCreate)
         if (k.target == Target::spectrumPeak)
         {
             EXPECT_TRUE (test::writePng (shown, pictureFolder().getChildFile ("graph-hover-preview-peak.png")));
+            i18n::setLanguage ("ru", false);
+            EXPECT_TRUE (test::writePng (render(), pictureFolder().getChildFile ("graph-hover-preview-peak-ru.png")));
+            i18n::setLanguage ("en", false);
         }
 
         EXPECT_GT (changed (none, shown, around (x, markerY)), 20) << "the marker";
