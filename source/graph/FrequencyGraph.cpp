@@ -250,9 +250,4 @@ void FrequencyGraph::paintAnalyzer (juce::Graphics& g)
     }
 }
 
-bool FrequencyGraph::keyPressed (const juce::KeyPress&)
-{
-    return false;
-}
-
 } // namespace vorant

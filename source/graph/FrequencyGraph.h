@@ -52,6 +52,8 @@ public:
     std::function<void (int)> onBandDoubleClicked;
 
     void paint (juce::Graphics& g) override;
+    /** The graph's keys (selection, clipboard, delete, arrow nudges); the editor forwards
+        every key it does not use itself. True when the key was used. */
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
     void timerCallback() override;
@@ -119,6 +121,38 @@ public:
     juce::Rectangle<float> getSoloLevelArea() const noexcept { return soloLevelArea; }
 
     //==============================================================================
+    // menus and sketch
+
+    /** A context menu built but not shown, with what carries out its results: tests read the
+        items with PopupMenu::MenuItemIterator and call handle with an item id. handle does
+        nothing for 0 (dismissed) or once the graph is gone. */
+    struct Menu
+    {
+        juce::PopupMenu menu;
+        std::function<void (int)> handle;
+    };
+
+    /** The add-band menu for a right-click at a point where no handle is: a band of a chosen
+        type at that frequency and gain, paste, select all, remove all. */
+    Menu buildEmptyAreaMenu (juce::Point<float> position);
+    /** The band menu: shape, slope, placement, switches, split, solo, duplicate, copy, paste,
+        reset, delete, built from the band cache as it is now. */
+    Menu buildBandMenu (int band);
+    /** Shown asynchronously at the mouse position. */
+    void showEmptyAreaMenu (juce::Point<float> position);
+    void showBandMenu (int band);
+
+    /** Every used band of the band cache, keeping the primary band. */
+    void selectAllBands();
+
+    /** Turns the stroke drawn in sketch mode (sketchPoints) into bell bands: the difference
+        between the drawn curve and the main curve, fitted with at most 8 bells in the free
+        bands, one undo step, the new bands selected. The mouse release of a stroke calls it. */
+    void sketchToBands();
+    /** The same for a given stroke, in the graph's pixels. */
+    void sketchToBands (const std::vector<juce::Point<float>>& stroke);
+
+    //==============================================================================
     // Other instances in the same host process (plug-ins only: the standalone is alone).
 
     /** Shows the collision columns and caption; stored in the "UI" property collisions. */
@@ -141,6 +175,7 @@ public:
     void handleInstanceMenuResult (int result);
 
 private:
+    void showMenu (Menu built);
     void paintAnalyzer (juce::Graphics& g);
     void paintStaticLayer (juce::Graphics& g);
     void paintBackdrop (juce::Graphics& g);

@@ -353,10 +353,11 @@ TEST_F (EditorWindow, ShortcutsUndoRedoAndTabShowsFocusFrames)
     EXPECT_TRUE (editor->keyPressed ({ 'Z', ctrl | shift, 0 }));
     EXPECT_FLOAT_EQ (gain(), 6.0f);
 
-    // A plug-in's Space and every other key go to the graph, which takes none of them yet.
+    // A plug-in's Space and every other key go to the graph: Space it leaves, Tab it takes
+    // to step through the bands, and Tab shows the focus frames as well.
     EXPECT_FALSE (editor->keyPressed ({ juce::KeyPress::spaceKey, 0, 0 }));
     ASSERT_FALSE (focusFramesVisible);
-    EXPECT_FALSE (editor->keyPressed ({ juce::KeyPress::tabKey, 0, 0 }));
+    EXPECT_TRUE (editor->keyPressed ({ juce::KeyPress::tabKey, 0, 0 }));
     EXPECT_TRUE (focusFramesVisible);
 }
 

@@ -2,7 +2,9 @@
 
 #include "graph/BandEditorRules.h"
 #include "BandRig.h"
+#include "theme/Retranslation.h"
 #include "theme/Skins.h"
+#include "theme/Translations.h"
 
 using namespace vorant;
 
@@ -300,4 +302,58 @@ TEST_F (BandEditorRig, MeterFillsByLiveGainOverRange)
     EXPECT_TRUE (isBand (line.getX() + 50));
     EXPECT_FALSE (isBand (line.getX() + 60));
     EXPECT_FALSE (isBand (line.getX() + 100));
+}
+
+TEST_F (BandEditorRig, CurveViewFollowsLiveGainOnlyPastTheThreshold)
+{
+    auto b = dynamicBell();
+    b.range = -6.0f;
+    show (2, b);
+    const auto& view = editor.getCurveView();
+
+    const struct { float published, shown; } steps[] = {
+        { -3.0f, -3.0f },  // a real change is taken
+        { -3.04f, -3.0f }, // under 0.05 dB: no new curve, no repaint
+        { -2.96f, -3.0f },
+        { -3.06f, -3.06f }, // past it from the shown value
+        { -3.06f, -3.06f },
+    };
+    for (const auto& step : steps)
+    {
+        bandProcessor (2).publishGainDb (step.published);
+        editor.refresh();
+        EXPECT_FLOAT_EQ (view.liveGainDb, step.shown) << step.published;
+    }
+
+    // a parameter change redraws at once, whatever the live gain does
+    auto moved = b;
+    moved.freq = 2000.0f;
+    put (2, moved);
+    editor.refresh();
+    EXPECT_NEAR (view.cached.freq, 2000.0f, 0.01f);
+}
+
+TEST_F (BandEditorRig, TooltipsFollowTheLanguage)
+{
+    put (4, test::band (bell, 300.0f));
+    put (9, test::band (bell, 3000.0f));
+    show (6, test::band (lowCut, 80.0f, 0.0f, 0.7071f, 6));
+    actions.selection.set ({ 4, 6, 9 }, 6);
+    editor.refresh();
+    ASSERT_EQ (editor.deleteButton.getTooltip(), "Delete the 3 selected bands");
+
+    i18n::setLanguage ("ru", false);
+    i18n::retranslate (editor, 0);
+    editor.refresh(); // what the editor's timer does next
+    const auto utf8 = [] (const char* s) { return juce::String::fromUTF8 (s); };
+    EXPECT_EQ (editor.onButton.getTooltip(), utf8 ("Полоса вкл. / выкл. (обход полосы)"));
+    EXPECT_EQ (editor.shapeBox.getTooltip(), utf8 ("Форма фильтра"));
+    EXPECT_EQ (editor.deleteButton.getTooltip(), utf8 ("Удалить выбранные полосы (3)"));
+    EXPECT_EQ (editor.qKnob.slider.getTooltip(), utf8 ("При крутизне 6 дБ/окт Q не влияет на эту форму"));
+
+    i18n::setLanguage ("en", false);
+    i18n::retranslate (editor, 1);
+    editor.refresh();
+    EXPECT_EQ (editor.onButton.getTooltip(), "Band on / off (bypass this band)");
+    EXPECT_EQ (editor.qKnob.slider.getTooltip(), "Q has no effect on this shape at 6 dB/oct");
 }
