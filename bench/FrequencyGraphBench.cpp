@@ -99,19 +99,27 @@ namespace
 // One paint of the graph at the size it has in the editor, with 24 bands, both analyser
 // spectra and two other instances shown with their collisions: what every 33 ms tick costs
 // the message thread once something moves. Arg: the display scale (1 or 2).
+struct PaintRig : GraphRig
+{
+    VorantAudioProcessor bass, vocal;
+
+    PaintRig() : GraphRig (1)
+    {
+        graph->setSize (1300, 480);
+        graph->setPianoVisible (true);
+        feed (8192);
+        tick();
+        graph->setInstanceShown (bass.instanceId, true);
+        graph->setInstanceShown (vocal.instanceId, true);
+        graph->setShowCollisions (true);
+        graph->selectBand (5);
+        graph->hoverBand = 7;
+    }
+};
+
 void BM_GraphPaint (benchmark::State& state)
 {
-    GraphRig rig (1);
-    VorantAudioProcessor bass, vocal;
-    rig.graph->setSize (1300, 480);
-    rig.graph->setPianoVisible (true);
-    rig.feed (8192);
-    rig.tick();
-    rig.graph->setInstanceShown (bass.instanceId, true);
-    rig.graph->setInstanceShown (vocal.instanceId, true);
-    rig.graph->setShowCollisions (true);
-    rig.graph->selectBand (5);
-    rig.graph->hoverBand = 7;
+    PaintRig rig;
 
     const int scale = (int) state.range (0);
     juce::Image image (juce::Image::ARGB, 1300 * scale, 480 * scale, true);
@@ -123,4 +131,22 @@ void BM_GraphPaint (benchmark::State& state)
     }
 }
 BENCHMARK (BM_GraphPaint)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+// The same paint while the curves change on every frame (a band being dragged): the selection
+// moves between two bands, so everything the curve layer holds is drawn anew each time.
+void BM_GraphPaintCurvesChanging (benchmark::State& state)
+{
+    PaintRig rig;
+    const int scale = (int) state.range (0);
+    juce::Image image (juce::Image::ARGB, 1300 * scale, 480 * scale, true);
+    int frame = 0;
+    for (auto _ : state)
+    {
+        rig.graph->selectBand (5 + (frame++ & 1));
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        rig.graph->paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (BM_GraphPaintCurvesChanging)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -123,7 +123,10 @@ void FrequencyGraph::setSketchMode (bool on)
 void FrequencyGraph::updateCurves (bool force)
 {
     if (curves.update (curveSource, force))
+    {
+        ++curvesVersion;
         repaint();
+    }
 }
 
 //==============================================================================

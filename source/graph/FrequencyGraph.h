@@ -11,7 +11,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 
 class VorantAudioProcessor;
@@ -107,6 +109,22 @@ public:
     int hoverBand = -1;
     int dragBand = -1;
 
+    //==============================================================================
+    // Hover state that mouse input keeps and painting reads: the target under the pointer and
+    // the band a drag from there would create.
+
+    /** What a point of the graph hits. */
+    enum class PressTarget { handle, curve, spectrumPeak, scale, soloLevel, empty };
+    /** curve or spectrumPeak while a drag from the pointer would create a band, else empty. */
+    PressTarget hoverTarget = PressTarget::empty;
+    /** The pointer position of the last move. */
+    juce::Point<float> lastMousePosition;
+    /** The band a drag from the pointer would create, and its response in dB, one value per
+        point of the frequency grid. */
+    BandSettings hoverPreviewBand;
+    std::vector<float> hoverPreviewCurve;
+    //==============================================================================
+
     /** The SOLO banner's box as last painted (empty when not shown); the wheel over it
         changes the solo level. */
     juce::Rectangle<float> getSoloLevelArea() const noexcept { return soloLevelArea; }
@@ -195,7 +213,9 @@ private:
     void paintPiano (juce::Graphics& g);
     void paintPianoHighlight (juce::Graphics& g);
     void paintCurves (juce::Graphics& g);
+    void paintCurveLayer (juce::Graphics& g, juce::Rectangle<int> clip);
     void paintBandCurve (juce::Graphics& g, int band);
+    void paintHoverPreview (juce::Graphics& g, const GraphCoordinates& c);
     void paintHandle (juce::Graphics& g, int band);
     void paintBanners (juce::Graphics& g);
     void paintHints (juce::Graphics& g);
@@ -272,6 +292,12 @@ private:
     };
     StaticKey staticKey;
     juce::Image staticLayer;
+
+    /** Counts the changes of the curves, so that painting redraws its curve layer only then. */
+    std::uint64_t curvesVersion = 0;
+    /** The curve layer and the handle bodies, kept between paints (FrequencyGraphPainting.cpp). */
+    struct PaintCache;
+    std::shared_ptr<PaintCache> paintCache;
 
     std::set<int> shownInstances;
     bool showCollisions = false;

@@ -17,6 +17,7 @@
 #include "theme/Fonts.h"
 #include "theme/Translations.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorant
@@ -51,17 +52,224 @@ namespace
 }
 
 //==============================================================================
+namespace
+{
+    /** A handle's glow, body, highlight and rim (or, for a band that is off, its hollow body
+        and rim) centred on centre. */
+    void drawHandleBody (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour, float r, bool selected, bool on)
+    {
+        const float x = centre.x, y = centre.y;
+        const juce::Rectangle<float> box (x - r, y - r, 2.0f * r, 2.0f * r);
+        if (on)
+        {
+            const float glowRadius = (selected ? 3.6f : 2.6f) * r;
+            g.setGradientFill (juce::ColourGradient (colour.withAlpha (selected ? 0.55f : 0.35f), x, y,
+                                                     colour.withAlpha (0.0f), x + glowRadius, y, true));
+            g.fillEllipse (juce::Rectangle<float> (2.0f * glowRadius, 2.0f * glowRadius).withCentre (centre));
+            g.setGradientFill (juce::ColourGradient (colour.brighter (0.5f), box.getX(), box.getY(),
+                                                     colour.darker (0.2f), box.getRight(), box.getBottom(), false));
+            g.fillEllipse (box);
+            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xD9));
+            g.fillEllipse (juce::Rectangle<float> (0.6f * r, 0.6f * r).withCentre ({ x - 0.25f * r, y - 0.25f * r }));
+        }
+        else
+        {
+            g.setColour (role (Role::bgBottom));
+            g.fillEllipse (box);
+            g.setColour (role (Role::textDim));
+            g.drawEllipse (box, 1.5f);
+        }
+
+        g.setColour (role (Role::shadow, (juce::uint8) 0x8C));
+        g.drawEllipse (box, 1.0f);
+    }
+
+    /** The parts of image that hold anything: rows of 32 px tiles, each row cut to runs of
+        tiles with a pixel that is not fully transparent. Compositing a layer costs only what
+        these cover, and much of a plot is transparent. */
+    std::vector<juce::Rectangle<int>> opaqueRuns (const juce::Image& image)
+    {
+        constexpr int tile = 32;
+        std::vector<juce::Rectangle<int>> runs;
+        const int w = image.getWidth(), h = image.getHeight();
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        std::vector<bool> used ((size_t) ((w + tile - 1) / tile));
+        for (int top = 0; top < h; top += tile)
+        {
+            std::fill (used.begin(), used.end(), false);
+            const int bottom = std::min (h, top + tile);
+            for (int y = top; y < bottom; ++y)
+            {
+                const auto* row = reinterpret_cast<const juce::uint32*> (pixels.getLinePointer (y));
+                for (size_t t = 0; t < used.size(); ++t)
+                {
+                    const int end = std::min (w, (int) (t + 1) * tile);
+                    for (int x = (int) t * tile; ! used[t] && x < end; ++x)
+                        used[t] = row[x] != 0;
+                }
+            }
+
+            for (size_t t = 0; t < used.size();)
+            {
+                if (! used[t])
+                {
+                    ++t;
+                    continue;
+                }
+                const size_t first = t;
+                while (t < used.size() && used[t])
+                    ++t;
+                const int x0 = (int) first * tile, x1 = std::min (w, (int) t * tile);
+                runs.push_back ({ x0, top, x1 - x0, bottom - top });
+            }
+        }
+        return runs;
+    }
+
+    /** Draws image, rendered at scale, with its top-left pixel at device pixel origin: composited
+        pixel for pixel without resampling, the fastest way software rendering draws an image. */
+    void blit (juce::Graphics& g, const juce::Image& image, juce::Point<int> origin, float scale)
+    {
+        g.setColour (juce::Colours::black);
+        g.drawImageTransformed (image, juce::AffineTransform::translation ((float) origin.x, (float) origin.y).scaled (1.0f / scale));
+    }
+
+    /** blit for the runs of image that opaqueRuns found. */
+    void blitRuns (juce::Graphics& g, const juce::Image& image, const std::vector<juce::Rectangle<int>>& runs, juce::Point<int> origin, float scale)
+    {
+        for (const auto& run : runs)
+            blit (g, image.getClippedImage (run), origin + run.getPosition(), scale);
+    }
+}
+
+/** What painting keeps between paints, drawn at the display scale: the band curves with the
+    sums (redrawn when a curve, the selection, the skin or the geometry changed) and the handle
+    bodies per colour, size and state (their radial glows are the costly part). Software
+    rendering would otherwise spend most of every frame on them while nothing moves. */
+struct FrequencyGraph::PaintCache
+{
+    struct CurveKey
+    {
+        juce::Rectangle<int> area;
+        float scale = 0.0f;
+        theme::Palette palette;
+        std::uint64_t curvesVersion = 0;
+        juce::Rectangle<float> plot;
+        ZoomRange zoom;
+        double rangeDb = 0.0;
+        std::uint32_t selected = 0;
+        int primary = -1;
+
+        bool operator== (const CurveKey& o) const
+        {
+            return area == o.area && scale == o.scale && palette == o.palette && curvesVersion == o.curvesVersion && plot == o.plot
+                && zoom == o.zoom && rangeDb == o.rangeDb && selected == o.selected && primary == o.primary;
+        }
+    };
+    CurveKey curveKey;
+    juce::Image curveLayer;
+    std::vector<juce::Rectangle<int>> curveRuns, staticRuns;
+
+    struct Sprite
+    {
+        juce::Colour colour;
+        float radius = 0.0f;
+        bool selected = false, on = false;
+        int size = 0;
+        juce::Image image;
+    };
+    std::vector<Sprite> sprites;
+    theme::Palette spritePalette;
+    float spriteScale = 0.0f;
+
+    void drawHandleBody (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour, float r, bool selected, bool on)
+    {
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto palette = theme::currentPalette();
+        if (! (scale > 0.0f) || scale > 8.0f)
+        {
+            vorant::drawHandleBody (g, centre, colour, r, selected, on);
+            return;
+        }
+        if (scale != spriteScale || palette != spritePalette)
+        {
+            sprites.clear();
+            spriteScale = scale;
+            spritePalette = palette;
+        }
+
+        auto it = std::find_if (sprites.begin(), sprites.end(), [&] (const Sprite& s)
+                                { return s.colour == colour && s.radius == r && s.selected == selected && s.on == on; });
+        if (it == sprites.end())
+        {
+            Sprite s { colour, r, selected, on, 0, {} };
+            const float extent = (on ? (selected ? 3.6f : 2.6f) * r : r) + 2.0f;
+            s.size = 2 * (int) std::ceil (extent * scale);
+            s.image = juce::Image (juce::Image::ARGB, s.size, s.size, true);
+            juce::Graphics sg (s.image);
+            sg.addTransform (juce::AffineTransform::scale (scale).translated ((float) s.size / 2.0f, (float) s.size / 2.0f));
+            vorant::drawHandleBody (sg, {}, colour, r, selected, on);
+            it = sprites.insert (sprites.end(), std::move (s));
+        }
+
+        // At the nearest device pixel: a shift of at most half a pixel, which a 7.5 px handle does not show.
+        const juce::Point<int> origin { juce::roundToInt (centre.x * scale) - it->size / 2, juce::roundToInt (centre.y * scale) - it->size / 2 };
+        blit (g, it->image, origin, scale);
+    }
+};
+
+void FrequencyGraph::paintCurveLayer (juce::Graphics& g, juce::Rectangle<int> clip)
+{
+    auto& cache = *paintCache;
+    PaintCache::CurveKey key;
+    key.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    key.area = (clip.toFloat() * key.scale).getSmallestIntegerContainer();
+    if (key.area.isEmpty() || ! (key.scale > 0.0f))
+        return;
+    key.palette = theme::currentPalette();
+    key.curvesVersion = curvesVersion;
+    key.plot = layout.plot;
+    key.zoom = zoom;
+    key.rangeDb = displayRangeDb();
+    key.selected = bandActions.selection.bits;
+    key.primary = bandActions.selection.primary;
+
+    if (cache.curveLayer.isNull() || ! (key == cache.curveKey))
+    {
+        cache.curveKey = key;
+        if (cache.curveLayer.getWidth() == key.area.getWidth() && cache.curveLayer.getHeight() == key.area.getHeight())
+            cache.curveLayer.clear (cache.curveLayer.getBounds());
+        else
+            cache.curveLayer = juce::Image (juce::Image::ARGB, key.area.getWidth(), key.area.getHeight(), true);
+
+        {
+            juce::Graphics layer (cache.curveLayer);
+            layer.addTransform (juce::AffineTransform::scale (key.scale).translated ((float) -key.area.getX(), (float) -key.area.getY()));
+            paintCurves (layer);
+        }
+        cache.curveRuns = opaqueRuns (cache.curveLayer);
+    }
+
+    blitRuns (g, cache.curveLayer, cache.curveRuns, key.area.getPosition(), key.scale);
+}
+
+//==============================================================================
 void FrequencyGraph::paint (juce::Graphics& g)
 {
+    if (paintCache == nullptr)
+        paintCache = std::make_shared<PaintCache>();
+
     paintStaticLayer (g);
     paintPianoHighlight (g);
 
     const auto& plot = layout.plot;
+    const auto clip = plot.expanded (0.0f, 6.0f).toNearestInt();
     g.saveState();
-    g.reduceClipRegion (plot.expanded (0.0f, 6.0f).toNearestInt());
+    g.reduceClipRegion (clip);
     paintAnalyzer (g);
     paintInstances (g);
-    paintCurves (g);
+    paintCurveLayer (g, clip);
+    paintHoverPreview (g, coordinates());
 
     const int primary = bandActions.selection.primary;
     for (int i = 0; i < numBands; ++i)
@@ -118,14 +326,17 @@ void FrequencyGraph::paintStaticLayer (juce::Graphics& g)
     {
         staticKey = key;
         staticLayer = juce::Image (juce::Image::ARGB, w, h, true);
-        juce::Graphics layer (staticLayer);
-        layer.addTransform (juce::AffineTransform::scale (key.scale));
-        paintBackdrop (layer);
-        paintGrid (layer);
-        paintPiano (layer);
+        {
+            juce::Graphics layer (staticLayer);
+            layer.addTransform (juce::AffineTransform::scale (key.scale));
+            paintBackdrop (layer);
+            paintGrid (layer);
+            paintPiano (layer);
+        }
+        paintCache->staticRuns = opaqueRuns (staticLayer);
     }
 
-    g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / key.scale));
+    blitRuns (g, staticLayer, paintCache->staticRuns, {}, key.scale);
 }
 
 void FrequencyGraph::paintBackdrop (juce::Graphics& g)
@@ -380,6 +591,43 @@ void FrequencyGraph::paintCurves (juce::Graphics& g)
     }
 }
 
+void FrequencyGraph::paintHoverPreview (juce::Graphics& g, const GraphCoordinates& c)
+{
+    // The band a drag from the pointer would create: its curve, a marker where it would start
+    // and a bubble that says what the drag does.
+    if (hoverTarget == PressTarget::empty || dragBand >= 0 || rubberBanding || hoverPreviewCurve.size() != curves.grid.size()
+        || hoverPreviewCurve.empty())
+        return;
+
+    const auto& plot = layout.plot;
+    const bool peak = hoverTarget == PressTarget::spectrumPeak;
+    g.setColour (role (Role::ink, (juce::uint8) 0x8C));
+    dashed (g, c.curvePath (hoverPreviewCurve), 4.0f, 3.0f, 1.4f);
+
+    const float x = c.xForFrequency (hoverPreviewBand.freq);
+    const float y = peak ? c.yForGain (0.0) : lastMousePosition.y;
+    const auto marker = juce::Rectangle<float> (14.0f, 14.0f).withCentre ({ x, y });
+    g.setColour (role (Role::ink, (juce::uint8) 0x2E));
+    g.fillEllipse (marker);
+    g.setColour (role (Role::ink, (juce::uint8) 0xCC));
+    g.drawEllipse (marker, 1.0f);
+    g.drawLine (x - 3.5f, y, x + 3.5f, y, 1.0f);
+    g.drawLine (x, y - 3.5f, x, y + 3.5f, 1.0f);
+
+    const float bx = plot.getX() > x + 12.0f ? plot.getX() : std::min (plot.getRight() - 190.0f, x + 12.0f);
+    g.setColour (role (Role::surface, (juce::uint8) 0xD9));
+    g.fillRoundedRectangle (juce::Rectangle<float> (bx, y - 26.0f, 190.0f, 18.0f), 6.0f);
+
+    const auto& names = bandTypeNames();
+    const auto shape = juce::isPositiveAndBelow (hoverPreviewBand.type, names.size()) ? names[hoverPreviewBand.type] : juce::String();
+    const auto text = peak ? i18n::translate ("Grab peak: {shape} at {freq}",
+                                              { { "shape", shape }, { "freq", formatFrequency (hoverPreviewBand.freq, false) } })
+                           : i18n::translate ("Drag to add {shape}", { { "shape", shape } });
+    g.setFont (theme::uiFont (11.5f, juce::Font::bold));
+    g.setColour (role (Role::text));
+    g.drawText (text, juce::Rectangle<float> (bx + 8.0f, y - 26.0f, 174.0f, 18.0f), juce::Justification::centredLeft, true);
+}
+
 void FrequencyGraph::paintBandCurve (juce::Graphics& g, int i)
 {
     const auto& b = curves.bands[(size_t) i];
@@ -468,28 +716,7 @@ void FrequencyGraph::paintHandle (juce::Graphics& g, int i)
     }
 
     const juce::Rectangle<float> box (x - r, y - r, 2.0f * r, 2.0f * r);
-    if (b.on)
-    {
-        const float glowRadius = (selected ? 3.6f : 2.6f) * r;
-        g.setGradientFill (juce::ColourGradient (colour.withAlpha (selected ? 0.55f : 0.35f), x, y,
-                                                 colour.withAlpha (0.0f), x + glowRadius, y, true));
-        g.fillEllipse (juce::Rectangle<float> (2.0f * glowRadius, 2.0f * glowRadius).withCentre (pos));
-        g.setGradientFill (juce::ColourGradient (colour.brighter (0.5f), box.getX(), box.getY(),
-                                                 colour.darker (0.2f), box.getRight(), box.getBottom(), false));
-        g.fillEllipse (box);
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xD9));
-        g.fillEllipse (juce::Rectangle<float> (0.6f * r, 0.6f * r).withCentre ({ x - 0.25f * r, y - 0.25f * r }));
-    }
-    else
-    {
-        g.setColour (role (Role::bgBottom));
-        g.fillEllipse (box);
-        g.setColour (role (Role::textDim));
-        g.drawEllipse (box, 1.5f);
-    }
-
-    g.setColour (role (Role::shadow, (juce::uint8) 0x8C));
-    g.drawEllipse (box, 1.0f);
+    paintCache->drawHandleBody (g, pos, colour, r, selected, b.on);
 
     if (selected)
     {

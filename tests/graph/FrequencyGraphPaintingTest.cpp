@@ -3,9 +3,11 @@
 #include "graph/FrequencyGraph.h"
 #include "support/PngFiles.h"
 #include "theme/Skins.h"
+#include "theme/Translations.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace vorant;
@@ -32,6 +34,14 @@ struct FrequencyGraphPaintingTest : vorant::test::BandRig
         g.fillAll (theme::paletteColour (theme::Palette::surface));   // the graph panel behind it
         graph->paintEntireComponent (g, false);
         return image;
+    }
+
+    /** Where the pictures of these tests go, to be looked at. */
+    static juce::File pictureFolder()
+    {
+        const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vorant-graph-painting");
+        dir.createDirectory();
+        return dir;
     }
 
     static int distance (juce::Colour a, juce::Colour b)
@@ -120,8 +130,7 @@ TEST_F (FrequencyGraphPaintingTest, SixBandsInEverySkin)
     graph->selectBand (2);
     graph->hoverBand = 1;
 
-    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vorant-graph-painting");
-    dir.createDirectory();
+    const auto dir = pictureFolder();
     for (const auto& skin : theme::skinList())
     {
         SCOPED_TRACE (skin.id.toStdString());
@@ -136,4 +145,215 @@ TEST_F (FrequencyGraphPaintingTest, SixBandsInEverySkin)
     }
     theme::setSkin ("classic", false);
     EXPECT_TRUE (graph->getSoloLevelArea().isEmpty()) << "no solo band, no SOLO banner";
+}
+
+namespace
+{
+/** The pixel moved towards colour from before to after by more than a little. */
+::testing::AssertionResult movedTowards (juce::Colour before, juce::Colour after, juce::Colour colour)
+{
+    const auto d = [] (juce::Colour a, juce::Colour b)
+    { return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()); };
+    if (d (after, colour) + 12 < d (before, colour))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel " << after.toDisplayString (true) << " is no nearer to " << colour.toDisplayString (true)
+                                         << " than " << before.toDisplayString (true);
+}
+} // namespace
+
+TEST_F (FrequencyGraphPaintingTest, BannersAndSoloRing)
+{
+    using Role = theme::Palette::Role;
+    processor.uiState.setProperty ("analyzerMode", 0, nullptr);
+    put (0, band (bell, 1000.0f, 6.0f));
+    open (900, 360);
+    const auto plot = graph->getPlotArea();
+    const float cx = plot.getCentreX();
+    const auto orange = theme::paletteColour (Role::orange), cyan = theme::paletteColour (Role::cyan);
+    const auto plain = render();
+
+    // Left ends of the banners, clear of their text.
+    const auto at = [] (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); };
+    const float soloY = plot.getY() + 18.0f, sketchY = plot.getY() + 18.0f, sketchBelowSoloY = plot.getY() + 46.0f;
+    const float soloX = cx - 94.0f, sketchX = cx - 144.0f;
+
+    processor.engine.setSoloBand (0);
+    const auto solo = render();
+    EXPECT_EQ (graph->getSoloLevelArea(), juce::Rectangle<float> (cx - 100.0f, plot.getY() + 7.0f, 200.0f, 22.0f));
+    EXPECT_TRUE (movedTowards (at (plain, soloX, soloY), at (solo, soloX, soloY), orange)) << "SOLO banner";
+
+    // The solo ring, 6 px outside the 7.5 px handle, right of its centre.
+    const auto handle = graph->handlePosition (0);
+    const float ringX = handle.x + 7.5f + 6.0f;
+    EXPECT_TRUE (movedTowards (at (plain, ringX, handle.y), at (solo, ringX, handle.y), orange)) << "solo ring";
+
+    graph->setSketchMode (true);
+    const auto both = render();
+    EXPECT_TRUE (test::writePng (both, pictureFolder().getChildFile ("graph-solo-and-sketch-banners.png")));
+    EXPECT_TRUE (movedTowards (at (plain, sketchX, sketchBelowSoloY), at (both, sketchX, sketchBelowSoloY), cyan))
+        << "SKETCH banner below the SOLO one";
+    EXPECT_TRUE (movedTowards (at (plain, soloX, soloY), at (both, soloX, soloY), orange));
+
+    processor.engine.setSoloBand (-1);
+    const auto sketch = render();
+    EXPECT_TRUE (graph->getSoloLevelArea().isEmpty());
+    EXPECT_TRUE (movedTowards (at (plain, sketchX, sketchY), at (sketch, sketchX, sketchY), cyan)) << "SKETCH banner on top";
+    EXPECT_EQ (at (sketch, sketchX, sketchBelowSoloY), at (plain, sketchX, sketchBelowSoloY));
+    EXPECT_EQ (at (sketch, ringX, handle.y), at (plain, ringX, handle.y)) << "no solo, no ring";
+    graph->setSketchMode (false);
+
+    // Zoom badge at the bottom left, frozen badge at the top right (only with the analyser on).
+    const float zoomX = plot.getX() + 11.0f, zoomY = plot.getBottom() - 18.0f;
+    const float frozenX = plot.getRight() - 96.0f, frozenY = plot.getY() + 18.0f;
+    graph->setZoom (100.0, 10000.0);
+    const auto zoomedPlain = render();
+    EXPECT_TRUE (movedTowards (at (plain, zoomX, zoomY), at (zoomedPlain, zoomX, zoomY), theme::paletteColour (Role::accent)))
+        << "zoom badge";
+    graph->setZoom (10.0, 40000.0);
+
+    processor.uiState.setProperty ("analyzerFreeze", true, nullptr);
+    graph->syncAnalyzerSettings();
+    EXPECT_EQ (at (render(), frozenX, frozenY), at (plain, frozenX, frozenY)) << "the analyser is off";
+    processor.uiState.setProperty ("analyzerMode", 2, nullptr);
+    graph->syncAnalyzerSettings();
+    const auto frozen = render();
+    processor.uiState.setProperty ("analyzerFreeze", false, nullptr);
+    graph->syncAnalyzerSettings();
+    const auto running = render();
+    EXPECT_TRUE (movedTowards (at (running, frozenX, frozenY), at (frozen, frozenX, frozenY), cyan)) << "FROZEN badge";
+}
+
+TEST_F (FrequencyGraphPaintingTest, HoverPreviewOfTheBandADragWouldCreate)
+{
+    using Target = FrequencyGraph::PressTarget;
+    processor.uiState.setProperty ("analyzerMode", 0, nullptr);
+    processor.sampleRate.store (48000.0);
+    put (0, band (lowCut, 30.0f, 0.0f, 0.7f, 12));
+    open (900, 360);
+    const auto c = graph->coordinates();
+    const auto plot = c.plot;
+    const auto none = render();
+
+    // Pixels that differ clearly between two pictures inside area.
+    const auto changed = [] (const juce::Image& a, const juce::Image& b, juce::Rectangle<float> area)
+    {
+        int n = 0;
+        const auto r = area.getSmallestIntegerContainer().getIntersection (a.getBounds());
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                n += distance (a.getPixelAt (x, y), b.getPixelAt (x, y)) > 40 ? 1 : 0;
+        return n;
+    };
+    const auto around = [] (float x, float y) { return juce::Rectangle<float> (18.0f, 18.0f).withCentre ({ x, y }); };
+
+    struct Case
+    {
+        const char* name;
+        Target target;
+        float freq;
+        bool bubbleLeft;   // the bubble keeps inside the plot near its right edge
+    };
+    const float pointerY = c.yForGain (-4.0), zeroY = c.yForGain (0.0);
+    for (const auto& k : { Case { "curve: marker at the pointer", Target::curve, 1000.0f, false },
+                           Case { "peak: marker on 0 dB", Target::spectrumPeak, 1000.0f, false },
+                           Case { "near the right edge", Target::curve, 16000.0f, true } })
+    {
+        SCOPED_TRACE (k.name);
+        graph->hoverTarget = k.target;
+        graph->hoverPreviewBand = band (bell, k.freq, 6.0f, 1.0f);
+        ResponseCurves::bandResponse (graph->hoverPreviewBand, 6.0, graph->getCurves().grid, 48000.0, graph->hoverPreviewCurve);
+        const float x = c.xForFrequency (k.freq);
+        graph->lastMousePosition = { x + 30.0f, pointerY };
+        const float markerY = k.target == Target::spectrumPeak ? zeroY : pointerY;
+        const float otherY = k.target == Target::spectrumPeak ? pointerY : zeroY;
+        const auto shown = render();
+        if (k.target == Target::spectrumPeak)
+        {
+            EXPECT_TRUE (test::writePng (shown, pictureFolder().getChildFile ("graph-hover-preview-peak.png")));
+            i18n::setLanguage ("ru", false);
+            EXPECT_TRUE (test::writePng (render(), pictureFolder().getChildFile ("graph-hover-preview-peak-ru.png")));
+            i18n::setLanguage ("en", false);
+        }
+
+        EXPECT_GT (changed (none, shown, around (x, markerY)), 20) << "the marker";
+        EXPECT_EQ (changed (none, shown, around (x, otherY)), 0) << "one marker only";
+
+        const float bx = k.bubbleLeft ? plot.getRight() - 190.0f : x + 12.0f;
+        const juce::Rectangle<float> bubble (bx + 8.0f, markerY - 26.0f, 170.0f, 18.0f);
+        EXPECT_GT (changed (none, shown, bubble), 60) << "the bubble's text";
+        EXPECT_EQ (changed (none, shown, bubble.translated (0.0f, 40.0f)), 0);
+    }
+
+    // No preview while a band is dragged, nor with a curve that is not on the current grid, nor
+    // without a target.
+    graph->hoverTarget = Target::curve;
+    const auto area = around (graph->lastMousePosition.x - 30.0f, pointerY);
+    graph->dragBand = 0;
+    EXPECT_EQ (changed (none, render(), area), 0);
+    graph->dragBand = -1;
+    graph->hoverPreviewCurve.pop_back();
+    EXPECT_EQ (changed (none, render(), area), 0);
+    graph->hoverPreviewCurve.push_back (0.0f);
+    EXPECT_GT (changed (none, render(), area), 20);
+    graph->hoverTarget = Target::empty;
+    EXPECT_EQ (changed (none, render(), area), 0);
+}
+
+TEST_F (FrequencyGraphPaintingTest, KeptLayersFollowEveryChangeOfWhatTheyShow)
+{
+    // A graph that has painted before must paint exactly what a new one paints in the same state.
+    processor.uiState.setProperty ("analyzerMode", 0, nullptr);
+    put (0, band (bell, 1000.0f, 9.0f, 0.7f));
+    put (1, band (lowShelf, 100.0f, -6.0f, 0.7f, 12));
+    put (2, band (highCut, 12000.0f, 0.0f, 0.7f, 24));
+    open (800, 320);
+
+    const auto renderAt = [] (FrequencyGraph& shown, int scale)
+    {
+        juce::Image image (juce::Image::ARGB, shown.getWidth() * scale, shown.getHeight() * scale, true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        shown.paintEntireComponent (g, false);
+        return image;
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return ::testing::AssertionFailure() << "differs at " << x << ", " << y;
+        return ::testing::AssertionSuccess();
+    };
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        int scale;
+    };
+    const Step steps[] {
+        { "first paint", [] {}, 1 },
+        { "a band selected", [&] { graph->selectBand (0); }, 1 },
+        { "another primary band", [&] { actions.selection.set ({ 0, 1 }, 1); }, 1 },
+        { "one more selected, the same primary", [&] { actions.selection.set ({ 0, 1, 2 }, 1); }, 1 },
+        { "a band's gain", [&] { put (0, band (bell, 1000.0f, -4.0f, 0.7f)); refresh(); }, 1 },
+        { "a band switched off", [&] { auto b = band (lowShelf, 100.0f, -6.0f, 0.7f, 12); b.on = false; put (1, b); refresh(); }, 1 },
+        { "hover and solo", [&] { graph->hoverBand = 2; processor.engine.setSoloBand (2); }, 1 },
+        { "another skin", [] { theme::setSkin ("neon", false); }, 1 },
+        { "display scale 2", [] {}, 2 },
+        { "zoomed", [&] { graph->setZoom (50.0, 5000.0); }, 2 },
+        { "display range", [&] { processor.uiState.setProperty ("displayRange", 0, nullptr); refresh(); }, 2 },
+        { "back to scale 1 and resized", [&] { graph->setSize (760, 300); }, 1 },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.change();
+        const auto kept = renderAt (*graph, step.scale);
+        FrequencyGraph fresh (processor, actions);
+        fresh.setSize (graph->getWidth(), graph->getHeight());
+        fresh.hoverBand = graph->hoverBand;
+        EXPECT_TRUE (same (kept, renderAt (fresh, step.scale)));
+    }
+    theme::setSkin ("classic", false);
 }
