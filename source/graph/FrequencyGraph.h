@@ -113,8 +113,6 @@ public:
     // Hover state that mouse input keeps and painting reads: the target under the pointer and
     // the band a drag from there would create.
 
-    /** What a point of the graph hits. */
-    enum class PressTarget { handle, curve, spectrumPeak, scale, soloLevel, empty };
     /** curve or spectrumPeak while a drag from the pointer would create a band, else empty. */
     PressTarget hoverTarget = PressTarget::empty;
     /** The pointer position of the last move. */
@@ -251,10 +249,6 @@ private:
     void dragHandleTo (const juce::MouseEvent& e);
     void endDrag();
 
-    PressTarget hoverTarget = PressTarget::empty;
-    juce::Point<float> lastMousePosition;
-    BandSettings hoverPreviewBand;
-    std::vector<float> hoverPreviewCurve;
     bool dragStarted = false;
     juce::Point<float> lastDragPoint, dragHandle;
     /** 0 free, 1 frequency only, 2 gain only. */
