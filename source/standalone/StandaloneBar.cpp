@@ -136,8 +136,9 @@ void StandaloneBar::setSource (bool live)
 
 juce::File StandaloneBar::chooserFolder() const
 {
-    return player.hasFile() ? player.getFile().getParentDirectory()
-                            : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    return chooserStartFolder (player.hasFile() ? player.getFile() : juce::File(),
+                               juce::File::getSpecialLocation (juce::File::userMusicDirectory),
+                               juce::File::getSpecialLocation (juce::File::userHomeDirectory));
 }
 
 void StandaloneBar::openFileChooser()

@@ -22,6 +22,11 @@ struct StandaloneBarLayout
 };
 StandaloneBarLayout layoutStandaloneBar (int width, int height) noexcept;
 
+/** Where the file choosers open: the playing file's folder, else the music folder, else
+    home, the first of them that exists (a chooser given a missing folder opens elsewhere
+    with the folder's name typed into its file name box). */
+juce::File chooserStartFolder (const juce::File& playingFile, const juce::File& musicFolder, const juce::File& home);
+
 /** Whole seconds as minutes and two-digit seconds: 0:00, 3:07, 75:42; below 0 gives 0:00. */
 juce::String formatPlayTime (double seconds);
 

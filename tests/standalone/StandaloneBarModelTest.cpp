@@ -248,3 +248,20 @@ TEST_F (StandaloneActions, ATimelineClickSeeksAndTheReferenceFollows)
     EXPECT_EQ (processor.referencePlayer->getPosition(), 0.0);
     EXPECT_FALSE (processor.referencePlayer->isPlaying());
 }
+
+TEST (StandaloneBar, ChoosersOpenInAFolderThatExists)
+{
+    const auto root = juce::File::createTempFile ("choosers");
+    ASSERT_TRUE (root.createDirectory());
+    const auto home = root.getChildFile ("home"), music = home.getChildFile ("Music"), songs = root.getChildFile ("songs");
+    ASSERT_TRUE (home.createDirectory() && songs.createDirectory());
+    const auto song = songs.getChildFile ("a.wav");
+
+    EXPECT_EQ (chooserStartFolder ({}, music, home), home) << "no Music folder";
+    ASSERT_TRUE (music.createDirectory());
+    EXPECT_EQ (chooserStartFolder ({}, music, home), music);
+    EXPECT_EQ (chooserStartFolder (song, music, home), songs);
+    ASSERT_TRUE (songs.deleteRecursively());
+    EXPECT_EQ (chooserStartFolder (song, music, home), music) << "the playing file's folder went away";
+    root.deleteRecursively();
+}

@@ -18,6 +18,7 @@ struct SessionEntry
 
 constexpr SessionEntry sessionTable[] = {
     { "play-and-export", vorant::test::playAndExport },
+    { "edit-bands", vorant::test::editBands },
 };
 } // namespace
 
