@@ -2,9 +2,11 @@
 
 #include "audio/FilterDesign.h"
 #include "audio/ValueTexts.h"
+#include "theme/Fonts.h"
 #include "theme/Translations.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorant
 {
@@ -34,6 +36,12 @@ juce::String bandLabelDetails (const BandSettings& b, float liveGainDb)
         text << "   " << (b.spectral ? i18n::translate ("spectral")
                                      : "dyn " + formatDecibels (liveGainDb, 1, false));
     return text;
+}
+
+float bandLabelTextWidth (const juce::String& title, const juce::String& details)
+{
+    return std::ceil (std::max (theme::textWidth (theme::uiFont (12.5f, juce::Font::bold), title),
+                                theme::textWidth (theme::uiFont (12.5f), details)));
 }
 
 juce::Rectangle<float> placeBandLabel (juce::Point<float> handle, juce::Rectangle<float> plot, float textWidth) noexcept

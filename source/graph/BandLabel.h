@@ -19,6 +19,10 @@ juce::String bandLabelTitle (int band, const BandSettings& settings, int selecte
     dynamic gain band "spectral" or "dyn" with the live gain. */
 juce::String bandLabelDetails (const BandSettings& settings, float liveGainDb);
 
+/** The text width the box is sized for: the title as it is drawn (bold 12.5) and the details
+    (plain 12.5), whichever is wider; measuring the bold title in the plain font cut its end. */
+float bandLabelTextWidth (const juce::String& title, const juce::String& details);
+
 /** The box for a text width of textWidth next to the handle: right of it unless that passes the
     plot's right side (then left), 52 px above unless that leaves the plot (then below), always
     within the plot less 4 px on each side. */

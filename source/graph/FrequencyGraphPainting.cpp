@@ -892,8 +892,7 @@ void FrequencyGraph::paintBandLabel (juce::Graphics& g, int i)
     const auto details = bandLabelDetails (b, curves.lastLiveGainDb[(size_t) i]);
 
     const auto plain = theme::uiFont (12.5f), bold = theme::uiFont (12.5f, juce::Font::bold);
-    const float textW = std::max (theme::textWidth (plain, title), theme::textWidth (plain, details));
-    const auto box = placeBandLabel (handlePosition (i), layout.plot, textW);
+    const auto box = placeBandLabel (handlePosition (i), layout.plot, bandLabelTextWidth (title, details));
 
     g.setColour (role (Role::surface, (juce::uint8) 0xF0));
     g.fillRoundedRectangle (box, 6.0f);

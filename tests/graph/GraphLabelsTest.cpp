@@ -2,6 +2,7 @@
 #include "graph/BandLabel.h"
 #include "graph/GraphLabels.h"
 #include "support/BandMaker.h"
+#include "theme/Fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,19 @@ TEST (BandLabel, TitleNamesPlacementAndSelection)
     EXPECT_EQ (bandLabelTitle (2, band (bell, 1000.0f), 1, true), "Band 3  Bell");
     EXPECT_EQ (bandLabelTitle (0, left, 4, true), "Band 1  Bell  Left   (4 selected)");
     EXPECT_EQ (bandLabelTitle (0, left, 4, false), "Band 1  Bell  Left") << "a band outside the selection";
+}
+
+TEST (BandLabel, TheBoxHoldsTheBoldTitleWhole)
+{
+    auto left = band (bell, 1000.0f);
+    left.placement = placeLeft;
+    const auto title = bandLabelTitle (1, left, 2, true);
+    const auto details = bandLabelDetails (left, 0.0f);
+    const juce::Rectangle<float> plot { 0.0f, 0.0f, 1300.0f, 480.0f };
+    const auto box = placeBandLabel ({ 400.0f, 300.0f }, plot, bandLabelTextWidth (title, details));
+    // the title row is the box less 10 px on each side, drawn in bold 12.5
+    EXPECT_GE (box.getWidth() - 20.0f, theme::textWidth (theme::uiFont (12.5f, juce::Font::bold), title));
+    EXPECT_GE (box.getWidth() - 20.0f, theme::textWidth (theme::uiFont (12.5f), details));
 }
 
 TEST (BandLabel, PlacementStaysInsideThePlot)
