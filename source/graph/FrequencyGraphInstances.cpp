@@ -95,6 +95,7 @@ void FrequencyGraph::showInstanceMenu (juce::Component& target)
 {
     const auto list = processor.registry != nullptr ? processor.registry->getInstances() : std::vector<InstanceRegistry::Instance> {};
     auto menu = buildInstanceMenu (list, processor.instanceId, shownInstances, showCollisions);
+    menu.setLookAndFeel (&getLookAndFeel()); // a menu is its own window: give it the graph's skin
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
                         [safe = juce::Component::SafePointer<FrequencyGraph> (this)] (int result)
                         {

@@ -362,6 +362,7 @@ TEST_F (GraphMenusTest, ShownMenusHoldTheirLongestTextsInEverySkinAndLanguage)
         i18n::setLanguage (language, false);
         const auto header = i18n::translate ("{n} bands selected  -  changes apply to all", { { "n", juce::String (3) } });
         const auto addHeader = i18n::translate ("Add band at {freq}", { { "freq", formatFrequency (1000.0, true) } });
+        const auto tracksLine = i18n::translate ("Put VORANT on other tracks of this DAW project (bass, kick, vocal...)");
 
         for (const auto& skin : theme::skinList())
         {
@@ -373,7 +374,8 @@ TEST_F (GraphMenusTest, ShownMenusHoldTheirLongestTextsInEverySkinAndLanguage)
 
             struct Shown { const char* name; std::function<void()> show; juce::String longest; };
             const Shown menus[] { { "band", [this] { graph->showBandMenu (4); }, header },
-                                  { "empty", [this] { graph->showEmptyAreaMenu (at (1000.0, 0.0)); }, addHeader } };
+                                  { "empty", [this] { graph->showEmptyAreaMenu (at (1000.0, 0.0)); }, addHeader },
+                                  { "tracks", [this] { graph->showInstanceMenu (*graph); }, tracksLine } };
             for (const auto& m : menus)
             {
                 m.show();
