@@ -774,25 +774,15 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
     if (numRefs == 0 || n <= 0)
         return;
 
-    // A few frames (a host calling with a sample or two) cost less band by band than the
-    // wavefront's set-up and its ramp in and out; the bits are the same either way.
-    if (n < 4)
-    {
-        for (int b = 0; b < count; ++b)
-        {
-            runCascade (run[b]->cascadeA, L, R, L, R, n);
-            if (! run[b]->cascadeA.stateIsFinite())
-                run[b]->clearCascades();
-        }
-        return;
-    }
-
+    // A few frames (a host calling with a sample or two) cost less one at a time through
+    // every section than the wavefront's set-up and its ramp in and out; the bits are the
+    // same either way.
 #if VORANT_HAS_FMA_KERNELS
     if (useFmaKernels())
-        kernelsFma::wavefront (refs, numRefs, L, R, n);
+        (n < 4 ? kernelsFma::chain : kernelsFma::wavefront) (refs, numRefs, L, R, n);
     else
 #endif
-        kernelsBase::wavefront (refs, numRefs, L, R, n);
+        (n < 4 ? kernelsBase::chain : kernelsBase::wavefront) (refs, numRefs, L, R, n);
 
     for (int b = 0; b < count; ++b)
         if (! run[b]->cascadeA.stateIsFinite())
