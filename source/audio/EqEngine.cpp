@@ -337,7 +337,9 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
                     dst[j] = (double) src[j];
         }
         double* chunkPtr[maxChannels] = { chunkWet[0], chunkWet[1] };
-        if (steadyBandsAudible)
+        if (steadyPlan.usable && steadyPlan.numChannels == c)
+            BandProcessor::runSteadyPlan (steadyPlan, chunkWet[0], c == 2 ? chunkWet[1] : nullptr, n);
+        else if (steadyBandsAudible)
             applySteadyBandProcessors (bandProcessors.data(), numBands, chunkPtr, c, n, activeMode == ProcessingMode::linearPhase);
     }
 
@@ -445,6 +447,8 @@ bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main) noexc
             bandsSteady = bandsSteady && p.isSteady();
             steadyBandsAudible = steadyBandsAudible || p.isAudibleThisBlock();
         }
+        if (bandsSteady)
+            planSteadyBands (bandProcessors.data(), numBands, c, activeMode == ProcessingMode::linearPhase, steadyPlan);
     }
     if (! bandsSteady)
         return false;

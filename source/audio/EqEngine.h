@@ -180,6 +180,8 @@ private:
     // with bandsSteady: neither changes until a band is set, reset or learns.
     bool steadyBandsAudible = true;
     int32_t samplesSinceLearnCheck = 0;
+    // The steady bands' filters gathered once, valid with bandsSteady (for its channel count).
+    SteadyBandPlan steadyPlan;
     // Whether a used band is a spectral dynamic one, kept with the bands.
     bool spectralWanted = false;
 
