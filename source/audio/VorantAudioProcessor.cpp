@@ -9,6 +9,10 @@
 #include "theme/Skins.h"
 #include "theme/Translations.h"
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <xmmintrin.h>
+#endif
+
 using namespace vorant;
 
 namespace
@@ -21,6 +25,33 @@ namespace
         jassert (p != nullptr);
         return p;
     }
+
+   #if JUCE_USE_SSE_INTRINSICS
+    /** Denormals flushed to zero for the scope, as juce::ScopedNoDenormals, but the control
+        register is written only when the host's thread does not flush them already: each
+        write stalls the CPU for longer than a sample of audio takes. */
+    class DenormalsOff
+    {
+    public:
+        DenormalsOff() noexcept
+        {
+            if ((saved & mask) != mask)
+                _mm_setcsr (saved | mask);
+        }
+        ~DenormalsOff()
+        {
+            if ((saved & mask) != mask)
+                _mm_setcsr (saved);
+        }
+
+    private:
+        static constexpr unsigned int mask = 0x8040; // flush to zero, denormals are zero
+        const unsigned int saved = _mm_getcsr();
+        JUCE_DECLARE_NON_COPYABLE (DenormalsOff)
+    };
+   #else
+    using DenormalsOff = juce::ScopedNoDenormals;
+   #endif
 
     /** A choice parameter's value as its choice: rounded, limited to the list, the first for NaN. */
     template <typename Choice>
@@ -164,7 +195,7 @@ void VorantAudioProcessor::releaseResources()
 
 void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const DenormalsOff noDenormals;
     engine.setNonRealtime (isNonRealtime());
 
     const int numSamples = buffer.getNumSamples();
@@ -208,7 +239,6 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         flushTaps();
 
     const float* const* mainRead = main.getArrayOfReadPointers();
-    inputMeter.push (mainRead, ch, numSamples);
 
     if (batched)
     {
@@ -219,6 +249,7 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
     else
     {
+        inputMeter.push (mainRead, ch, numSamples);
         preTap.push (mainRead, ch, numSamples);
         matchInputTap.push (mainRead, ch, numSamples);
         resonanceTap.push (mainRead, ch, numSamples);
@@ -256,12 +287,11 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         }
     }
 
-    outputMeter.push (mainRead, ch, numSamples);
-    loudnessMeter.process (mainRead, ch, numSamples);
-
     if (! batched)
     {
         postTap.push (mainRead, ch, numSamples);
+        outputMeter.push (mainRead, ch, numSamples);
+        loudnessMeter.process (mainRead, ch, numSamples);
         return;
     }
 
@@ -297,6 +327,7 @@ void VorantAudioProcessor::flushTaps() noexcept
     const float* engineOut[2] = { batch.engineOut[0], batch.engineOut[1] };
     const float* output[2] = { batch.output[0], batch.output[1] };
 
+    inputMeter.push (input, ch, n);
     preTap.push (input, ch, n);
     matchInputTap.push (input, ch, n);
     resonanceTap.push (input, ch, n);
@@ -307,6 +338,8 @@ void VorantAudioProcessor::flushTaps() noexcept
     }
     registryTap.push (engineOut, ch, n);
     postTap.push (output, ch, n);
+    outputMeter.push (output, ch, n);
+    loudnessMeter.process (output, ch, n);
 }
 
 //==============================================================================

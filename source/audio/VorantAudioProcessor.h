@@ -216,10 +216,11 @@ private:
     };
     std::atomic<uint32_t> settingsChanges { 0 };
 
-    // The taps' queues cost more per push than a sample of audio: blocks shorter than
-    // tapBatch samples are gathered here and pushed to the taps together once tapBatch
-    // samples are gathered (well under the analyser's frame), or before a longer block or
-    // a change of channel count (audio thread only).
+    // The taps' queues, the level meters and the loudness meter cost more per call than a
+    // sample of audio: blocks shorter than tapBatch samples are gathered here and reach them
+    // together once tapBatch samples are gathered (under a millisecond, well inside any
+    // meter's or analyser's window), or before a longer block or a change of channel count
+    // (audio thread only).
     static constexpr int tapBatch = 32;
     struct TapBatch
     {
