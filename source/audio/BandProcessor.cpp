@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <emmintrin.h>
 #include <immintrin.h>
 
@@ -797,12 +798,17 @@ void BandProcessor::runSteadyPlan (const SteadyBandPlan& plan, double* L, double
         (n < 4 ? kernelsBase::chain : kernelsBase::wavefront) (plan.refs, plan.numRefs, L, R, n);
 
     // As processPlainRun, a band whose state is no longer finite starts afresh; all states
-    // are looked at together first (NaN or Inf anywhere makes the sum NaN).
-    double sum = 0.0;
+    // are looked at together first, on their exponent bits (all set for NaN and Inf), so the
+    // test is no chain of dependent additions.
+    bool bad = false;
     for (int r = 0; r < plan.numRefs; ++r)
         for (int k = 0; k < 4; ++k)
-            sum += plan.refs[r].st[k] * 0.0;
-    if (sum != 0.0)
+        {
+            uint64_t bits;
+            std::memcpy (&bits, plan.refs[r].st + k, sizeof bits);
+            bad |= (bits & 0x7ff0000000000000ull) == 0x7ff0000000000000ull;
+        }
+    if (bad)
         for (int b = 0; b < plan.count; ++b)
             if (! plan.plain[b]->cascadeA.stateIsFinite())
                 plan.plain[b]->clearCascades();
