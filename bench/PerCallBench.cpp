@@ -7,6 +7,8 @@
 //   ns_per_call     one one-sample call
 //   fixed_ns        ns_per_call - ns_per_sample: what a call costs beyond its sample
 //   fixed_x         fixed_ns / ns_per_sample
+// ftz 1 runs on a thread that flushes denormals already, as most hosts' audio threads do; the
+// processor then leaves the floating-point control register alone.
 
 #include "audio/VorantAudioProcessor.h"
 #include "support/ProcessorScenarios.h"
@@ -17,6 +19,7 @@
 #include <random>
 #include <time.h>
 #include <vector>
+#include <xmmintrin.h>
 
 using namespace vorant;
 
@@ -58,6 +61,7 @@ double runInCalls (VorantAudioProcessor& processor, const juce::AudioBuffer<floa
 void perCallCost (benchmark::State& state)
 {
     const auto bands = static_cast<test::ScenarioBands> (state.range (0));
+    const bool hostFlushesDenormals = state.range (1) != 0;
 
     VorantAudioProcessor processor;
     test::applyScenario (processor, { "", ProcessingMode::zeroLatency, LinearResolution::medium, bands });
@@ -77,6 +81,10 @@ void perCallCost (benchmark::State& state)
             while (tap->read (scratch.data(), (int) scratch.size()) > 0) {}
     };
 
+    const unsigned int hostCsr = _mm_getcsr();
+    if (hostFlushesDenormals)
+        _mm_setcsr (hostCsr | 0x8040);
+
     runInCalls (processor, second, 512); // settle
     drainTaps();
 
@@ -92,6 +100,8 @@ void perCallCost (benchmark::State& state)
         state.SetIterationTime (a + b);
     }
 
+    _mm_setcsr (hostCsr);
+
     const double runs = (double) state.iterations() * samplesPerSecond;
     const double perSample = 1.0e9 * blockSeconds / runs;
     const double perCall = 1.0e9 * singleSeconds / runs;
@@ -105,4 +115,8 @@ void perCallCost (benchmark::State& state)
 } // namespace
 
 // bands: 0 none used, 1 static Bells.
-BENCHMARK (perCallCost)->ArgNames ({ "bands" })->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (perCallCost)
+    ->ArgNames ({ "bands", "ftz" })
+    ->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 0, 1 })->Args ({ 1, 1 })
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);

@@ -207,10 +207,11 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
 
     float* mainChannels[2] = { buffer.getWritePointer (0), ch > 1 ? buffer.getWritePointer (1) : nullptr };
-    juce::AudioBuffer<float> main (mainChannels, ch, numSamples);
-
     if (filePlayer != nullptr && inputSource.load (std::memory_order_relaxed) == InputSource::filePlayer)
+    {
+        juce::AudioBuffer<float> main (mainChannels, ch, numSamples);
         filePlayer->readNextBlock (main, ch, numSamples);
+    }
 
     auto* sidechainBus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
     const int mainInputChannels = getMainBusNumInputChannels();
@@ -238,7 +239,7 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         && (! batched || batch.channels != ch || batch.sidechainChannels != scCh || batch.count + numSamples > tapBatch))
         flushTaps();
 
-    const float* const* mainRead = main.getArrayOfReadPointers();
+    const float* const mainRead[2] = { mainChannels[0], mainChannels[1] };
 
     if (batched)
     {
