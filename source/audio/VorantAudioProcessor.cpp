@@ -250,16 +250,7 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
     else
     {
-        inputMeter.push (mainRead, ch, numSamples);
-        preTap.push (mainRead, ch, numSamples);
-        matchInputTap.push (mainRead, ch, numSamples);
-        resonanceTap.push (mainRead, ch, numSamples);
-
-        if (scCh > 0)
-        {
-            sidechainTap.push (scChannels, scCh, numSamples);
-            matchSidechainTap.push (scChannels, scCh, numSamples);
-        }
+        feedInputTaps (mainRead, scChannels, ch, scCh, numSamples);
     }
 
     engine.process (mainChannels, ch, numSamples, scCh > 0 ? scChannels : nullptr, scCh);
@@ -290,9 +281,7 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     if (! batched)
     {
-        postTap.push (mainRead, ch, numSamples);
-        outputMeter.push (mainRead, ch, numSamples);
-        loudnessMeter.process (mainRead, ch, numSamples);
+        feedOutputTaps (mainRead, ch, numSamples);
         return;
     }
 
@@ -328,16 +317,28 @@ void VorantAudioProcessor::flushTaps() noexcept
     const float* engineOut[2] = { batch.engineOut[0], batch.engineOut[1] };
     const float* output[2] = { batch.output[0], batch.output[1] };
 
+    feedInputTaps (input, sidechain, ch, scCh, n);
+    registryTap.push (engineOut, ch, n);
+    feedOutputTaps (output, ch, n);
+}
+
+void VorantAudioProcessor::feedInputTaps (const float* const* input, const float* const* sidechain, int ch, int scCh,
+                                          int n) noexcept
+{
     inputMeter.push (input, ch, n);
     preTap.push (input, ch, n);
     matchInputTap.push (input, ch, n);
     resonanceTap.push (input, ch, n);
+
     if (scCh > 0)
     {
         sidechainTap.push (sidechain, scCh, n);
         matchSidechainTap.push (sidechain, scCh, n);
     }
-    registryTap.push (engineOut, ch, n);
+}
+
+void VorantAudioProcessor::feedOutputTaps (const float* const* output, int ch, int n) noexcept
+{
     postTap.push (output, ch, n);
     outputMeter.push (output, ch, n);
     loudnessMeter.process (output, ch, n);

@@ -230,6 +230,9 @@ private:
     TapBatch tapBatchData;
     void gatherTaps (const float* const* channelData, float (&into)[2][tapBatch], int channels, int numSamples) noexcept;
     void flushTaps() noexcept;
+    /** The taps and meters of the input (and sidechain), and of the final output. */
+    void feedInputTaps (const float* const* input, const float* const* sidechain, int ch, int scCh, int n) noexcept;
+    void feedOutputTaps (const float* const* output, int ch, int n) noexcept;
     uint32_t settingsSeen = 0;
     ChangeCounter changeCounter { *this };
 
