@@ -108,6 +108,30 @@ inline void laneStep (const double* c, double* s, int stride, const double* in, 
     _mm_store_pd (out, y);
 }
 
+/** A few frames (a host calling with a sample or two) through a run of sections, one frame
+    at a time through all of them: cheaper than the wavefront's set-up and its ramp in and
+    out, or than each band's own cascade call, and the same operations on every lane. */
+inline void chain (const SectionRef* refs, int numRefs, double* L, double* R, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        __m128d x = R != nullptr ? _mm_set_pd (R[j], L[j]) : _mm_set_sd (L[j]);
+        for (int r = 0; r < numRefs; ++r)
+        {
+            const double* c = refs[r].co;
+            double* s = refs[r].st;
+            __m128d s1 = _mm_load_pd (s), s2 = _mm_load_pd (s + 2);
+            x = sectionStep (_mm_load_pd (c), _mm_load_pd (c + 2), _mm_load_pd (c + 4), _mm_load_pd (c + 6),
+                             _mm_load_pd (c + 8), s1, s2, x);
+            _mm_store_pd (s, s1);
+            _mm_store_pd (s + 2, s2);
+        }
+        _mm_store_sd (L + j, x);
+        if (R != nullptr)
+            _mm_storeh_pd (R + j, x);
+    }
+}
+
 /** The wavefront of processPlainRun: at step t, section r works on sample t - r, taking
     the value that section r - 1 produced at step t - 1. All sections of one step are
     independent, so their recursions run side by side instead of each waiting for the one

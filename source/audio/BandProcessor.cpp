@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <emmintrin.h>
 #include <immintrin.h>
 
@@ -477,12 +478,7 @@ void BandProcessor::followEnvelope (DetectorState& st, const double* const* in, 
 //==============================================================================
 namespace
 {
-/** One section of a band as the wavefront sees it: its two-lane coefficients and state. */
-struct SectionRef
-{
-    const double* co; // b0[2], b1[2], b2[2], a1[2], a2[2]
-    double* st;       // s1[2], s2[2]
-};
+using SectionRef = BandSectionRef;
 
 #define VORANT_KERNELS_NAMESPACE kernelsBase
 #define VORANT_KERNELS_FMA 0
@@ -774,29 +770,87 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
     if (numRefs == 0 || n <= 0)
         return;
 
-    // A few frames (a host calling with a sample or two) cost less band by band than the
-    // wavefront's set-up and its ramp in and out; the bits are the same either way.
-    if (n < 4)
-    {
-        for (int b = 0; b < count; ++b)
-        {
-            runCascade (run[b]->cascadeA, L, R, L, R, n);
-            if (! run[b]->cascadeA.stateIsFinite())
-                run[b]->clearCascades();
-        }
-        return;
-    }
-
+    // A few frames (a host calling with a sample or two) cost less one at a time through
+    // every section than the wavefront's set-up and its ramp in and out; the bits are the
+    // same either way.
 #if VORANT_HAS_FMA_KERNELS
     if (useFmaKernels())
-        kernelsFma::wavefront (refs, numRefs, L, R, n);
+        (n < 4 ? kernelsFma::chain : kernelsFma::wavefront) (refs, numRefs, L, R, n);
     else
 #endif
-        kernelsBase::wavefront (refs, numRefs, L, R, n);
+        (n < 4 ? kernelsBase::chain : kernelsBase::wavefront) (refs, numRefs, L, R, n);
 
     for (int b = 0; b < count; ++b)
         if (! run[b]->cascadeA.stateIsFinite())
             run[b]->clearCascades();
+}
+
+void BandProcessor::runSteadyPlan (const SteadyBandPlan& plan, double* L, double* R, int n) noexcept
+{
+    if (! plan.usable || plan.numRefs == 0 || n <= 0)
+        return;
+
+#if VORANT_HAS_FMA_KERNELS
+    if (useFmaKernels())
+        (n < 4 ? kernelsFma::chain : kernelsFma::wavefront) (plan.refs, plan.numRefs, L, R, n);
+    else
+#endif
+        (n < 4 ? kernelsBase::chain : kernelsBase::wavefront) (plan.refs, plan.numRefs, L, R, n);
+
+    // As processPlainRun, a band whose state is no longer finite starts afresh; all states
+    // are looked at together first, on their exponent bits (all set for NaN and Inf), so the
+    // test is no chain of dependent additions.
+    bool bad = false;
+    for (int r = 0; r < plan.numRefs; ++r)
+        for (int k = 0; k < 4; ++k)
+        {
+            uint64_t bits;
+            std::memcpy (&bits, plan.refs[r].st + k, sizeof bits);
+            bad |= (bits & 0x7ff0000000000000ull) == 0x7ff0000000000000ull;
+        }
+    if (bad)
+        for (int b = 0; b < plan.count; ++b)
+            if (! plan.plain[b]->cascadeA.stateIsFinite())
+                plan.plain[b]->clearCascades();
+}
+
+void planSteadyBands (BandProcessor* bands, int numBandProcessors, int numChannels, bool linearPhase,
+                      SteadyBandPlan& plan) noexcept
+{
+    plan = {};
+    plan.numChannels = numChannels;
+    if (bands == nullptr || numChannels < 1 || numChannels > BandProcessor::maxChannels)
+        return;
+
+    plan.usable = true;
+    numBandProcessors = std::clamp (numBandProcessors, 0, (int) numBands);
+    for (int b = 0; b < numBandProcessors; ++b)
+    {
+        auto& p = bands[b];
+        // The bands that runBandFilters would run, in its order.
+        if (! p.isAudibleThisBlock() || (linearPhase && ! p.isTimeDomainDynamic()))
+            continue;
+        if (p.getActivePlacement() != placeStereo || ! p.isPlainThisBlock())
+        {
+            plan.usable = false;
+            return;
+        }
+        plan.plain[plan.count++] = &p;
+    }
+
+    BandProcessor::planRefs (plan, numChannels);
+}
+
+void BandProcessor::planRefs (SteadyBandPlan& plan, int numChannels) noexcept
+{
+    for (int b = 0; b < plan.count; ++b)
+    {
+        auto& c = plan.plain[b]->cascadeA;
+        c.design.count = std::clamp ((int) c.design.count, 0, maxSections);
+        for (int k = 0; k < c.design.count && plan.numRefs < numBands * maxSections; ++k)
+            plan.refs[plan.numRefs++] = { c.lanes[(size_t) k].b0, c.state[(size_t) k].s1 };
+        plan.plain[b]->envelopeChannels = numChannels == 2 ? 2 : 1;
+    }
 }
 
 //==============================================================================

@@ -13,6 +13,27 @@
 namespace vorant
 {
 
+class BandProcessor;
+
+/** One section of a band as the wavefront sees it: its two-lane coefficients and state. */
+struct BandSectionRef
+{
+    const double* co; // b0[2], b1[2], b2[2], a1[2], a2[2]
+    double* st;       // s1[2], s2[2]
+};
+
+/** The filters of a set of steady bands (BandProcessor::isSteady), gathered once by
+    planSteadyBands: a host calling with a few samples at a time has them run without every
+    band being looked at again. Valid while the bands stay steady and the channel count
+    holds; usable only when every band that takes part is a plain Stereo band. */
+struct SteadyBandPlan
+{
+    BandSectionRef refs[numBands * maxSections] {};
+    BandProcessor* plain[numBands] {};
+    int numRefs = 0, count = 0, numChannels = 0;
+    bool usable = false;
+};
+
 /** A read-only view of a Learn bin array (180 bins of 0.5 dB from -80 dB) and its
     total count, for taking percentiles. */
 struct LearnHistogram
@@ -126,7 +147,14 @@ public:
         instead of waiting for each other. Same result as processing them one by one. */
     static void processPlainRun (BandProcessor* const* run, int count, double* L, double* R, int n) noexcept;
 
+    /** What applySteadyBandProcessors does for the bands of a usable plan, with the same
+        output and the same state after it. Audio thread. */
+    static void runSteadyPlan (const SteadyBandPlan& plan, double* L, double* R, int n) noexcept;
+
 private:
+    friend void planSteadyBands (BandProcessor*, int, int, bool, SteadyBandPlan&) noexcept;
+    static void planRefs (SteadyBandPlan& plan, int numChannels) noexcept;
+
     /** Coefficients held twice, one per channel lane, so that both channels of a stereo
         band run through one SSE2 register. */
     struct alignas (16) LaneSection
@@ -226,5 +254,9 @@ void applyBandProcessors (BandProcessor* bands, int numBandProcessors, double** 
     same output and the same state after it. Audio thread. */
 void applySteadyBandProcessors (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels, int n,
                                 bool linearPhase) noexcept;
+
+/** Gathers the plan of steady bands for BandProcessor::runSteadyPlan. Audio thread. */
+void planSteadyBands (BandProcessor* bands, int numBandProcessors, int numChannels, bool linearPhase,
+                      SteadyBandPlan& plan) noexcept;
 
 } // namespace vorant

@@ -315,6 +315,12 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
     // fraction of the cost: the per-band work of each block and the start and end of the
     // wavefront are paid once instead of 32 times.
     const bool bandsDone = runsBandsOverChunk (c, n, main);
+
+    // No band heard and every later stage at unity: the chunk (checked finite) is the output
+    // as it stands, bit for bit what the sub-blocks would give. All bands off costs nothing.
+    if (bandsDone && ! steadyBandsAudible && laterStagesAreUnity())
+        return;
+
     if (bandsDone)
     {
         const bool gained = inputGain.getTargetValue() != 1.0;
@@ -331,7 +337,10 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
                     dst[j] = (double) src[j];
         }
         double* chunkPtr[maxChannels] = { chunkWet[0], chunkWet[1] };
-        applySteadyBandProcessors (bandProcessors.data(), numBands, chunkPtr, c, n, activeMode == ProcessingMode::linearPhase);
+        if (steadyPlan.usable && steadyPlan.numChannels == c)
+            BandProcessor::runSteadyPlan (steadyPlan, chunkWet[0], c == 2 ? chunkWet[1] : nullptr, n);
+        else if (steadyBandsAudible)
+            applySteadyBandProcessors (bandProcessors.data(), numBands, chunkPtr, c, n, activeMode == ProcessingMode::linearPhase);
     }
 
     for (int offset = 0; offset < n; offset += maxSubBlock)
@@ -395,6 +404,18 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
     }
 }
 
+bool EqEngine::laterStagesAreUnity() const noexcept
+{
+    // What processSubBlock does after the bands, each at the value that leaves a sample as
+    // it is (and the auditions as they were at the last sub-block, so none starts here).
+    return inputGain.getTargetValue() == 1.0 && soloBand.load() == lastSoloBand
+        && triggerListenBand.load() == lastTriggerListenBand
+        && activeCharacter == Character::clean && choiceAt<Character> (choiceIndex (globals.character)) == Character::clean
+        && ! autoGain.isSmoothing() && ! outputGain.isSmoothing() && ! invert.isSmoothing()
+        && autoGain.getTargetValue() * outputGain.getTargetValue() * invert.getTargetValue() == 1.0
+        && ! globals.levelMatch && ! prevLevelMatch && levelMatchGain == 1.0;
+}
+
 bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main) noexcept
 {
     // Everything before and around the bands must hold still for the whole chunk: the mode,
@@ -405,15 +426,29 @@ bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main) noexc
 
     if (bandsSteady)
     {
-        for (const auto& p : bandProcessors)
-            if (p.isLearning())
-                bandsSteady = false;
+        // A band that starts to learn (asked from the message thread) is found within a
+        // sub-block of audio; looking at all 24 in every call would cost more than a
+        // single-sample call's audio.
+        samplesSinceLearnCheck += n;
+        if (samplesSinceLearnCheck >= maxSubBlock)
+        {
+            samplesSinceLearnCheck = 0;
+            for (const auto& p : bandProcessors)
+                if (p.isLearning())
+                    bandsSteady = false;
+        }
     }
     else
     {
         bandsSteady = true;
+        steadyBandsAudible = false;
         for (const auto& p : bandProcessors)
+        {
             bandsSteady = bandsSteady && p.isSteady();
+            steadyBandsAudible = steadyBandsAudible || p.isAudibleThisBlock();
+        }
+        if (bandsSteady)
+            planSteadyBands (bandProcessors.data(), numBands, c, activeMode == ProcessingMode::linearPhase, steadyPlan);
     }
     if (! bandsSteady)
         return false;

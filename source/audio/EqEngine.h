@@ -113,6 +113,7 @@ private:
     void processChunk (float* const* main, int c, int n, float* const* sidechain, int sc) noexcept;
     void processSubBlock (int c, int n, int sc, bool bandsDone) noexcept;
     bool runsBandsOverChunk (int c, int n, const float* const* main) noexcept;
+    bool laterStagesAreUnity() const noexcept;
     void updateModeSwitch() noexcept;
     bool wantsSpectral() const noexcept;
     bool auditionValid (int band) const noexcept;
@@ -175,6 +176,12 @@ private:
     double chunkWet[maxChannels][maxChunk] {};
     // Whether every band was found steady; a band stays so until it is set, reset or learns.
     bool bandsSteady = false;
+    // Whether a band is heard while they are all steady (nothing to run when none is), found
+    // with bandsSteady: neither changes until a band is set, reset or learns.
+    bool steadyBandsAudible = true;
+    int32_t samplesSinceLearnCheck = 0;
+    // The steady bands' filters gathered once, valid with bandsSteady (for its channel count).
+    SteadyBandPlan steadyPlan;
     // Whether a used band is a spectral dynamic one, kept with the bands.
     bool spectralWanted = false;
 

@@ -9,6 +9,10 @@
 #include "theme/Skins.h"
 #include "theme/Translations.h"
 
+#if JUCE_USE_SSE_INTRINSICS
+ #include <xmmintrin.h>
+#endif
+
 using namespace vorant;
 
 namespace
@@ -21,6 +25,33 @@ namespace
         jassert (p != nullptr);
         return p;
     }
+
+   #if JUCE_USE_SSE_INTRINSICS
+    /** Denormals flushed to zero for the scope, as juce::ScopedNoDenormals, but the control
+        register is written only when the host's thread does not flush them already: each
+        write stalls the CPU for longer than a sample of audio takes. */
+    class DenormalsOff
+    {
+    public:
+        DenormalsOff() noexcept
+        {
+            if ((saved & mask) != mask)
+                _mm_setcsr (saved | mask);
+        }
+        ~DenormalsOff()
+        {
+            if ((saved & mask) != mask)
+                _mm_setcsr (saved);
+        }
+
+    private:
+        static constexpr unsigned int mask = 0x8040; // flush to zero, denormals are zero
+        const unsigned int saved = _mm_getcsr();
+        JUCE_DECLARE_NON_COPYABLE (DenormalsOff)
+    };
+   #else
+    using DenormalsOff = juce::ScopedNoDenormals;
+   #endif
 
     /** A choice parameter's value as its choice: rounded, limited to the list, the first for NaN. */
     template <typename Choice>
@@ -54,6 +85,10 @@ VorantAudioProcessor::VorantAudioProcessor()
     character = raw (parameters, "character");
 
     bypassParameter = parameters.getParameter ("bypass");
+
+    for (auto* p : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            parameters.addParameterListener (withId->paramID, &changeCounter);
 
     matchInputTap.enabled.store (false);
     matchSidechainTap.enabled.store (false);
@@ -98,6 +133,10 @@ VorantAudioProcessor::~VorantAudioProcessor()
     alive->store (false);
     registry->unregisterInstance (instanceId);
     stopTimer();
+
+    for (auto* p : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            parameters.removeParameterListener (withId->paramID, &changeCounter);
 }
 
 const juce::String VorantAudioProcessor::getName() const
@@ -121,8 +160,10 @@ void VorantAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpec
     sampleRate.store (newSampleRate);
     maxBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock));
 
+    // Read before the parameters, so a change while they are read is handed over again.
+    settingsSeen = settingsChanges.load (std::memory_order_acquire);
     pushParametersToEngine();
-    samplesSinceSnapshot = vorant::EqEngine::maxSubBlock;
+    tapBatchData.count = 0;
     auto* outputBus = getBusCount (false) > 0 ? getBus (false, 0) : nullptr;
     const int outputChannels = outputBus != nullptr ? outputBus->getNumberOfChannels() : 0;
     engine.prepare (newSampleRate, outputChannels > 0 ? juce::jmin (outputChannels, 2) : 1);
@@ -154,7 +195,7 @@ void VorantAudioProcessor::releaseResources()
 
 void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const DenormalsOff noDenormals;
     engine.setNonRealtime (isNonRealtime());
 
     const int numSamples = buffer.getNumSamples();
@@ -166,10 +207,11 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
 
     float* mainChannels[2] = { buffer.getWritePointer (0), ch > 1 ? buffer.getWritePointer (1) : nullptr };
-    juce::AudioBuffer<float> main (mainChannels, ch, numSamples);
-
     if (filePlayer != nullptr && inputSource.load (std::memory_order_relaxed) == InputSource::filePlayer)
+    {
+        juce::AudioBuffer<float> main (mainChannels, ch, numSamples);
         filePlayer->readNextBlock (main, ch, numSamples);
+    }
 
     auto* sidechainBus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
     const int mainInputChannels = getMainBusNumInputChannels();
@@ -182,32 +224,41 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (int c = 0; c < scCh; ++c)
         scChannels[c] = buffer.getWritePointer (mainInputChannels + c);
 
-    // Reading the 24 bands costs far more than one sample of audio: a host that splits its
-    // blocks at every automation point (down to one sample per call) has the parameters
-    // read once per engine sub-block of audio, like a host with blocks of 32 or more;
-    // a block of that size reads them at its start.
-    if (samplesSinceSnapshot >= vorant::EqEngine::maxSubBlock || numSamples >= vorant::EqEngine::maxSubBlock)
+    // The count is read before the parameters: a change that lands while they are read is
+    // counted after its value was stored, so the next block reads it again.
+    if (const auto changes = settingsChanges.load (std::memory_order_acquire); changes != settingsSeen)
     {
+        settingsSeen = changes;
         pushParametersToEngine();
-        samplesSinceSnapshot = 0;
     }
-    samplesSinceSnapshot += numSamples;
 
-    const float* const* mainRead = main.getArrayOfReadPointers();
-    inputMeter.push (mainRead, ch, numSamples);
-    preTap.push (mainRead, ch, numSamples);
-    matchInputTap.push (mainRead, ch, numSamples);
-    resonanceTap.push (mainRead, ch, numSamples);
+    // Blocks shorter than a tap batch reach the taps together; what was gathered goes first.
+    auto& batch = tapBatchData;
+    const bool batched = numSamples < tapBatch;
+    if (batch.count > 0
+        && (! batched || batch.channels != ch || batch.sidechainChannels != scCh || batch.count + numSamples > tapBatch))
+        flushTaps();
 
-    if (scCh > 0)
+    const float* const mainRead[2] = { mainChannels[0], mainChannels[1] };
+
+    if (batched)
     {
-        sidechainTap.push (scChannels, scCh, numSamples);
-        matchSidechainTap.push (scChannels, scCh, numSamples);
+        batch.channels = ch;
+        batch.sidechainChannels = scCh;
+        gatherTaps (mainRead, batch.input, ch, numSamples);
+        gatherTaps (scChannels, batch.sidechain, scCh, numSamples);
+    }
+    else
+    {
+        feedInputTaps (mainRead, scChannels, ch, scCh, numSamples);
     }
 
     engine.process (mainChannels, ch, numSamples, scCh > 0 ? scChannels : nullptr, scCh);
 
-    registryTap.push (mainRead, ch, numSamples);
+    if (batched)
+        gatherTaps (mainRead, batch.engineOut, ch, numSamples);
+    else
+        registryTap.push (mainRead, ch, numSamples);
 
     if (referencePlayer != nullptr && referencePlayer->hasFile())
     {
@@ -228,9 +279,69 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         }
     }
 
-    postTap.push (mainRead, ch, numSamples);
-    outputMeter.push (mainRead, ch, numSamples);
-    loudnessMeter.process (mainRead, ch, numSamples);
+    if (! batched)
+    {
+        feedOutputTaps (mainRead, ch, numSamples);
+        return;
+    }
+
+    gatherTaps (mainRead, batch.output, ch, numSamples);
+    batch.count += numSamples;
+    if (batch.count >= tapBatch)
+        flushTaps();
+}
+
+void VorantAudioProcessor::gatherTaps (const float* const* channelData, float (&into)[2][tapBatch], int channels,
+                                       int numSamples) noexcept
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        float* to = into[c] + tapBatchData.count;
+        if (numSamples == 1)
+            *to = channelData[c][0]; // no library call for the single sample
+        else
+            std::copy_n (channelData[c], numSamples, to);
+    }
+}
+
+void VorantAudioProcessor::flushTaps() noexcept
+{
+    auto& batch = tapBatchData;
+    const int n = batch.count, ch = batch.channels, scCh = batch.sidechainChannels;
+    batch.count = 0;
+    if (n <= 0)
+        return;
+
+    const float* input[2] = { batch.input[0], batch.input[1] };
+    const float* sidechain[2] = { batch.sidechain[0], batch.sidechain[1] };
+    const float* engineOut[2] = { batch.engineOut[0], batch.engineOut[1] };
+    const float* output[2] = { batch.output[0], batch.output[1] };
+
+    feedInputTaps (input, sidechain, ch, scCh, n);
+    registryTap.push (engineOut, ch, n);
+    feedOutputTaps (output, ch, n);
+}
+
+void VorantAudioProcessor::feedInputTaps (const float* const* input, const float* const* sidechain, int ch, int scCh,
+                                          int n) noexcept
+{
+    inputMeter.push (input, ch, n);
+    preTap.push (input, ch, n);
+    matchInputTap.push (input, ch, n);
+    resonanceTap.push (input, ch, n);
+
+    if (scCh > 0)
+    {
+        sidechainTap.push (sidechain, scCh, n);
+        matchSidechainTap.push (sidechain, scCh, n);
+    }
+}
+
+void VorantAudioProcessor::feedOutputTaps (const float* const* output, int ch, int n) noexcept
+{
+    postTap.push (output, ch, n);
+    outputMeter.push (output, ch, n);
+    loudnessMeter.process (output, ch, n);
 }
 
 //==============================================================================
@@ -336,6 +447,7 @@ void VorantAudioProcessor::timerCallback()
 void VorantAudioProcessor::setLevelMatch (bool on)
 {
     levelMatchEnabled.store (on);
+    noteSettingsChanged();
     uiState.setProperty ("levelMatch", on, nullptr);
 }
 
@@ -450,6 +562,7 @@ void VorantAudioProcessor::setStateInformation (const void* data, int sizeInByte
     hostCopies.publishIdentity (identity);
 
     levelMatchEnabled.store ((bool) restoredUi.getProperty ("levelMatch", false));
+    noteSettingsChanged();
 
     const double solo = restoredUi.getProperty ("soloLevel", 0.0);
     engine.setSoloLevelDb (juce::jlimit (-24.0f, 24.0f, std::isfinite (solo) ? (float) solo : 0.0f));
@@ -470,6 +583,7 @@ void VorantAudioProcessor::resetToDefault()
             ranged->setValueNotifyingHost (ranged->getDefaultValue());
 
     levelMatchEnabled.store (false);
+    noteSettingsChanged();
     engine.setSoloLevelDb (0.0f);
 
     runOnMessageThread ([this]

@@ -105,6 +105,12 @@ public:
         prepareToPlay (never both at once). */
     void pushParametersToEngine() noexcept;
 
+    /** Tells the audio thread that a setting the engine reads has changed, so its next block
+        hands the parameters to the engine again. Every parameter change calls it through
+        the value tree's listeners; call it after changing anything else pushParametersToEngine
+        reads (the level match flag). Any thread. */
+    void noteSettingsChanged() noexcept { settingsChanges.fetch_add (1, std::memory_order_release); }
+
     /** Every setting back to its default and the starting preset (the user's default preset,
         else Init) loaded again. Any thread: the parameters are reset at once, the preset
         model and the undo history on the message thread. */
@@ -196,9 +202,39 @@ private:
     // take a lock, and JUCE's reported latency is a plain int.
     std::atomic<int> latencyDue { 0 };
 
-    // Audio samples processed since processBlock last handed the parameters to the engine
-    // (audio thread only); prepareToPlay sets it so the first block reads them.
-    int samplesSinceSnapshot = vorant::EqEngine::maxSubBlock;
+    // Reading the 24 bands costs far more than a sample of audio, and a host that splits its
+    // blocks at every automation point calls with single samples: the engine is handed the
+    // parameters only when one of them (or another setting it reads) changed. Every path that
+    // sets a parameter (host, editor, state, preset, undo) reaches the value tree's listeners,
+    // which count the change after the value is stored; the audio thread compares the count
+    // with the one it last handed over (audio thread only; prepareToPlay sets it).
+    struct ChangeCounter final : juce::AudioProcessorValueTreeState::Listener
+    {
+        explicit ChangeCounter (VorantAudioProcessor& p) : owner (p) {}
+        void parameterChanged (const juce::String&, float) override { owner.noteSettingsChanged(); }
+        VorantAudioProcessor& owner;
+    };
+    std::atomic<uint32_t> settingsChanges { 0 };
+
+    // The taps' queues, the level meters and the loudness meter cost more per call than a
+    // sample of audio: blocks shorter than tapBatch samples are gathered here and reach them
+    // together once tapBatch samples are gathered (under a millisecond, well inside any
+    // meter's or analyser's window), or before a longer block or a change of channel count
+    // (audio thread only).
+    static constexpr int tapBatch = 32;
+    struct TapBatch
+    {
+        float input[2][tapBatch] {}, sidechain[2][tapBatch] {}, engineOut[2][tapBatch] {}, output[2][tapBatch] {};
+        int channels = 0, sidechainChannels = 0, count = 0;
+    };
+    TapBatch tapBatchData;
+    void gatherTaps (const float* const* channelData, float (&into)[2][tapBatch], int channels, int numSamples) noexcept;
+    void flushTaps() noexcept;
+    /** The taps and meters of the input (and sidechain), and of the final output. */
+    void feedInputTaps (const float* const* input, const float* const* sidechain, int ch, int scCh, int n) noexcept;
+    void feedOutputTaps (const float* const* output, int ch, int n) noexcept;
+    uint32_t settingsSeen = 0;
+    ChangeCounter changeCounter { *this };
 
     juce::SpinLock trackLock;
     juce::String trackName;

@@ -97,6 +97,43 @@ TEST (MeterAccumulator, BlockSumKeepsSmallTerms)
     EXPECT_NEAR (meter.collect (0).sumSquares, 1.0 + 100000.0 * 1.0e-8, 2e-6);
 }
 
+// A host calling with single samples: they are gathered and published at least every
+// publishSamples samples, and a longer push publishes everything gathered before it, so
+// nothing is lost and the peak of a single sample is kept.
+TEST (MeterAccumulator, SingleSamplePushesArePublishedWithinAMillisecond)
+{
+    MeterAccumulator meter (2);
+    double expectedSum = 0.0, summed = 0.0;
+    int64_t counted = 0;
+    float peak = 0.0f;
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        const float left = i == 333 ? -0.9f : 0.01f * (float) (i % 7), right = 0.2f;
+        const float* ch[] = { &left, &right };
+        meter.push (ch, 2, 1);
+        expectedSum += (double) left * left;
+
+        const auto r = meter.collect (0);
+        counted += r.count;
+        summed += r.sumSquares;
+        peak = std::max (peak, r.peak);
+        EXPECT_GT (counted, i - MeterAccumulator::publishSamples);
+        EXPECT_LE (counted, i + 1);
+    }
+
+    std::vector<float> block (MeterAccumulator::publishSamples, 0.5f);
+    const float* ch[] = { block.data(), block.data() };
+    meter.push (ch, 2, (int) block.size());
+    expectedSum += 0.25 * (double) block.size();
+
+    const auto last = meter.collect (0);
+    EXPECT_EQ (counted + last.count, 1000 + (int64_t) block.size());
+    EXPECT_NEAR (summed + last.sumSquares, expectedSum, 1.0e-4);
+    EXPECT_EQ (std::max (peak, last.peak), 0.9f);
+    EXPECT_EQ (meter.collect (1).count, 1000 + (int) block.size());
+}
+
 // The audio thread pushes while a reader collects: no increment may be lost to
 // a race, and the peak seen over all collections is the true peak. The block sum
 // (16.75) and every total up to 2^22 are exact in float, so the sums agree however
