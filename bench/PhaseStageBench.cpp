@@ -1,6 +1,9 @@
 // Phase stage costs:
 // - audio thread: ms of CPU per second of stereo audio, and the mean and worst host
 //   callback, for each phase mode at 48 and 192 kHz and host buffers of 64 and 512;
+//   "max_over_mean" is the worst callback over the mean one, and "steady_max_over_mean" the
+//   same for the callbacks' median times at each position in the stage's 1024-sample cycle
+//   (what the stage's own schedule gives, without the machine's interruptions);
 // - builder: design + partition time, and request-to-install time (what a user waits
 //   for after a band change), with 24 bands.
 
@@ -81,6 +84,11 @@ void BM_PhaseStageProcess (benchmark::State& state)
     double worstSeconds = 0.0, totalSeconds = 0.0;
     long callbacks = 0;
 
+    // Callback times by position in the cycle of 1024 samples (a whole number of host
+    // buffers for both sizes benchmarked), for the median at each position.
+    const int cycle = std::max (1, 1024 / hostBlock);
+    std::vector<std::vector<double>> byPosition ((size_t) cycle);
+
     for (auto _ : state)
     {
         double secondTotal = 0.0;
@@ -92,6 +100,7 @@ void BM_PhaseStageProcess (benchmark::State& state)
             benchmark::DoNotOptimize (left.data());
             secondTotal += took;
             worstSeconds = std::max (worstSeconds, took);
+            byPosition[(size_t) (callbacks % cycle)].push_back (took);
             ++callbacks;
         }
         totalSeconds += secondTotal;
@@ -102,6 +111,17 @@ void BM_PhaseStageProcess (benchmark::State& state)
     state.counters["mean_us"] = totalSeconds * 1.0e6 / (double) callbacks;
     state.counters["worst_us"] = worstSeconds * 1.0e6;
     state.counters["ns_per_sample_ch"] = totalSeconds * 1.0e9 / ((double) state.iterations() * samplesPerSecond * 2.0);
+    state.counters["max_over_mean"] = worstSeconds * (double) callbacks / totalSeconds;
+
+    double medianSum = 0.0, medianMax = 0.0;
+    for (auto& times : byPosition)
+    {
+        std::nth_element (times.begin(), times.begin() + (long) times.size() / 2, times.end());
+        const double median = times[times.size() / 2];
+        medianSum += median;
+        medianMax = std::max (medianMax, median);
+    }
+    state.counters["steady_max_over_mean"] = medianMax * (double) cycle / medianSum;
 }
 
 void processArgs (benchmark::internal::Benchmark* b)
