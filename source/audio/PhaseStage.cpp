@@ -76,12 +76,13 @@ namespace
         }
     }
 
-    /** The same for two channels through one kernel: acc0 += x0 h, acc1 += x1 h, with h
-        read once for both. */
-    template <int count>
+    /** The same for two accumulators at once, which share either their kernel (acc0 += x0 h0,
+        acc1 += x1 h0: two channels through one kernel) or their input (acc0 += x0 h0,
+        acc1 += x0 h1: one input into both outputs); what they share is read once for both. */
+    template <int count, bool sharedInput>
     __attribute__ ((target ("avx2,fma")))
     void multiplyAccumulatePairAvx2 (float* acc0, float* acc1, const float* const* x0, const float* const* x1,
-                                     const float* const* h, int n, int stride) noexcept
+                                     const float* const* h0, const float* const* h1, int n, int stride) noexcept
     {
         for (int k = 0; k < n; k += 8)
         {
@@ -89,18 +90,35 @@ namespace
             __m256 a1r = _mm256_loadu_ps (acc1 + k), a1i = _mm256_loadu_ps (acc1 + stride + k);
             for (int g = 0; g < count; ++g)
             {
-                const __m256 hr = _mm256_loadu_ps (h[g] + k), hi = _mm256_loadu_ps (h[g] + stride + k);
                 const __m256 x0r = _mm256_loadu_ps (x0[g] + k), x0i = _mm256_loadu_ps (x0[g] + stride + k);
-                const __m256 x1r = _mm256_loadu_ps (x1[g] + k), x1i = _mm256_loadu_ps (x1[g] + stride + k);
-                a0r = _mm256_fnmadd_ps (x0i, hi, _mm256_fmadd_ps (x0r, hr, a0r));
-                a0i = _mm256_fmadd_ps (x0i, hr, _mm256_fmadd_ps (x0r, hi, a0i));
-                a1r = _mm256_fnmadd_ps (x1i, hi, _mm256_fmadd_ps (x1r, hr, a1r));
-                a1i = _mm256_fmadd_ps (x1i, hr, _mm256_fmadd_ps (x1r, hi, a1i));
+                const __m256 h0r = _mm256_loadu_ps (h0[g] + k), h0i = _mm256_loadu_ps (h0[g] + stride + k);
+                const __m256 x1r = sharedInput ? x0r : _mm256_loadu_ps (x1[g] + k);
+                const __m256 x1i = sharedInput ? x0i : _mm256_loadu_ps (x1[g] + stride + k);
+                const __m256 h1r = sharedInput ? _mm256_loadu_ps (h1[g] + k) : h0r;
+                const __m256 h1i = sharedInput ? _mm256_loadu_ps (h1[g] + stride + k) : h0i;
+                a0r = _mm256_fnmadd_ps (x0i, h0i, _mm256_fmadd_ps (x0r, h0r, a0r));
+                a0i = _mm256_fmadd_ps (x0i, h0r, _mm256_fmadd_ps (x0r, h0i, a0i));
+                a1r = _mm256_fnmadd_ps (x1i, h1i, _mm256_fmadd_ps (x1r, h1r, a1r));
+                a1i = _mm256_fmadd_ps (x1i, h1r, _mm256_fmadd_ps (x1r, h1i, a1i));
             }
             _mm256_storeu_ps (acc0 + k, a0r);
             _mm256_storeu_ps (acc0 + stride + k, a0i);
             _mm256_storeu_ps (acc1 + k, a1r);
             _mm256_storeu_ps (acc1 + stride + k, a1i);
+        }
+    }
+
+    template <bool sharedInput>
+    __attribute__ ((target ("avx2,fma")))
+    void multiplyAccumulatePairAvx2 (float* acc0, float* acc1, const float* const* x0, const float* const* x1,
+                                     const float* const* h0, const float* const* h1, int count, int n, int stride) noexcept
+    {
+        switch (count)
+        {
+            case 1: multiplyAccumulatePairAvx2<1, sharedInput> (acc0, acc1, x0, x1, h0, h1, n, stride); return;
+            case 2: multiplyAccumulatePairAvx2<2, sharedInput> (acc0, acc1, x0, x1, h0, h1, n, stride); return;
+            case 3: multiplyAccumulatePairAvx2<3, sharedInput> (acc0, acc1, x0, x1, h0, h1, n, stride); return;
+            default: multiplyAccumulatePairAvx2<4, sharedInput> (acc0, acc1, x0, x1, h0, h1, n, stride); return;
         }
     }
 
@@ -129,24 +147,22 @@ namespace
         multiplyAccumulatePlain (acc, x, h, count, n, stride);
     }
 
-    void multiplyAccumulatePair (float* acc0, float* acc1, const float* const* x0, const float* const* x1,
-                                 const float* const* h, int count, int n, int stride) noexcept
+    /** acc0 += x0 h0 and acc1 += x1 h1, where either x1 is x0 or h1 is h0 (sharedInput says which). */
+    void multiplyAccumulatePair (bool sharedInput, float* acc0, float* acc1, const float* const* x0, const float* const* x1,
+                                 const float* const* h0, const float* const* h1, int count, int n, int stride) noexcept
     {
 #if VORANT_PHASE_AVX2
-        if (useAvx2())
+        if (useAvx2() && count >= 1 && count <= maxGroup)
         {
-            switch (count)
-            {
-                case 1: multiplyAccumulatePairAvx2<1> (acc0, acc1, x0, x1, h, n, stride); return;
-                case 2: multiplyAccumulatePairAvx2<2> (acc0, acc1, x0, x1, h, n, stride); return;
-                case 3: multiplyAccumulatePairAvx2<3> (acc0, acc1, x0, x1, h, n, stride); return;
-                case 4: multiplyAccumulatePairAvx2<4> (acc0, acc1, x0, x1, h, n, stride); return;
-                default: break;
-            }
+            if (sharedInput)
+                multiplyAccumulatePairAvx2<true> (acc0, acc1, x0, x0, h0, h1, count, n, stride);
+            else
+                multiplyAccumulatePairAvx2<false> (acc0, acc1, x0, x1, h0, h0, count, n, stride);
+            return;
         }
 #endif
-        multiplyAccumulatePlain (acc0, x0, h, count, n, stride);
-        multiplyAccumulatePlain (acc1, x1, h, count, n, stride);
+        multiplyAccumulatePlain (acc0, x0, h0, count, n, stride);
+        multiplyAccumulatePlain (acc1, sharedInput ? x0 : x1, sharedInput ? h1 : h0, count, n, stride);
     }
 } // namespace
 
@@ -526,7 +542,7 @@ int PhaseStage::workStep() noexcept
 
             const int numPartitions = std::min ((int) kernel->numPartitions, fdlSlots);
             const int count = std::min (partitionsPerStep, numPartitions - workPartition);
-            const bool pair = kernel->sharedPaths && numChannels == 2;
+            const bool pair = (kernel->sharedPaths || kernel->crossTerms) && numChannels == 2;
             const int cost = pair ? accumulatePair (*kernel, workPartition, count)
                                   : accumulatePartitions (*kernel, workChannel, workPartition, count);
             workPartition += count;
@@ -624,67 +640,92 @@ int PhaseStage::accumulatePartitions (const PartitionedKernel& kernel, int outpu
         if (input != output && ! kernel.crossTerms)
             continue;
 
-        const auto& path = kernel.partitions[(size_t) (kernel.sharedPaths ? 0 : output * 2 + input)];
-
-        if (path.size() < needed)
+        if (kernel.partitions[(size_t) (kernel.sharedPaths ? 0 : output * 2 + input)].size() < needed)
             continue;
 
-        const float* fdl = channelBuffers[(size_t) input].fdl.data();
-
-        for (int j = first; j < first + count; j += maxGroup)
-        {
-            const int group = std::min (maxGroup, first + count - j);
-            const float* x[maxGroup];
-            const float* h[maxGroup];
-
-            for (int g = 0; g < group; ++g)
-            {
-                // Partition j meets the input spectrum j periods old.
-                const int slot = (fdlPos - (j + g) + fdlSlots) % fdlSlots;
-                x[g] = fdl + (size_t) slot * 2 * (size_t) stride;
-                h[g] = path.data() + (size_t) (j + g) * 2 * (size_t) stride;
-            }
-
-            multiplyAccumulate (accumulator.data() + (size_t) output * 2 * (size_t) stride, x, h, group, stride, stride);
-        }
-
+        accumulatePath (kernel, output, input, first, count);
         cost += count;
     }
 
     return cost;
 }
 
-int PhaseStage::accumulatePair (const PartitionedKernel& kernel, int first, int count) noexcept
+void PhaseStage::accumulatePath (const PartitionedKernel& kernel, int output, int input, int first, int count) noexcept
 {
-    const auto& path = kernel.partitions[pathLeftFromLeft];
-
-    if (path.size() < (size_t) (first + count) * 2 * (size_t) stride)
-        return 0;
-
-    const float* fdl0 = channelBuffers[0].fdl.data();
-    const float* fdl1 = channelBuffers[1].fdl.data();
-    float* acc0 = accumulator.data();
-    float* acc1 = acc0 + 2 * stride;
+    const auto& path = kernel.partitions[(size_t) (kernel.sharedPaths ? 0 : output * 2 + input)];
+    const float* fdl = channelBuffers[(size_t) input].fdl.data();
 
     for (int j = first; j < first + count; j += maxGroup)
     {
         const int group = std::min (maxGroup, first + count - j);
-        const float* x0[maxGroup];
-        const float* x1[maxGroup];
+        const float* x[maxGroup];
         const float* h[maxGroup];
 
         for (int g = 0; g < group; ++g)
         {
-            const auto slot = (size_t) ((fdlPos - (j + g) + fdlSlots) % fdlSlots) * 2 * (size_t) stride;
-            x0[g] = fdl0 + slot;
-            x1[g] = fdl1 + slot;
+            // Partition j meets the input spectrum j periods old.
+            const int slot = (fdlPos - (j + g) + fdlSlots) % fdlSlots;
+            x[g] = fdl + (size_t) slot * 2 * (size_t) stride;
             h[g] = path.data() + (size_t) (j + g) * 2 * (size_t) stride;
         }
 
-        multiplyAccumulatePair (acc0, acc1, x0, x1, h, group, stride, stride);
+        multiplyAccumulate (accumulator.data() + (size_t) output * 2 * (size_t) stride, x, h, group, stride, stride);
+    }
+}
+
+int PhaseStage::accumulatePair (const PartitionedKernel& kernel, int first, int count) noexcept
+{
+    // Both outputs at once: with one shared kernel, the two channels' inputs through it; with
+    // cross terms, each input into both outputs through its two paths.
+    const bool cross = ! kernel.sharedPaths;
+    const auto spectrum = (size_t) 2 * (size_t) stride;
+    const auto needed = (size_t) (first + count) * spectrum;
+    float* acc0 = accumulator.data();
+    float* acc1 = acc0 + spectrum;
+    int cost = 0;
+
+    for (int input = 0; input < (cross ? 2 : 1); ++input)
+    {
+        const auto& path0 = kernel.partitions[(size_t) (cross ? pathLeftFromLeft + input : pathLeftFromLeft)];
+        const auto& path1 = kernel.partitions[(size_t) (cross ? pathRightFromLeft + input : pathLeftFromLeft)];
+
+        if (path0.size() < needed || path1.size() < needed)
+        {
+            // A path left out (only hand-made kernels do that): the others one by one.
+            for (int output = 0; output < 2; ++output)
+                if (kernel.partitions[(size_t) (output * 2 + input)].size() >= needed)
+                    accumulatePath (kernel, output, input, first, count);
+            continue;
+        }
+
+        const float* fdl0 = channelBuffers[(size_t) input].fdl.data();
+        const float* fdl1 = channelBuffers[cross ? (size_t) input : 1].fdl.data();
+
+        for (int j = first; j < first + count; j += maxGroup)
+        {
+            const int group = std::min (maxGroup, first + count - j);
+            const float* x0[maxGroup];
+            const float* x1[maxGroup];
+            const float* h0[maxGroup];
+            const float* h1[maxGroup];
+
+            for (int g = 0; g < group; ++g)
+            {
+                // Partition j meets the input spectrum j periods old.
+                const auto slot = (size_t) ((fdlPos - (j + g) + fdlSlots) % fdlSlots) * spectrum;
+                x0[g] = fdl0 + slot;
+                x1[g] = fdl1 + slot;
+                h0[g] = path0.data() + (size_t) (j + g) * spectrum;
+                h1[g] = path1.data() + (size_t) (j + g) * spectrum;
+            }
+
+            multiplyAccumulatePair (cross, acc0, acc1, x0, x1, h0, h1, group, stride, stride);
+        }
+
+        cost += 2 * count;
     }
 
-    return 2 * count;
+    return cost;
 }
 
 void PhaseStage::inverseToTime (const float* acc, float* dest) noexcept

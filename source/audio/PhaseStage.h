@@ -131,6 +131,7 @@ private:
     int workStep() noexcept;
     void forwardChannel (int channel) noexcept;
     int accumulatePartitions (const PartitionedKernel& kernel, int output, int first, int count) noexcept;
+    void accumulatePath (const PartitionedKernel& kernel, int output, int input, int first, int count) noexcept;
     int accumulatePair (const PartitionedKernel& kernel, int first, int count) noexcept;
     void inverseToTime (const float* acc, float* dest) noexcept;
     bool usable (const PartitionedKernel* kernel) const noexcept;

@@ -87,6 +87,7 @@ struct ConvolverCase
     bool crossTerms;
     int kernelLength;
     int numSamples;
+    bool rightFromLeftLeftOut = false; // a cross kernel with one path not computed
 };
 
 class ConvolverMatchesDirectConvolution : public ::testing::TestWithParam<ConvolverCase> {};
@@ -118,7 +119,8 @@ TEST_P (ConvolverMatchesDirectConvolution, WithRandomCallSizes)
     if (c.crossTerms)
     {
         h[1] = randomImpulse();
-        h[2] = randomImpulse();
+        if (! c.rightFromLeftLeftOut)
+            h[2] = randomImpulse();
     }
 
     PhaseStage stage;
@@ -171,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P (PhaseStage, ConvolverMatchesDirectConvolution,
                        ConvolverCase { "NaturalStereoCross", natural, 2, true, 1100, 12000 },
                        ConvolverCase { "LinearMono", linear, 1, false, 3000, 20000 },
                        ConvolverCase { "LinearStereo", linear, 2, false, 2500, 16000 },
-                       ConvolverCase { "LinearStereoCross", linear, 2, true, 2100, 16000 }),
+                       ConvolverCase { "LinearStereoCross", linear, 2, true, 2100, 16000 },
+                       ConvolverCase { "LinearStereoCrossOnePathOut", linear, 2, true, 2100, 16000, true }),
     [] (const ::testing::TestParamInfo<ConvolverCase>& p) { return std::string (p.param.name); });
 
 // Designed kernels at programme levels: the stage is their direct convolution delayed by B
