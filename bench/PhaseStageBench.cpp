@@ -81,6 +81,11 @@ void BM_PhaseStageProcess (benchmark::State& state)
     }
     float* channels[2] = { left.data(), right.data() };
 
+    // A second of audio before the clock runs, so that first touches of the buffers and
+    // kernels do not count as the worst callback.
+    for (int done = 0; done < samplesPerSecond; done += hostBlock)
+        stage.process (channels, 2, hostBlock);
+
     double worstSeconds = 0.0, totalSeconds = 0.0;
     long callbacks = 0;
 

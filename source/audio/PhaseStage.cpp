@@ -444,8 +444,9 @@ void PhaseStage::finishPartition() noexcept
 
 void PhaseStage::beginPartition() noexcept
 {
-    // The partition just collected moves into the delay line during this period; the one
-    // computed from it is the other half of the block of B samples.
+    // The partition just collected goes into the delay line during this period, and the
+    // output partition computed from it plays during the next one: the first or the second
+    // half of a block of B output samples.
     inputSlot = (inputSlot + 1) % 3;
     fdlPos = (fdlPos + 1) % fdlSlots;
     secondHalf = ! secondHalf;
@@ -454,8 +455,8 @@ void PhaseStage::beginPartition() noexcept
 
     if (! secondHalf)
     {
-        // A new block of B output samples starts here: the kernel faded out over the last
-        // one is done with, and a new one may be taken for this one.
+        // The first half of a new output block: the kernel faded out over the last block
+        // is done with, and a new one may be taken to fade in over this one.
         if (previousKernel != nullptr)
             if (retireKernel (previousKernel) || holdForRetire (previousKernel))
                 previousKernel = nullptr;
