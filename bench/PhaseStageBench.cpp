@@ -3,7 +3,8 @@
 //   callback, for each phase mode at 48 and 192 kHz and host buffers of 64 and 512;
 //   "max_over_mean" is the worst callback over the mean one, and "steady_max_over_mean" the
 //   same for the callbacks' median times at each position in the stage's 1024-sample cycle
-//   (what the stage's own schedule gives, without the machine's interruptions);
+//   (what the stage's own schedule gives, without the machine's interruptions), and
+//   "p99_over_mean" the 99th percentile callback over the mean;
 // - builder: design + partition time, and request-to-install time (what a user waits
 //   for after a band change), with 24 bands.
 
@@ -127,6 +128,13 @@ void BM_PhaseStageProcess (benchmark::State& state)
         medianMax = std::max (medianMax, median);
     }
     state.counters["steady_max_over_mean"] = medianMax * (double) cycle / medianSum;
+
+    std::vector<double> all;
+    for (const auto& times : byPosition)
+        all.insert (all.end(), times.begin(), times.end());
+    const auto p99 = all.begin() + (long) ((double) all.size() * 0.99);
+    std::nth_element (all.begin(), p99, all.end());
+    state.counters["p99_over_mean"] = *p99 * (double) callbacks / totalSeconds;
 }
 
 void processArgs (benchmark::internal::Benchmark* b)
