@@ -325,6 +325,10 @@ void PhaseStage::installKernel (std::unique_ptr<PartitionedKernel> kernel)
     kernel->tag = generation.load();
     currentKernel = kernel.release();
 
+    // The partition being computed starts again with the new kernel (its input spectra are
+    // computed again to the same values).
+    planWork();
+
     // While the builder runs it is the retire queue's only reader; otherwise empty it here.
     if (! isBuilderRunning())
         freeRetiredKernels();
@@ -474,6 +478,11 @@ void PhaseStage::beginPartition() noexcept
             takePendingKernel();
     }
 
+    planWork();
+}
+
+void PhaseStage::planWork() noexcept
+{
     const int numChannels = channels.load (std::memory_order_relaxed);
     int perOutput = 0;
 
@@ -536,13 +545,17 @@ int PhaseStage::workStep() noexcept
 
             if (! usable (kernel))
             {
-                workChannel = 0;
-                workPhase = WorkPhase::inverse;
+                // Only a safeguard, as installKernel plans the period again: without a kernel
+                // the stage is silent, without the faded-out one it plays the new one alone.
+                if (! workOnPrevious)
+                    for (auto& ch : channelBuffers)
+                        std::fill (ch.next.begin(), ch.next.end(), 0.0f);
+                workPhase = WorkPhase::done;
                 return 1;
             }
 
             const int numPartitions = std::min ((int) kernel->numPartitions, fdlSlots);
-            const int count = std::min (partitionsPerStep, numPartitions - workPartition);
+            const int count = std::clamp (numPartitions - workPartition, 0, partitionsPerStep);
             const bool pair = (kernel->sharedPaths || kernel->crossTerms) && numChannels == 2;
             const int cost = pair ? accumulatePair (*kernel, workPartition, count)
                                   : accumulatePartitions (*kernel, workChannel, workPartition, count);

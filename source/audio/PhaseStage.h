@@ -127,6 +127,7 @@ private:
     int numRetiredWaiting() const noexcept;
     void beginPartition() noexcept;
     void finishPartition() noexcept;
+    void planWork() noexcept;
     void advanceWork (int target) noexcept;
     int workStep() noexcept;
     void forwardChannel (int channel) noexcept;

@@ -519,6 +519,49 @@ TEST (PhaseStage, MonoPreparationUsesOnlyTheLeftFromLeftPath)
     EXPECT_EQ (y[1], x[1]); // the second channel is not the stage's
 }
 
+// A kernel installed between calls, in the middle of a partition period (here while the
+// period's sum over a longer kernel's partitions is half done), is the whole convolution from
+// the next output partition on, exactly as if it had been there from the start.
+TEST (PhaseStage, KernelInstalledBetweenCallsTakesOverAtTheNextPartition)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> uni (-1.0f, 1.0f);
+    const auto randomImpulse = [&] (int length)
+    {
+        Signal h ((size_t) length);
+        for (auto& v : h)
+            v = uni (rng) * 0.02f;
+        return h;
+    };
+    const auto before = randomImpulse (10000), h = randomImpulse (3000);
+
+    const int total = 8000, cut = 820;
+    std::array<Signal, 2> x { Signal ((size_t) total), Signal ((size_t) total) };
+    for (auto& v : x[0])
+        v = uni (rng);
+
+    PhaseStage fromStart, switched;
+    for (auto* s : { &fromStart, &switched })
+    {
+        s->prepare (48000.0, 1);
+        s->configure (linear, medium);
+    }
+    fromStart.installKernel (makeKernel (linear, { h, {}, {}, {} }, false));
+    switched.installKernel (makeKernel (linear, { before, {}, {}, {} }, false));
+
+    const auto expected = runStage (fromStart, x, 1, { 100 });
+
+    std::array<Signal, 2> head { Signal (x[0].begin(), x[0].begin() + cut), Signal ((size_t) cut) };
+    std::array<Signal, 2> tail { Signal (x[0].begin() + cut, x[0].end()), Signal ((size_t) (total - cut)) };
+    runStage (switched, head, 1, { 100 });
+    switched.installKernel (makeKernel (linear, { h, {}, {}, {} }, false));
+    const auto after = runStage (switched, tail, 1, { 100 });
+
+    const int nextPartition = 2 * kernelPartitionSize (linearPhaseBlockSize); // the first boundary after the cut
+    for (int n = nextPartition; n < total; ++n)
+        ASSERT_EQ (after[0][(size_t) (n - cut)], expected[0][(size_t) n]) << n;
+}
+
 // The audio thread's calls take and give back no heap memory in either phase mode, also
 // while a new kernel is requested, designed on the builder thread and crossfaded in.
 TEST (PhaseStage, AudioThreadCallsDoNotAllocate)
