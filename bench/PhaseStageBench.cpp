@@ -1,6 +1,10 @@
 // Phase stage costs:
 // - audio thread: ms of CPU per second of stereo audio, and the mean and worst host
 //   callback, for each phase mode at 48 and 192 kHz and host buffers of 64 and 512;
+//   "max_over_mean" is the worst callback over the mean one, and "steady_max_over_mean" the
+//   same for the callbacks' median times at each position in the stage's 1024-sample cycle
+//   (what the stage's own schedule gives, without the machine's interruptions), and
+//   "p99_over_mean" the 99th percentile callback over the mean;
 // - builder: design + partition time, and request-to-install time (what a user waits
 //   for after a band change), with 24 bands.
 
@@ -78,8 +82,18 @@ void BM_PhaseStageProcess (benchmark::State& state)
     }
     float* channels[2] = { left.data(), right.data() };
 
+    // A second of audio before the clock runs, so that first touches of the buffers and
+    // kernels do not count as the worst callback.
+    for (int done = 0; done < samplesPerSecond; done += hostBlock)
+        stage.process (channels, 2, hostBlock);
+
     double worstSeconds = 0.0, totalSeconds = 0.0;
     long callbacks = 0;
+
+    // Callback times by position in the cycle of 1024 samples (a whole number of host
+    // buffers for both sizes benchmarked), for the median at each position.
+    const int cycle = std::max (1, 1024 / hostBlock);
+    std::vector<std::vector<double>> byPosition ((size_t) cycle);
 
     for (auto _ : state)
     {
@@ -92,6 +106,7 @@ void BM_PhaseStageProcess (benchmark::State& state)
             benchmark::DoNotOptimize (left.data());
             secondTotal += took;
             worstSeconds = std::max (worstSeconds, took);
+            byPosition[(size_t) (callbacks % cycle)].push_back (took);
             ++callbacks;
         }
         totalSeconds += secondTotal;
@@ -102,6 +117,24 @@ void BM_PhaseStageProcess (benchmark::State& state)
     state.counters["mean_us"] = totalSeconds * 1.0e6 / (double) callbacks;
     state.counters["worst_us"] = worstSeconds * 1.0e6;
     state.counters["ns_per_sample_ch"] = totalSeconds * 1.0e9 / ((double) state.iterations() * samplesPerSecond * 2.0);
+    state.counters["max_over_mean"] = worstSeconds * (double) callbacks / totalSeconds;
+
+    double medianSum = 0.0, medianMax = 0.0;
+    for (auto& times : byPosition)
+    {
+        std::nth_element (times.begin(), times.begin() + (long) times.size() / 2, times.end());
+        const double median = times[times.size() / 2];
+        medianSum += median;
+        medianMax = std::max (medianMax, median);
+    }
+    state.counters["steady_max_over_mean"] = medianMax * (double) cycle / medianSum;
+
+    std::vector<double> all;
+    for (const auto& times : byPosition)
+        all.insert (all.end(), times.begin(), times.end());
+    const auto p99 = all.begin() + (long) ((double) all.size() * 0.99);
+    std::nth_element (all.begin(), p99, all.end());
+    state.counters["p99_over_mean"] = *p99 * (double) callbacks / totalSeconds;
 }
 
 void processArgs (benchmark::internal::Benchmark* b)

@@ -363,41 +363,50 @@ std::unique_ptr<PartitionedKernel> partitionKernel (const KernelImpulses& impuls
 {
     auto kernel = std::make_unique<PartitionedKernel>();
     const int blockSize = kernelBlockSize (impulses.mode);
-    const int numPartitions = std::clamp ((impulses.length + blockSize - 1) / blockSize, 1, maxKernelPartitions);
-    const int numBins = blockSize + 1;
+    const int partSize = kernelPartitionSize (blockSize);
+    const int numPartitions = std::clamp ((impulses.length + partSize - 1) / partSize, 1, maxKernelPartitions);
+    const int numBins = partSize + 1;
+    const auto stride = (size_t) kernelSpectrumStride (blockSize);
+    const float scale = 1.0f / (float) blockSize;
 
     kernel->tag = 0;
     kernel->blockSize = blockSize;
     kernel->numPartitions = numPartitions;
     kernel->crossTerms = impulses.crossTerms;
+    kernel->sharedPaths = ! impulses.crossTerms && ! impulses.impulses[pathLeftFromLeft].empty()
+                       && impulses.impulses[pathRightFromRight] == impulses.impulses[pathLeftFromLeft];
 
-    juce::dsp::FFT fft (log2OfPowerOfTwo (2 * blockSize));
-    std::vector<float> buffer ((size_t) blockSize * 4);
+    juce::dsp::FFT fft (log2OfPowerOfTwo (blockSize));
+    std::vector<float> buffer ((size_t) blockSize * 2);
 
     for (int path = 0; path < numKernelPaths; ++path)
     {
         const auto& impulse = impulses.impulses[(size_t) path];
 
-        if (impulse.empty())
+        if (impulse.empty() || (kernel->sharedPaths && path == pathRightFromRight))
             continue;
 
         auto& out = kernel->partitions[(size_t) path];
-        out.resize ((size_t) numPartitions * (size_t) numBins);
+        out.assign ((size_t) numPartitions * 2 * stride, 0.0f);
         const int available = (int) impulse.size();
 
         for (int j = 0; j < numPartitions; ++j)
         {
             std::fill (buffer.begin(), buffer.end(), 0.0f);
-            const int start = j * blockSize;
-            const int count = std::clamp (available - start, 0, blockSize);
+            const int start = j * partSize;
+            const int count = std::clamp (available - start, 0, partSize);
             if (count > 0)
                 std::copy_n (impulse.data() + start, count, buffer.data());
 
             fft.performRealOnlyForwardTransform (buffer.data(), true);
 
-            auto* dest = out.data() + (size_t) j * (size_t) numBins;
+            auto* re = out.data() + (size_t) j * 2 * stride;
+            auto* im = re + stride;
             for (int k = 0; k < numBins; ++k)
-                dest[k] = { buffer[(size_t) k * 2], buffer[(size_t) k * 2 + 1] };
+            {
+                re[k] = buffer[(size_t) k * 2] * scale;
+                im[k] = buffer[(size_t) k * 2 + 1] * scale;
+            }
         }
     }
 

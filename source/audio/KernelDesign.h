@@ -12,12 +12,22 @@
 namespace vorant
 {
 
-/** Block sizes of the partitioned convolver: one FFT frame of 2B points per block. */
+/** Delay blocks B of the partitioned convolver: the stage delays by B on top of the
+    kernel's own delay, and a new kernel fades in over one block of B samples. */
 constexpr int linearPhaseBlockSize = 1024;
 constexpr int naturalPhaseBlockSize = 256;
 
-/** Longest kernel the convolver runs, in partitions (163840 samples at B = 1024). */
-constexpr int maxKernelPartitions = 160;
+/** The convolver cuts kernels into partitions of B / 2 samples, each transformed with a
+    B-point FFT: with the delay of B it has one whole partition period to compute each
+    output partition, so the work is spread over the host calls of that period. */
+inline constexpr int kernelPartitionSize (int blockSize) noexcept { return blockSize / 2; }
+
+/** Floats per spectrum half (real or imaginary parts) of a partition: B / 2 + 1 bins,
+    padded with zeros to a multiple of eight. */
+inline constexpr int kernelSpectrumStride (int blockSize) noexcept { return blockSize / 2 + 8; }
+
+/** Longest kernel the convolver runs, in partitions (163840 samples in Linear Phase). */
+constexpr int maxKernelPartitions = 320;
 
 /** Path order inside a kernel: output-from-input, left/right. */
 enum KernelPath : int
@@ -39,16 +49,31 @@ struct KernelImpulses
     std::array<std::vector<float>, numKernelPaths> impulses; // empty path: not computed
 };
 
-/** A kernel in the form the convolver uses: per path, numPartitions spectra of
-    B + 1 bins (partition j at offset j (B + 1)). Allocated on the builder thread
-    and owned by exactly one holder at a time. */
+/** A kernel in the form the convolver uses: per path, numPartitions spectra of the
+    partitions of B / 2 samples, each as B / 2 + 1 bins in split form: partition j holds
+    kernelSpectrumStride (B) real parts from offset 2 j stride, then as many imaginary
+    parts (the padding is zero). The spectra are scaled by 1 / B, so the convolver's
+    inverse FFT needs no scaling. Allocated on the builder thread and owned by exactly one
+    holder at a time. */
 struct PartitionedKernel
 {
     int32_t tag = 0;        // generation under which the kernel was requested
     int32_t blockSize = naturalPhaseBlockSize;
     int32_t numPartitions = 0;
     bool crossTerms = false;
-    std::array<std::vector<std::complex<float>>, numKernelPaths> partitions;
+    // Right-from-right is the same as left-from-left (no Left or Right bands, no cross
+    // terms): only the left-from-left path is stored, and both channels run through it.
+    bool sharedPaths = false;
+    std::array<std::vector<float>, numKernelPaths> partitions;
+
+    /** Bin k of partition j of a path, with the 1 / B scaling undone. */
+    std::complex<float> bin (int path, int j, int k) const noexcept
+    {
+        const auto stride = (size_t) kernelSpectrumStride (blockSize);
+        const auto& p = partitions[(size_t) (sharedPaths && path == pathRightFromRight ? pathLeftFromLeft : path)];
+        const auto at = (size_t) j * 2 * stride + (size_t) k;
+        return std::complex<float> (p[at], p[at + stride]) * (float) blockSize;
+    }
 };
 
 /** Kernel length N for a processing mode and linear-phase resolution: 0 in Zero Latency,
@@ -78,8 +103,8 @@ KernelImpulses designKernel (ProcessingMode mode, LinearResolution lpres, double
                              const BandSettings bands[numBands], int numChannels = 2,
                              const std::function<bool()>& shouldAbandon = {});
 
-/** Cuts every non-empty path into partitions of B samples and transforms each with a
-    2B-point FFT. The tag is 0; the caller sets it. Allocates. */
+/** Cuts every non-empty path into partitions of B / 2 samples and transforms each with a
+    B-point FFT. The tag is 0; the caller sets it. Allocates. */
 std::unique_ptr<PartitionedKernel> partitionKernel (const KernelImpulses& impulses);
 
 /** Unwraps the phase of response[0 .. count) outwards from the anchor bin, whose phase is

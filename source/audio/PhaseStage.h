@@ -21,9 +21,16 @@ namespace vorant
 class RealFft;
 
 /** The FIR stage of the Natural Phase and Linear Phase modes: a uniformly partitioned
-    overlap-save convolver (blocks of B = 1024 samples in Linear Phase, 256 in Natural
-    Phase, up to 160 partitions) that filters the engine's audio in place, plus the
-    "VORANT kernel builder" thread that designs its kernels.
+    overlap-save convolver with a frequency-domain delay line (partitions of L = B / 2
+    samples, B = 1024 in Linear Phase and 256 in Natural Phase, up to 320 partitions) that
+    filters the engine's audio in place, plus the "VORANT kernel builder" thread that
+    designs its kernels.
+
+    The stage delays by B = 2 L, so the output partition that starts playing at the end of
+    an input partition is due only one partition period later: the stage computes it
+    during that period, a share in every host call in proportion to the samples that call
+    moves, instead of all at once in the call that completes a block. What is computed
+    does not depend on how the calls are cut; only when.
 
     Threads:
     - audio thread: process, requestKernel, kernelReady and configure (at the silent point
@@ -118,10 +125,19 @@ private:
     void stopBuilder();
     bool isBuilderRunning() const;
     int numRetiredWaiting() const noexcept;
-    void convolveBlock() noexcept;
+    void beginPartition() noexcept;
+    void finishPartition() noexcept;
+    void planWork() noexcept;
+    void advanceWork (int target) noexcept;
+    int workStep() noexcept;
+    void forwardChannel (int channel) noexcept;
+    int accumulatePartitions (const PartitionedKernel& kernel, int output, int first, int count) noexcept;
+    void accumulatePath (const PartitionedKernel& kernel, int output, int input, int first, int count) noexcept;
+    int accumulatePair (const PartitionedKernel& kernel, int first, int count) noexcept;
+    void inverseToTime (const float* acc, float* dest) noexcept;
+    bool usable (const PartitionedKernel* kernel) const noexcept;
+    void resetSignal() noexcept;
     void takePendingKernel() noexcept;
-    void accumulatePaths (const PartitionedKernel& kernel, int output, std::complex<float>* acc) noexcept;
-    void inverseToBlock (const std::complex<float>* acc, float* dest) noexcept;
     bool retireKernel (PartitionedKernel* kernel) noexcept;
     bool holdForRetire (PartitionedKernel* kernel) noexcept;
     void flushHeldKernels() noexcept;
@@ -143,23 +159,36 @@ private:
     ProcessingMode mode = ProcessingMode::zeroLatency;
     LinearResolution lpres = LinearResolution::medium;
     int blockSize = naturalPhaseBlockSize;
-    int blockPos = 0;
-    int fdlPos = 0;
+    int partSize = kernelPartitionSize (naturalPhaseBlockSize);
+    int stride = kernelSpectrumStride (naturalPhaseBlockSize);
+    int partPos = 0;       // samples of the current partition period moved so far
+    int inputSlot = 0;     // the input partition being collected, of three
+    int fdlPos = 0;        // delay-line slot of the newest input spectrum
+    bool secondHalf = false; // the partition being computed is the second half of its block
+
+    // The work of one partition period, done in steps; the cursor says what comes next.
+    enum class WorkPhase { forward, accumulate, inverse, done };
+    WorkPhase workPhase = WorkPhase::done;
+    int workChannel = 0, workPartition = 0;
+    bool workOnPrevious = false; // accumulating with the kernel being faded out
+    int workDone = 0, workTotal = 0;
 
     std::unique_ptr<RealFft> naturalFft, linearFft;
     RealFft* fft = nullptr;
 
     struct ChannelBuffers
     {
-        std::vector<float> input, previousInput, output;
-        std::vector<std::complex<float>> fdl; // maxKernelPartitions spectra of B + 1 bins
+        std::vector<float> input;          // three partitions of L samples, a ring
+        std::vector<float> playing, next;  // the output partition playing, the one being computed
+        std::vector<float> fdl;            // maxKernelPartitions split spectra of 2 stride floats
     };
 
     std::array<ChannelBuffers, 2> channelBuffers;
-    std::vector<std::complex<float>> accumulator, previousAccumulator;
+    std::vector<float> accumulator; // a split spectrum of 2 stride floats per channel
+    std::vector<float> fadeScratch; // the faded-out kernel's output partition
 
     PartitionedKernel* currentKernel = nullptr;
-    PartitionedKernel* previousKernel = nullptr; // held for the one crossfade block only
+    PartitionedKernel* previousKernel = nullptr; // held while the crossfade block is computed
     std::array<PartitionedKernel*, heldKernelSlots> heldKernels {}; // waiting for retire-queue room
 
     // The builder's newest kernel, not yet taken by the audio thread.

@@ -115,4 +115,14 @@ void RealFft::inverse() noexcept
    #endif
 }
 
+void RealFft::inverseUnscaled() noexcept
+{
+    engine->inverse();
+
+   #if ! JUCE_DSP_USE_STATIC_FFTW
+    // JUCE's own real inverse scales by 1 / size itself.
+    juce::FloatVectorOperations::multiply (time, (float) size, size);
+   #endif
+}
+
 } // namespace vorant

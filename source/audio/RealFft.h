@@ -37,6 +37,10 @@ public:
     /** getBins() to getTime(), scaled by 1 / size so that it undoes forward. The bins are not kept. */
     void inverse() noexcept;
 
+    /** getBins() to getTime() without the 1 / size scaling, for callers that fold it into
+        their spectra. The bins are not kept. */
+    void inverseUnscaled() noexcept;
+
     /** Makes FFTW's planner safe for concurrent use from every thread in the process (other
         plug-ins and the host share it). Once per process, before the first plan; the
         constructor calls it. */

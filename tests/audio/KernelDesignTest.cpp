@@ -354,39 +354,48 @@ TEST (KernelDesign, PartitionsAreTheSpectraOfConsecutiveBlocks)
 {
     KernelImpulses k;
     k.mode = natural;
-    k.length = 600; // three partitions of 256, the last one partly filled
+    k.length = 600; // five partitions of 128, the last one partly filled
     k.impulses[0].resize (600);
     for (int i = 0; i < 600; ++i)
         k.impulses[0][(size_t) i] = (float) std::sin (0.37 * i) * (float) std::exp (-0.004 * i);
 
     const auto p = partitionKernel (k);
     ASSERT_EQ (p->blockSize, 256);
-    ASSERT_EQ (p->numPartitions, 3);
+    ASSERT_EQ (p->numPartitions, 5);
     EXPECT_EQ (p->tag, 0);
     EXPECT_TRUE (p->partitions[1].empty());
     EXPECT_TRUE (p->partitions[3].empty());
-    ASSERT_EQ (p->partitions[0].size(), 3u * 257u);
+    const int stride = kernelSpectrumStride (256);
+    ASSERT_EQ (p->partitions[0].size(), 5u * 2u * (size_t) stride);
 
-    for (int j = 0; j < 3; ++j)
+    for (int j = 0; j < 5; ++j)
     {
-        for (int bin : { 0, 1, 77, 128, 256 })
+        for (int bin : { 0, 1, 77, 127, 128 })
         {
             std::complex<double> dft;
-            for (int i = 0; i < 256 && j * 256 + i < 600; ++i)
-                dft += (double) k.impulses[0][(size_t) (j * 256 + i)] * std::polar (1.0, -2.0 * pi * bin * i / 512.0);
-            const auto got = p->partitions[0][(size_t) (j * 257 + bin)];
+            for (int i = 0; i < 128 && j * 128 + i < 600; ++i)
+                dft += (double) k.impulses[0][(size_t) (j * 128 + i)] * std::polar (1.0, -2.0 * pi * bin * i / 256.0);
+            const auto got = p->bin (0, j, bin);
             EXPECT_NEAR (got.real(), dft.real(), 1e-4) << j << " " << bin;
             EXPECT_NEAR (got.imag(), dft.imag(), 1e-4) << j << " " << bin;
+        }
+
+        // The padding after the last bin stays zero: the convolver runs over it.
+        const auto* part = p->partitions[0].data() + (size_t) j * 2 * (size_t) stride;
+        for (int pad = 129; pad < stride; ++pad)
+        {
+            EXPECT_EQ (part[pad], 0.0f) << j;
+            EXPECT_EQ (part[stride + pad], 0.0f) << j;
         }
     }
 }
 
-TEST (KernelDesign, LongestKernelsAreCutAt160Partitions)
+TEST (KernelDesign, LongestKernelsAreCutAt163840Samples)
 {
     const Bands none;
     struct Case { double rate; ProcessingMode mode; LinearResolution lpres; int partitions; };
     const Case cases[] = {
-        { 48000, natural, medium, 8 }, { 48000, linear, medium, 16 }, { 192000, linear, high, 128 }, { 384000, linear, high, 160 },
+        { 48000, natural, medium, 16 }, { 48000, linear, medium, 32 }, { 192000, linear, high, 256 }, { 384000, linear, high, 320 },
     };
 
     for (const auto& c : cases)
@@ -394,7 +403,7 @@ TEST (KernelDesign, LongestKernelsAreCutAt160Partitions)
         const auto p = partitionKernel (designKernel (c.mode, c.lpres, c.rate, none.b));
         EXPECT_EQ (p->numPartitions, c.partitions) << c.rate;
         EXPECT_EQ (p->blockSize, c.mode == linear ? 1024 : 256);
-        EXPECT_EQ (p->partitions[0].size(), (size_t) c.partitions * (size_t) (p->blockSize + 1));
+        EXPECT_EQ (p->partitions[0].size(), (size_t) c.partitions * 2 * (size_t) kernelSpectrumStride (p->blockSize));
     }
 }
 

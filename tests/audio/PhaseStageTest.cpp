@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,7 @@ struct ConvolverCase
     bool crossTerms;
     int kernelLength;
     int numSamples;
+    bool rightFromLeftLeftOut = false; // a cross kernel with one path not computed
 };
 
 class ConvolverMatchesDirectConvolution : public ::testing::TestWithParam<ConvolverCase> {};
@@ -117,7 +119,8 @@ TEST_P (ConvolverMatchesDirectConvolution, WithRandomCallSizes)
     if (c.crossTerms)
     {
         h[1] = randomImpulse();
-        h[2] = randomImpulse();
+        if (! c.rightFromLeftLeftOut)
+            h[2] = randomImpulse();
     }
 
     PhaseStage stage;
@@ -170,8 +173,87 @@ INSTANTIATE_TEST_SUITE_P (PhaseStage, ConvolverMatchesDirectConvolution,
                        ConvolverCase { "NaturalStereoCross", natural, 2, true, 1100, 12000 },
                        ConvolverCase { "LinearMono", linear, 1, false, 3000, 20000 },
                        ConvolverCase { "LinearStereo", linear, 2, false, 2500, 16000 },
-                       ConvolverCase { "LinearStereoCross", linear, 2, true, 2100, 16000 }),
+                       ConvolverCase { "LinearStereoCross", linear, 2, true, 2100, 16000 },
+                       ConvolverCase { "LinearStereoCrossOnePathOut", linear, 2, true, 2100, 16000, true }),
     [] (const ::testing::TestParamInfo<ConvolverCase>& p) { return std::string (p.param.name); });
+
+// Designed kernels at programme levels: the stage is their direct convolution delayed by B
+// to within 1e-6 once the whole kernel is in play, and what it computes does not depend on
+// how the host cuts its calls (the work is spread over the calls, never changed by them).
+TEST (PhaseStage, DesignedKernelsMatchDirectConvolutionHoweverTheCallsAreCut)
+{
+    struct UsedBand { int type; float freq, gain; int32_t placement; };
+    // Left, Mid and Side bands give four paths; Stereo bands alone one path both channels share.
+    const std::vector<UsedBand> bandSets[] = {
+        { { bell, 80.0f, 5.0f, placeStereo }, { bell, 700.0f, -6.0f, placeMid }, { highShelf, 6000.0f, 4.0f, placeSide },
+          { lowShelf, 200.0f, -3.0f, placeStereo }, { bell, 2500.0f, 3.0f, placeLeft }, { lowCut, 30.0f, 0.0f, placeStereo } },
+        { { bell, 120.0f, -4.0f, placeStereo }, { highShelf, 9000.0f, 3.0f, placeStereo }, { bell, 1800.0f, 6.0f, placeStereo } },
+    };
+
+    struct Case { ProcessingMode mode; LinearResolution lpres; };
+    for (size_t set = 0; set < std::size (bandSets); ++set)
+    for (const auto c : { Case { natural, medium }, Case { linear, low }, Case { linear, medium }, Case { linear, high } })
+    {
+        SCOPED_TRACE (std::to_string (set) + ": " + std::to_string (choiceIndex (c.mode)) + "/" + std::to_string (choiceIndex (c.lpres)));
+        BandArray b;
+        for (size_t i = 0; i < bandSets[set].size(); ++i)
+        {
+            auto& band = b.bands[i];
+            band.used = true;
+            band.type = bandSets[set][i].type;
+            band.freq = bandSets[set][i].freq;
+            band.gain = bandSets[set][i].gain;
+            band.placement = bandSets[set][i].placement;
+        }
+
+        const auto impulses = designKernel (c.mode, c.lpres, 48000.0, b.bands, 2);
+        const bool shared = partitionKernel (impulses)->sharedPaths;
+        EXPECT_EQ (impulses.crossTerms, set == 0 && c.mode == linear);
+        EXPECT_EQ (shared, set == 1);
+
+        const int blockSize = kernelBlockSize (c.mode);
+        const int window = 1500;
+        const int total = impulses.length + blockSize + window;
+
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
+        std::array<Signal, 2> x { Signal ((size_t) total), Signal ((size_t) total) };
+        for (auto& ch : x)
+            for (auto& v : ch)
+                v = noise (rng);
+
+        const auto run = [&] (const std::vector<int>& calls)
+        {
+            PhaseStage stage;
+            stage.prepare (48000.0, 2);
+            stage.configure (c.mode, c.lpres);
+            stage.installKernel (partitionKernel (impulses));
+            return runStage (stage, x, 2, calls);
+        };
+
+        const auto y = run ({ 64 });
+        EXPECT_EQ (run ({ 512 }), y);
+        EXPECT_EQ (run ({ 1, 700, 33, 1024, 5, 128 }), y);
+
+        double worst = 0.0;
+        for (int o = 0; o < 2; ++o)
+        {
+            for (int n = total - window; n < total; ++n)
+            {
+                double expected = 0.0;
+                for (int i = 0; i < 2; ++i)
+                {
+                    const auto& h = impulses.impulses[(size_t) (o * 2 + i)];
+                    for (int m = 0; m < (int) h.size(); ++m)
+                        expected += (double) h[(size_t) m] * (double) x[(size_t) i][(size_t) (n - blockSize - m)];
+                }
+                worst = std::max (worst, std::abs (expected - (double) y[(size_t) o][(size_t) n]));
+            }
+        }
+
+        EXPECT_LT (worst, 1e-6);
+    }
+}
 
 //==============================================================================
 TEST (PhaseStage, ImpulseThroughAllOffKernelArrivesAtTheTableLatency)
@@ -343,7 +425,7 @@ TEST_F (PhaseStageSwap, FullRetireQueueNeitherLosesNorDisplacesANewerKernel)
         processConstantBlock (stage, B);
 
     const bool installed = PhaseStageProbe::current (stage) != nullptr
-                        && PhaseStageProbe::current (stage)->partitions[0][0].real() == 2.0f;
+                        && PhaseStageProbe::current (stage)->bin (0, 0, 0).real() == 2.0f;
     EXPECT_TRUE (installed || PhaseStageProbe::hasPending (stage));
 
     PhaseStageProbe::startBuilder (stage);
@@ -435,6 +517,49 @@ TEST (PhaseStage, MonoPreparationUsesOnlyTheLeftFromLeftPath)
             rest = std::max (rest, std::abs (y[0][(size_t) n]));
     EXPECT_LT (rest, 1e-6f);
     EXPECT_EQ (y[1], x[1]); // the second channel is not the stage's
+}
+
+// A kernel installed between calls, in the middle of a partition period (here while the
+// period's sum over a longer kernel's partitions is half done), is the whole convolution from
+// the next output partition on, exactly as if it had been there from the start.
+TEST (PhaseStage, KernelInstalledBetweenCallsTakesOverAtTheNextPartition)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> uni (-1.0f, 1.0f);
+    const auto randomImpulse = [&] (int length)
+    {
+        Signal h ((size_t) length);
+        for (auto& v : h)
+            v = uni (rng) * 0.02f;
+        return h;
+    };
+    const auto before = randomImpulse (10000), h = randomImpulse (3000);
+
+    const int total = 8000, cut = 820;
+    std::array<Signal, 2> x { Signal ((size_t) total), Signal ((size_t) total) };
+    for (auto& v : x[0])
+        v = uni (rng);
+
+    PhaseStage fromStart, switched;
+    for (auto* s : { &fromStart, &switched })
+    {
+        s->prepare (48000.0, 1);
+        s->configure (linear, medium);
+    }
+    fromStart.installKernel (makeKernel (linear, { h, {}, {}, {} }, false));
+    switched.installKernel (makeKernel (linear, { before, {}, {}, {} }, false));
+
+    const auto expected = runStage (fromStart, x, 1, { 100 });
+
+    std::array<Signal, 2> head { Signal (x[0].begin(), x[0].begin() + cut), Signal ((size_t) cut) };
+    std::array<Signal, 2> tail { Signal (x[0].begin() + cut, x[0].end()), Signal ((size_t) (total - cut)) };
+    runStage (switched, head, 1, { 100 });
+    switched.installKernel (makeKernel (linear, { h, {}, {}, {} }, false));
+    const auto after = runStage (switched, tail, 1, { 100 });
+
+    const int nextPartition = 2 * kernelPartitionSize (linearPhaseBlockSize); // the first boundary after the cut
+    for (int n = nextPartition; n < total; ++n)
+        ASSERT_EQ (after[0][(size_t) (n - cut)], expected[0][(size_t) n]) << n;
 }
 
 // The audio thread's calls take and give back no heap memory in either phase mode, also

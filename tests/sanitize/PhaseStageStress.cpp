@@ -55,6 +55,7 @@ void bandsFor (int change, BandSettings (&bands)[numBands])
 bool sameKernel (const PartitionedKernel& a, const PartitionedKernel& b)
 {
     return a.blockSize == b.blockSize && a.numPartitions == b.numPartitions && a.crossTerms == b.crossTerms
+        && a.sharedPaths == b.sharedPaths
         && a.partitions == b.partitions;
 }
 
