@@ -15,11 +15,21 @@ inline __m128d negMulAdd (__m128d a, __m128d b, __m128d c) noexcept { return _mm
 inline __m256d mulAdd (__m256d a, __m256d b, __m256d c) noexcept { return _mm256_fmadd_pd (a, b, c); }
 inline __m256d negMulAdd (__m256d a, __m256d b, __m256d c) noexcept { return _mm256_fnmadd_pd (a, b, c); }
 inline __m256d mul (__m256d a, __m256d b) noexcept { return _mm256_mul_pd (a, b); }
+inline __m256d sub (__m256d a, __m256d b) noexcept { return _mm256_sub_pd (a, b); }
+inline __m256d magnitude (__m256d x) noexcept { return _mm256_andnot_pd (_mm256_set1_pd (-0.0), x); }
+inline __m256d greater (__m256d a, __m256d b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GT_OS); }
+inline __m256d select (__m256d mask, __m256d a, __m256d b) noexcept { return _mm256_blendv_pd (b, a, mask); }
+inline __m256d maxOf (__m256d a, __m256d b) noexcept { return _mm256_max_pd (a, b); }
 #else
 inline __m128d mulAdd (__m128d a, __m128d b, __m128d c) noexcept { return _mm_add_pd (_mm_mul_pd (a, b), c); }
 inline __m128d negMulAdd (__m128d a, __m128d b, __m128d c) noexcept { return _mm_sub_pd (c, _mm_mul_pd (a, b)); }
 #endif
 inline __m128d mul (__m128d a, __m128d b) noexcept { return _mm_mul_pd (a, b); }
+inline __m128d sub (__m128d a, __m128d b) noexcept { return _mm_sub_pd (a, b); }
+inline __m128d magnitude (__m128d x) noexcept { return _mm_andnot_pd (_mm_set1_pd (-0.0), x); }
+inline __m128d greater (__m128d a, __m128d b) noexcept { return _mm_cmpgt_pd (a, b); }
+inline __m128d select (__m128d mask, __m128d a, __m128d b) noexcept { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); }
+inline __m128d maxOf (__m128d a, __m128d b) noexcept { return _mm_max_pd (a, b); }
 
 /** One transposed direct form II step of a section: y = b0 x + s1, s1 = b1 x + (s2 - a1 y),
     s2 = b2 x - a2 y, for every lane of the register. */
@@ -30,6 +40,80 @@ inline V sectionStep (V b0, V b1, V b2, V a1, V a2, V& s1, V& s2, V x) noexcept
     s1 = mulAdd (b1, x, negMulAdd (a1, y, s2));
     s2 = negMulAdd (a2, y, mul (b2, x));
     return y;
+}
+
+/** The detector of a dynamic band for one frame on every lane: its two sections (the second
+    the identity unless a trigger range needs it; c holds b0, b1, b2, a1, a2 of each, s their
+    s1 and s2), the magnitude, the envelope follower (the attack coefficient while the level
+    rises, the release one otherwise) and the peak. The per-band runs and the wavefront use
+    these same operations, so a band gives the same bits in both. */
+template <typename V>
+inline void detectorStep (const V* c, V* s, V attack, V release, V& env, V& peak, V x) noexcept
+{
+    x = sectionStep (c[0], c[1], c[2], c[3], c[4], s[0], s[1], x);
+    x = sectionStep (c[5], c[6], c[7], c[8], c[9], s[2], s[3], x);
+    const V d = magnitude (x);
+    env = mulAdd (sub (d, env), select (greater (d, env), attack, release), env);
+    peak = maxOf (d, peak); // a NaN d keeps the peak
+}
+
+/** The largest of a peak and the two lanes of a detector's peak register, lane 0 first. */
+inline double combinePeak (double peak, __m128d lanes) noexcept
+{
+    alignas (16) double v[2];
+    _mm_store_pd (v, lanes);
+    return std::max (std::max (peak, v[0]), v[1]);
+}
+
+/** A band's detector over n frames of one channel (lane 1 fed silence, its envelope kept) or
+    two. co: both sections as two-lane coefficients (LaneSection), st: their states
+    (LaneState); env: the two envelopes; peak: the block peak, or null when not tracked. */
+template <bool stereo>
+void followDetector (const double* co, double* st, double attackCoef, double releaseCoef, const double* in0,
+                     const double* in1, int n, double* env, double* peak) noexcept
+{
+    __m128d c[10], s[4];
+    for (int k = 0; k < 10; ++k)
+        c[k] = _mm_load_pd (co + 2 * k);
+    for (int k = 0; k < 4; ++k)
+        s[k] = _mm_load_pd (st + 2 * k);
+    const __m128d attack = _mm_set1_pd (attackCoef), release = _mm_set1_pd (releaseCoef);
+    __m128d e = stereo ? _mm_loadu_pd (env) : _mm_load_sd (env);
+    __m128d p = _mm_set1_pd (peak != nullptr ? *peak : 0.0);
+    for (int j = 0; j < n; ++j)
+        detectorStep (c, s, attack, release, e, p, stereo ? _mm_set_pd (in1[j], in0[j]) : _mm_set_sd (in0[j]));
+    for (int k = 0; k < 4; ++k)
+        _mm_store_pd (st + 2 * k, s[k]);
+    if (stereo)
+        _mm_storeu_pd (env, e);
+    else
+        _mm_store_sd (env, e);
+    if (peak != nullptr)
+        *peak = combinePeak (*peak, p);
+}
+
+/** What the detector's sections make of n frames of one or two channels: the trigger-listen
+    audition. The operations of detectorStep. */
+template <bool stereo>
+void detectorFilter (const double* co, double* st, const double* in0, const double* in1, double* out0, double* out1,
+                     int n) noexcept
+{
+    __m128d c[10], s[4];
+    for (int k = 0; k < 10; ++k)
+        c[k] = _mm_load_pd (co + 2 * k);
+    for (int k = 0; k < 4; ++k)
+        s[k] = _mm_load_pd (st + 2 * k);
+    for (int j = 0; j < n; ++j)
+    {
+        __m128d x = stereo ? _mm_set_pd (in1[j], in0[j]) : _mm_set_sd (in0[j]);
+        x = sectionStep (c[0], c[1], c[2], c[3], c[4], s[0], s[1], x);
+        x = sectionStep (c[5], c[6], c[7], c[8], c[9], s[2], s[3], x);
+        _mm_store_sd (out0 + j, x);
+        if constexpr (stereo)
+            _mm_storeh_pd (out1 + j, x);
+    }
+    for (int k = 0; k < 4; ++k)
+        _mm_store_pd (st + 2 * k, s[k]);
 }
 
 /** K sections of a cascade over n frames, both channel lanes at once. The states stay
@@ -145,6 +229,50 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
         st[p][4 + lane + 1] = pad ? 0.0 : refs[r].st[3];
     }
 
+    // The detectors of dynamic bands ride on their bands' first sections: a pair holding one
+    // runs a four-lane detector on the pair's own input x. Lanes of a section without a
+    // detector run an identity one whose results are dropped.
+    alignas (32) double dco[numBands][10][4];
+    alignas (32) double dst[numBands][4][4];
+    alignas (32) double denv[numBands][4], dpeak[numBands][4], datt[numBands][4], drel[numBands][4];
+    int detIndex[maxPairs];
+    int numDetectors = 0;
+    for (int p = 0; p < numPairs; ++p)
+        detIndex[p] = -1;
+    for (int r = 0; r < numRefs; ++r)
+    {
+        const auto* d = refs[r].det;
+        const int p = r / 2, lane = (r % 2) * 2;
+        if (d == nullptr || (detIndex[p] < 0 && numDetectors == numBands))
+            continue;
+        if (detIndex[p] < 0)
+        {
+            const int q = detIndex[p] = numDetectors++;
+            for (int k = 0; k < 10; ++k)
+                for (int i = 0; i < 4; ++i)
+                    dco[q][k][i] = k % 5 == 0 ? 1.0 : 0.0;
+            for (int i = 0; i < 4; ++i)
+            {
+                for (int k = 0; k < 4; ++k)
+                    dst[q][k][i] = 0.0;
+                denv[q][i] = dpeak[q][i] = datt[q][i] = drel[q][i] = 0.0;
+            }
+        }
+        const int q = detIndex[p];
+        for (int i = 0; i < 2; ++i)
+        {
+            for (int k = 0; k < 10; ++k)
+                dco[q][k][lane + i] = d->co[2 * k + i];
+            for (int k = 0; k < 4; ++k)
+                dst[q][k][lane + i] = d->st[2 * k + i];
+            dpeak[q][lane + i] = *d->peak;
+            datt[q][lane + i] = d->attack;
+            drel[q][lane + i] = d->release;
+        }
+        denv[q][lane] = d->env[0];
+        denv[q][lane + 1] = R != nullptr ? d->env[1] : 0.0;
+    }
+
     const int last = sections - 1;
     for (int t = 0; t < n + last; ++t)
     {
@@ -174,6 +302,31 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
             }
             _mm256_store_pd (s, s1);
             _mm256_store_pd (s + 4, s2);
+
+            if (const int q = detIndex[p]; q >= 0)
+            {
+                __m256d dc[10], ds[4], dsOld[4];
+                for (int k = 0; k < 10; ++k)
+                    dc[k] = _mm256_load_pd (dco[q][k]);
+                for (int k = 0; k < 4; ++k)
+                    ds[k] = dsOld[k] = _mm256_load_pd (dst[q][k]);
+                __m256d env = _mm256_load_pd (denv[q]), peak = _mm256_load_pd (dpeak[q]);
+                const __m256d envOld = env, peakOld = peak;
+                detectorStep (dc, ds, _mm256_load_pd (datt[q]), _mm256_load_pd (drel[q]), env, peak, x);
+                if (2 * p < lo || 2 * p + 1 > hi) // as above: an idle section's detector keeps its state
+                {
+                    const __m256d keep = 2 * p < lo ? _mm256_castsi256_pd (_mm256_set_epi64x (0, 0, -1, -1))
+                                                    : _mm256_castsi256_pd (_mm256_set_epi64x (-1, -1, 0, 0));
+                    for (int k = 0; k < 4; ++k)
+                        ds[k] = select (keep, dsOld[k], ds[k]);
+                    env = select (keep, envOld, env);
+                    peak = select (keep, peakOld, peak);
+                }
+                for (int k = 0; k < 4; ++k)
+                    _mm256_store_pd (dst[q][k], ds[k]);
+                _mm256_store_pd (denv[q], env);
+                _mm256_store_pd (dpeak[q], peak);
+            }
         }
 
         if (t >= last)
@@ -192,12 +345,38 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
         refs[r].st[1] = st[p][lane + 1];
         refs[r].st[2] = st[p][4 + lane];
         refs[r].st[3] = st[p][4 + lane + 1];
+
+        const auto* d = refs[r].det;
+        if (d == nullptr || detIndex[p] < 0)
+            continue;
+        const int q = detIndex[p];
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 4; ++k)
+                d->st[2 * k + i] = dst[q][k][lane + i];
+        d->env[0] = denv[q][lane];
+        if (R != nullptr)
+            d->env[1] = denv[q][lane + 1];
+        *d->peak = combinePeak (*d->peak, _mm_load_pd (dpeak[q] + lane));
     }
 }
 #else
 void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n) noexcept
 {
     alignas (16) double carry[(numBands * maxSections + 1) * 2] {};
+    alignas (16) double env[numBands][2], peak[numBands][2];
+    int detIndex[numBands * maxSections];
+    int numDetectors = 0;
+    for (int r = 0; r < numRefs; ++r)
+    {
+        detIndex[r] = -1;
+        if (const auto* d = refs[r].det; d != nullptr && numDetectors < numBands)
+        {
+            const int q = detIndex[r] = numDetectors++;
+            env[q][0] = d->env[0];
+            env[q][1] = R != nullptr ? d->env[1] : 0.0;
+            peak[q][0] = peak[q][1] = *d->peak;
+        }
+    }
     const int last = numRefs - 1;
 
     for (int t = 0; t < n + last; ++t)
@@ -208,7 +387,24 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
         const int hi = std::min (last, t);
         const int lo = std::max (0, t - n + 1);
         for (int r = hi; r >= lo; --r)
+        {
+            if (const int q = detIndex[r]; q >= 0)
+            {
+                const auto* d = refs[r].det;
+                __m128d c[10], s[4];
+                for (int k = 0; k < 10; ++k)
+                    c[k] = _mm_load_pd (d->co + 2 * k);
+                for (int k = 0; k < 4; ++k)
+                    s[k] = _mm_load_pd (d->st + 2 * k);
+                __m128d e = _mm_load_pd (env[q]), pk = _mm_load_pd (peak[q]);
+                detectorStep (c, s, _mm_set1_pd (d->attack), _mm_set1_pd (d->release), e, pk, _mm_load_pd (carry + 2 * r));
+                for (int k = 0; k < 4; ++k)
+                    _mm_store_pd (d->st + 2 * k, s[k]);
+                _mm_store_pd (env[q], e);
+                _mm_store_pd (peak[q], pk);
+            }
             laneStep (refs[r].co, refs[r].st, 2, carry + 2 * r, carry + 2 * (r + 1));
+        }
 
         if (t >= last)
         {
@@ -218,6 +414,16 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
                 R[j] = carry[2 * numRefs + 1];
         }
     }
+
+    for (int r = 0; r < numRefs; ++r)
+        if (const int q = detIndex[r]; q >= 0)
+        {
+            const auto* d = refs[r].det;
+            d->env[0] = env[q][0];
+            if (R != nullptr)
+                d->env[1] = env[q][1];
+            *d->peak = combinePeak (*d->peak, _mm_load_pd (peak[q]));
+        }
 }
 #endif
 

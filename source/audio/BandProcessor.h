@@ -115,15 +115,21 @@ public:
         detector, so that several such bands can share one pass (applyBandProcessors). */
     bool isPlainThisBlock() const noexcept;
 
+    /** Whether this sub-block is a plain filter run apart from a detector on the band's own
+        input (a dynamic band, or Learn), which can then run in the same pass beside it.
+        sidechainGiven: whether the sub-block comes with a sidechain. */
+    bool joinsPlainRun (bool sidechainGiven) const noexcept;
+
     /** Whether nothing but the filter state moves with time: no glide, fade, crossfade,
         pending placement or structural change, no detector and no Learn. Such a band gives
         the same output and ends in the same state whether a stretch of audio is run as one
         block or as many, so the engine may run it over a whole chunk at once. */
     bool isSteady() const noexcept;
 
-    /** Runs a sequence of plain bands over n frames in one pass, sample by sample through
-        all of their sections, so the recursions of successive bands overlap in the CPU
-        instead of waiting for each other. Same result as processing them one by one. */
+    /** Runs a sequence of plain bands (joinsPlainRun) over n frames in one pass, sample by
+        sample through all of their sections and detectors, so the recursions of successive
+        bands overlap in the CPU instead of waiting for each other. Same result, to the bit,
+        as processing them one by one. */
     static void processPlainRun (BandProcessor* const* run, int count, double* L, double* R, int n) noexcept;
 
 private:
@@ -132,6 +138,11 @@ private:
     struct alignas (16) LaneSection
     {
         double b0[2], b1[2], b2[2], a1[2], a2[2];
+
+        static LaneSection of (const BiquadSection& s) noexcept
+        {
+            return { { s.b0, s.b0 }, { s.b1, s.b1 }, { s.b2, s.b2 }, { s.a1, s.a1 }, { s.a2, s.a2 } };
+        }
     };
 
     /** Transposed direct form II state of one section: s1 and s2 for both channels. */
@@ -151,9 +162,11 @@ private:
         bool stateIsFinite() const noexcept;
     };
 
-    struct DetectorState
+    /** The state of the detector's two sections for both channels, in the layout of the
+        kernels (LaneState of section 1, then of section 2). */
+    struct alignas (16) DetectorState
     {
-        double s1[2][maxChannels] {}, s2[2][maxChannels] {};
+        std::array<LaneState, 2> sections {};
         void clear() noexcept { *this = {}; }
     };
 
@@ -161,11 +174,13 @@ private:
     bool structuralChangePending() const noexcept;
     static void runCascade (RunningCascade& c, const double* inL, const double* inR,
                             double* outL, double* outR, int n) noexcept;
-    double detectorSample (DetectorState& st, int channel, double x) noexcept;
     /** The detector and the envelope over n frames of one channel, or of two side by side. */
     void followEnvelope (DetectorState& st, const double* const* in, int numChannels, int n, bool trackPeak) noexcept;
+    /** Whether the band runs its detector on its own input in the sub-block just begun. */
+    bool detectsOwnInput (bool sidechainGiven) const noexcept;
 
     void designDetector() noexcept;
+    void designDetectorSections() noexcept;
     void updateEnvelopeTimes() noexcept;
     void clearCascades() noexcept;
     bool detectorRuns() const noexcept;
@@ -184,6 +199,7 @@ private:
     double currentFreq = 1000.0, currentQ = 1.0, currentGain = 0.0;
 
     double designedFreq = -1.0, designedQ = -1.0, designedGain = 0.0;
+    PeakTerms designedPeak; // of a digital Bell, for redesigns in which only the gain moved
     int32_t designedType = numBandTypes, designedSlope = -1;
     bool designedAnalog = false;
 
@@ -191,6 +207,7 @@ private:
     double xfadePos = 1.0, xfadeStep = 1.0 / (0.03 * 48000.0), xfadeStart = 1.0, xfadeEnd = 1.0;
 
     BiquadSection detector[2];
+    std::array<LaneSection, 2> detectorLanes {};
     DetectorState ownDetector, sidechainDetector, listenDetector;
     bool detectorDirty = true;
 

@@ -517,6 +517,27 @@ SectionCascade designFilter (FilterSpec spec, double sampleRate) noexcept
     return out;
 }
 
+PeakTerms peakTerms (double freq, double q, double sampleRate) noexcept
+{
+    const double fs = sanitiseSampleRate (sampleRate);
+    const BandSettings defaults;
+    const double f = clampDesignFrequency (finiteOr (freq, defaults.freq), fs);
+    const double Q = std::clamp (finiteOr (q, defaults.q), (double) 0.025f, 40.0);
+    const Trig t (2.0 * pi * f / fs, Q);
+    return { t.c, t.alpha };
+}
+
+SectionCascade designPeak (const PeakTerms& terms, double gainDb) noexcept
+{
+    const BandSettings defaults;
+    Trig t (0.0, 1.0);
+    t.c = terms.c;
+    t.alpha = terms.alpha;
+    SectionCascade out;
+    out.append (cookbookPeak (t, std::clamp (finiteOr (gainDb, defaults.gain), -60.0, 60.0)));
+    return out;
+}
+
 FilterSpec filterSpecOf (const BandSettings& band) noexcept
 {
     FilterSpec spec;

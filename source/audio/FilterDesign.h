@@ -54,6 +54,20 @@ struct SectionCascade
     (1000 Hz, 0 dB, 1) before they are limited to their ranges. */
 SectionCascade designFilter (FilterSpec spec, double sampleRate) noexcept;
 
+/** What a digital Bell's design takes from its frequency and Q: redesigning a band whose
+    gain alone moves (a dynamic band) then costs one power instead of the trigonometry. */
+struct PeakTerms
+{
+    double c = 1.0, alpha = 0.0;
+};
+
+/** The terms of a digital Bell at freq and q, which are sanitised as designFilter does. */
+PeakTerms peakTerms (double freq, double q, double sampleRate) noexcept;
+
+/** The digital Bell of those terms with gainDb: bit for bit designFilter's Bell (analog off)
+    at the same frequency, Q and gain. */
+SectionCascade designPeak (const PeakTerms& terms, double gainDb) noexcept;
+
 /** Response at w radians per sample (w = 2 pi f / fs). */
 std::complex<double> evaluateResponse (const SectionCascade& cascade, double w) noexcept;
 
