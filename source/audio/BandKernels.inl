@@ -4,7 +4,8 @@
 // in the same order on each channel lane: within one build, a band run on its own, in a
 // two-lane wavefront or in a four-lane wavefront gives bit-identical output.
 //
-// Expects VORANT_KERNELS_NAMESPACE, VORANT_KERNELS_FMA (0 or 1) and SectionRef.
+// Expects VORANT_KERNELS_NAMESPACE, VORANT_KERNELS_FMA (0 or 1), SectionRef, DetectorRef and
+// DetectorInputs.
 
 namespace VORANT_KERNELS_NAMESPACE
 {
@@ -197,7 +198,7 @@ inline void laneStep (const double* c, double* s, int stride, const double* in, 
     independent, so their recursions run side by side instead of each waiting for the one
     before; every section still sees exactly its own input sequence. */
 #if VORANT_KERNELS_FMA
-void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n) noexcept
+void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n, DetectorInputs* detectorIn) noexcept
 {
     // Two neighbouring sections share one four-lane register (lanes: L and R of section 2p,
     // then of 2p+1); an odd count is padded with a section that passes its input through
@@ -229,49 +230,18 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
         st[p][4 + lane + 1] = pad ? 0.0 : refs[r].st[3];
     }
 
-    // The detectors of dynamic bands ride on their bands' first sections: a pair holding one
-    // runs a four-lane detector on the pair's own input x. Lanes of a section without a
-    // detector run an identity one whose results are dropped.
-    alignas (32) double dco[numBands][10][4];
-    alignas (32) double dst[numBands][4][4];
-    alignas (32) double denv[numBands][4], dpeak[numBands][4], datt[numBands][4], drel[numBands][4];
-    int detIndex[maxPairs];
-    int numDetectors = 0;
+    // The first section of a band with a detector leaves its input (the band's input) for
+    // the detector pass: head[p][h] is the detector of pair p's lower (h 0) or upper section.
+    int head[maxPairs][2];
     for (int p = 0; p < numPairs; ++p)
-        detIndex[p] = -1;
+        head[p][0] = head[p][1] = -1;
+    bool anyHead = false;
     for (int r = 0; r < numRefs; ++r)
-    {
-        const auto* d = refs[r].det;
-        const int p = r / 2, lane = (r % 2) * 2;
-        if (d == nullptr || (detIndex[p] < 0 && numDetectors == numBands))
-            continue;
-        if (detIndex[p] < 0)
+        if (refs[r].detector >= 0 && detectorIn != nullptr)
         {
-            const int q = detIndex[p] = numDetectors++;
-            for (int k = 0; k < 10; ++k)
-                for (int i = 0; i < 4; ++i)
-                    dco[q][k][i] = k % 5 == 0 ? 1.0 : 0.0;
-            for (int i = 0; i < 4; ++i)
-            {
-                for (int k = 0; k < 4; ++k)
-                    dst[q][k][i] = 0.0;
-                denv[q][i] = dpeak[q][i] = datt[q][i] = drel[q][i] = 0.0;
-            }
+            head[r / 2][r % 2] = refs[r].detector;
+            anyHead = true;
         }
-        const int q = detIndex[p];
-        for (int i = 0; i < 2; ++i)
-        {
-            for (int k = 0; k < 10; ++k)
-                dco[q][k][lane + i] = d->co[2 * k + i];
-            for (int k = 0; k < 4; ++k)
-                dst[q][k][lane + i] = d->st[2 * k + i];
-            dpeak[q][lane + i] = *d->peak;
-            datt[q][lane + i] = d->attack;
-            drel[q][lane + i] = d->release;
-        }
-        denv[q][lane] = d->env[0];
-        denv[q][lane + 1] = R != nullptr ? d->env[1] : 0.0;
-    }
 
     const int last = sections - 1;
     for (int t = 0; t < n + last; ++t)
@@ -303,29 +273,12 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
             _mm256_store_pd (s, s1);
             _mm256_store_pd (s + 4, s2);
 
-            if (const int q = detIndex[p]; q >= 0)
+            if (anyHead)
             {
-                __m256d dc[10], ds[4], dsOld[4];
-                for (int k = 0; k < 10; ++k)
-                    dc[k] = _mm256_load_pd (dco[q][k]);
-                for (int k = 0; k < 4; ++k)
-                    ds[k] = dsOld[k] = _mm256_load_pd (dst[q][k]);
-                __m256d env = _mm256_load_pd (denv[q]), peak = _mm256_load_pd (dpeak[q]);
-                const __m256d envOld = env, peakOld = peak;
-                detectorStep (dc, ds, _mm256_load_pd (datt[q]), _mm256_load_pd (drel[q]), env, peak, x);
-                if (2 * p < lo || 2 * p + 1 > hi) // as above: an idle section's detector keeps its state
-                {
-                    const __m256d keep = 2 * p < lo ? _mm256_castsi256_pd (_mm256_set_epi64x (0, 0, -1, -1))
-                                                    : _mm256_castsi256_pd (_mm256_set_epi64x (-1, -1, 0, 0));
-                    for (int k = 0; k < 4; ++k)
-                        ds[k] = select (keep, dsOld[k], ds[k]);
-                    env = select (keep, envOld, env);
-                    peak = select (keep, peakOld, peak);
-                }
-                for (int k = 0; k < 4; ++k)
-                    _mm256_store_pd (dst[q][k], ds[k]);
-                _mm256_store_pd (denv[q], env);
-                _mm256_store_pd (dpeak[q], peak);
+                if (const int q = head[p][0]; q >= 0 && 2 * p >= lo)
+                    _mm_store_pd (detectorIn->x[q / 2][t - 2 * p] + (q % 2) * 2, _mm256_castpd256_pd128 (x));
+                if (const int q = head[p][1]; q >= 0 && 2 * p + 1 <= hi)
+                    _mm_store_pd (detectorIn->x[q / 2][t - 2 * p - 1] + (q % 2) * 2, _mm256_extractf128_pd (x, 1));
             }
         }
 
@@ -345,38 +298,12 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
         refs[r].st[1] = st[p][lane + 1];
         refs[r].st[2] = st[p][4 + lane];
         refs[r].st[3] = st[p][4 + lane + 1];
-
-        const auto* d = refs[r].det;
-        if (d == nullptr || detIndex[p] < 0)
-            continue;
-        const int q = detIndex[p];
-        for (int i = 0; i < 2; ++i)
-            for (int k = 0; k < 4; ++k)
-                d->st[2 * k + i] = dst[q][k][lane + i];
-        d->env[0] = denv[q][lane];
-        if (R != nullptr)
-            d->env[1] = denv[q][lane + 1];
-        *d->peak = combinePeak (*d->peak, _mm_load_pd (dpeak[q] + lane));
     }
 }
 #else
-void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n) noexcept
+void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n, DetectorInputs* detectorIn) noexcept
 {
     alignas (16) double carry[(numBands * maxSections + 1) * 2] {};
-    alignas (16) double env[numBands][2], peak[numBands][2];
-    int detIndex[numBands * maxSections];
-    int numDetectors = 0;
-    for (int r = 0; r < numRefs; ++r)
-    {
-        detIndex[r] = -1;
-        if (const auto* d = refs[r].det; d != nullptr && numDetectors < numBands)
-        {
-            const int q = detIndex[r] = numDetectors++;
-            env[q][0] = d->env[0];
-            env[q][1] = R != nullptr ? d->env[1] : 0.0;
-            peak[q][0] = peak[q][1] = *d->peak;
-        }
-    }
     const int last = numRefs - 1;
 
     for (int t = 0; t < n + last; ++t)
@@ -388,21 +315,8 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
         const int lo = std::max (0, t - n + 1);
         for (int r = hi; r >= lo; --r)
         {
-            if (const int q = detIndex[r]; q >= 0)
-            {
-                const auto* d = refs[r].det;
-                __m128d c[10], s[4];
-                for (int k = 0; k < 10; ++k)
-                    c[k] = _mm_load_pd (d->co + 2 * k);
-                for (int k = 0; k < 4; ++k)
-                    s[k] = _mm_load_pd (d->st + 2 * k);
-                __m128d e = _mm_load_pd (env[q]), pk = _mm_load_pd (peak[q]);
-                detectorStep (c, s, _mm_set1_pd (d->attack), _mm_set1_pd (d->release), e, pk, _mm_load_pd (carry + 2 * r));
-                for (int k = 0; k < 4; ++k)
-                    _mm_store_pd (d->st + 2 * k, s[k]);
-                _mm_store_pd (env[q], e);
-                _mm_store_pd (peak[q], pk);
-            }
+            if (const int q = refs[r].detector; q >= 0 && detectorIn != nullptr)
+                _mm_store_pd (detectorIn->x[q / 2][t - r] + (q % 2) * 2, _mm_load_pd (carry + 2 * r));
             laneStep (refs[r].co, refs[r].st, 2, carry + 2 * r, carry + 2 * (r + 1));
         }
 
@@ -414,16 +328,117 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
                 R[j] = carry[2 * numRefs + 1];
         }
     }
+}
+#endif
 
-    for (int r = 0; r < numRefs; ++r)
-        if (const int q = detIndex[r]; q >= 0)
+/** The detectors of a wavefront over the inputs it left, two bands to a four-lane register
+    (one to a two-lane register without AVX), G registers side by side so that their
+    recursions overlap; the operations of detectorStep, lane for lane. */
+#if VORANT_KERNELS_FMA
+template <int G>
+void detectorGroups (const DetectorRef* dets, int numDets, int firstGroup, const DetectorInputs& in, int n, bool stereo) noexcept
+{
+    constexpr size_t g_ = (size_t) G;
+    alignas (32) double c[g_][10][4], s[g_][4][4], e[g_][4], pk[g_][4], at[g_][4], re[g_][4];
+    for (int g = 0; g < G; ++g)
+        for (int h = 0; h < 2; ++h)
         {
-            const auto* d = refs[r].det;
-            d->env[0] = env[q][0];
-            if (R != nullptr)
-                d->env[1] = env[q][1];
-            *d->peak = combinePeak (*d->peak, _mm_load_pd (peak[q]));
+            const int q = (firstGroup + g) * 2 + h;
+            const DetectorRef* d = q < numDets ? dets + q : nullptr;
+            for (int i = 0; i < 2; ++i)
+            {
+                const int lane = h * 2 + i;
+                for (int k = 0; k < 10; ++k)
+                    c[g][k][lane] = d != nullptr ? d->co[2 * k + i] : (k % 5 == 0 ? 1.0 : 0.0);
+                for (int k = 0; k < 4; ++k)
+                    s[g][k][lane] = d != nullptr ? d->st[2 * k + i] : 0.0;
+                e[g][lane] = d != nullptr && (i == 0 || stereo) ? d->env[i] : 0.0;
+                pk[g][lane] = d != nullptr ? *d->peak : 0.0;
+                at[g][lane] = d != nullptr ? d->attack : 0.0;
+                re[g][lane] = d != nullptr ? d->release : 0.0;
+            }
         }
+
+    __m256d state[g_][4], env[g_], peak[g_];
+    for (int g = 0; g < G; ++g)
+    {
+        for (int k = 0; k < 4; ++k)
+            state[g][k] = _mm256_load_pd (s[g][k]);
+        env[g] = _mm256_load_pd (e[g]);
+        peak[g] = _mm256_load_pd (pk[g]);
+    }
+    const __m256d zero = _mm256_setzero_pd();
+    for (int j = 0; j < n; ++j)
+        for (int g = 0; g < G; ++g)
+        {
+            __m256d co[10];
+            for (int k = 0; k < 10; ++k)
+                co[k] = _mm256_load_pd (c[g][k]);
+            __m256d x = _mm256_load_pd (in.x[firstGroup + g][j]);
+            if (! stereo) // a mono detector hears silence on its second lane, as on its own
+                x = _mm256_blend_pd (x, zero, 0xa);
+            detectorStep (co, state[g], _mm256_load_pd (at[g]), _mm256_load_pd (re[g]), env[g], peak[g], x);
+        }
+
+    for (int g = 0; g < G; ++g)
+    {
+        for (int k = 0; k < 4; ++k)
+            _mm256_store_pd (s[g][k], state[g][k]);
+        _mm256_store_pd (e[g], env[g]);
+        _mm256_store_pd (pk[g], peak[g]);
+        for (int h = 0; h < 2; ++h)
+        {
+            const int q = (firstGroup + g) * 2 + h;
+            if (q >= numDets)
+                continue;
+            const DetectorRef& d = dets[q];
+            for (int i = 0; i < 2; ++i)
+                for (int k = 0; k < 4; ++k)
+                    d.st[2 * k + i] = s[g][k][h * 2 + i];
+            d.env[0] = e[g][h * 2];
+            if (stereo)
+                d.env[1] = e[g][h * 2 + 1];
+            *d.peak = combinePeak (*d.peak, _mm_load_pd (pk[g] + h * 2));
+        }
+    }
+}
+
+void runDetectors (const DetectorRef* dets, int numDets, const DetectorInputs& in, int n, bool stereo) noexcept
+{
+    const int groups = (numDets + 1) / 2;
+    int g = 0;
+    for (; g + 2 <= groups; g += 2)
+        detectorGroups<2> (dets, numDets, g, in, n, stereo);
+    if (g < groups)
+        detectorGroups<1> (dets, numDets, g, in, n, stereo);
+}
+#else
+void runDetectors (const DetectorRef* dets, int numDets, const DetectorInputs& in, int n, bool stereo) noexcept
+{
+    for (int q = 0; q < numDets; ++q)
+    {
+        const DetectorRef& d = dets[q];
+        __m128d c[10], s[4];
+        for (int k = 0; k < 10; ++k)
+            c[k] = _mm_load_pd (d.co + 2 * k);
+        for (int k = 0; k < 4; ++k)
+            s[k] = _mm_load_pd (d.st + 2 * k);
+        const __m128d attack = _mm_set1_pd (d.attack), release = _mm_set1_pd (d.release);
+        __m128d e = stereo ? _mm_loadu_pd (d.env) : _mm_load_sd (d.env);
+        __m128d p = _mm_set1_pd (*d.peak);
+        for (int j = 0; j < n; ++j)
+        {
+            const double* x = in.x[q / 2][j] + (q % 2) * 2;
+            detectorStep (c, s, attack, release, e, p, stereo ? _mm_load_pd (x) : _mm_load_sd (x));
+        }
+        for (int k = 0; k < 4; ++k)
+            _mm_store_pd (d.st + 2 * k, s[k]);
+        if (stereo)
+            _mm_storeu_pd (d.env, e);
+        else
+            _mm_store_sd (d.env, e);
+        *d.peak = combinePeak (*d.peak, p);
+    }
 }
 #endif
 

@@ -411,7 +411,16 @@ void BandProcessor::designDetectorSections() noexcept
 //==============================================================================
 namespace
 {
-/** The detector of a band in a wavefront, which rides on the band's first section. */
+/** One section of a band as the wavefront sees it: its two-lane coefficients and state, and
+    when it is the first section of a band with a detector, that detector's index. */
+struct SectionRef
+{
+    const double* co; // b0[2], b1[2], b2[2], a1[2], a2[2]
+    double* st;       // s1[2], s2[2]
+    int detector;     // -1: none
+};
+
+/** A band's detector as the detector pass after a wavefront sees it. */
 struct DetectorRef
 {
     const double* co; // both sections: b0[2], b1[2], b2[2], a1[2], a2[2] each
@@ -421,13 +430,14 @@ struct DetectorRef
     double* peak;     // the block peak
 };
 
-/** One section of a band as the wavefront sees it: its two-lane coefficients and state, and
-    the band's detector when this is the first section of a band that runs one. */
-struct SectionRef
+/** The longest run a wavefront takes with detectors: an engine sub-block. */
+constexpr int detectorRunSamples = 32;
+
+/** What a wavefront leaves for the detectors: the input of detector q at frame j, both
+    channels, in lanes (q % 2) * 2 and the next of x[q / 2][j]. */
+struct alignas (32) DetectorInputs
 {
-    const double* co; // b0[2], b1[2], b2[2], a1[2], a2[2]
-    double* st;       // s1[2], s2[2]
-    const DetectorRef* det;
+    double x[(numBands + 1) / 2][detectorRunSamples][4];
 };
 
 #define VORANT_KERNELS_NAMESPACE kernelsBase
@@ -766,11 +776,12 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
         auto& p = *run[b];
         auto& c = p.cascadeA;
         c.design.count = std::clamp ((int) c.design.count, 0, maxSections);
-        const DetectorRef* det = nullptr;
+        int det = -1;
         if (p.detectorRuns() && c.design.count > 0 && numDetectors < numBands)
         {
             if (p.detectorDirty)
                 p.designDetector();
+            det = numDetectors;
             auto& d = detectors[numDetectors++];
             d.co = reinterpret_cast<const double*> (p.detectorLanes.data());
             d.st = reinterpret_cast<double*> (p.ownDetector.sections.data());
@@ -778,10 +789,9 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
             d.release = p.releaseCoef;
             d.env = p.envelope;
             d.peak = &p.blockPeak;
-            det = &d;
         }
         for (int k = 0; k < c.design.count && numRefs < numBands * maxSections; ++k)
-            refs[numRefs++] = { c.lanes[(size_t) k].b0, c.state[(size_t) k].s1, k == 0 ? det : nullptr };
+            refs[numRefs++] = { c.lanes[(size_t) k].b0, c.state[(size_t) k].s1, k == 0 ? det : -1 };
         p.envelopeChannels = channels;
     }
 
@@ -805,12 +815,40 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
         return;
     }
 
+    if (numDetectors == 0)
+    {
 #if VORANT_HAS_FMA_KERNELS
-    if (useFmaKernels())
-        kernelsFma::wavefront (refs, numRefs, L, R, n);
-    else
+        if (useFmaKernels())
+            kernelsFma::wavefront (refs, numRefs, L, R, n, nullptr);
+        else
 #endif
-        kernelsBase::wavefront (refs, numRefs, L, R, n);
+            kernelsBase::wavefront (refs, numRefs, L, R, n, nullptr);
+    }
+    else
+    {
+        // The filters first, leaving each detector its band's input; then the detectors, which
+        // depend on nothing but that input, side by side. Runs of a sub-block at most.
+        DetectorInputs inputs;
+        for (int j0 = 0; j0 < n; j0 += detectorRunSamples)
+        {
+            const int m = std::min (detectorRunSamples, n - j0);
+            if (numDetectors % 2 != 0) // the idle half of the last register hears silence
+                for (int j = 0; j < m; ++j)
+                    inputs.x[numDetectors / 2][j][2] = inputs.x[numDetectors / 2][j][3] = 0.0;
+            double* l = L + j0;
+            double* r = R != nullptr ? R + j0 : nullptr;
+#if VORANT_HAS_FMA_KERNELS
+            if (useFmaKernels())
+            {
+                kernelsFma::wavefront (refs, numRefs, l, r, m, &inputs);
+                kernelsFma::runDetectors (detectors, numDetectors, inputs, m, r != nullptr);
+                continue;
+            }
+#endif
+            kernelsBase::wavefront (refs, numRefs, l, r, m, &inputs);
+            kernelsBase::runDetectors (detectors, numDetectors, inputs, m, r != nullptr);
+        }
+    }
 
     for (int b = 0; b < count; ++b)
         if (! run[b]->cascadeA.stateIsFinite())
