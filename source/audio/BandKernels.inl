@@ -198,22 +198,114 @@ inline void laneStep (const double* c, double* s, int stride, const double* in, 
     independent, so their recursions run side by side instead of each waiting for the one
     before; every section still sees exactly its own input sequence. */
 #if VORANT_KERNELS_FMA
+/** One step of a tile of K pairs of sections: pair p takes the upper half of pair p - 1's
+    output of the last step (of the input register `in` for pair 0) and the lower half of
+    its own, so pair p's lower section works on the output of the section before it and its
+    upper section on that of its lower one. With edges, only the sections whose samples lie
+    inside the block (lo <= section <= hi) move their state; the others keep it, and their
+    outputs go nowhere (no working section reads them). */
+template <int K, bool edges>
+inline void tileStep (const double (*co)[20], __m256d* s1, __m256d* s2, __m256d* yv, __m256d in, int lo, int hi,
+                      const int (*head)[2], DetectorInputs* detectorIn, int t) noexcept
+{
+    for (int p = K - 1; p >= 0; --p)
+    {
+        if (edges && (2 * p + 1 < lo || 2 * p > hi))
+            continue;
+        const double* c = co[p];
+        const __m256d x = _mm256_permute2f128_pd (p == 0 ? in : yv[p - 1], yv[p], 0x21);
+        __m256d a = s1[p], b = s2[p];
+        yv[p] = sectionStep (_mm256_load_pd (c), _mm256_load_pd (c + 4), _mm256_load_pd (c + 8), _mm256_load_pd (c + 12),
+                             _mm256_load_pd (c + 16), a, b, x);
+        const bool lowerIdle = edges && 2 * p < lo, upperIdle = edges && 2 * p + 1 > hi;
+        if (lowerIdle)
+        {
+            a = _mm256_blend_pd (a, s1[p], 0x3);
+            b = _mm256_blend_pd (b, s2[p], 0x3);
+        }
+        else if (upperIdle)
+        {
+            a = _mm256_blend_pd (a, s1[p], 0xc);
+            b = _mm256_blend_pd (b, s2[p], 0xc);
+        }
+        s1[p] = a;
+        s2[p] = b;
+
+        if (head != nullptr)
+        {
+            // The first section of a band with a detector leaves its input for the detector pass.
+            if (const int q = head[p][0]; q >= 0 && ! lowerIdle)
+                _mm_store_pd (detectorIn->x[q / 2][t - 2 * p] + (q % 2) * 2, _mm256_castpd256_pd128 (x));
+            if (const int q = head[p][1]; q >= 0 && ! upperIdle)
+                _mm_store_pd (detectorIn->x[q / 2][t - 2 * p - 1] + (q % 2) * 2, _mm256_extractf128_pd (x, 1));
+        }
+    }
+}
+
+/** A wavefront of K pairs of sections over n frames of L and R (R null: mono, its lane fed
+    silence), in place: at step t, section r of the tile works on frame t - r. The states and
+    the values passed between sections stay in registers for the whole run. */
+template <int K>
+void wavefrontTile (const double (*co)[20], double (*st)[8], const int (*head)[2], DetectorInputs* detectorIn, double* L,
+                    double* R, int n) noexcept
+{
+    constexpr size_t k_ = (size_t) K;
+    __m256d s1[k_], s2[k_], yv[k_];
+    for (int p = 0; p < K; ++p)
+    {
+        s1[p] = _mm256_load_pd (st[p]);
+        s2[p] = _mm256_load_pd (st[p] + 4);
+        yv[p] = _mm256_setzero_pd();
+    }
+
+    constexpr int last = 2 * K - 1;
+    auto input = [L, R] (int t) { return _mm256_set_pd (R != nullptr ? R[t] : 0.0, L[t], 0.0, 0.0); };
+    auto output = [L, R, &yv] (int j)
+    {
+        const __m128d v = _mm256_extractf128_pd (yv[K - 1], 1);
+        _mm_store_sd (L + j, v);
+        if (R != nullptr)
+            _mm_storeh_pd (R + j, v);
+    };
+
+    // Frame t is read at step t and frame t - last written at step t, so in place is safe.
+    int t = 0;
+    for (; t < last; ++t) // ramp in (and the start of the ramp out, when n is short)
+        tileStep<K, true> (co, s1, s2, yv, t < n ? input (t) : _mm256_setzero_pd(), std::max (0, t - n + 1), t, head,
+                           detectorIn, t);
+    for (; t < n; ++t) // every section working
+    {
+        tileStep<K, false> (co, s1, s2, yv, input (t), 0, last, head, detectorIn, t);
+        output (t - last);
+    }
+    for (; t < n + last; ++t) // ramp out
+    {
+        tileStep<K, true> (co, s1, s2, yv, _mm256_setzero_pd(), t - n + 1, last, head, detectorIn, t);
+        output (t - last);
+    }
+
+    for (int p = 0; p < K; ++p)
+    {
+        _mm256_store_pd (st[p], s1[p]);
+        _mm256_store_pd (st[p] + 4, s2[p]);
+    }
+}
+
 void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n, DetectorInputs* detectorIn) noexcept
 {
     // Two neighbouring sections share one four-lane register (lanes: L and R of section 2p,
     // then of 2p+1); an odd count is padded with a section that passes its input through
-    // exactly. y[p + 1] holds pair p's outputs of the last step and y[0] the input sample
-    // in its upper half, so pair p's input is the upper half of y[p] and the lower half of
-    // y[p + 1]: whole-register loads of whole-register stores, which the CPU forwards.
-    // At the edges of the wavefront a pair may have one section idle; its state is kept
-    // and its output goes nowhere (no working section reads it).
+    // exactly. The pairs run in tiles of up to four, each a wavefront of its own over the
+    // whole block with everything in registers, one tile after the other in place.
     constexpr int maxPairs = (numBands * maxSections + 1) / 2;
+    constexpr int tilePairs = 4;
     alignas (32) double co[maxPairs][20];
     alignas (32) double st[maxPairs][8];
-    alignas (32) double y[maxPairs + 1][4] {};
+    int head[maxPairs][2];
 
     const int numPairs = (numRefs + 1) / 2;
     const int sections = numPairs * 2;
+    bool anyHead = false;
     for (int r = 0; r < sections; ++r)
     {
         const int p = r / 2, lane = (r % 2) * 2;
@@ -228,66 +320,22 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
         st[p][lane + 1] = pad ? 0.0 : refs[r].st[1];
         st[p][4 + lane] = pad ? 0.0 : refs[r].st[2];
         st[p][4 + lane + 1] = pad ? 0.0 : refs[r].st[3];
+        head[p][r % 2] = pad || detectorIn == nullptr ? -1 : refs[r].detector;
+        anyHead = anyHead || head[p][r % 2] >= 0;
     }
 
-    // The first section of a band with a detector leaves its input (the band's input) for
-    // the detector pass: head[p][h] is the detector of pair p's lower (h 0) or upper section.
-    int head[maxPairs][2];
-    for (int p = 0; p < numPairs; ++p)
-        head[p][0] = head[p][1] = -1;
-    bool anyHead = false;
-    for (int r = 0; r < numRefs; ++r)
-        if (refs[r].detector >= 0 && detectorIn != nullptr)
-        {
-            head[r / 2][r % 2] = refs[r].detector;
-            anyHead = true;
-        }
-
-    const int last = sections - 1;
-    for (int t = 0; t < n + last; ++t)
+    for (int p0 = 0; p0 < numPairs; p0 += tilePairs)
     {
-        if (t < n)
-            _mm256_store_pd (y[0], _mm256_set_pd (R != nullptr ? R[t] : 0.0, L[t], 0.0, 0.0));
-
-        const int hi = std::min (last, t);
-        const int lo = std::max (0, t - n + 1);
-        for (int p = hi / 2; p >= lo / 2; --p)
+        const int k = std::min (tilePairs, numPairs - p0);
+        // Frames of a detector's input are counted from the band's own first frame, which
+        // is the tile's: the tile restarts the skew at its first section.
+        const int (*h)[2] = anyHead ? head + p0 : nullptr;
+        switch (k)
         {
-            const double* c = co[p];
-            double* s = st[p];
-            const __m256d x = _mm256_permute2f128_pd (_mm256_load_pd (y[p]), _mm256_load_pd (y[p + 1]), 0x21);
-            __m256d s1 = _mm256_load_pd (s), s2 = _mm256_load_pd (s + 4);
-            const __m256d s1Old = s1, s2Old = s2;
-            _mm256_store_pd (y[p + 1], sectionStep (_mm256_load_pd (c), _mm256_load_pd (c + 4), _mm256_load_pd (c + 8),
-                                                    _mm256_load_pd (c + 12), _mm256_load_pd (c + 16), s1, s2, x));
-            if (2 * p < lo) // the lower section has finished its samples
-            {
-                s1 = _mm256_blend_pd (s1, s1Old, 0x3);
-                s2 = _mm256_blend_pd (s2, s2Old, 0x3);
-            }
-            else if (2 * p + 1 > hi) // the upper section has not started yet
-            {
-                s1 = _mm256_blend_pd (s1, s1Old, 0xc);
-                s2 = _mm256_blend_pd (s2, s2Old, 0xc);
-            }
-            _mm256_store_pd (s, s1);
-            _mm256_store_pd (s + 4, s2);
-
-            if (anyHead)
-            {
-                if (const int q = head[p][0]; q >= 0 && 2 * p >= lo)
-                    _mm_store_pd (detectorIn->x[q / 2][t - 2 * p] + (q % 2) * 2, _mm256_castpd256_pd128 (x));
-                if (const int q = head[p][1]; q >= 0 && 2 * p + 1 <= hi)
-                    _mm_store_pd (detectorIn->x[q / 2][t - 2 * p - 1] + (q % 2) * 2, _mm256_extractf128_pd (x, 1));
-            }
-        }
-
-        if (t >= last)
-        {
-            const int j = t - last;
-            L[j] = y[numPairs][2];
-            if (R != nullptr)
-                R[j] = y[numPairs][3];
+            case 4: wavefrontTile<4> (co + p0, st + p0, h, detectorIn, L, R, n); break;
+            case 3: wavefrontTile<3> (co + p0, st + p0, h, detectorIn, L, R, n); break;
+            case 2: wavefrontTile<2> (co + p0, st + p0, h, detectorIn, L, R, n); break;
+            default: wavefrontTile<1> (co + p0, st + p0, h, detectorIn, L, R, n); break;
         }
     }
 
