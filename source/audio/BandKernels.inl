@@ -43,16 +43,35 @@ inline V sectionStep (V b0, V b1, V b2, V a1, V a2, V& s1, V& s2, V x) noexcept
     return y;
 }
 
-/** The detector of a dynamic band for one frame on every lane: its two sections (the second
-    the identity unless a trigger range needs it; c holds b0, b1, b2, a1, a2 of each, s their
-    s1 and s2), the magnitude, the envelope follower (the attack coefficient while the level
-    rises, the release one otherwise) and the peak. The per-band runs and the wavefront use
-    these same operations, so a band gives the same bits in both. */
-template <typename V>
-inline void detectorStep (const V* c, V* s, V attack, V release, V& env, V& peak, V x) noexcept
+/** Which of the detector's two sections run: the second is the identity (and skipped, its
+    state kept) unless a trigger range needs it; in `mixed`, lanes run it where `second` is set. */
+enum class Sections
+{
+    one,
+    two,
+    mixed
+};
+
+/** The detector of a dynamic band for one frame on every lane: its sections (c holds b0, b1,
+    b2, a1, a2 of each, s their s1 and s2), the magnitude, the envelope follower (the attack
+    coefficient while the level rises, the release one otherwise) and the peak. The per-band
+    runs and the detector pass use these same operations, so a band gives the same bits in
+    both. */
+template <Sections sections, typename V>
+inline void detectorStep (const V* c, V* s, V attack, V release, V& env, V& peak, V x, V second = V {}) noexcept
 {
     x = sectionStep (c[0], c[1], c[2], c[3], c[4], s[0], s[1], x);
-    x = sectionStep (c[5], c[6], c[7], c[8], c[9], s[2], s[3], x);
+    if constexpr (sections == Sections::two)
+    {
+        x = sectionStep (c[5], c[6], c[7], c[8], c[9], s[2], s[3], x);
+    }
+    else if constexpr (sections == Sections::mixed)
+    {
+        V a = s[2], b = s[3];
+        x = select (second, sectionStep (c[5], c[6], c[7], c[8], c[9], a, b, x), x);
+        s[2] = select (second, a, s[2]);
+        s[3] = select (second, b, s[3]);
+    }
     const V d = magnitude (x);
     env = mulAdd (sub (d, env), select (greater (d, env), attack, release), env);
     peak = maxOf (d, peak); // a NaN d keeps the peak
@@ -68,9 +87,10 @@ inline double combinePeak (double peak, __m128d lanes) noexcept
 
 /** A band's detector over n frames of one channel (lane 1 fed silence, its envelope kept) or
     two. co: both sections as two-lane coefficients (LaneSection), st: their states
-    (LaneState); env: the two envelopes; peak: the block peak, or null when not tracked. */
+    (LaneState); two: whether the second section runs; env: the two envelopes; peak: the
+    block peak, or null when not tracked. */
 template <bool stereo>
-void followDetector (const double* co, double* st, double attackCoef, double releaseCoef, const double* in0,
+void followDetector (const double* co, double* st, bool two, double attackCoef, double releaseCoef, const double* in0,
                      const double* in1, int n, double* env, double* peak) noexcept
 {
     __m128d c[10], s[4];
@@ -81,8 +101,12 @@ void followDetector (const double* co, double* st, double attackCoef, double rel
     const __m128d attack = _mm_set1_pd (attackCoef), release = _mm_set1_pd (releaseCoef);
     __m128d e = stereo ? _mm_loadu_pd (env) : _mm_load_sd (env);
     __m128d p = _mm_set1_pd (peak != nullptr ? *peak : 0.0);
-    for (int j = 0; j < n; ++j)
-        detectorStep (c, s, attack, release, e, p, stereo ? _mm_set_pd (in1[j], in0[j]) : _mm_set_sd (in0[j]));
+    if (two)
+        for (int j = 0; j < n; ++j)
+            detectorStep<Sections::two> (c, s, attack, release, e, p, stereo ? _mm_set_pd (in1[j], in0[j]) : _mm_set_sd (in0[j]));
+    else
+        for (int j = 0; j < n; ++j)
+            detectorStep<Sections::one> (c, s, attack, release, e, p, stereo ? _mm_set_pd (in1[j], in0[j]) : _mm_set_sd (in0[j]));
     for (int k = 0; k < 4; ++k)
         _mm_store_pd (st + 2 * k, s[k]);
     if (stereo)
@@ -96,8 +120,8 @@ void followDetector (const double* co, double* st, double attackCoef, double rel
 /** What the detector's sections make of n frames of one or two channels: the trigger-listen
     audition. The operations of detectorStep. */
 template <bool stereo>
-void detectorFilter (const double* co, double* st, const double* in0, const double* in1, double* out0, double* out1,
-                     int n) noexcept
+void detectorFilter (const double* co, double* st, bool two, const double* in0, const double* in1, double* out0,
+                     double* out1, int n) noexcept
 {
     __m128d c[10], s[4];
     for (int k = 0; k < 10; ++k)
@@ -108,7 +132,8 @@ void detectorFilter (const double* co, double* st, const double* in0, const doub
     {
         __m128d x = stereo ? _mm_set_pd (in1[j], in0[j]) : _mm_set_sd (in0[j]);
         x = sectionStep (c[0], c[1], c[2], c[3], c[4], s[0], s[1], x);
-        x = sectionStep (c[5], c[6], c[7], c[8], c[9], s[2], s[3], x);
+        if (two)
+            x = sectionStep (c[5], c[6], c[7], c[8], c[9], s[2], s[3], x);
         _mm_store_sd (out0 + j, x);
         if constexpr (stereo)
             _mm_storeh_pd (out1 + j, x);
@@ -383,11 +408,11 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
     (one to a two-lane register without AVX), G registers side by side so that their
     recursions overlap; the operations of detectorStep, lane for lane. */
 #if VORANT_KERNELS_FMA
-template <int G>
+template <int G, Sections sections>
 void detectorGroups (const DetectorRef* dets, int numDets, int firstGroup, const DetectorInputs& in, int n, bool stereo) noexcept
 {
     constexpr size_t g_ = (size_t) G;
-    alignas (32) double c[g_][10][4], s[g_][4][4], e[g_][4], pk[g_][4], at[g_][4], re[g_][4];
+    alignas (32) double c[g_][10][4], s[g_][4][4], e[g_][4], pk[g_][4], at[g_][4], re[g_][4], two[g_][4];
     for (int g = 0; g < G; ++g)
         for (int h = 0; h < 2; ++h)
         {
@@ -404,6 +429,7 @@ void detectorGroups (const DetectorRef* dets, int numDets, int firstGroup, const
                 pk[g][lane] = d != nullptr ? *d->peak : 0.0;
                 at[g][lane] = d != nullptr ? d->attack : 0.0;
                 re[g][lane] = d != nullptr ? d->release : 0.0;
+                two[g][lane] = d != nullptr && d->two ? -1.0 : 0.0; // the sign bit selects
             }
         }
 
@@ -425,7 +451,8 @@ void detectorGroups (const DetectorRef* dets, int numDets, int firstGroup, const
             __m256d x = _mm256_load_pd (in.x[firstGroup + g][j]);
             if (! stereo) // a mono detector hears silence on its second lane, as on its own
                 x = _mm256_blend_pd (x, zero, 0xa);
-            detectorStep (co, state[g], _mm256_load_pd (at[g]), _mm256_load_pd (re[g]), env[g], peak[g], x);
+            detectorStep<sections> (co, state[g], _mm256_load_pd (at[g]), _mm256_load_pd (re[g]), env[g], peak[g], x,
+                                    _mm256_load_pd (two[g]));
         }
 
     for (int g = 0; g < G; ++g)
@@ -454,11 +481,29 @@ void detectorGroups (const DetectorRef* dets, int numDets, int firstGroup, const
 void runDetectors (const DetectorRef* dets, int numDets, const DetectorInputs& in, int n, bool stereo) noexcept
 {
     const int groups = (numDets + 1) / 2;
-    int g = 0;
-    for (; g + 2 <= groups; g += 2)
-        detectorGroups<2> (dets, numDets, g, in, n, stereo);
-    if (g < groups)
-        detectorGroups<1> (dets, numDets, g, in, n, stereo);
+    for (int g = 0; g < groups;)
+    {
+        // Three registers side by side for one-section detectors (whose states fit), else two.
+        const auto kind = [&] (int count)
+        {
+            int twos = 0, ones = 0;
+            for (int q = g * 2; q < std::min (numDets, (g + count) * 2); ++q)
+                (dets[q].two ? twos : ones) += 1;
+            return twos == 0 ? Sections::one : (ones == 0 ? Sections::two : Sections::mixed);
+        };
+        const int count = std::min (kind (3) == Sections::one ? 3 : 2, groups - g);
+        switch (count * 3 + (int) kind (count))
+        {
+            case 3 * 3 + (int) Sections::one: detectorGroups<3, Sections::one> (dets, numDets, g, in, n, stereo); break;
+            case 2 * 3 + (int) Sections::one: detectorGroups<2, Sections::one> (dets, numDets, g, in, n, stereo); break;
+            case 2 * 3 + (int) Sections::two: detectorGroups<2, Sections::two> (dets, numDets, g, in, n, stereo); break;
+            case 2 * 3 + (int) Sections::mixed: detectorGroups<2, Sections::mixed> (dets, numDets, g, in, n, stereo); break;
+            case 1 * 3 + (int) Sections::one: detectorGroups<1, Sections::one> (dets, numDets, g, in, n, stereo); break;
+            case 1 * 3 + (int) Sections::two: detectorGroups<1, Sections::two> (dets, numDets, g, in, n, stereo); break;
+            default: detectorGroups<1, Sections::mixed> (dets, numDets, g, in, n, stereo); break;
+        }
+        g += count;
+    }
 }
 #else
 void runDetectors (const DetectorRef* dets, int numDets, const DetectorInputs& in, int n, bool stereo) noexcept
@@ -477,7 +522,10 @@ void runDetectors (const DetectorRef* dets, int numDets, const DetectorInputs& i
         for (int j = 0; j < n; ++j)
         {
             const double* x = in.x[q / 2][j] + (q % 2) * 2;
-            detectorStep (c, s, attack, release, e, p, stereo ? _mm_load_pd (x) : _mm_load_sd (x));
+            if (d.two)
+                detectorStep<Sections::two> (c, s, attack, release, e, p, stereo ? _mm_load_pd (x) : _mm_load_sd (x));
+            else
+                detectorStep<Sections::one> (c, s, attack, release, e, p, stereo ? _mm_load_pd (x) : _mm_load_sd (x));
         }
         for (int k = 0; k < 4; ++k)
             _mm_store_pd (d.st + 2 * k, s[k]);

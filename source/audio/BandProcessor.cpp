@@ -362,6 +362,8 @@ void BandProcessor::designDetector() noexcept
     designDetectorSections();
     for (size_t k = 0; k < 2; ++k)
         detectorLanes[k] = LaneSection::of (detector[k]);
+    const auto& d = detector[1];
+    detectorTwoSections = ! (d.b0 == 1.0 && d.b1 == 0.0 && d.b2 == 0.0 && d.a1 == 0.0 && d.a2 == 0.0);
 }
 
 void BandProcessor::designDetectorSections() noexcept
@@ -428,6 +430,7 @@ struct DetectorRef
     double attack, release;
     double* env;      // both channels' envelopes
     double* peak;     // the block peak
+    bool two;         // whether the second section runs
 };
 
 /** The longest run a wavefront takes with detectors: an engine sub-block. */
@@ -506,16 +509,16 @@ void BandProcessor::followEnvelope (DetectorState& st, const double* const* in, 
     if (useFmaKernels())
     {
         if (stereo)
-            kernelsFma::followDetector<true> (co, s, attackCoef, releaseCoef, in[0], in[1], n, envelope, peak);
+            kernelsFma::followDetector<true> (co, s, detectorTwoSections, attackCoef, releaseCoef, in[0], in[1], n, envelope, peak);
         else
-            kernelsFma::followDetector<false> (co, s, attackCoef, releaseCoef, in[0], nullptr, n, envelope, peak);
+            kernelsFma::followDetector<false> (co, s, detectorTwoSections, attackCoef, releaseCoef, in[0], nullptr, n, envelope, peak);
         return;
     }
 #endif
     if (stereo)
-        kernelsBase::followDetector<true> (co, s, attackCoef, releaseCoef, in[0], in[1], n, envelope, peak);
+        kernelsBase::followDetector<true> (co, s, detectorTwoSections, attackCoef, releaseCoef, in[0], in[1], n, envelope, peak);
     else
-        kernelsBase::followDetector<false> (co, s, attackCoef, releaseCoef, in[0], nullptr, n, envelope, peak);
+        kernelsBase::followDetector<false> (co, s, detectorTwoSections, attackCoef, releaseCoef, in[0], nullptr, n, envelope, peak);
 }
 
 void BandProcessor::process (double** channels, int numChannels, int n, double** sidechain, int numSidechain) noexcept
@@ -607,16 +610,16 @@ void BandProcessor::processTriggerListen (double** channels, int numChannels, in
     if (useFmaKernels())
     {
         if (c == 2)
-            kernelsFma::detectorFilter<true> (co, s, src0, src1, channels[0], channels[1], n);
+            kernelsFma::detectorFilter<true> (co, s, detectorTwoSections, src0, src1, channels[0], channels[1], n);
         else
-            kernelsFma::detectorFilter<false> (co, s, src0, nullptr, channels[0], nullptr, n);
+            kernelsFma::detectorFilter<false> (co, s, detectorTwoSections, src0, nullptr, channels[0], nullptr, n);
         return;
     }
 #endif
     if (c == 2)
-        kernelsBase::detectorFilter<true> (co, s, src0, src1, channels[0], channels[1], n);
+        kernelsBase::detectorFilter<true> (co, s, detectorTwoSections, src0, src1, channels[0], channels[1], n);
     else
-        kernelsBase::detectorFilter<false> (co, s, src0, nullptr, channels[0], nullptr, n);
+        kernelsBase::detectorFilter<false> (co, s, detectorTwoSections, src0, nullptr, channels[0], nullptr, n);
 }
 
 //==============================================================================
@@ -789,6 +792,7 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
             d.release = p.releaseCoef;
             d.env = p.envelope;
             d.peak = &p.blockPeak;
+            d.two = p.detectorTwoSections;
         }
         for (int k = 0; k < c.design.count && numRefs < numBands * maxSections; ++k)
             refs[numRefs++] = { c.lanes[(size_t) k].b0, c.state[(size_t) k].s1, k == 0 ? det : -1 };

@@ -208,6 +208,7 @@ private:
 
     BiquadSection detector[2];
     std::array<LaneSection, 2> detectorLanes {};
+    bool detectorTwoSections = false; // the second section is not the identity: it runs
     DetectorState ownDetector, sidechainDetector, listenDetector;
     bool detectorDirty = true;
 
