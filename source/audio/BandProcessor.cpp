@@ -328,11 +328,11 @@ void BandProcessor::beginBlock (int n) noexcept
     designedAnalog = analog;
     designedGain = g;
 
-    if (type == bell && ! analog)
+    if (type == bell)
     {
         // A dynamic Bell is redesigned in nearly every sub-block with a new gain only.
         if (shapeMoved)
-            designedPeak = peakTerms (currentFreq, currentQ, sampleRate);
+            designedPeak = peakTerms (currentFreq, currentQ, analog, sampleRate);
         cascadeA.setDesign (designPeak (designedPeak, g));
     }
     else

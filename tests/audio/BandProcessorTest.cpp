@@ -834,45 +834,52 @@ TEST (BandProcessor, GainOnlyRedesignOfABellIsDesignFiltersBell)
     const double freqs[] = { 10.0, 1000.0, 23999.0, 5.0e5, nan };
     const double qs[] = { 0.025, 0.7, 40.0, 1.0e3, -inf };
     const double gains[] = { -90.0, -6.25, 0.0, 17.3, 60.0, inf, nan };
-    for (double rate : { 44100.0, 192000.0, 0.0 })
-        for (double f : freqs)
-            for (double q : qs)
-                for (double g : gains)
-                {
-                    FilterSpec spec;
-                    spec.freq = f;
-                    spec.q = q;
-                    spec.gain = g;
-                    const auto want = designFilter (spec, rate);
-                    const auto got = designPeak (peakTerms (f, q, rate), g);
-                    ASSERT_EQ (got.count, want.count);
-                    const auto& a = got.sections[0];
-                    const auto& b = want.sections[0];
-                    ASSERT_TRUE (a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2)
-                        << rate << " " << f << " " << q << " " << g;
-                }
+    for (bool analog : { false, true })
+        for (double rate : { 44100.0, 192000.0, 0.0 })
+            for (double f : freqs)
+                for (double q : qs)
+                    for (double g : gains)
+                    {
+                        FilterSpec spec;
+                        spec.freq = f;
+                        spec.q = q;
+                        spec.gain = g;
+                        spec.analog = analog;
+                        const auto want = designFilter (spec, rate);
+                        const auto got = designPeak (peakTerms (f, q, analog, rate), g);
+                        ASSERT_EQ (got.count, want.count);
+                        const auto& a = got.sections[0];
+                        const auto& b = want.sections[0];
+                        ASSERT_TRUE (a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2)
+                            << analog << " " << rate << " " << f << " " << q << " " << g;
+                    }
 
     // And the processor's running filter, its gain moved by the detector while its frequency
     // glides, is the Bell designFilter makes of what it was designed from.
-    auto b = band (bell, 400.0f, 2.0f, 0.8f);
-    b.dynamic = true;
-    b.threshold = -40.0f;
-    Rig rig (b);
-    Signal x = noise (9600, 3);
-    rig.run (x, nullptr, 0, 4800);
-    b.freq = 900.0f;
-    rig.p->setBand (b);
-    rig.run (x, nullptr, 4800, 320);
-    ASSERT_LT (rig.p->getDynamicGainDb(), -1.0);
-    // The last sub-block's gain enters the next design: run one more and compare it.
-    const double gainDesigned = 2.0 + rig.p->getDynamicGainDb();
-    rig.run (x, nullptr, 5120, 32);
-    FilterSpec spec;
-    spec.freq = rig.p->getCurrentFreq();
-    spec.q = rig.p->getCurrentQ();
-    spec.gain = gainDesigned;
-    const auto want = designFilter (spec, fs).sections[0];
-    const auto got = rig.p->getCurrentCascade().sections[0];
-    EXPECT_TRUE (got.b0 == want.b0 && got.b1 == want.b1 && got.b2 == want.b2 && got.a1 == want.a1 && got.a2 == want.a2);
-    EXPECT_LT (rig.p->getCurrentFreq(), 900.0); // still gliding
+    for (bool analog : { false, true })
+    {
+        auto b = band (bell, 400.0f, 2.0f, 0.8f);
+        b.dynamic = true;
+        b.threshold = -40.0f;
+        b.analog = analog;
+        Rig rig (b);
+        Signal x = noise (9600, 3);
+        rig.run (x, nullptr, 0, 4800);
+        b.freq = 900.0f;
+        rig.p->setBand (b);
+        rig.run (x, nullptr, 4800, 320);
+        ASSERT_LT (rig.p->getDynamicGainDb(), -1.0);
+        // The last sub-block's gain enters the next design: run one more and compare it.
+        const double gainDesigned = 2.0 + rig.p->getDynamicGainDb();
+        rig.run (x, nullptr, 5120, 32);
+        FilterSpec spec;
+        spec.freq = rig.p->getCurrentFreq();
+        spec.q = rig.p->getCurrentQ();
+        spec.gain = gainDesigned;
+        spec.analog = analog;
+        const auto want = designFilter (spec, fs).sections[0];
+        const auto got = rig.p->getCurrentCascade().sections[0];
+        EXPECT_TRUE (got.b0 == want.b0 && got.b1 == want.b1 && got.b2 == want.b2 && got.a1 == want.a1 && got.a2 == want.a2);
+        EXPECT_LT (rig.p->getCurrentFreq(), 900.0); // still gliding
+    }
 }
