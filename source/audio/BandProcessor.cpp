@@ -750,22 +750,12 @@ bool BandProcessor::isSteady() const noexcept
         && gainSmoother.getTargetValue() == designedGain;
 }
 
-bool BandProcessor::isPlainThisBlock() const noexcept
-{
-    return mixStart >= 1.0 && mixEnd >= 1.0 && xfadeStart >= 1.0 && ! detectorRuns();
-}
-
-bool BandProcessor::detectsOwnInput (bool sidechainGiven) const noexcept
-{
-    return detectorRuns() && ! (settings.sidechain && sidechainGiven);
-}
-
 bool BandProcessor::joinsPlainRun (bool sidechainGiven) const noexcept
 {
     if (! (mixStart >= 1.0 && mixEnd >= 1.0 && xfadeStart >= 1.0))
         return false;
-    // The detector rides on the band's first section, so it needs one.
-    return ! detectorRuns() || (detectsOwnInput (sidechainGiven) && cascadeA.design.count > 0);
+    // The detector hears what the band's first section hears, so it needs one.
+    return ! detectorRuns() || (! (settings.sidechain && sidechainGiven) && cascadeA.design.count > 0);
 }
 
 void BandProcessor::processPlainRun (BandProcessor* const* run, int count, double* L, double* R, int n) noexcept

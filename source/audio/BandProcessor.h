@@ -111,13 +111,10 @@ public:
     /** Clears the trigger-listen filter state, for an audition that starts afresh. */
     void clearTriggerListenState() noexcept { listenDetector.clear(); }
 
-    /** Whether this sub-block is a plain static filter run: full mix, no crossfade and no
-        detector, so that several such bands can share one pass (applyBandProcessors). */
-    bool isPlainThisBlock() const noexcept;
-
-    /** Whether this sub-block is a plain filter run apart from a detector on the band's own
-        input (a dynamic band, or Learn), which can then run in the same pass beside it.
-        sidechainGiven: whether the sub-block comes with a sidechain. */
+    /** Whether this sub-block is a plain filter run: full mix and no crossfade, with no
+        detector or one on the band's own input (a dynamic band, or Learn), so that several
+        such bands can share one pass (applyBandProcessors). sidechainGiven: whether the
+        sub-block comes with a sidechain. */
     bool joinsPlainRun (bool sidechainGiven) const noexcept;
 
     /** Whether nothing but the filter state moves with time: no glide, fade, crossfade,
@@ -127,9 +124,10 @@ public:
     bool isSteady() const noexcept;
 
     /** Runs a sequence of plain bands (joinsPlainRun) over n frames in one pass, sample by
-        sample through all of their sections and detectors, so the recursions of successive
-        bands overlap in the CPU instead of waiting for each other. Same result, to the bit,
-        as processing them one by one. */
+        sample through all of their sections, so the recursions of successive bands overlap
+        in the CPU instead of waiting for each other; then their detectors side by side on
+        the inputs the pass left them. Same result, to the bit, as processing them one by
+        one. */
     static void processPlainRun (BandProcessor* const* run, int count, double* L, double* R, int n) noexcept;
 
 private:
@@ -176,8 +174,6 @@ private:
                             double* outL, double* outR, int n) noexcept;
     /** The detector and the envelope over n frames of one channel, or of two side by side. */
     void followEnvelope (DetectorState& st, const double* const* in, int numChannels, int n, bool trackPeak) noexcept;
-    /** Whether the band runs its detector on its own input in the sub-block just begun. */
-    bool detectsOwnInput (bool sidechainGiven) const noexcept;
 
     void designDetector() noexcept;
     void designDetectorSections() noexcept;

@@ -352,19 +352,22 @@ TEST (BandProcessor, WavefrontOfPlainBandsIsBitIdenticalToEachBandOnItsOwn)
                 }
             }
 
+            // Blocks longer than a sub-block too: the detectors then run in pieces.
             const size_t n = 2048;
+            const int step = dynamic ? 48 : 32;
             Signal L1 = noise (n, 21), R1 = noise (n, 22), L2 = L1, R2 = R1;
-            for (size_t i = 0; i < n; i += 32)
+            for (size_t i = 0; i < n; i += (size_t) step)
             {
+                const int m = (int) std::min ((size_t) step, n - i);
                 double* a[2] = { L1.data() + i, R1.data() + i };
-                applyBandProcessors (together->data(), count, a, channels, 32, nullptr, 0, false);
+                applyBandProcessors (together->data(), count, a, channels, m, nullptr, 0, false);
 
                 double* b[2] = { L2.data() + i, R2.data() + i };
                 for (int k = 0; k < count; ++k)
                 {
                     auto& p = (*alone)[(size_t) k];
-                    p.beginBlock (32);
-                    p.process (b, channels, 32, nullptr, 0);
+                    p.beginBlock (m);
+                    p.process (b, channels, m, nullptr, 0);
                     p.endBlock();
                 }
             }
