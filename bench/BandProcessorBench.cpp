@@ -141,8 +141,10 @@ BENCHMARK (BM_GlidingBells);
 
 void BM_DynamicBells (benchmark::State& state)
 {
+    // Every band's detector acts (threshold -40 dB), so each is redesigned in every sub-block.
+    const int count = (int) state.range (0);
     auto rig = std::make_unique<BenchRig>();
-    rig->setup (8, true);
+    rig->setup (count, true);
     for (int i = 0; i < 20; ++i)
         rig->hostBlockRun();
     for (auto _ : state)
@@ -150,9 +152,9 @@ void BM_DynamicBells (benchmark::State& state)
         rig->hostBlockRun();
         benchmark::ClobberMemory();
     }
-    setCounters (state, 8);
+    setCounters (state, count);
 }
-BENCHMARK (BM_DynamicBells);
+BENCHMARK (BM_DynamicBells)->Arg (8)->Arg (24);
 
 void BM_DesignFilter (benchmark::State& state)
 {

@@ -4,7 +4,8 @@
 // in the same order on each channel lane: within one build, a band run on its own, in a
 // two-lane wavefront or in a four-lane wavefront gives bit-identical output.
 //
-// Expects VORANT_KERNELS_NAMESPACE, VORANT_KERNELS_FMA (0 or 1) and SectionRef.
+// Expects VORANT_KERNELS_NAMESPACE, VORANT_KERNELS_FMA (0 or 1), SectionRef, DetectorRef and
+// DetectorInputs.
 
 namespace VORANT_KERNELS_NAMESPACE
 {
@@ -15,11 +16,21 @@ inline __m128d negMulAdd (__m128d a, __m128d b, __m128d c) noexcept { return _mm
 inline __m256d mulAdd (__m256d a, __m256d b, __m256d c) noexcept { return _mm256_fmadd_pd (a, b, c); }
 inline __m256d negMulAdd (__m256d a, __m256d b, __m256d c) noexcept { return _mm256_fnmadd_pd (a, b, c); }
 inline __m256d mul (__m256d a, __m256d b) noexcept { return _mm256_mul_pd (a, b); }
+inline __m256d sub (__m256d a, __m256d b) noexcept { return _mm256_sub_pd (a, b); }
+inline __m256d magnitude (__m256d x) noexcept { return _mm256_andnot_pd (_mm256_set1_pd (-0.0), x); }
+inline __m256d greater (__m256d a, __m256d b) noexcept { return _mm256_cmp_pd (a, b, _CMP_GT_OS); }
+inline __m256d select (__m256d mask, __m256d a, __m256d b) noexcept { return _mm256_blendv_pd (b, a, mask); }
+inline __m256d maxOf (__m256d a, __m256d b) noexcept { return _mm256_max_pd (a, b); }
 #else
 inline __m128d mulAdd (__m128d a, __m128d b, __m128d c) noexcept { return _mm_add_pd (_mm_mul_pd (a, b), c); }
 inline __m128d negMulAdd (__m128d a, __m128d b, __m128d c) noexcept { return _mm_sub_pd (c, _mm_mul_pd (a, b)); }
 #endif
 inline __m128d mul (__m128d a, __m128d b) noexcept { return _mm_mul_pd (a, b); }
+inline __m128d sub (__m128d a, __m128d b) noexcept { return _mm_sub_pd (a, b); }
+inline __m128d magnitude (__m128d x) noexcept { return _mm_andnot_pd (_mm_set1_pd (-0.0), x); }
+inline __m128d greater (__m128d a, __m128d b) noexcept { return _mm_cmpgt_pd (a, b); }
+inline __m128d select (__m128d mask, __m128d a, __m128d b) noexcept { return _mm_or_pd (_mm_and_pd (mask, a), _mm_andnot_pd (mask, b)); }
+inline __m128d maxOf (__m128d a, __m128d b) noexcept { return _mm_max_pd (a, b); }
 
 /** One transposed direct form II step of a section: y = b0 x + s1, s1 = b1 x + (s2 - a1 y),
     s2 = b2 x - a2 y, for every lane of the register. */
@@ -30,6 +41,105 @@ inline V sectionStep (V b0, V b1, V b2, V a1, V a2, V& s1, V& s2, V x) noexcept
     s1 = mulAdd (b1, x, negMulAdd (a1, y, s2));
     s2 = negMulAdd (a2, y, mul (b2, x));
     return y;
+}
+
+/** Which of the detector's two sections run: the second is the identity (and skipped, its
+    state kept) unless a trigger range needs it; in `mixed`, lanes run it where `second` is set. */
+enum class Sections
+{
+    one,
+    two,
+    mixed
+};
+
+/** The detector of a dynamic band for one frame on every lane: its sections (c holds b0, b1,
+    b2, a1, a2 of each, s their s1 and s2), the magnitude, the envelope follower (the attack
+    coefficient while the level rises, the release one otherwise) and the peak. The per-band
+    runs and the detector pass use these same operations, so a band gives the same bits in
+    both. */
+template <Sections sections, typename V>
+inline void detectorStep (const V* c, V* s, V attack, V release, V& env, V& peak, V x, V second = V {}) noexcept
+{
+    x = sectionStep (c[0], c[1], c[2], c[3], c[4], s[0], s[1], x);
+    if constexpr (sections == Sections::two)
+    {
+        x = sectionStep (c[5], c[6], c[7], c[8], c[9], s[2], s[3], x);
+    }
+    else if constexpr (sections == Sections::mixed)
+    {
+        V a = s[2], b = s[3];
+        x = select (second, sectionStep (c[5], c[6], c[7], c[8], c[9], a, b, x), x);
+        s[2] = select (second, a, s[2]);
+        s[3] = select (second, b, s[3]);
+    }
+    const V d = magnitude (x);
+    env = mulAdd (sub (d, env), select (greater (d, env), attack, release), env);
+    peak = maxOf (d, peak); // a NaN d keeps the peak
+}
+
+/** The largest of a peak and the two lanes of a detector's peak register, lane 0 first. */
+inline double combinePeak (double peak, __m128d lanes) noexcept
+{
+    alignas (16) double v[2];
+    _mm_store_pd (v, lanes);
+    return std::max (std::max (peak, v[0]), v[1]);
+}
+
+/** A band's detector over n frames of one channel (lane 1 fed silence, its envelope kept) or
+    two. co: both sections as two-lane coefficients (LaneSection), st: their states
+    (LaneState); two: whether the second section runs; env: the two envelopes; peak: the
+    block peak, or null when not tracked. */
+template <bool stereo>
+void followDetector (const double* co, double* st, bool two, double attackCoef, double releaseCoef, const double* in0,
+                     const double* in1, int n, double* env, double* peak) noexcept
+{
+    __m128d c[10], s[4];
+    for (int k = 0; k < 10; ++k)
+        c[k] = _mm_load_pd (co + 2 * k);
+    for (int k = 0; k < 4; ++k)
+        s[k] = _mm_load_pd (st + 2 * k);
+    const __m128d attack = _mm_set1_pd (attackCoef), release = _mm_set1_pd (releaseCoef);
+    __m128d e = stereo ? _mm_loadu_pd (env) : _mm_load_sd (env);
+    __m128d p = _mm_set1_pd (peak != nullptr ? *peak : 0.0);
+    if (two)
+        for (int j = 0; j < n; ++j)
+            detectorStep<Sections::two> (c, s, attack, release, e, p, stereo ? _mm_set_pd (in1[j], in0[j]) : _mm_set_sd (in0[j]));
+    else
+        for (int j = 0; j < n; ++j)
+            detectorStep<Sections::one> (c, s, attack, release, e, p, stereo ? _mm_set_pd (in1[j], in0[j]) : _mm_set_sd (in0[j]));
+    for (int k = 0; k < 4; ++k)
+        _mm_store_pd (st + 2 * k, s[k]);
+    if (stereo)
+        _mm_storeu_pd (env, e);
+    else
+        _mm_store_sd (env, e);
+    if (peak != nullptr)
+        *peak = combinePeak (*peak, p);
+}
+
+/** What the detector's sections make of n frames of one or two channels: the trigger-listen
+    audition. The operations of detectorStep. */
+template <bool stereo>
+void detectorFilter (const double* co, double* st, bool two, const double* in0, const double* in1, double* out0,
+                     double* out1, int n) noexcept
+{
+    __m128d c[10], s[4];
+    for (int k = 0; k < 10; ++k)
+        c[k] = _mm_load_pd (co + 2 * k);
+    for (int k = 0; k < 4; ++k)
+        s[k] = _mm_load_pd (st + 2 * k);
+    for (int j = 0; j < n; ++j)
+    {
+        __m128d x = stereo ? _mm_set_pd (in1[j], in0[j]) : _mm_set_sd (in0[j]);
+        x = sectionStep (c[0], c[1], c[2], c[3], c[4], s[0], s[1], x);
+        if (two)
+            x = sectionStep (c[5], c[6], c[7], c[8], c[9], s[2], s[3], x);
+        _mm_store_sd (out0 + j, x);
+        if constexpr (stereo)
+            _mm_storeh_pd (out1 + j, x);
+    }
+    for (int k = 0; k < 4; ++k)
+        _mm_store_pd (st + 2 * k, s[k]);
 }
 
 /** K sections of a cascade over n frames, both channel lanes at once. The states stay
@@ -137,22 +247,114 @@ inline void chain (const SectionRef* refs, int numRefs, double* L, double* R, in
     independent, so their recursions run side by side instead of each waiting for the one
     before; every section still sees exactly its own input sequence. */
 #if VORANT_KERNELS_FMA
-void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n) noexcept
+/** One step of a tile of K pairs of sections: pair p takes the upper half of pair p - 1's
+    output of the last step (of the input register `in` for pair 0) and the lower half of
+    its own, so pair p's lower section works on the output of the section before it and its
+    upper section on that of its lower one. With edges, only the sections whose samples lie
+    inside the block (lo <= section <= hi) move their state; the others keep it, and their
+    outputs go nowhere (no working section reads them). */
+template <int K, bool edges>
+inline void tileStep (const double (*co)[20], __m256d* s1, __m256d* s2, __m256d* yv, __m256d in, int lo, int hi,
+                      const int (*head)[2], DetectorInputs* detectorIn, int t) noexcept
+{
+    for (int p = K - 1; p >= 0; --p)
+    {
+        if (edges && (2 * p + 1 < lo || 2 * p > hi))
+            continue;
+        const double* c = co[p];
+        const __m256d x = _mm256_permute2f128_pd (p == 0 ? in : yv[p - 1], yv[p], 0x21);
+        __m256d a = s1[p], b = s2[p];
+        yv[p] = sectionStep (_mm256_load_pd (c), _mm256_load_pd (c + 4), _mm256_load_pd (c + 8), _mm256_load_pd (c + 12),
+                             _mm256_load_pd (c + 16), a, b, x);
+        const bool lowerIdle = edges && 2 * p < lo, upperIdle = edges && 2 * p + 1 > hi;
+        if (lowerIdle)
+        {
+            a = _mm256_blend_pd (a, s1[p], 0x3);
+            b = _mm256_blend_pd (b, s2[p], 0x3);
+        }
+        else if (upperIdle)
+        {
+            a = _mm256_blend_pd (a, s1[p], 0xc);
+            b = _mm256_blend_pd (b, s2[p], 0xc);
+        }
+        s1[p] = a;
+        s2[p] = b;
+
+        if (head != nullptr)
+        {
+            // The first section of a band with a detector leaves its input for the detector pass.
+            if (const int q = head[p][0]; q >= 0 && ! lowerIdle)
+                _mm_store_pd (detectorIn->x[q / 2][t - 2 * p] + (q % 2) * 2, _mm256_castpd256_pd128 (x));
+            if (const int q = head[p][1]; q >= 0 && ! upperIdle)
+                _mm_store_pd (detectorIn->x[q / 2][t - 2 * p - 1] + (q % 2) * 2, _mm256_extractf128_pd (x, 1));
+        }
+    }
+}
+
+/** A wavefront of K pairs of sections over n frames of L and R (R null: mono, its lane fed
+    silence), in place: at step t, section r of the tile works on frame t - r. The states and
+    the values passed between sections stay in registers for the whole run. */
+template <int K>
+void wavefrontTile (const double (*co)[20], double (*st)[8], const int (*head)[2], DetectorInputs* detectorIn, double* L,
+                    double* R, int n) noexcept
+{
+    constexpr size_t k_ = (size_t) K;
+    __m256d s1[k_], s2[k_], yv[k_];
+    for (int p = 0; p < K; ++p)
+    {
+        s1[p] = _mm256_load_pd (st[p]);
+        s2[p] = _mm256_load_pd (st[p] + 4);
+        yv[p] = _mm256_setzero_pd();
+    }
+
+    constexpr int last = 2 * K - 1;
+    auto input = [L, R] (int t) { return _mm256_set_pd (R != nullptr ? R[t] : 0.0, L[t], 0.0, 0.0); };
+    auto output = [L, R, &yv] (int j)
+    {
+        const __m128d v = _mm256_extractf128_pd (yv[K - 1], 1);
+        _mm_store_sd (L + j, v);
+        if (R != nullptr)
+            _mm_storeh_pd (R + j, v);
+    };
+
+    // Frame t is read at step t and frame t - last written at step t, so in place is safe.
+    int t = 0;
+    for (; t < last; ++t) // ramp in (and the start of the ramp out, when n is short)
+        tileStep<K, true> (co, s1, s2, yv, t < n ? input (t) : _mm256_setzero_pd(), std::max (0, t - n + 1), t, head,
+                           detectorIn, t);
+    for (; t < n; ++t) // every section working
+    {
+        tileStep<K, false> (co, s1, s2, yv, input (t), 0, last, head, detectorIn, t);
+        output (t - last);
+    }
+    for (; t < n + last; ++t) // ramp out
+    {
+        tileStep<K, true> (co, s1, s2, yv, _mm256_setzero_pd(), t - n + 1, last, head, detectorIn, t);
+        output (t - last);
+    }
+
+    for (int p = 0; p < K; ++p)
+    {
+        _mm256_store_pd (st[p], s1[p]);
+        _mm256_store_pd (st[p] + 4, s2[p]);
+    }
+}
+
+void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n, DetectorInputs* detectorIn) noexcept
 {
     // Two neighbouring sections share one four-lane register (lanes: L and R of section 2p,
     // then of 2p+1); an odd count is padded with a section that passes its input through
-    // exactly. y[p + 1] holds pair p's outputs of the last step and y[0] the input sample
-    // in its upper half, so pair p's input is the upper half of y[p] and the lower half of
-    // y[p + 1]: whole-register loads of whole-register stores, which the CPU forwards.
-    // At the edges of the wavefront a pair may have one section idle; its state is kept
-    // and its output goes nowhere (no working section reads it).
+    // exactly. The pairs run in tiles of up to four, each a wavefront of its own over the
+    // whole block with everything in registers, one tile after the other in place.
     constexpr int maxPairs = (numBands * maxSections + 1) / 2;
+    constexpr int tilePairs = 4;
     alignas (32) double co[maxPairs][20];
     alignas (32) double st[maxPairs][8];
-    alignas (32) double y[maxPairs + 1][4] {};
+    int head[maxPairs][2];
 
     const int numPairs = (numRefs + 1) / 2;
     const int sections = numPairs * 2;
+    bool anyHead = false;
     for (int r = 0; r < sections; ++r)
     {
         const int p = r / 2, lane = (r % 2) * 2;
@@ -167,45 +369,22 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
         st[p][lane + 1] = pad ? 0.0 : refs[r].st[1];
         st[p][4 + lane] = pad ? 0.0 : refs[r].st[2];
         st[p][4 + lane + 1] = pad ? 0.0 : refs[r].st[3];
+        head[p][r % 2] = pad || detectorIn == nullptr ? -1 : refs[r].detector;
+        anyHead = anyHead || head[p][r % 2] >= 0;
     }
 
-    const int last = sections - 1;
-    for (int t = 0; t < n + last; ++t)
+    for (int p0 = 0; p0 < numPairs; p0 += tilePairs)
     {
-        if (t < n)
-            _mm256_store_pd (y[0], _mm256_set_pd (R != nullptr ? R[t] : 0.0, L[t], 0.0, 0.0));
-
-        const int hi = std::min (last, t);
-        const int lo = std::max (0, t - n + 1);
-        for (int p = hi / 2; p >= lo / 2; --p)
+        const int k = std::min (tilePairs, numPairs - p0);
+        // Frames of a detector's input are counted from the band's own first frame, which
+        // is the tile's: the tile restarts the skew at its first section.
+        const int (*h)[2] = anyHead ? head + p0 : nullptr;
+        switch (k)
         {
-            const double* c = co[p];
-            double* s = st[p];
-            const __m256d x = _mm256_permute2f128_pd (_mm256_load_pd (y[p]), _mm256_load_pd (y[p + 1]), 0x21);
-            __m256d s1 = _mm256_load_pd (s), s2 = _mm256_load_pd (s + 4);
-            const __m256d s1Old = s1, s2Old = s2;
-            _mm256_store_pd (y[p + 1], sectionStep (_mm256_load_pd (c), _mm256_load_pd (c + 4), _mm256_load_pd (c + 8),
-                                                    _mm256_load_pd (c + 12), _mm256_load_pd (c + 16), s1, s2, x));
-            if (2 * p < lo) // the lower section has finished its samples
-            {
-                s1 = _mm256_blend_pd (s1, s1Old, 0x3);
-                s2 = _mm256_blend_pd (s2, s2Old, 0x3);
-            }
-            else if (2 * p + 1 > hi) // the upper section has not started yet
-            {
-                s1 = _mm256_blend_pd (s1, s1Old, 0xc);
-                s2 = _mm256_blend_pd (s2, s2Old, 0xc);
-            }
-            _mm256_store_pd (s, s1);
-            _mm256_store_pd (s + 4, s2);
-        }
-
-        if (t >= last)
-        {
-            const int j = t - last;
-            L[j] = y[numPairs][2];
-            if (R != nullptr)
-                R[j] = y[numPairs][3];
+            case 4: wavefrontTile<4> (co + p0, st + p0, h, detectorIn, L, R, n); break;
+            case 3: wavefrontTile<3> (co + p0, st + p0, h, detectorIn, L, R, n); break;
+            case 2: wavefrontTile<2> (co + p0, st + p0, h, detectorIn, L, R, n); break;
+            default: wavefrontTile<1> (co + p0, st + p0, h, detectorIn, L, R, n); break;
         }
     }
 
@@ -219,7 +398,7 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
     }
 }
 #else
-void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n) noexcept
+void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n, DetectorInputs* detectorIn) noexcept
 {
     alignas (16) double carry[(numBands * maxSections + 1) * 2] {};
     const int last = numRefs - 1;
@@ -232,7 +411,11 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
         const int hi = std::min (last, t);
         const int lo = std::max (0, t - n + 1);
         for (int r = hi; r >= lo; --r)
+        {
+            if (const int q = refs[r].detector; q >= 0 && detectorIn != nullptr)
+                _mm_store_pd (detectorIn->x[q / 2][t - r] + (q % 2) * 2, _mm_load_pd (carry + 2 * r));
             laneStep (refs[r].co, refs[r].st, 2, carry + 2 * r, carry + 2 * (r + 1));
+        }
 
         if (t >= last)
         {
@@ -241,6 +424,140 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
             if (R != nullptr)
                 R[j] = carry[2 * numRefs + 1];
         }
+    }
+}
+#endif
+
+/** The detectors of a wavefront over the inputs it left, two bands to a four-lane register
+    (one to a two-lane register without AVX), G registers side by side so that their
+    recursions overlap; the operations of detectorStep, lane for lane. */
+#if VORANT_KERNELS_FMA
+template <int G, Sections sections>
+void detectorGroups (const DetectorRef* dets, int numDets, int firstGroup, const DetectorInputs& in, int n, bool stereo) noexcept
+{
+    constexpr size_t g_ = (size_t) G;
+    alignas (32) double c[g_][10][4], s[g_][4][4], e[g_][4], pk[g_][4], at[g_][4], re[g_][4], two[g_][4];
+    for (int g = 0; g < G; ++g)
+        for (int h = 0; h < 2; ++h)
+        {
+            const int q = (firstGroup + g) * 2 + h;
+            const DetectorRef* d = q < numDets ? dets + q : nullptr;
+            for (int i = 0; i < 2; ++i)
+            {
+                const int lane = h * 2 + i;
+                for (int k = 0; k < 10; ++k)
+                    c[g][k][lane] = d != nullptr ? d->co[2 * k + i] : (k % 5 == 0 ? 1.0 : 0.0);
+                for (int k = 0; k < 4; ++k)
+                    s[g][k][lane] = d != nullptr ? d->st[2 * k + i] : 0.0;
+                e[g][lane] = d != nullptr && (i == 0 || stereo) ? d->env[i] : 0.0;
+                pk[g][lane] = d != nullptr ? *d->peak : 0.0;
+                at[g][lane] = d != nullptr ? d->attack : 0.0;
+                re[g][lane] = d != nullptr ? d->release : 0.0;
+                two[g][lane] = d != nullptr && d->two ? -1.0 : 0.0; // the sign bit selects
+            }
+        }
+
+    __m256d state[g_][4], env[g_], peak[g_];
+    for (int g = 0; g < G; ++g)
+    {
+        for (int k = 0; k < 4; ++k)
+            state[g][k] = _mm256_load_pd (s[g][k]);
+        env[g] = _mm256_load_pd (e[g]);
+        peak[g] = _mm256_load_pd (pk[g]);
+    }
+    const __m256d zero = _mm256_setzero_pd();
+    for (int j = 0; j < n; ++j)
+        for (int g = 0; g < G; ++g)
+        {
+            __m256d co[10];
+            for (int k = 0; k < 10; ++k)
+                co[k] = _mm256_load_pd (c[g][k]);
+            __m256d x = _mm256_load_pd (in.x[firstGroup + g][j]);
+            if (! stereo) // a mono detector hears silence on its second lane, as on its own
+                x = _mm256_blend_pd (x, zero, 0xa);
+            detectorStep<sections> (co, state[g], _mm256_load_pd (at[g]), _mm256_load_pd (re[g]), env[g], peak[g], x,
+                                    _mm256_load_pd (two[g]));
+        }
+
+    for (int g = 0; g < G; ++g)
+    {
+        for (int k = 0; k < 4; ++k)
+            _mm256_store_pd (s[g][k], state[g][k]);
+        _mm256_store_pd (e[g], env[g]);
+        _mm256_store_pd (pk[g], peak[g]);
+        for (int h = 0; h < 2; ++h)
+        {
+            const int q = (firstGroup + g) * 2 + h;
+            if (q >= numDets)
+                continue;
+            const DetectorRef& d = dets[q];
+            for (int i = 0; i < 2; ++i)
+                for (int k = 0; k < 4; ++k)
+                    d.st[2 * k + i] = s[g][k][h * 2 + i];
+            d.env[0] = e[g][h * 2];
+            if (stereo)
+                d.env[1] = e[g][h * 2 + 1];
+            *d.peak = combinePeak (*d.peak, _mm_load_pd (pk[g] + h * 2));
+        }
+    }
+}
+
+void runDetectors (const DetectorRef* dets, int numDets, const DetectorInputs& in, int n, bool stereo) noexcept
+{
+    const int groups = (numDets + 1) / 2;
+    for (int g = 0; g < groups;)
+    {
+        // Three registers side by side for one-section detectors (whose states fit), else two.
+        const auto kind = [&] (int count)
+        {
+            int twos = 0, ones = 0;
+            for (int q = g * 2; q < std::min (numDets, (g + count) * 2); ++q)
+                (dets[q].two ? twos : ones) += 1;
+            return twos == 0 ? Sections::one : (ones == 0 ? Sections::two : Sections::mixed);
+        };
+        const int count = std::min (kind (3) == Sections::one ? 3 : 2, groups - g);
+        switch (count * 3 + (int) kind (count))
+        {
+            case 3 * 3 + (int) Sections::one: detectorGroups<3, Sections::one> (dets, numDets, g, in, n, stereo); break;
+            case 2 * 3 + (int) Sections::one: detectorGroups<2, Sections::one> (dets, numDets, g, in, n, stereo); break;
+            case 2 * 3 + (int) Sections::two: detectorGroups<2, Sections::two> (dets, numDets, g, in, n, stereo); break;
+            case 2 * 3 + (int) Sections::mixed: detectorGroups<2, Sections::mixed> (dets, numDets, g, in, n, stereo); break;
+            case 1 * 3 + (int) Sections::one: detectorGroups<1, Sections::one> (dets, numDets, g, in, n, stereo); break;
+            case 1 * 3 + (int) Sections::two: detectorGroups<1, Sections::two> (dets, numDets, g, in, n, stereo); break;
+            default: detectorGroups<1, Sections::mixed> (dets, numDets, g, in, n, stereo); break;
+        }
+        g += count;
+    }
+}
+#else
+void runDetectors (const DetectorRef* dets, int numDets, const DetectorInputs& in, int n, bool stereo) noexcept
+{
+    for (int q = 0; q < numDets; ++q)
+    {
+        const DetectorRef& d = dets[q];
+        __m128d c[10], s[4];
+        for (int k = 0; k < 10; ++k)
+            c[k] = _mm_load_pd (d.co + 2 * k);
+        for (int k = 0; k < 4; ++k)
+            s[k] = _mm_load_pd (d.st + 2 * k);
+        const __m128d attack = _mm_set1_pd (d.attack), release = _mm_set1_pd (d.release);
+        __m128d e = stereo ? _mm_loadu_pd (d.env) : _mm_load_sd (d.env);
+        __m128d p = _mm_set1_pd (*d.peak);
+        for (int j = 0; j < n; ++j)
+        {
+            const double* x = in.x[q / 2][j] + (q % 2) * 2;
+            if (d.two)
+                detectorStep<Sections::two> (c, s, attack, release, e, p, stereo ? _mm_load_pd (x) : _mm_load_sd (x));
+            else
+                detectorStep<Sections::one> (c, s, attack, release, e, p, stereo ? _mm_load_pd (x) : _mm_load_sd (x));
+        }
+        for (int k = 0; k < 4; ++k)
+            _mm_store_pd (d.st + 2 * k, s[k]);
+        if (stereo)
+            _mm_storeu_pd (d.env, e);
+        else
+            _mm_store_sd (d.env, e);
+        *d.peak = combinePeak (*d.peak, p);
     }
 }
 #endif

@@ -64,15 +64,7 @@ void BandProcessor::RunningCascade::setDesign (const SectionCascade& c) noexcept
 {
     design = c;
     for (size_t k = 0; k < (size_t) maxSections; ++k)
-    {
-        const auto& s = design.sections[k];
-        auto& l = lanes[k];
-        l.b0[0] = l.b0[1] = s.b0;
-        l.b1[0] = l.b1[1] = s.b1;
-        l.b2[0] = l.b2[1] = s.b2;
-        l.a1[0] = l.a1[1] = s.a1;
-        l.a2[0] = l.a2[1] = s.a2;
-    }
+        lanes[k] = LaneSection::of (design.sections[k]);
 }
 
 void BandProcessor::RunningCascade::clearState() noexcept
@@ -337,14 +329,24 @@ void BandProcessor::beginBlock (int n) noexcept
     designedAnalog = analog;
     designedGain = g;
 
-    FilterSpec spec;
-    spec.type = type;
-    spec.freq = currentFreq;
-    spec.gain = g;
-    spec.q = currentQ;
-    spec.slope = slope;
-    spec.analog = analog;
-    cascadeA.setDesign (designFilter (spec, sampleRate));
+    if (type == bell)
+    {
+        // A dynamic Bell is redesigned in nearly every sub-block with a new gain only.
+        if (shapeMoved)
+            designedPeak = peakTerms (currentFreq, currentQ, analog, sampleRate);
+        cascadeA.setDesign (designPeak (designedPeak, g));
+    }
+    else
+    {
+        FilterSpec spec;
+        spec.type = type;
+        spec.freq = currentFreq;
+        spec.gain = g;
+        spec.q = currentQ;
+        spec.slope = slope;
+        spec.analog = analog;
+        cascadeA.setDesign (designFilter (spec, sampleRate));
+    }
 
     if (shapeMoved && ! settings.freeTrigger)
         detectorDirty = true;
@@ -358,7 +360,15 @@ void BandProcessor::designDetector() noexcept
 {
     detectorDirty = false;
     detector[1] = BiquadSection {};
+    designDetectorSections();
+    for (size_t k = 0; k < 2; ++k)
+        detectorLanes[k] = LaneSection::of (detector[k]);
+    const auto& d = detector[1];
+    detectorTwoSections = ! (d.b0 == 1.0 && d.b1 == 0.0 && d.b2 == 0.0 && d.a1 == 0.0 && d.a2 == 0.0);
+}
 
+void BandProcessor::designDetectorSections() noexcept
+{
     FilterSpec spec;
     spec.gain = 0.0;
     spec.slope = 12;
@@ -401,84 +411,31 @@ void BandProcessor::designDetector() noexcept
     detector[0] = designFilter (spec, sampleRate).sections[0];
 }
 
-double BandProcessor::detectorSample (DetectorState& st, int ch, double x) noexcept
-{
-    for (int k = 0; k < 2; ++k)
-        x = biquadStep (detector[k], st.s1[k][ch], st.s2[k][ch], x);
-    return x;
-}
-
-void BandProcessor::followEnvelope (DetectorState& st, const double* const* in, int numChannels, int n, bool trackPeak) noexcept
-{
-    if (numChannels == 2)
-    {
-        // Both channels in the two lanes of one register, each lane making exactly the
-        // operations of detectorSample and the scalar envelope below, in the same order.
-        const __m128d signMask = _mm_set1_pd (-0.0);
-        __m128d b0[2], b1[2], b2[2], a1[2], a2[2], s1[2], s2[2];
-        for (int k = 0; k < 2; ++k)
-        {
-            b0[k] = _mm_set1_pd (detector[k].b0);
-            b1[k] = _mm_set1_pd (detector[k].b1);
-            b2[k] = _mm_set1_pd (detector[k].b2);
-            a1[k] = _mm_set1_pd (detector[k].a1);
-            a2[k] = _mm_set1_pd (detector[k].a2);
-            s1[k] = _mm_loadu_pd (st.s1[k]);
-            s2[k] = _mm_loadu_pd (st.s2[k]);
-        }
-        const __m128d attack = _mm_set1_pd (attackCoef), release = _mm_set1_pd (releaseCoef);
-        __m128d env = _mm_loadu_pd (envelope);
-        __m128d peak = _mm_set1_pd (blockPeak);
-        const double* x0 = in[0];
-        const double* x1 = in[1];
-
-        for (int j = 0; j < n; ++j)
-        {
-            __m128d x = _mm_set_pd (x1[j], x0[j]);
-            for (int k = 0; k < 2; ++k)
-            {
-                const __m128d y = _mm_add_pd (_mm_mul_pd (b0[k], x), s1[k]);
-                s1[k] = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1[k], x), _mm_mul_pd (a1[k], y)), s2[k]);
-                s2[k] = _mm_sub_pd (_mm_mul_pd (b2[k], x), _mm_mul_pd (a2[k], y));
-                x = y;
-            }
-            const __m128d d = _mm_andnot_pd (signMask, x);
-            const __m128d rising = _mm_cmpgt_pd (d, env);
-            const __m128d coef = _mm_or_pd (_mm_and_pd (rising, attack), _mm_andnot_pd (rising, release));
-            env = _mm_add_pd (env, _mm_mul_pd (_mm_sub_pd (d, env), coef));
-            peak = _mm_max_pd (d, peak); // std::max (peak, d): a NaN d keeps the peak
-        }
-
-        for (int k = 0; k < 2; ++k)
-        {
-            _mm_storeu_pd (st.s1[k], s1[k]);
-            _mm_storeu_pd (st.s2[k], s2[k]);
-        }
-        _mm_storeu_pd (envelope, env);
-        if (trackPeak)
-        {
-            alignas (16) double lanes[2];
-            _mm_store_pd (lanes, peak);
-            // The scalar order: channel 0's samples, then channel 1's.
-            blockPeak = std::max (std::max (blockPeak, lanes[0]), lanes[1]);
-        }
-        return;
-    }
-
-    for (int i = 0; i < std::min (numChannels, (int) maxChannels); ++i)
-        for (int j = 0; j < n; ++j)
-        {
-            const double d = std::abs (detectorSample (st, i, in[i][j]));
-            envelope[i] += (d - envelope[i]) * (d > envelope[i] ? attackCoef : releaseCoef);
-            if (trackPeak)
-                blockPeak = std::max (blockPeak, d);
-        }
-}
-
 //==============================================================================
 namespace
 {
 using SectionRef = BandSectionRef;
+
+/** A band's detector as the detector pass after a wavefront sees it. */
+struct DetectorRef
+{
+    const double* co; // both sections: b0[2], b1[2], b2[2], a1[2], a2[2] each
+    double* st;       // both sections: s1[2], s2[2] each
+    double attack, release;
+    double* env;      // both channels' envelopes
+    double* peak;     // the block peak
+    bool two;         // whether the second section runs
+};
+
+/** The longest run a wavefront takes with detectors: an engine sub-block. */
+constexpr int detectorRunSamples = 32;
+
+/** What a wavefront leaves for the detectors: the input of detector q at frame j, both
+    channels, in lanes (q % 2) * 2 and the next of x[q / 2][j]. */
+struct alignas (32) DetectorInputs
+{
+    double x[(numBands + 1) / 2][detectorRunSamples][4];
+};
 
 #define VORANT_KERNELS_NAMESPACE kernelsBase
 #define VORANT_KERNELS_FMA 0
@@ -531,6 +488,31 @@ void BandProcessor::runCascade (RunningCascade& c, const double* inL, const doub
         kernelsBase::runSections<true> (co, st, count, inL, inR, outL, outR, n);
     else
         kernelsBase::runSections<false> (co, st, count, inL, nullptr, outL, nullptr, n);
+}
+
+void BandProcessor::followEnvelope (DetectorState& st, const double* const* in, int numChannels, int n, bool trackPeak) noexcept
+{
+    static_assert (sizeof (DetectorState) == 2 * sizeof (LaneState) && sizeof (detectorLanes) == 2 * sizeof (LaneSection));
+    if (numChannels <= 0 || n <= 0)
+        return;
+    const auto* co = reinterpret_cast<const double*> (detectorLanes.data());
+    auto* s = reinterpret_cast<double*> (st.sections.data());
+    double* peak = trackPeak ? &blockPeak : nullptr;
+    const bool stereo = numChannels >= 2;
+#if VORANT_HAS_FMA_KERNELS
+    if (useFmaKernels())
+    {
+        if (stereo)
+            kernelsFma::followDetector<true> (co, s, detectorTwoSections, attackCoef, releaseCoef, in[0], in[1], n, envelope, peak);
+        else
+            kernelsFma::followDetector<false> (co, s, detectorTwoSections, attackCoef, releaseCoef, in[0], nullptr, n, envelope, peak);
+        return;
+    }
+#endif
+    if (stereo)
+        kernelsBase::followDetector<true> (co, s, detectorTwoSections, attackCoef, releaseCoef, in[0], in[1], n, envelope, peak);
+    else
+        kernelsBase::followDetector<false> (co, s, detectorTwoSections, attackCoef, releaseCoef, in[0], nullptr, n, envelope, peak);
 }
 
 void BandProcessor::process (double** channels, int numChannels, int n, double** sidechain, int numSidechain) noexcept
@@ -611,14 +593,27 @@ void BandProcessor::processTriggerListen (double** channels, int numChannels, in
     if (detectorDirty)
         designDetector();
     const int c = std::clamp (numChannels, 0, maxChannels);
+    if (c == 0 || n <= 0)
+        return;
     const bool useSidechain = settings.sidechain && sidechain != nullptr && numSidechain > 0;
-    for (int i = 0; i < c; ++i)
+    const double* src0 = useSidechain ? sidechain[0] : channels[0];
+    const double* src1 = c < 2 ? nullptr : (useSidechain ? sidechain[std::min (1, numSidechain - 1)] : channels[1]);
+    const auto* co = reinterpret_cast<const double*> (detectorLanes.data());
+    auto* s = reinterpret_cast<double*> (listenDetector.sections.data());
+#if VORANT_HAS_FMA_KERNELS
+    if (useFmaKernels())
     {
-        const double* src = useSidechain ? sidechain[std::min (i, numSidechain - 1)] : channels[i];
-        double* dst = channels[i];
-        for (int j = 0; j < n; ++j)
-            dst[j] = detectorSample (listenDetector, i, src[j]);
+        if (c == 2)
+            kernelsFma::detectorFilter<true> (co, s, detectorTwoSections, src0, src1, channels[0], channels[1], n);
+        else
+            kernelsFma::detectorFilter<false> (co, s, detectorTwoSections, src0, nullptr, channels[0], nullptr, n);
+        return;
     }
+#endif
+    if (c == 2)
+        kernelsBase::detectorFilter<true> (co, s, detectorTwoSections, src0, src1, channels[0], channels[1], n);
+    else
+        kernelsBase::detectorFilter<false> (co, s, detectorTwoSections, src0, nullptr, channels[0], nullptr, n);
 }
 
 //==============================================================================
@@ -749,36 +744,108 @@ bool BandProcessor::isSteady() const noexcept
         && gainSmoother.getTargetValue() == designedGain;
 }
 
-bool BandProcessor::isPlainThisBlock() const noexcept
+bool BandProcessor::joinsPlainRun (bool sidechainGiven) const noexcept
 {
-    return mixStart >= 1.0 && mixEnd >= 1.0 && xfadeStart >= 1.0 && ! detectorRuns();
+    if (! (mixStart >= 1.0 && mixEnd >= 1.0 && xfadeStart >= 1.0))
+        return false;
+    // The detector hears what the band's first section hears, so it needs one.
+    return ! detectorRuns() || (! (settings.sidechain && sidechainGiven) && cascadeA.design.count > 0);
 }
 
 void BandProcessor::processPlainRun (BandProcessor* const* run, int count, double* L, double* R, int n) noexcept
 {
     SectionRef refs[numBands * maxSections];
-    int numRefs = 0;
+    DetectorRef detectors[numBands];
+    int numRefs = 0, numDetectors = 0;
+    const int channels = R != nullptr ? 2 : 1;
     for (int b = 0; b < count; ++b)
     {
-        auto& c = run[b]->cascadeA;
+        auto& p = *run[b];
+        auto& c = p.cascadeA;
         c.design.count = std::clamp ((int) c.design.count, 0, maxSections);
+        int det = -1;
+        if (p.detectorRuns() && c.design.count > 0 && numDetectors < numBands)
+        {
+            if (p.detectorDirty)
+                p.designDetector();
+            det = numDetectors;
+            auto& d = detectors[numDetectors++];
+            d.co = reinterpret_cast<const double*> (p.detectorLanes.data());
+            d.st = reinterpret_cast<double*> (p.ownDetector.sections.data());
+            d.attack = p.attackCoef;
+            d.release = p.releaseCoef;
+            d.env = p.envelope;
+            d.peak = &p.blockPeak;
+            d.two = p.detectorTwoSections;
+        }
         for (int k = 0; k < c.design.count && numRefs < numBands * maxSections; ++k)
-            refs[numRefs++] = { c.lanes[(size_t) k].b0, c.state[(size_t) k].s1 };
-        run[b]->envelopeChannels = R != nullptr ? 2 : 1;
+            refs[numRefs++] = { c.lanes[(size_t) k].b0, c.state[(size_t) k].s1, k == 0 ? det : -1 };
+        p.envelopeChannels = channels;
     }
 
     if (numRefs == 0 || n <= 0)
         return;
 
     // A few frames (a host calling with a sample or two) cost less one at a time through
-    // every section than the wavefront's set-up and its ramp in and out; the bits are the
-    // same either way.
+    // every section than the wavefront's set-up and its ramp in and out, or band by band
+    // when detectors run; the bits are the same either way.
+    if (n < 4 && numDetectors == 0)
+    {
 #if VORANT_HAS_FMA_KERNELS
-    if (useFmaKernels())
-        (n < 4 ? kernelsFma::chain : kernelsFma::wavefront) (refs, numRefs, L, R, n);
-    else
+        if (useFmaKernels())
+            kernelsFma::chain (refs, numRefs, L, R, n);
+        else
 #endif
-        (n < 4 ? kernelsBase::chain : kernelsBase::wavefront) (refs, numRefs, L, R, n);
+            kernelsBase::chain (refs, numRefs, L, R, n);
+    }
+    else if (n < 4)
+    {
+        double* io[2] = { L, R };
+        for (int b = 0; b < count; ++b)
+        {
+            auto& p = *run[b];
+            if (p.detectorRuns())
+                p.followEnvelope (p.ownDetector, io, channels, n, true);
+            runCascade (p.cascadeA, L, R, L, R, n);
+            if (! p.cascadeA.stateIsFinite())
+                p.clearCascades();
+        }
+        return;
+    }
+    else if (numDetectors == 0)
+    {
+#if VORANT_HAS_FMA_KERNELS
+        if (useFmaKernels())
+            kernelsFma::wavefront (refs, numRefs, L, R, n, nullptr);
+        else
+#endif
+            kernelsBase::wavefront (refs, numRefs, L, R, n, nullptr);
+    }
+    else
+    {
+        // The filters first, leaving each detector its band's input; then the detectors, which
+        // depend on nothing but that input, side by side. Runs of a sub-block at most.
+        DetectorInputs inputs;
+        for (int j0 = 0; j0 < n; j0 += detectorRunSamples)
+        {
+            const int m = std::min (detectorRunSamples, n - j0);
+            if (numDetectors % 2 != 0) // the idle half of the last register hears silence
+                for (int j = 0; j < m; ++j)
+                    inputs.x[numDetectors / 2][j][2] = inputs.x[numDetectors / 2][j][3] = 0.0;
+            double* l = L + j0;
+            double* r = R != nullptr ? R + j0 : nullptr;
+#if VORANT_HAS_FMA_KERNELS
+            if (useFmaKernels())
+            {
+                kernelsFma::wavefront (refs, numRefs, l, r, m, &inputs);
+                kernelsFma::runDetectors (detectors, numDetectors, inputs, m, r != nullptr);
+                continue;
+            }
+#endif
+            kernelsBase::wavefront (refs, numRefs, l, r, m, &inputs);
+            kernelsBase::runDetectors (detectors, numDetectors, inputs, m, r != nullptr);
+        }
+    }
 
     for (int b = 0; b < count; ++b)
         if (! run[b]->cascadeA.stateIsFinite())
@@ -792,10 +859,18 @@ void BandProcessor::runSteadyPlan (const SteadyBandPlan& plan, double* L, double
 
 #if VORANT_HAS_FMA_KERNELS
     if (useFmaKernels())
-        (n < 4 ? kernelsFma::chain : kernelsFma::wavefront) (plan.refs, plan.numRefs, L, R, n);
+    {
+        if (n < 4)
+            kernelsFma::chain (plan.refs, plan.numRefs, L, R, n);
+        else
+            kernelsFma::wavefront (plan.refs, plan.numRefs, L, R, n, nullptr);
+    }
     else
 #endif
-        (n < 4 ? kernelsBase::chain : kernelsBase::wavefront) (plan.refs, plan.numRefs, L, R, n);
+    if (n < 4)
+        kernelsBase::chain (plan.refs, plan.numRefs, L, R, n);
+    else
+        kernelsBase::wavefront (plan.refs, plan.numRefs, L, R, n, nullptr);
 
     // As processPlainRun, a band whose state is no longer finite starts afresh; all states
     // are looked at together first, on their exponent bits (all set for NaN and Inf), so the
@@ -830,7 +905,7 @@ void planSteadyBands (BandProcessor* bands, int numBandProcessors, int numChanne
         // The bands that runBandFilters would run, in its order.
         if (! p.isAudibleThisBlock() || (linearPhase && ! p.isTimeDomainDynamic()))
             continue;
-        if (p.getActivePlacement() != placeStereo || ! p.isPlainThisBlock())
+        if (p.getActivePlacement() != placeStereo || ! p.joinsPlainRun (false))
         {
             plan.usable = false;
             return;
@@ -962,6 +1037,7 @@ void runBandFilters (BandProcessor* bands, int numBandProcessors, double** chann
 
     BandProcessor* plainRun[numBands];
     int plainCount = 0;
+    const bool sidechainGiven = sidechain != nullptr && numSidechain > 0;
     auto flushPlain = [&]
     {
         if (plainCount > 0)
@@ -973,7 +1049,7 @@ void runBandFilters (BandProcessor* bands, int numBandProcessors, double** chann
     {
         if (! takesPart (bands[b]))
             continue;
-        if (c >= 1 && bands[b].getActivePlacement() == placeStereo && bands[b].isPlainThisBlock())
+        if (c >= 1 && bands[b].getActivePlacement() == placeStereo && bands[b].joinsPlainRun (sidechainGiven))
         {
             if (plainCount == numBands)
                 flushPlain();

@@ -15,11 +15,13 @@ namespace vorant
 
 class BandProcessor;
 
-/** One section of a band as the wavefront sees it: its two-lane coefficients and state. */
+/** One section of a band as the wavefront sees it: its two-lane coefficients and state, and
+    when it is the first section of a band with a detector, that detector's index. */
 struct BandSectionRef
 {
     const double* co; // b0[2], b1[2], b2[2], a1[2], a2[2]
     double* st;       // s1[2], s2[2]
+    int detector = -1; // -1: none
 };
 
 /** The filters of a set of steady bands (BandProcessor::isSteady), gathered once by
@@ -132,9 +134,11 @@ public:
     /** Clears the trigger-listen filter state, for an audition that starts afresh. */
     void clearTriggerListenState() noexcept { listenDetector.clear(); }
 
-    /** Whether this sub-block is a plain static filter run: full mix, no crossfade and no
-        detector, so that several such bands can share one pass (applyBandProcessors). */
-    bool isPlainThisBlock() const noexcept;
+    /** Whether this sub-block is a plain filter run: full mix and no crossfade, with no
+        detector or one on the band's own input (a dynamic band, or Learn), so that several
+        such bands can share one pass (applyBandProcessors). sidechainGiven: whether the
+        sub-block comes with a sidechain. */
+    bool joinsPlainRun (bool sidechainGiven) const noexcept;
 
     /** Whether nothing but the filter state moves with time: no glide, fade, crossfade,
         pending placement or structural change, no detector and no Learn. Such a band gives
@@ -142,9 +146,11 @@ public:
         block or as many, so the engine may run it over a whole chunk at once. */
     bool isSteady() const noexcept;
 
-    /** Runs a sequence of plain bands over n frames in one pass, sample by sample through
-        all of their sections, so the recursions of successive bands overlap in the CPU
-        instead of waiting for each other. Same result as processing them one by one. */
+    /** Runs a sequence of plain bands (joinsPlainRun) over n frames in one pass, sample by
+        sample through all of their sections, so the recursions of successive bands overlap
+        in the CPU instead of waiting for each other; then their detectors side by side on
+        the inputs the pass left them. Same result, to the bit, as processing them one by
+        one. */
     static void processPlainRun (BandProcessor* const* run, int count, double* L, double* R, int n) noexcept;
 
     /** What applySteadyBandProcessors does for the bands of a usable plan, with the same
@@ -160,6 +166,11 @@ private:
     struct alignas (16) LaneSection
     {
         double b0[2], b1[2], b2[2], a1[2], a2[2];
+
+        static LaneSection of (const BiquadSection& s) noexcept
+        {
+            return { { s.b0, s.b0 }, { s.b1, s.b1 }, { s.b2, s.b2 }, { s.a1, s.a1 }, { s.a2, s.a2 } };
+        }
     };
 
     /** Transposed direct form II state of one section: s1 and s2 for both channels. */
@@ -179,9 +190,11 @@ private:
         bool stateIsFinite() const noexcept;
     };
 
-    struct DetectorState
+    /** The state of the detector's two sections for both channels, in the layout of the
+        kernels (LaneState of section 1, then of section 2). */
+    struct alignas (16) DetectorState
     {
-        double s1[2][maxChannels] {}, s2[2][maxChannels] {};
+        std::array<LaneState, 2> sections {};
         void clear() noexcept { *this = {}; }
     };
 
@@ -189,11 +202,11 @@ private:
     bool structuralChangePending() const noexcept;
     static void runCascade (RunningCascade& c, const double* inL, const double* inR,
                             double* outL, double* outR, int n) noexcept;
-    double detectorSample (DetectorState& st, int channel, double x) noexcept;
     /** The detector and the envelope over n frames of one channel, or of two side by side. */
     void followEnvelope (DetectorState& st, const double* const* in, int numChannels, int n, bool trackPeak) noexcept;
 
     void designDetector() noexcept;
+    void designDetectorSections() noexcept;
     void updateEnvelopeTimes() noexcept;
     void clearCascades() noexcept;
     bool detectorRuns() const noexcept;
@@ -212,6 +225,7 @@ private:
     double currentFreq = 1000.0, currentQ = 1.0, currentGain = 0.0;
 
     double designedFreq = -1.0, designedQ = -1.0, designedGain = 0.0;
+    PeakTerms designedPeak; // of a digital Bell, for redesigns in which only the gain moved
     int32_t designedType = numBandTypes, designedSlope = -1;
     bool designedAnalog = false;
 
@@ -219,6 +233,8 @@ private:
     double xfadePos = 1.0, xfadeStep = 1.0 / (0.03 * 48000.0), xfadeStart = 1.0, xfadeEnd = 1.0;
 
     BiquadSection detector[2];
+    std::array<LaneSection, 2> detectorLanes {};
+    bool detectorTwoSections = false; // the second section is not the identity: it runs
     DetectorState ownDetector, sidechainDetector, listenDetector;
     bool detectorDirty = true;
 

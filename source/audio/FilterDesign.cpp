@@ -374,8 +374,41 @@ double analogMagnitudeSquared (double B0, double B1, double B2, double A1, doubl
     return (nr * nr + ni * ni) / (dr * dr + di * di);
 }
 
+namespace
+{
+/** The frequency at which a matched section meets its prototype, and the weights there. */
+struct MatchPoint
+{
+    double wm, phi0, phi1, phi2;
+};
+
+MatchPoint matchPoint (double wm) noexcept
+{
+    wm = std::clamp (wm, 0.0001, 3.078760800517997);
+    const double sh = std::sin (wm * 0.5);
+    const double phi1 = sh * sh, phi0 = 1.0 - phi1;
+    return { wm, phi0, phi1, 4.0 * phi0 * phi1 };
+}
+
+BiquadSection matchedSecondOrderAt (double B0, double B1, double B2, double A1, double A2, const MatchPoint& m) noexcept;
+
+/** The matched Bell of gain g >= 0 at W radians per sample, meeting its prototype at m. */
+BiquadSection matchedPeakAt (double W, double g, double q, const MatchPoint& m) noexcept
+{
+    const double A = std::pow (10.0, g / 40.0);
+    return matchedSecondOrderAt (1.0, A * W / q, W * W, W / (A * q), W * W, m);
+}
+} // namespace
+
 // Magnitude-matched biquad after M. Vicanek, "Matched Second Order Digital Filters" (2016).
 BiquadSection matchedSecondOrder (double B0, double B1, double B2, double A1, double A2, double wm) noexcept
+{
+    return matchedSecondOrderAt (B0, B1, B2, A1, A2, matchPoint (wm));
+}
+
+namespace
+{
+BiquadSection matchedSecondOrderAt (double B0, double B1, double B2, double A1, double A2, const MatchPoint& m) noexcept
 {
     const double w0 = std::sqrt (A2);
     const double zeta = A1 / (2.0 * w0);
@@ -384,12 +417,9 @@ BiquadSection matchedSecondOrder (double B0, double B1, double B2, double A1, do
     s.a1 = zeta < 1.0 ? -2.0 * std::exp (-zeta * w0) * std::cos (w0 * std::sqrt (1.0 - zeta * zeta))
                       : -2.0 * std::exp (-zeta * w0) * std::cosh (w0 * std::sqrt (zeta * zeta - 1.0));
 
-    wm = std::clamp (wm, 0.0001, 3.078760800517997);
-
+    const double wm = m.wm, phi0 = m.phi0, phi1 = m.phi1, phi2 = m.phi2;
     const double P0 = (1.0 + s.a1 + s.a2) * (1.0 + s.a1 + s.a2);
     const double P1 = (1.0 - s.a1 + s.a2) * (1.0 - s.a1 + s.a2);
-    const double sh = std::sin (wm * 0.5);
-    const double phi1 = sh * sh, phi0 = 1.0 - phi1, phi2 = 4.0 * phi0 * phi1;
 
     const double R0 = analogMagnitudeSquared (B0, B1, B2, A1, A2, 0.0) * P0;
     const double R1 = analogMagnitudeSquared (B0, B1, B2, A1, A2, pi) * P1;
@@ -407,14 +437,13 @@ BiquadSection matchedSecondOrder (double B0, double B1, double B2, double A1, do
     s.b2 = W - s.b0;
     return s;
 }
+} // namespace
 
 BiquadSection matchedPeak (double f, double g, double q, double sampleRate) noexcept
 {
-    if (g < 0.0)
-        return invertSection (matchedPeak (f, -g, q, sampleRate));
     const double W = 2.0 * pi * f / sampleRate;
-    const double A = std::pow (10.0, g / 40.0);
-    return matched ({ 1.0, A * W / q, W * W, W / (A * q), W * W }, W);
+    const auto m = matchPoint (W);
+    return g < 0.0 ? invertSection (matchedPeakAt (W, -g, q, m)) : matchedPeakAt (W, g, q, m);
 }
 
 BiquadSection matchedLowShelf1 (double f, double g, double sampleRate) noexcept
@@ -514,6 +543,51 @@ SectionCascade designFilter (FilterSpec spec, double sampleRate) noexcept
         default:
             break;
     }
+    return out;
+}
+
+PeakTerms peakTerms (double freq, double q, bool analog, double sampleRate) noexcept
+{
+    const double fs = sanitiseSampleRate (sampleRate);
+    const BandSettings defaults;
+    const double f = clampDesignFrequency (finiteOr (freq, defaults.freq), fs);
+    const double Q = std::clamp (finiteOr (q, defaults.q), (double) 0.025f, 40.0);
+    PeakTerms terms;
+    terms.analog = analog;
+    terms.q = Q;
+    if (analog)
+    {
+        terms.w = 2.0 * pi * f / fs;
+        const auto m = matchPoint (terms.w);
+        terms.wm = m.wm;
+        terms.phi0 = m.phi0;
+        terms.phi1 = m.phi1;
+        terms.phi2 = m.phi2;
+    }
+    else
+    {
+        const Trig t (2.0 * pi * f / fs, Q);
+        terms.c = t.c;
+        terms.alpha = t.alpha;
+    }
+    return terms;
+}
+
+SectionCascade designPeak (const PeakTerms& terms, double gainDb) noexcept
+{
+    const BandSettings defaults;
+    const double G = std::clamp (finiteOr (gainDb, defaults.gain), -60.0, 60.0);
+    SectionCascade out;
+    if (terms.analog)
+    {
+        const MatchPoint m { terms.wm, terms.phi0, terms.phi1, terms.phi2 };
+        out.append (G < 0.0 ? invertSection (matchedPeakAt (terms.w, -G, terms.q, m)) : matchedPeakAt (terms.w, G, terms.q, m));
+        return out;
+    }
+    Trig t (0.0, 1.0);
+    t.c = terms.c;
+    t.alpha = terms.alpha;
+    out.append (cookbookPeak (t, G));
     return out;
 }
 

@@ -54,6 +54,24 @@ struct SectionCascade
     (1000 Hz, 0 dB, 1) before they are limited to their ranges. */
 SectionCascade designFilter (FilterSpec spec, double sampleRate) noexcept;
 
+/** What a Bell's design takes from its frequency and Q alone: redesigning a band whose gain
+    alone moves (a dynamic band) then skips the trigonometry of the digital Bell, and the
+    matching point of the analog-matched one. */
+struct PeakTerms
+{
+    bool analog = false;
+    double q = 1.0;
+    double c = 1.0, alpha = 0.0;                              // digital
+    double w = 0.0, wm = 0.0, phi0 = 1.0, phi1 = 0.0, phi2 = 0.0; // analog-matched
+};
+
+/** The terms of a Bell at freq and q, which are sanitised as designFilter does. */
+PeakTerms peakTerms (double freq, double q, bool analog, double sampleRate) noexcept;
+
+/** The Bell of those terms with gainDb: bit for bit designFilter's Bell at the same
+    frequency, Q, gain and analog flag. */
+SectionCascade designPeak (const PeakTerms& terms, double gainDb) noexcept;
+
 /** Response at w radians per sample (w = 2 pi f / fs). */
 std::complex<double> evaluateResponse (const SectionCascade& cascade, double w) noexcept;
 

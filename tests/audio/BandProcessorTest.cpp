@@ -317,38 +317,57 @@ TEST (BandProcessor, WavefrontOfPlainBandsIsBitIdenticalToEachBandOnItsOwn)
 {
     // The wavefront (four lanes and two, whichever kernels this processor runs) and a band
     // run on its own through its cascade make the same operations in the same order: the
-    // same bits, for cascades of one to many sections, on stereo and on mono.
+    // same bits, for cascades of one to many sections, on stereo and on mono. Dynamic bands
+    // (one and two detector sections, on either lane of a register, next to static bands)
+    // and a static band that learns run their detectors inside the wavefront: the same bits
+    // and the same dynamic gains as on their own.
     const int types[] = { bell, lowCut, highShelf, highCut, notch, bell, tiltShelf, bandPass };
+    for (bool dynamic : { false, true })
     for (int channels : { 2, 1 })
         for (int count : { 1, 2, 5, numBands })
         {
-            SCOPED_TRACE (juce::String (count) + " bands, channels " + juce::String (channels));
+            SCOPED_TRACE (juce::String (count) + " bands, channels " + juce::String (channels)
+                          + (dynamic ? ", dynamic" : ""));
             auto together = std::make_unique<std::array<BandProcessor, numBands>>();
             auto alone = std::make_unique<std::array<BandProcessor, numBands>>();
             for (int b = 0; b < count; ++b)
             {
-                const auto s = band (types[b % 8], (float) (40.0 * std::pow (2.0, b * 0.4)), (b % 2 == 0) ? 4.0f : -6.0f,
-                                     1.3f, slopeList[(size_t) (b * 5 % 12)]);
+                auto s = band (types[b % 8], (float) (40.0 * std::pow (2.0, b * 0.4)), (b % 2 == 0) ? 4.0f : -6.0f,
+                               1.3f, slopeList[(size_t) (b * 5 % 12)]);
+                if (dynamic && b % 3 != 1)
+                {
+                    s.type = b % 4 == 0 ? bell : highShelf;
+                    s.dynamic = true;
+                    s.threshold = -36.0f;
+                    s.range = b % 2 == 0 ? -9.0f : 7.0f;
+                    s.autoTiming = b % 5 == 2;
+                    s.freeTrigger = b % 6 == 3; // a second detector section
+                }
                 for (auto* set : { together.get(), alone.get() })
                 {
                     (*set)[(size_t) b].setBand (s);
                     (*set)[(size_t) b].prepare (fs);
+                    if (dynamic && b == 1)
+                        (*set)[(size_t) b].startLearn();
                 }
             }
 
+            // Blocks longer than a sub-block too: the detectors then run in pieces.
             const size_t n = 2048;
+            const int step = dynamic ? 48 : 32;
             Signal L1 = noise (n, 21), R1 = noise (n, 22), L2 = L1, R2 = R1;
-            for (size_t i = 0; i < n; i += 32)
+            for (size_t i = 0; i < n; i += (size_t) step)
             {
+                const int m = (int) std::min ((size_t) step, n - i);
                 double* a[2] = { L1.data() + i, R1.data() + i };
-                applyBandProcessors (together->data(), count, a, channels, 32, nullptr, 0, false);
+                applyBandProcessors (together->data(), count, a, channels, m, nullptr, 0, false);
 
                 double* b[2] = { L2.data() + i, R2.data() + i };
                 for (int k = 0; k < count; ++k)
                 {
                     auto& p = (*alone)[(size_t) k];
-                    p.beginBlock (32);
-                    p.process (b, channels, 32, nullptr, 0);
+                    p.beginBlock (m);
+                    p.process (b, channels, m, nullptr, 0);
                     p.endBlock();
                 }
             }
@@ -358,7 +377,147 @@ TEST (BandProcessor, WavefrontOfPlainBandsIsBitIdenticalToEachBandOnItsOwn)
                 ASSERT_EQ (L1[i], L2[i]) << i;
                 ASSERT_EQ (R1[i], R2[i]) << i; // mono leaves the right channel alone in both
             }
+            int acted = 0;
+            for (int b = 0; b < count; ++b)
+            {
+                const auto& p = (*together)[(size_t) b];
+                EXPECT_EQ (p.getDynamicGainDb(), (*alone)[(size_t) b].getDynamicGainDb()) << b;
+                EXPECT_EQ (p.learnHistogram().total, (*alone)[(size_t) b].learnHistogram().total) << b;
+                EXPECT_EQ (p.learnHistogram().total > 0, dynamic && b == 1) << b;
+                acted += p.getDynamicGainDb() != 0.0 ? 1 : 0;
+            }
+            EXPECT_EQ (acted > 0, dynamic); // the detectors did act (later bands hear little)
         }
+}
+
+namespace
+{
+/** One time-domain dynamic band in plain scalar code, from the band processor's rules: the
+    detector hears the band's input through its band pass (or the trigger range), the
+    envelope follows every sample, the gain computed at the end of a sub-block enters the
+    filter designed for the next one. Prepared while on, the band runs at full mix at once. */
+struct DynamicBandModel
+{
+    BandSettings band;
+    BiquadSection detector[2];
+    BiquadState detectorState[2][2], filterState[8][2];
+    double envelope[2] {}, gainDb = 0.0, attack, release;
+
+    explicit DynamicBandModel (const BandSettings& b) : band (b)
+    {
+        FilterSpec d;
+        d.slope = 12;
+        if (b.freeTrigger)
+        {
+            d.type = lowCut;
+            d.freq = std::min (b.triggerLow, b.triggerHigh);
+            d.q = 0.7071;
+            detector[0] = designFilter (d, fs).sections[0];
+            d.type = highCut;
+            d.freq = std::max (b.triggerLow, b.triggerHigh);
+            detector[1] = designFilter (d, fs).sections[0];
+        }
+        else
+        {
+            d.type = bandPass;
+            d.freq = b.freq;
+            d.q = std::max (0.3, (double) b.q);
+            detector[0] = designFilter (d, fs).sections[0];
+        }
+        attack = envelopeCoefficient (b.attack, fs);
+        release = envelopeCoefficient (b.release, fs);
+    }
+
+    void run (Signal* io[2], int channels, size_t from, int n)
+    {
+        auto spec = filterSpecOf (band);
+        spec.gain += gainDb;
+        const auto cascade = designFilter (spec, fs);
+        for (int c = 0; c < channels; ++c)
+            for (int j = 0; j < n; ++j)
+            {
+                double& v = (*io[c])[from + (size_t) j];
+                const double d = std::abs (biquadStep (detector[1], detectorState[1][c], biquadStep (detector[0], detectorState[0][c], v)));
+                envelope[c] += (d - envelope[c]) * (d > envelope[c] ? attack : release);
+                for (int k = 0; k < cascade.count; ++k)
+                    v = biquadStep (cascade.sections[(size_t) k], filterState[k][c], v);
+            }
+        const double peak = channels == 2 ? std::max (envelope[0], envelope[1]) : envelope[0];
+        gainDb = softKneeGain (20.0 * std::log10 (peak + 1e-9), band.threshold, band.range);
+    }
+};
+} // namespace
+
+TEST (BandProcessor, DynamicBandsFollowAnIndependentModel)
+{
+    // Three dynamic bands in series (a cut and a boost on Bells, one with a trigger range on a
+    // High Shelf) on music-like audio: tones under the threshold, noise bursts and clicks above
+    // it, different on the two channels. The processor (its detectors riding in the wavefront)
+    // must match the scalar model within 1e-9 (below -180 dB of the signal), and the dynamic
+    // gains must have moved through their whole range.
+    std::vector<BandSettings> set;
+    for (int b = 0; b < 3; ++b)
+    {
+        auto s = band (b == 2 ? highShelf : bell, b == 0 ? 300.0f : (b == 1 ? 2500.0f : 6000.0f), b == 1 ? -2.0f : 3.0f, 1.4f);
+        s.dynamic = true;
+        s.threshold = -28.0f;
+        s.range = b == 1 ? 6.0f : -8.0f;
+        s.attack = 3.0f;
+        s.release = 80.0f;
+        s.freeTrigger = b == 2;
+        s.triggerLow = 4000.0f;
+        s.triggerHigh = 12000.0f;
+        set.push_back (s);
+    }
+
+    for (int channels : { 2, 1 })
+    {
+        SCOPED_TRACE (channels);
+        const size_t n = 24000;
+        Signal L = sine (n, 300.0, 0.02), R = sine (n, 2500.0, 0.03), tone = L;
+        const Signal nl = noise (n, 41), nr = noise (n, 42);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const bool burst = (i / 2400) % 3 == 1;
+            L[i] += nl[i] * (burst ? 0.8 : 0.002) + (i % 3000 == 17 ? 0.9 : 0.0) + (burst ? 20.0 * tone[i] : 0.0);
+            R[i] += nr[i] * (burst ? 0.003 : 0.6) - (i % 2100 == 5 ? 0.95 : 0.0);
+        }
+        Signal wantL = L, wantR = R;
+
+        auto bands = std::make_unique<std::array<BandProcessor, numBands>>();
+        std::vector<DynamicBandModel> model;
+        for (int b = 0; b < 3; ++b)
+        {
+            (*bands)[(size_t) b].setBand (set[(size_t) b]);
+            (*bands)[(size_t) b].prepare (fs);
+            model.emplace_back (set[(size_t) b]);
+        }
+
+        double lowest[3] = { 0, 0, 0 }, highest[3] = { 0, 0, 0 };
+        for (size_t i = 0; i < n; i += block)
+        {
+            double* ch[2] = { L.data() + i, R.data() + i };
+            applyBandProcessors (bands->data(), 3, ch, channels, block, nullptr, 0, false);
+            Signal* io[2] = { &wantL, &wantR };
+            for (int b = 0; b < 3; ++b)
+            {
+                model[(size_t) b].run (io, channels, i, block);
+                ASSERT_NEAR ((*bands)[(size_t) b].getDynamicGainDb(), model[(size_t) b].gainDb, 1e-9) << i << " band " << b;
+                lowest[b] = std::min (lowest[b], model[(size_t) b].gainDb);
+                highest[b] = std::max (highest[b], model[(size_t) b].gainDb);
+            }
+        }
+        for (size_t i = 0; i < n; ++i)
+        {
+            ASSERT_NEAR (L[i], wantL[i], 1e-9) << i;
+            ASSERT_NEAR (R[i], wantR[i], 1e-9) << i; // mono: untouched in both
+        }
+        for (int b = 0; b < 3; ++b)
+        {
+            EXPECT_NEAR (b == 1 ? highest[b] : -lowest[b], b == 1 ? 6.0 : 8.0, 1e-9) << b;
+            EXPECT_NEAR (b == 1 ? lowest[b] : highest[b], 0.0, 1e-9) << b;
+        }
+    }
 }
 
 TEST (BandProcessor, SteadyBandsGiveTheSameBitsOverOneLongBlockAsOverSubBlocks)
@@ -668,4 +827,62 @@ TEST (BandProcessor, NonFiniteSettingsAndRatesNeverReachTheFilter)
     rig.run (x);
     for (size_t i = 1600; i < x.size(); ++i)
         ASSERT_TRUE (std::isfinite (x[i])) << i;
+}
+
+TEST (BandProcessor, GainOnlyRedesignOfABellIsDesignFiltersBell)
+{
+    // A dynamic Bell is redesigned from terms kept since its frequency and Q last moved: the
+    // same bits as designFilter, for ordinary, extreme and non-finite values.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double freqs[] = { 10.0, 1000.0, 23999.0, 5.0e5, nan };
+    const double qs[] = { 0.025, 0.7, 40.0, 1.0e3, -inf };
+    const double gains[] = { -90.0, -6.25, 0.0, 17.3, 60.0, inf, nan };
+    for (bool analog : { false, true })
+        for (double rate : { 44100.0, 192000.0, 0.0 })
+            for (double f : freqs)
+                for (double q : qs)
+                    for (double g : gains)
+                    {
+                        FilterSpec spec;
+                        spec.freq = f;
+                        spec.q = q;
+                        spec.gain = g;
+                        spec.analog = analog;
+                        const auto want = designFilter (spec, rate);
+                        const auto got = designPeak (peakTerms (f, q, analog, rate), g);
+                        ASSERT_EQ (got.count, want.count);
+                        const auto& a = got.sections[0];
+                        const auto& b = want.sections[0];
+                        ASSERT_TRUE (a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2)
+                            << analog << " " << rate << " " << f << " " << q << " " << g;
+                    }
+
+    // And the processor's running filter, its gain moved by the detector while its frequency
+    // glides, is the Bell designFilter makes of what it was designed from.
+    for (bool analog : { false, true })
+    {
+        auto b = band (bell, 400.0f, 2.0f, 0.8f);
+        b.dynamic = true;
+        b.threshold = -40.0f;
+        b.analog = analog;
+        Rig rig (b);
+        Signal x = noise (9600, 3);
+        rig.run (x, nullptr, 0, 4800);
+        b.freq = 900.0f;
+        rig.p->setBand (b);
+        rig.run (x, nullptr, 4800, 320);
+        ASSERT_LT (rig.p->getDynamicGainDb(), -1.0);
+        // The last sub-block's gain enters the next design: run one more and compare it.
+        const double gainDesigned = 2.0 + rig.p->getDynamicGainDb();
+        rig.run (x, nullptr, 5120, 32);
+        FilterSpec spec;
+        spec.freq = rig.p->getCurrentFreq();
+        spec.q = rig.p->getCurrentQ();
+        spec.gain = gainDesigned;
+        spec.analog = analog;
+        const auto want = designFilter (spec, fs).sections[0];
+        const auto got = rig.p->getCurrentCascade().sections[0];
+        EXPECT_TRUE (got.b0 == want.b0 && got.b1 == want.b1 && got.b2 == want.b2 && got.a1 == want.a1 && got.a2 == want.a2);
+        EXPECT_LT (rig.p->getCurrentFreq(), 900.0); // still gliding
+    }
 }
