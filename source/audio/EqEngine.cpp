@@ -284,21 +284,29 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
 
     if (latency > 0)
     {
+        // The rings hold more than the latency; they are walked in runs that wrap neither the
+        // write nor the read position and are no longer than the latency, so every sample a
+        // run reads was written before it (reading first keeps that true for a read position
+        // just ahead of the write position).
         const int L = (int) mainDelay[0].size();
-        for (int j = 0; j < n; ++j)
+        for (int j = 0; j < n;)
         {
-            const int r = (writePos + L - latency) % L;
+            const int r = writePos >= latency ? writePos - latency : writePos + L - latency;
+            const int m = std::min ({ n - j, L - writePos, L - r, (int) latency });
             for (int k = 0; k < c; ++k)
             {
-                mainDelay[(size_t) k][(size_t) writePos] = main[k][j];
-                delayedDry[(size_t) k][(size_t) j] = mainDelay[(size_t) k][(size_t) r];
+                std::copy_n (mainDelay[(size_t) k].data() + r, m, delayedDry[(size_t) k].data() + j);
+                std::copy_n (main[k] + j, m, mainDelay[(size_t) k].data() + writePos);
             }
             for (int k = 0; k < sc; ++k)
             {
-                sidechainDelay[(size_t) k][(size_t) writePos] = sidechain[k][j];
-                delayedSidechain[(size_t) k][(size_t) j] = sidechainDelay[(size_t) k][(size_t) r];
+                std::copy_n (sidechainDelay[(size_t) k].data() + r, m, delayedSidechain[(size_t) k].data() + j);
+                std::copy_n (sidechain[k] + j, m, sidechainDelay[(size_t) k].data() + writePos);
             }
-            writePos = (writePos + 1) % L;
+            j += m;
+            writePos += m;
+            if (writePos >= L)
+                writePos = 0;
         }
     }
 

@@ -305,9 +305,16 @@ TEST (EqEngine, BypassOutputsTheInputDelayedByTheLatency)
         Rig rig ({ { 0, band (bell, 1000.0f, 12.0f) }, { 1, band (lowCut, 400.0f, 0.0f) } }, g);
         const int latency = rig.engine->getLatencySamples();
 
-        const auto input = noise (2, latency + 4000, 3);
+        // Long enough for the delay rings to wrap several times, in calls of changing sizes.
+        const auto input = noise (2, latency + 150000, 3);
         auto x = input;
-        rig.runAll (x, 700);
+        const int calls[] { 700, 1, 3, 4096, 17, 511, 2 };
+        for (int start = 0, i = 0; start < (int) x[0].size(); ++i)
+        {
+            const int count = std::min (calls[i % 7] * 5, (int) x[0].size() - start);
+            rig.run (x, start, count, calls[i % 7]);
+            start += count;
+        }
         for (int k = 0; k < 2; ++k)
             for (int i = 0; i < (int) x[0].size(); ++i)
                 ASSERT_EQ (x[(size_t) k][(size_t) i], i >= latency ? input[(size_t) k][(size_t) (i - latency)] : 0.0f)
