@@ -466,6 +466,27 @@ bool useFmaKernels() noexcept
     return false;
 #endif
 }
+
+/** Sections with no detector over n frames: a few frames (a host calling with a sample or
+    two) one at a time through every section, which costs less than the wavefront's set-up
+    and its ramp in and out, more as a wavefront. The bits are the same either way. */
+void runSections (const SectionRef* refs, int numRefs, double* L, double* R, int n) noexcept
+{
+#if VORANT_HAS_FMA_KERNELS
+    if (useFmaKernels())
+    {
+        if (n < 4)
+            kernelsFma::chain (refs, numRefs, L, R, n);
+        else
+            kernelsFma::wavefront (refs, numRefs, L, R, n, nullptr);
+        return;
+    }
+#endif
+    if (n < 4)
+        kernelsBase::chain (refs, numRefs, L, R, n);
+    else
+        kernelsBase::wavefront (refs, numRefs, L, R, n, nullptr);
+}
 } // namespace
 
 void BandProcessor::runCascade (RunningCascade& c, const double* inL, const double* inR, double* outL, double* outR, int n) noexcept
@@ -786,20 +807,14 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
     if (numRefs == 0 || n <= 0)
         return;
 
-    // A few frames (a host calling with a sample or two) cost less one at a time through
-    // every section than the wavefront's set-up and its ramp in and out, or band by band
-    // when detectors run; the bits are the same either way.
-    if (n < 4 && numDetectors == 0)
+    if (numDetectors == 0)
     {
-#if VORANT_HAS_FMA_KERNELS
-        if (useFmaKernels())
-            kernelsFma::chain (refs, numRefs, L, R, n);
-        else
-#endif
-            kernelsBase::chain (refs, numRefs, L, R, n);
+        runSections (refs, numRefs, L, R, n);
     }
     else if (n < 4)
     {
+        // A few frames with detectors cost less band by band than the wavefront's set-up;
+        // the bits are the same either way.
         double* io[2] = { L, R };
         for (int b = 0; b < count; ++b)
         {
@@ -811,15 +826,6 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
                 p.clearCascades();
         }
         return;
-    }
-    else if (numDetectors == 0)
-    {
-#if VORANT_HAS_FMA_KERNELS
-        if (useFmaKernels())
-            kernelsFma::wavefront (refs, numRefs, L, R, n, nullptr);
-        else
-#endif
-            kernelsBase::wavefront (refs, numRefs, L, R, n, nullptr);
     }
     else
     {
@@ -857,20 +863,7 @@ void BandProcessor::runSteadyPlan (const SteadyBandPlan& plan, double* L, double
     if (! plan.usable || plan.numRefs == 0 || n <= 0)
         return;
 
-#if VORANT_HAS_FMA_KERNELS
-    if (useFmaKernels())
-    {
-        if (n < 4)
-            kernelsFma::chain (plan.refs, plan.numRefs, L, R, n);
-        else
-            kernelsFma::wavefront (plan.refs, plan.numRefs, L, R, n, nullptr);
-    }
-    else
-#endif
-    if (n < 4)
-        kernelsBase::chain (plan.refs, plan.numRefs, L, R, n);
-    else
-        kernelsBase::wavefront (plan.refs, plan.numRefs, L, R, n, nullptr);
+    runSections (plan.refs, plan.numRefs, L, R, n);
 
     // As processPlainRun, a band whose state is no longer finite starts afresh; all states
     // are looked at together first, on their exponent bits (all set for NaN and Inf), so the

@@ -63,32 +63,7 @@ namespace
     }
 }
 
-namespace
-{
-    /** The two-samples-per-step form of a stage (see PairStage below). */
-    LoudnessMeter::PairCoefficients pairCoefficientsOf (const BiquadSection& s) noexcept
-    {
-        LoudnessMeter::PairCoefficients k;
-        const double B1 = s.b1 - s.a1 * s.b0, B2 = s.b2 - s.a2 * s.b0;
-        k.b0 = s.b0;
-        k.mA1 = -s.a1;
-        k.mA2 = -s.a2;
-        k.bB1 = B1;
-        k.bB2 = B2;
-        k.p11 = s.a1 * s.a1 - s.a2;
-        k.p12 = -s.a1;
-        k.p21 = s.a1 * s.a2;
-        k.p22 = -s.a2;
-        k.u10 = B2 - s.a1 * B1;
-        k.u20 = -s.a2 * B1;
-        return k;
-    }
-} // namespace
-
-LoudnessMeter::LoudnessMeter() noexcept
-    : pair1 (pairCoefficientsOf (stage1)), pair2 (pairCoefficientsOf (stage2))
-{
-}
+LoudnessMeter::LoudnessMeter() noexcept = default;
 
 void LoudnessMeter::prepare (double newSampleRate) noexcept
 {
@@ -97,8 +72,6 @@ void LoudnessMeter::prepare (double newSampleRate) noexcept
 
     stage1 = shelfStage (sampleRate);
     stage2 = highPassStage (sampleRate);
-    pair1 = pairCoefficientsOf (stage1);
-    pair2 = pairCoefficientsOf (stage2);
 
     const double samplesPer100ms = std::nearbyint (0.1 * sampleRate);   // ties to even
     blockSize = (int32_t) std::clamp (samplesPer100ms, 1.0, (double) std::numeric_limits<int32_t>::max());
@@ -152,20 +125,21 @@ namespace
         __m128d p11, p12, p21, p22;                   // A^2
         __m128d u10, u11, u20, u21;                   // A B (for x0) and B (for x1)
 
-        explicit PairStage (const LoudnessMeter::PairCoefficients& k) noexcept
+        explicit PairStage (const BiquadSection& s) noexcept
         {
-            b0 = _mm_set1_pd (k.b0);
-            mA1 = _mm_set1_pd (k.mA1);
-            mA2 = _mm_set1_pd (k.mA2);
-            bB1 = _mm_set1_pd (k.bB1);
-            bB2 = _mm_set1_pd (k.bB2);
-            p11 = _mm_set1_pd (k.p11);
-            p12 = _mm_set1_pd (k.p12);
-            p21 = _mm_set1_pd (k.p21);
-            p22 = _mm_set1_pd (k.p22);
-            u10 = _mm_set1_pd (k.u10);
+            const double B1 = s.b1 - s.a1 * s.b0, B2 = s.b2 - s.a2 * s.b0;
+            b0 = _mm_set1_pd (s.b0);
+            mA1 = _mm_set1_pd (-s.a1);
+            mA2 = _mm_set1_pd (-s.a2);
+            bB1 = _mm_set1_pd (B1);
+            bB2 = _mm_set1_pd (B2);
+            p11 = _mm_set1_pd (s.a1 * s.a1 - s.a2);
+            p12 = _mm_set1_pd (-s.a1);
+            p21 = _mm_set1_pd (s.a1 * s.a2);
+            p22 = _mm_set1_pd (-s.a2);
+            u10 = _mm_set1_pd (B2 - s.a1 * B1);
             u11 = bB1;
-            u20 = _mm_set1_pd (k.u20);
+            u20 = _mm_set1_pd (-s.a2 * B1);
             u21 = bB2;
         }
 
@@ -197,14 +171,12 @@ namespace
 
 void LoudnessMeter::process (const float* const* channels, int numChannels, int numSamples) noexcept
 {
-    // Read first and swapped only when set: an exchange in every block costs more than a
-    // single-sample block's audio.
-    if (resetRequested.load (std::memory_order_relaxed) != 0 && resetRequested.exchange (0) != 0)
+    if (resetRequested.exchange (0) != 0)
         reset();
 
     const int measured = std::clamp (numChannels, 0, maxChannels);
     const BiquadSection f1 = stage1, f2 = stage2;
-    const PairStage stagePair1 (pair1), stagePair2 (pair2);
+    const PairStage pair1 (stage1), pair2 (stage2);
 
     for (int pos = 0; pos < numSamples;)
     {
@@ -226,13 +198,13 @@ void LoudnessMeter::process (const float* const* channels, int numChannels, int 
             for (; i + 2 <= n; i += 2)
             {
                 __m128d y0, y1, z0, z1;
-                stagePair1.step (st1a, st1b, _mm_set_pd (xr[i], xl[i]), _mm_set_pd (xr[i + 1], xl[i + 1]), y0, y1);
-                stagePair2.step (st2a, st2b, y0, y1, z0, z1);
+                pair1.step (st1a, st1b, _mm_set_pd (xr[i], xl[i]), _mm_set_pd (xr[i + 1], xl[i + 1]), y0, y1);
+                pair2.step (st2a, st2b, y0, y1, z0, z1);
                 sum = _mm_add_pd (sum, _mm_add_pd (_mm_mul_pd (z0, z0), _mm_mul_pd (z1, z1)));
             }
             if (i < n)
             {
-                const __m128d z = stagePair2.step (st2a, st2b, stagePair1.step (st1a, st1b, _mm_set_pd (xr[i], xl[i])));
+                const __m128d z = pair2.step (st2a, st2b, pair1.step (st1a, st1b, _mm_set_pd (xr[i], xl[i])));
                 sum = _mm_add_pd (sum, _mm_mul_pd (z, z));
             }
 

@@ -51,22 +51,11 @@ public:
     std::atomic<float> momentary { noValue }, shortTerm { noValue }, integrated { noValue };
     std::atomic<int32_t> resetRequested { 0 };
 
-    /** A stage's coefficients for two samples per step (see LoudnessMeter.cpp), worked out
-        by prepare rather than in every block: a host may call with single samples. */
-    struct PairCoefficients
-    {
-        double b0 = 0, mA1 = 0, bB1 = 0, bB2 = 0, mA2 = 0;
-        double p11 = 0, p12 = 0, p21 = 0, p22 = 0;
-        double u10 = 0, u20 = 0;
-    };
-
 private:
     void completeBlock() noexcept;
     double meanOfNewest (int n) const noexcept;
 
     BiquadSection stage1, stage2;   // high-frequency shelf, then high pass
-
-    PairCoefficients pair1, pair2;
     std::array<double, maxChannels> s1a {}, s1b {}, s2a {}, s2b {};
 
     double sampleRate = 48000.0;

@@ -16,18 +16,6 @@ void MeterAccumulator::push (const float* const* channelData, int numChannels, i
     {
         const float* x = channelData[i];
 
-        // A host may call with single samples: a few of them go without the vector set-up.
-        if (numSamples < 4)
-        {
-            for (int n = 0; n < numSamples; ++n)
-            {
-                pendingPeak[i] = std::max (pendingPeak[i], std::abs (x[n]));
-                pendingSum[i] += (double) x[n] * (double) x[n];
-            }
-            pendingCount[i] += numSamples;
-            continue;
-        }
-
         // Four floats at a time: their absolute values into a running maximum, their
         // squares (in double) into two pairs of partial sums.
         const __m128 signBits = _mm_set1_ps (-0.0f);
@@ -55,45 +43,23 @@ void MeterAccumulator::push (const float* const* channelData, int numChannels, i
         }
         const double blockSum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
 
-        pendingPeak[i] = std::max (pendingPeak[i], blockPeak);
-        pendingSum[i] += blockSum;
-        pendingCount[i] += numSamples;
-    }
-
-    channels.store (std::max (0, measured), std::memory_order_relaxed);
-
-    pendingSamples += numSamples;
-    if (pendingSamples >= publishSamples)
-        publish();
-}
-
-void MeterAccumulator::publish() noexcept
-{
-    for (size_t i = 0; i < (size_t) maxChannels; ++i)
-    {
-        if (pendingCount[i] == 0)
-            continue;
-
-        auto& p = peak[i];
+        auto& p = peak[(size_t) i];
         float current = p.load (std::memory_order_relaxed);
-        while (pendingPeak[i] > current && ! p.compare_exchange_weak (current, pendingPeak[i], std::memory_order_relaxed))
+        while (blockPeak > current && ! p.compare_exchange_weak (current, blockPeak, std::memory_order_relaxed))
         {
         }
 
-        auto& s = sumSquares[i];
-        const float add = (float) pendingSum[i];
+        auto& s = sumSquares[(size_t) i];
+        const float add = (float) blockSum;
         float sum = s.load (std::memory_order_relaxed);
         while (! s.compare_exchange_weak (sum, sum + add, std::memory_order_relaxed))
         {
         }
 
-        count[i].fetch_add (pendingCount[i], std::memory_order_relaxed);
-
-        pendingPeak[i] = 0.0f;
-        pendingSum[i] = 0.0;
-        pendingCount[i] = 0;
+        count[(size_t) i].fetch_add (numSamples, std::memory_order_relaxed);
     }
-    pendingSamples = 0;
+
+    channels.store (std::max (0, measured), std::memory_order_relaxed);
 }
 
 MeterAccumulator::Reading MeterAccumulator::collect (int channel) noexcept

@@ -13,17 +13,11 @@ namespace vorant
     The audio thread calls push(); a reader on another thread takes the values
     with collect(), which swaps each field with 0. The three swaps are separate,
     so one push may be split between two collections; a level meter shows a
-    33 ms window and accepts that. Lock-free and allocation-free.
-
-    push() gathers in plain fields of the audio thread and publishes to the atomics once
-    at least publishSamples samples are gathered (1 ms at 48 kHz): a host calling with
-    single samples pays three atomic updates per channel once a millisecond instead of
-    every sample. A push of publishSamples or more is published whole before it returns. */
+    33 ms window and accepts that. Lock-free and allocation-free. */
 class MeterAccumulator
 {
 public:
     static constexpr int maxChannels = 2;
-    static constexpr int publishSamples = 48;
 
     explicit MeterAccumulator (int initialChannels = 0) noexcept : channels (initialChannels) {}
 
@@ -50,15 +44,6 @@ public:
     std::array<std::atomic<float>, maxChannels> sumSquares {};
     std::array<std::atomic<int32_t>, maxChannels> count {};
     std::atomic<int32_t> channels { 0 };
-
-private:
-    void publish() noexcept;
-
-    // Gathered by push and not yet published (audio thread only).
-    float pendingPeak[maxChannels] {};
-    double pendingSum[maxChannels] {};
-    int32_t pendingCount[maxChannels] {};
-    int32_t pendingSamples = 0;
 };
 
 } // namespace vorant

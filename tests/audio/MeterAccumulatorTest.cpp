@@ -97,12 +97,13 @@ TEST (MeterAccumulator, BlockSumKeepsSmallTerms)
     EXPECT_NEAR (meter.collect (0).sumSquares, 1.0 + 100000.0 * 1.0e-8, 2e-6);
 }
 
-// A host calling with single samples: they are gathered and published at least every
-// publishSamples samples, and a longer push publishes everything gathered before it, so
-// nothing is lost and the peak of a single sample is kept.
+// A host calling with single samples: each reaches the readers within a millisecond of
+// audio, and with a longer push after them nothing is lost and the peak of a single sample
+// is kept.
 TEST (MeterAccumulator, SingleSamplePushesArePublishedWithinAMillisecond)
 {
     MeterAccumulator meter (2);
+    constexpr int millisecond = 48; // samples at 48 kHz
     double expectedSum = 0.0, summed = 0.0;
     int64_t counted = 0;
     float peak = 0.0f;
@@ -118,11 +119,11 @@ TEST (MeterAccumulator, SingleSamplePushesArePublishedWithinAMillisecond)
         counted += r.count;
         summed += r.sumSquares;
         peak = std::max (peak, r.peak);
-        EXPECT_GT (counted, i - MeterAccumulator::publishSamples);
+        EXPECT_GT (counted, i - millisecond);
         EXPECT_LE (counted, i + 1);
     }
 
-    std::vector<float> block (MeterAccumulator::publishSamples, 0.5f);
+    std::vector<float> block (millisecond, 0.5f);
     const float* ch[] = { block.data(), block.data() };
     meter.push (ch, 2, (int) block.size());
     expectedSum += 0.25 * (double) block.size();
