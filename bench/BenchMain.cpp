@@ -4,7 +4,7 @@
 // heap calls the audio thread makes inside processBlock in every scenario of the test suite,
 // and fails when there is any.
 
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "support/ProcessorScenarios.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // 48 kHz audio waiting in the pre- and post-EQ taps, no band change) and with a backlog (both
 // taps full), at 4096 and 16384 analyser points; and a forced curve update of 24 steep bands.
 
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "graph/BandActions.h"
 #include "graph/FrequencyGraph.h"
 

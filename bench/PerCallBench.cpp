@@ -10,7 +10,7 @@
 // ftz 1 runs on a thread that flushes denormals already, as most hosts' audio threads do; the
 // processor then leaves the floating-point control register alone.
 
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "support/ProcessorScenarios.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // the slowest single host block (wall time) and "worst_block_load" that block's time over
 // its real-time duration.
 
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "support/ProcessorScenarios.h"
 
 #include <benchmark/benchmark.h>

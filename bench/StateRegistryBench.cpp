@@ -4,7 +4,7 @@
 
 #include "audio/InstanceRegistry.h"
 #include "audio/StateManager.h"
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "BandSettings.h"
 #include "InstanceSource.h"
 #include "SpectrumFft.h"
-#include "graph/MatchGrid.h"
+#include "audio/MatchGrid.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graph/MatchGrid.h"
+#include "audio/MatchGrid.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -2,5 +2,5 @@
 
 namespace vorant
 {
-PresetActions::PresetActions (VorantAudioProcessor&, juce::Component&) {}
+PresetActions::PresetActions (EqProcessor&, PresetManager&, juce::Component&) {}
 } // namespace vorant

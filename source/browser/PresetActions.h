@@ -4,10 +4,11 @@
 
 #include <functional>
 
-class VorantAudioProcessor;
-
 namespace vorant
 {
+class EqProcessor;
+class PresetManager;
+
 /** The one door of the editor to the preset model: every preset menu, dialog and file
     chooser. For now only its two reports to the editor; the commands come with the preset
     browser. Message thread. */
@@ -15,7 +16,7 @@ class PresetActions
 {
 public:
     /** dialogParent: the editor, the parent of the dialogs. */
-    PresetActions (VorantAudioProcessor& processor, juce::Component& dialogParent);
+    PresetActions (EqProcessor& processor, PresetManager& presets, juce::Component& dialogParent);
 
     /** After the parameters were replaced by a preset or by pasted settings. */
     std::function<void()> onPresetLoaded;

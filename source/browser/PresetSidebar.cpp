@@ -4,7 +4,7 @@
 
 namespace vorant
 {
-PresetSidebar::PresetSidebar (VorantAudioProcessor&, PresetActions&)
+PresetSidebar::PresetSidebar (EqProcessor&, PresetActions&)
     : StandInPanel ("Presets"), hideButton (theme::Icon::presetPanel, juce::Colour (0xff9ba1c8))
 {
     hideButton.setTooltip ("Hide the preset browser");

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "editor/StandInPanel.h"
+#include "theme/StandInPanel.h"
 #include "theme/IconButton.h"
 
 #include <functional>
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
@@ -17,7 +17,7 @@ class PresetActions;
 class PresetSidebar : public StandInPanel
 {
 public:
-    PresetSidebar (VorantAudioProcessor& processor, PresetActions& presetActions);
+    PresetSidebar (EqProcessor& processor, PresetActions& presetActions);
 
     /** The hide button: the editor hides the sidebar. */
     std::function<void()> onHide;

@@ -5,7 +5,7 @@
 #include "theme/Icons.h"
 #include "theme/Retranslation.h"
 #include "theme/Skins.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 
 #include "VorantIdentity.h"
 

@@ -2,5 +2,5 @@
 
 namespace vorant
 {
-BandsPanel::BandsPanel (VorantAudioProcessor&, BandActions&) : StandInPanel ("Bands") {}
+BandsPanel::BandsPanel (EqProcessor&, BandActions&) : StandInPanel ("Bands") {}
 } // namespace vorant

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "graph/BandActions.h"
-#include "StandInPanel.h"
+#include "theme/StandInPanel.h"
 
 #include <functional>
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
@@ -13,7 +13,7 @@ namespace vorant
 class BandsPanel : public StandInPanel
 {
 public:
-    BandsPanel (VorantAudioProcessor& processor, BandActions& bandActions);
+    BandsPanel (EqProcessor& processor, BandActions& bandActions);
 
     /** Called with the band whose chip was clicked; the editor selects it when it is used. */
     std::function<void (int)> onBandClicked;

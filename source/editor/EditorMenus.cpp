@@ -1,7 +1,7 @@
 #include "EditorMenus.h"
 
 #include "theme/Skins.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 
 namespace vorant
 {

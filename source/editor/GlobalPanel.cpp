@@ -2,5 +2,5 @@
 
 namespace vorant
 {
-GlobalPanel::GlobalPanel (VorantAudioProcessor&) : StandInPanel ("Global") {}
+GlobalPanel::GlobalPanel (EqProcessor&) : StandInPanel ("Global") {}
 } // namespace vorant

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "StandInPanel.h"
+#include "theme/StandInPanel.h"
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
@@ -10,6 +10,6 @@ namespace vorant
 class GlobalPanel : public StandInPanel
 {
 public:
-    explicit GlobalPanel (VorantAudioProcessor& processor);
+    explicit GlobalPanel (EqProcessor& processor);
 };
 } // namespace vorant

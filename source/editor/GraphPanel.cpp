@@ -2,7 +2,7 @@
 
 namespace vorant
 {
-GraphPanel::GraphPanel (VorantAudioProcessor& processor, BandActions& bandActions) : graph (processor, bandActions)
+GraphPanel::GraphPanel (EqProcessor& processor, BandActions& bandActions) : graph (processor, bandActions)
 {
     addAndMakeVisible (graph);
 }

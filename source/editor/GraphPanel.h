@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
@@ -15,7 +15,7 @@ namespace vorant
 class GraphPanel : public juce::Component
 {
 public:
-    GraphPanel (VorantAudioProcessor& processor, BandActions& bandActions);
+    GraphPanel (EqProcessor& processor, BandActions& bandActions);
 
     /** The full-screen button was clicked (the button is passed). */
     std::function<void (juce::Component*)> onFullScreen;

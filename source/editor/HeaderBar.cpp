@@ -14,7 +14,7 @@ namespace
     constexpr int buttonSize = 36;
 } // namespace
 
-HeaderBar::HeaderBar (VorantAudioProcessor&, PresetActions&)
+HeaderBar::HeaderBar (EqProcessor&, PresetActions&)
     : presetsButton (theme::Icon::presetPanel, iconColour),
       gearButton (theme::Icon::settings, iconColour),
       helpButton (theme::Icon::help, iconColour)

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
@@ -18,7 +18,7 @@ class PresetActions;
 class HeaderBar : public juce::Component
 {
 public:
-    HeaderBar (VorantAudioProcessor& processor, PresetActions& presetActions);
+    HeaderBar (EqProcessor& processor, PresetActions& presetActions);
 
     /** The presets button: show or hide the preset sidebar. */
     std::function<void()> onTogglePresets;

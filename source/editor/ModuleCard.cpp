@@ -4,7 +4,7 @@
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
 #include "theme/Skins.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 
 namespace vorant
 {

@@ -2,5 +2,5 @@
 
 namespace vorant
 {
-ProcessingPanel::ProcessingPanel (VorantAudioProcessor&) : StandInPanel ("Processing") {}
+ProcessingPanel::ProcessingPanel (EqProcessor&) : StandInPanel ("Processing") {}
 } // namespace vorant

@@ -5,13 +5,16 @@
 #include "EditorMenus.h"
 #include "ModuleBadges.h"
 #include "audio/ParameterLayout.h"
-#include "audio/VorantAudioProcessor.h"
+#include "audio/EqProcessor.h"
+#include "presets/PresetManager.h"
 #include "standalone/StandaloneBar.h"
+#include "standalone/StandalonePlayers.h"
 #include "theme/Drawing.h"
 #include "theme/FocusFrames.h"
 #include "theme/Fonts.h"
 #include "theme/Skins.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
+#include "theme/Retranslation.h"
 
 #include <cmath>
 
@@ -23,7 +26,7 @@ namespace
     const char* const defaultLowerLayout = "analyzer:1,bands:1,processing:1,match:0,global:1";
 
     /** The 24 bands as their parameters read now. */
-    void readAllBands (VorantAudioProcessor& processor, BandSettings (&bands)[numBands])
+    void readAllBands (EqProcessor& processor, BandSettings (&bands)[numBands])
     {
         for (int band = 0; band < numBands; ++band)
             bands[band] = readBand (processor.parameters, band);
@@ -58,11 +61,14 @@ void VorantAudioProcessorEditor::MouseEndsFocusFrames::mouseDown (const juce::Mo
 }
 
 //==============================================================================
-VorantAudioProcessorEditor::VorantAudioProcessorEditor (VorantAudioProcessor& p)
+VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetManager& presetModel,
+                                                        StandalonePlayers* standalonePlayers)
     : juce::AudioProcessorEditor (p),
       processor (p),
+      presets (presetModel),
+      players (standalonePlayers),
       bandActions (p),
-      presetActions (p, *this),
+      presetActions (p, presetModel, *this),
       headerBar (p, presetActions),
       presetSidebar (p, presetActions),
       graphPanel (p, bandActions),
@@ -133,9 +139,15 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (VorantAudioProcessor& p)
     presetSidebar.setVisible (sidebarShown);
     headerBar.setPresetBrowserShown (sidebarShown);
 
-    if (processor.filePlayer != nullptr)
+    if (players != nullptr)
     {
-        standaloneBar = std::make_unique<StandaloneBar> (processor);
+        standaloneBar = std::make_unique<StandaloneBar> (processor, *players);
+        graphPanel.getGraph().fileInput = [this]
+        {
+            auto& player = players->filePlayer;
+            const bool fromFile = players->inputSource.load() == InputSource::filePlayer;
+            return FrequencyGraph::FileInput { fromFile && ! player.isPlaying(), player.hasFile() };
+        };
         content.addAndMakeVisible (*standaloneBar);
     }
 

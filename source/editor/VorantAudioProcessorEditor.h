@@ -24,11 +24,12 @@
 #include <memory>
 #include <vector>
 
-class VorantAudioProcessor;
-
 namespace vorant
 {
+class EqProcessor;
+class PresetManager;
 class StandaloneBar;
+class StandalonePlayers;
 }
 
 /** The editor window of an instance, the same in every deliverable. It builds and owns
@@ -45,7 +46,10 @@ class VorantAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public vorant::i18n::Translatable
 {
 public:
-    explicit VorantAudioProcessorEditor (VorantAudioProcessor& processor);
+    /** An editor on processor with its preset model; players only in the standalone
+        application (it then shows the standalone bar). */
+    VorantAudioProcessorEditor (vorant::EqProcessor& processor, vorant::PresetManager& presets,
+                                vorant::StandalonePlayers* players);
     ~VorantAudioProcessorEditor() override;
 
     /** The interface scale (limited to 0.75..2): the window grows or shrinks by the same
@@ -155,7 +159,9 @@ private:
     bool hasStandaloneBar() const noexcept { return standaloneBar != nullptr; }
 
     MouseEndsFocusFrames mouseEndsFocusFrames { *this };
-    VorantAudioProcessor& processor;
+    vorant::EqProcessor& processor;
+    vorant::PresetManager& presets;
+    vorant::StandalonePlayers* const players;
     vorant::theme::LookAndFeel lookAndFeel;
     vorant::BandActions bandActions;
     vorant::PresetActions presetActions;

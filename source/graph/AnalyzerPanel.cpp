@@ -2,5 +2,5 @@
 
 namespace vorant
 {
-AnalyzerPanel::AnalyzerPanel (VorantAudioProcessor&) : StandInPanel ("Analyzer") {}
+AnalyzerPanel::AnalyzerPanel (EqProcessor&) : StandInPanel ("Analyzer") {}
 } // namespace vorant

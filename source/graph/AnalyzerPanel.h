@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/StandInPanel.h"
+#include "theme/StandInPanel.h"
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
@@ -11,6 +11,6 @@ namespace vorant
 class AnalyzerPanel : public StandInPanel
 {
 public:
-    explicit AnalyzerPanel (VorantAudioProcessor& processor);
+    explicit AnalyzerPanel (EqProcessor& processor);
 };
 } // namespace vorant

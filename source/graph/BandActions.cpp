@@ -1,7 +1,7 @@
 #include "BandActions.h"
 
 #include "audio/FilterDesign.h"
-#include "audio/VorantAudioProcessor.h"
+#include "audio/EqProcessor.h"
 #include "presets/PresetXml.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,7 +25,7 @@ namespace
     constexpr float bit (bool on) noexcept { return on ? 1.0f : 0.0f; }
 } // namespace
 
-BandActions::BandActions (VorantAudioProcessor& p)
+BandActions::BandActions (EqProcessor& p)
     : processor (p),
       readClipboard ([] { return juce::SystemClipboard::getTextFromClipboard(); }),
       writeClipboard ([] (const juce::String& text) { juce::SystemClipboard::copyTextToClipboard (text); })

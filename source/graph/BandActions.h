@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
@@ -30,9 +30,9 @@ namespace vorant
 class BandActions
 {
 public:
-    explicit BandActions (VorantAudioProcessor& processor);
+    explicit BandActions (EqProcessor& processor);
 
-    VorantAudioProcessor& processor;
+    EqProcessor& processor;
     BandSelection selection;
 
     /** The clipboard, juce::SystemClipboard unless replaced (tests run without a display). */

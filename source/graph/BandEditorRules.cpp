@@ -2,7 +2,7 @@
 
 #include "audio/FilterDesign.h"
 #include "audio/ValueTexts.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 
 #include <algorithm>
 #include <cmath>

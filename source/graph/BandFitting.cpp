@@ -1,6 +1,6 @@
 #include "BandFitting.h"
 
-#include "MatchGrid.h"
+#include "audio/MatchGrid.h"
 
 #include <juce_core/juce_core.h>
 

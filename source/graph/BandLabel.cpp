@@ -3,7 +3,7 @@
 #include "audio/FilterDesign.h"
 #include "audio/ValueTexts.h"
 #include "theme/Fonts.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 
 #include <algorithm>
 #include <cmath>

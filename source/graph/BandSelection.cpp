@@ -1,6 +1,6 @@
 #include "BandSelection.h"
 
-#include "audio/VorantAudioProcessor.h"
+#include "audio/EqProcessor.h"
 
 #include <bitset>
 
@@ -22,7 +22,7 @@ namespace
     }
 } // namespace
 
-bool isBandUsed (VorantAudioProcessor& processor, int band)
+bool isBandUsed (EqProcessor& processor, int band)
 {
     if (! inRange (band))
         return false;
@@ -93,7 +93,7 @@ std::vector<int> BandSelection::selected() const
     return list;
 }
 
-void BandSelection::prune (VorantAudioProcessor& processor)
+void BandSelection::prune (EqProcessor& processor)
 {
     std::vector<int> kept;
     bool removed = false;

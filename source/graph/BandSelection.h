@@ -4,14 +4,14 @@
 #include <functional>
 #include <vector>
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
 
 /** Whether a band's "used" parameter reads on (0.5 or more, as readBand reads it); false for
     an index outside 0..23. Message thread. */
-bool isBandUsed (VorantAudioProcessor& processor, int band);
+bool isBandUsed (EqProcessor& processor, int band);
 
 /**
     The editor's band selection: a set of up to 24 selected bands and a primary band, the one
@@ -54,7 +54,7 @@ struct BandSelection
 
     /** Drops every selected band that is free; the old primary stays primary when it is
         still selected, else the lowest remaining band takes its place. */
-    void prune (VorantAudioProcessor& processor);
+    void prune (EqProcessor& processor);
 
     int count() const noexcept;
     bool isMultiple() const noexcept { return count() > 1; }

@@ -3,13 +3,13 @@
 #include "audio/FilterDesign.h"
 #include "audio/ParameterLayout.h"
 #include "audio/ValueTexts.h"
-#include "audio/VorantAudioProcessor.h"
+#include "audio/EqProcessor.h"
 #include "graph/BandEditorRules.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
 #include "theme/Skins.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +30,7 @@ EQBandComponent::DynamicPanel::DynamicPanel (EQBandComponent& o) : owner (o) {}
 void EQBandComponent::DynamicPanel::paint (juce::Graphics& g) { owner.paintDynamicPanel (g); }
 void EQBandComponent::DynamicPanel::resized() { owner.layoutDynamicPanel(); }
 
-EQBandComponent::EQBandComponent (VorantAudioProcessor& p, BandActions& bandActions)
+EQBandComponent::EQBandComponent (EqProcessor& p, BandActions& bandActions)
     : clock ([] { return juce::Time::getMillisecondCounter(); }),
       processor (p),
       actions (bandActions),

@@ -3,7 +3,7 @@
 #include "audio/BandSettings.h"
 #include "graph/BandActions.h"
 #include "graph/LinkedEdit.h"
-#include "graph/ParameterKnob.h"
+#include "theme/ParameterKnob.h"
 #include "theme/IconButton.h"
 #include "theme/ToggleSwitch.h"
 
@@ -11,7 +11,7 @@
 
 #include <functional>
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
@@ -51,7 +51,7 @@ public:
         void paint (juce::Graphics& g) override;
     };
 
-    EQBandComponent (VorantAudioProcessor& processor, BandActions& bandActions);
+    EQBandComponent (EqProcessor& processor, BandActions& bandActions);
     ~EQBandComponent() override;
 
     /** Called with the band to show next, or -1 after deleting; the editor selects it when it is used. */
@@ -89,7 +89,7 @@ public:
     const CurveView& getCurveView() const noexcept { return curveView; }
 
 private:
-    VorantAudioProcessor& processor;
+    EqProcessor& processor;
     BandActions& actions;
     LinkedEdit linkedEdit;
     int band = -1;

@@ -1,7 +1,7 @@
 #include "FrequencyGraph.h"
 
 #include "BandActions.h"
-#include "audio/VorantAudioProcessor.h"
+#include "audio/EqProcessor.h"
 #include "theme/Skins.h"
 
 namespace vorant
@@ -14,7 +14,7 @@ namespace
     void switchTap (SampleFifo& tap, bool on) { tap.enabled.exchange (on); }
 }
 
-FrequencyGraph::FrequencyGraph (VorantAudioProcessor& p, BandActions& actions)
+FrequencyGraph::FrequencyGraph (EqProcessor& p, BandActions& actions)
     : processor (p), bandActions (actions), linkedEdit (actions)
 {
     setWantsKeyboardFocus (true);
@@ -172,7 +172,7 @@ void FrequencyGraph::timerCallback()
             sidechainSpectrum.pull (processor.sidechainTap, fs);
         repaint();
     }
-    else if (processor.filePlayer != nullptr)
+    else if (fileInput)
     {
         repaint();
     }

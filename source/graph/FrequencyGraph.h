@@ -16,7 +16,7 @@
 #include <memory>
 #include <set>
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
@@ -43,7 +43,7 @@ public:
     static constexpr int timerIntervalMs = 33;
     using PressTarget = vorant::PressTarget;
 
-    FrequencyGraph (VorantAudioProcessor& processor, BandActions& bandActions);
+    FrequencyGraph (EqProcessor& processor, BandActions& bandActions);
     ~FrequencyGraph() override;
 
     /** Called with the primary band (-1 for none) after every change of the selection. */
@@ -52,6 +52,15 @@ public:
     float analyzerFloorDb = -90.0f;
     /** Called with a band index after a double-click on its handle. */
     std::function<void (int)> onBandDoubleClicked;
+
+    /** The standalone application's input file as the graph's hints tell of it. */
+    struct FileInput
+    {
+        bool waiting = false;  // the file is the input source and is not playing
+        bool hasFile = false;
+    };
+    /** Set by the editor in the standalone application only: the state of its input file. */
+    std::function<FileInput()> fileInput;
 
     void paint (juce::Graphics& g) override;
     /** The graph's keys (selection, clipboard, delete, arrow nudges); the editor forwards
@@ -223,7 +232,7 @@ private:
     int pianoBand() const;
     juce::Path spectrumPath (const GraphSpectrum& engine, bool holdLine) const;
 
-    VorantAudioProcessor& processor;
+    EqProcessor& processor;
     BandActions& bandActions;
     ProcessorCurveSource curveSource { processor };
 

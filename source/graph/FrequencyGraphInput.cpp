@@ -3,7 +3,7 @@
 #include "BandActions.h"
 #include "audio/FilterDesign.h"
 #include "audio/ParameterLayout.h"
-#include "audio/VorantAudioProcessor.h"
+#include "audio/EqProcessor.h"
 
 namespace vorant
 {

@@ -1,7 +1,7 @@
 #include "FrequencyGraph.h"
 
 #include "InstanceOverlay.h"
-#include "audio/VorantAudioProcessor.h"
+#include "audio/EqProcessor.h"
 
 #include <algorithm>
 

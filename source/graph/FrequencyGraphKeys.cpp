@@ -4,7 +4,7 @@
 
 #include "BandActions.h"
 #include "audio/ParameterLayout.h"
-#include "audio/VorantAudioProcessor.h"
+#include "audio/EqProcessor.h"
 
 #include <cmath>
 

@@ -6,8 +6,8 @@
 
 #include "BandActions.h"
 #include "audio/ValueTexts.h"
-#include "audio/VorantAudioProcessor.h"
-#include "theme/Translations.h"
+#include "audio/EqProcessor.h"
+#include "settings/Translations.h"
 
 namespace vorant
 {

@@ -9,13 +9,12 @@
 #include "BandLabel.h"
 #include "GraphLabels.h"
 #include "InstanceOverlay.h"
-#include "MatchGrid.h"
+#include "audio/MatchGrid.h"
 #include "audio/ValueTexts.h"
-#include "audio/VorantAudioProcessor.h"
-#include "standalone/FilePlayer.h"
+#include "audio/EqProcessor.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -825,11 +824,10 @@ void FrequencyGraph::paintHints (juce::Graphics& g)
     juce::StringArray lines;
     bool list = false;
 
-    auto* player = processor.filePlayer.get();
-    if (player != nullptr && processor.inputSource.load() == InputSource::filePlayer && ! player->isPlaying())
+    if (const auto file = fileInput ? fileInput() : FileInput {}; file.waiting)
     {
         list = true;
-        lines.add ("1   " + (player->hasFile() ? i18n::translate ("Press Play (Space) in the bar below to hear the file")
+        lines.add ("1   " + (file.hasFile ? i18n::translate ("Press Play (Space) in the bar below to hear the file")
                                                : i18n::translate ("Drag an audio file onto this window, or click the folder in the bar below")));
         lines.add ("2   " + i18n::translate ("Double-click the curve to add a band, then drag it to change the sound"));
         lines.add ("3   " + i18n::translate ("Bypass (power button, top right) compares with the original"));

@@ -5,7 +5,7 @@
 #include "BandActions.h"
 #include "BandFitting.h"
 #include "audio/ParameterLayout.h"
-#include "audio/VorantAudioProcessor.h"
+#include "audio/EqProcessor.h"
 
 #include <map>
 

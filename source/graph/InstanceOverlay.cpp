@@ -1,6 +1,6 @@
 #include "InstanceOverlay.h"
 
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 
 #include <cmath>
 

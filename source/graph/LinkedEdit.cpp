@@ -2,7 +2,7 @@
 
 #include "BandActions.h"
 #include "audio/FilterDesign.h"
-#include "audio/VorantAudioProcessor.h"
+#include "audio/EqProcessor.h"
 
 #include <cmath>
 

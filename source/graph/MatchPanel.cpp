@@ -2,5 +2,5 @@
 
 namespace vorant
 {
-MatchPanel::MatchPanel (VorantAudioProcessor&, BandActions&) : StandInPanel ("EQ Match") {}
+MatchPanel::MatchPanel (EqProcessor&, BandActions&) : StandInPanel ("EQ Match") {}
 } // namespace vorant

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "graph/BandActions.h"
-#include "editor/StandInPanel.h"
+#include "theme/StandInPanel.h"
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
@@ -12,6 +12,6 @@ namespace vorant
 class MatchPanel : public StandInPanel
 {
 public:
-    MatchPanel (VorantAudioProcessor& processor, BandActions& bandActions);
+    MatchPanel (EqProcessor& processor, BandActions& bandActions);
 };
 } // namespace vorant

@@ -3,7 +3,7 @@
 #include "GraphCoordinates.h"
 #include "audio/DspCommon.h"
 #include "audio/FilterDesign.h"
-#include "audio/VorantAudioProcessor.h"
+#include "audio/EqProcessor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
@@ -32,7 +32,7 @@ public:
 class ProcessorCurveSource final : public CurveSource
 {
 public:
-    explicit ProcessorCurveSource (VorantAudioProcessor& p) : processor (p) {}
+    explicit ProcessorCurveSource (EqProcessor& p) : processor (p) {}
 
     BandSettings effectiveBand (int band) const override;
     double sampleRate() const override;
@@ -41,7 +41,7 @@ public:
     float spectralGainDb (int band, int point) const override;
 
 private:
-    VorantAudioProcessor& processor;
+    EqProcessor& processor;
 };
 
 /**

@@ -4,8 +4,8 @@
 #include "PresetXml.h"
 #include "UserTrash.h"
 #include "audio/ParameterLayout.h"
-#include "audio/SettingsFile.h"
-#include "theme/Translations.h"
+#include "settings/SettingsFile.h"
+#include "settings/Translations.h"
 
 #include <sys/stat.h>
 

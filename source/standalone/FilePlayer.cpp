@@ -1,7 +1,7 @@
 #include "FilePlayer.h"
 
 #include "AudioFormats.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "OfflineRenderer.h"
 
 #include "AudioFormats.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 #include "audio/EqEngine.h"
 #include "audio/Latency.h"
-#include "audio/VorantAudioProcessor.h"
+#include "audio/EqProcessor.h"
 
 #include <cstdio>
 
@@ -23,7 +23,7 @@ bool replaceInOneStep (const juce::File& source, const juce::File& target)
     return std::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 }
 
-float rawValue (VorantAudioProcessor& processor, const char* id)
+float rawValue (EqProcessor& processor, const char* id)
 {
     auto* value = processor.parameters.getRawParameterValue (id);
     const float v = value != nullptr ? value->load() : 0.0f;
@@ -202,7 +202,7 @@ juce::File defaultExportFile (const juce::File& input)
     return input.getSiblingFile (input.getFileNameWithoutExtension() + " (VORANT).wav");
 }
 
-OfflineRenderer::Job makeExportJob (VorantAudioProcessor& processor, const juce::File& input, const juce::File& target)
+OfflineRenderer::Job makeExportJob (EqProcessor& processor, const juce::File& input, const juce::File& target)
 {
     OfflineRenderer::Job job;
     job.input = input;

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <functional>
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
@@ -82,5 +82,5 @@ juce::File defaultExportFile (const juce::File& input);
     as the engine gets them, input and output gain, automatic gain, invert, mode, Linear
     Phase resolution and character; bypass and level match off, as an export always
     applies the equaliser and never the level match. Message thread. */
-OfflineRenderer::Job makeExportJob (VorantAudioProcessor& processor, const juce::File& input, const juce::File& target);
+OfflineRenderer::Job makeExportJob (EqProcessor& processor, const juce::File& input, const juce::File& target);
 } // namespace vorant

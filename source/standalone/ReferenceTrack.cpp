@@ -1,10 +1,11 @@
 #include "ReferenceTrack.h"
 
 #include "FilePlayer.h"
-#include "theme/Translations.h"
+#include "StandalonePlayers.h"
+#include "settings/Translations.h"
 #include "audio/FilterDesign.h"
 #include "audio/ValueTexts.h"
-#include "audio/VorantAudioProcessor.h"
+#include "audio/EqProcessor.h"
 
 #include <cmath>
 
@@ -93,26 +94,26 @@ float referenceMatchDb (std::optional<float> inputLevel, std::optional<float> re
     return inputLevel && referenceLevel ? *inputLevel - *referenceLevel : 0.0f;
 }
 
-void setReferenceGainDb (VorantAudioProcessor& processor, float db) noexcept
+void setReferenceGainDb (StandalonePlayers& players, float db) noexcept
 {
     const float gain = std::isnan (db) ? 0.0f : std::pow (10.0f, juce::jlimit (-matchLimitDb, matchLimitDb, db) / 20.0f);
-    processor.referenceGain.exchange (gain);
+    players.referenceGain.exchange (gain);
 }
 
-void updateReferenceLevel (VorantAudioProcessor& processor)
+void updateReferenceLevel (StandalonePlayers& players)
 {
-    auto* input = processor.filePlayer.get();
-    auto* reference = processor.referencePlayer.get();
+    auto* input = &players.filePlayer;
+    auto* reference = &players.referencePlayer;
     float db = 0.0f;
 
-    if (input != nullptr && reference != nullptr && input->hasFile() && reference->hasFile())
+    if (input->hasFile() && reference->hasFile())
     {
         auto& formats = input->getFormatManager();
         db = referenceMatchDb (measureWeightedLevel (input->getFile(), formats),
                                measureWeightedLevel (reference->getFile(), formats));
     }
 
-    setReferenceGainDb (processor, db);
+    setReferenceGainDb (players, db);
 }
 
 double referencePositionFor (double inputPosition, double referenceLength) noexcept
@@ -120,28 +121,28 @@ double referencePositionFor (double inputPosition, double referenceLength) noexc
     return referenceLength > 0.0 ? std::fmod (inputPosition, referenceLength) : 0.0;
 }
 
-void syncReference (VorantAudioProcessor& processor)
+void syncReference (StandalonePlayers& players)
 {
-    auto* reference = processor.referencePlayer.get();
-    auto* input = processor.filePlayer.get();
+    auto* reference = &players.referencePlayer;
+    auto* input = &players.filePlayer;
 
-    if (reference == nullptr || ! reference->hasFile())
+    if (! reference->hasFile())
         return;
 
-    const bool inputLoaded = input != nullptr && input->hasFile();
+    const bool inputLoaded = input->hasFile();
     reference->setPosition (referencePositionFor (inputLoaded ? input->getPosition() : 0.0, reference->getLength()));
 
-    if ((inputLoaded && input->isPlaying()) || (! inputLoaded && processor.referenceActive.load()))
+    if ((inputLoaded && input->isPlaying()) || (! inputLoaded && players.referenceActive.load()))
         reference->play();
     else
         reference->pause();
 }
 
-int selectMixOrReference (VorantAudioProcessor& processor, int index)
+int selectMixOrReference (StandalonePlayers& players, int index)
 {
-    const bool active = index == 1 && processor.referencePlayer != nullptr && processor.referencePlayer->hasFile();
-    processor.referenceActive.exchange (active);
-    syncReference (processor);
+    const bool active = index == 1 && players.referencePlayer.hasFile();
+    players.referenceActive.exchange (active);
+    syncReference (players);
     return active ? 1 : 0;
 }
 

@@ -4,10 +4,11 @@
 
 #include <optional>
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
+class StandalonePlayers;
 /** The reference track: a finished song that plays in step with the input file and, while
     REF is selected, replaces the output at a level matched to the input. Message thread. */
 
@@ -23,11 +24,11 @@ float referenceMatchDb (std::optional<float> inputLevel, std::optional<float> re
 
 /** Stores 10^(dB/20), dB limited to +-24, as the reference gain (0 for a value that is not
     a number). */
-void setReferenceGainDb (VorantAudioProcessor& processor, float db) noexcept;
+void setReferenceGainDb (StandalonePlayers& players, float db) noexcept;
 
 /** Measures both players' files and sets the reference gain; 0 dB unless both are loaded
     and measurable. */
-void updateReferenceLevel (VorantAudioProcessor& processor);
+void updateReferenceLevel (StandalonePlayers& players);
 
 /** The reference position that keeps it in step with the input: the input position modulo
     the reference length, 0 for a reference without length. */
@@ -35,11 +36,11 @@ double referencePositionFor (double inputPosition, double referenceLength) noexc
 
 /** Moves the reference to the input's place and plays it while the input plays (or, with
     no input file, while REF is selected); otherwise pauses it. */
-void syncReference (VorantAudioProcessor& processor);
+void syncReference (StandalonePlayers& players);
 
 /** The MIX/REF switch chose index: REF (1) is active only while a reference is loaded.
     Stores the flag, syncs the reference and returns the index the switch must show. */
-int selectMixOrReference (VorantAudioProcessor& processor, int index);
+int selectMixOrReference (StandalonePlayers& players, int index);
 
 /** The REF button's tooltip for a loaded reference at the given linear gain. */
 juce::String referenceTooltip (const juce::String& referenceName, float linearGain);

@@ -4,11 +4,11 @@
 #include "ReferenceTrack.h"
 #include "StandaloneBarModel.h"
 #include "StandaloneShell.h"
-#include "audio/VorantAudioProcessor.h"
+#include "audio/EqProcessor.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
 #include "theme/Skins.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 
 namespace vorant
 {
@@ -23,9 +23,10 @@ constexpr int fileItem = 1, liveItem = 2;
 juce::Colour role (int r) { return theme::paletteColour (r); }
 } // namespace
 
-StandaloneBar::StandaloneBar (VorantAudioProcessor& p)
+StandaloneBar::StandaloneBar (EqProcessor& p, StandalonePlayers& sp)
     : processor (p),
-      player (*p.filePlayer),
+      players (sp),
+      player (sp.filePlayer),
       openButton (theme::Icon::folder, greyIcon),
       playButton (theme::Icon::play, role (roleCyan)),
       stopButton (theme::Icon::stop, greyIcon),
@@ -34,7 +35,7 @@ StandaloneBar::StandaloneBar (VorantAudioProcessor& p)
 {
     sourceBox.addItem ("Audio file", fileItem);
     sourceBox.addItem ("Live input", liveItem);
-    sourceBox.setSelectedId (processor.inputSource.load() == InputSource::liveInput ? liveItem : fileItem, juce::dontSendNotification);
+    sourceBox.setSelectedId (players.inputSource.load() == InputSource::liveInput ? liveItem : fileItem, juce::dontSendNotification);
     loopButton.setClickingTogglesState (true);
     loopButton.setToggleState (player.isLooping(), juce::dontSendNotification);
     mixRefSwitch.accent = role (roleOrange);
@@ -58,7 +59,7 @@ StandaloneBar::StandaloneBar (VorantAudioProcessor& p)
     playButton.onClick = [this] { togglePlayback(); };
     stopButton.onClick = [this]
     {
-        stopInput (processor);
+        stopInput (players);
         repaint();
     };
     loopButton.onClick = [this] { player.setLooping (loopButton.getToggleState()); };
@@ -67,7 +68,7 @@ StandaloneBar::StandaloneBar (VorantAudioProcessor& p)
     referenceButton.onClick = [this] { chooseReferenceTrack(); };
     mixRefSwitch.onChange = [this] (int index)
     {
-        const int shown = selectMixOrReference (processor, index);
+        const int shown = selectMixOrReference (players, index);
         if (shown != mixRefSwitch.selectedIndex)
         {
             mixRefSwitch.selectedIndex = shown;
@@ -98,7 +99,7 @@ StandaloneBar::~StandaloneBar()
 bool StandaloneBar::openFile (const juce::File& file)
 {
     juce::String error;
-    if (! openInputFile (processor, file, error))
+    if (! openInputFile (players, file, error))
     {
         showInfoMessage (this, "Cannot open file", error);
         return false;
@@ -116,7 +117,7 @@ bool StandaloneBar::isSupportedAudioFile (const juce::File& file) const
 
 void StandaloneBar::togglePlayback()
 {
-    if (! toggleInputPlayback (processor))
+    if (! toggleInputPlayback (players))
     {
         openFileChooser();
         return;
@@ -127,7 +128,7 @@ void StandaloneBar::togglePlayback()
 
 void StandaloneBar::setSource (bool live)
 {
-    setInputSource (processor, live);
+    setInputSource (players, live);
     sourceBox.setSelectedId (live ? liveItem : fileItem, juce::dontSendNotification);
     if (live && isInputMuted())
         unmuteInput();
@@ -169,7 +170,7 @@ void StandaloneBar::chooseReferenceTrack()
 void StandaloneBar::referenceChosen (const juce::File& file)
 {
     juce::String error;
-    if (! openReferenceFile (processor, file, error))
+    if (! openReferenceFile (players, file, error))
         showInfoMessage (this, "Reference track", error);
     repaint();
 }
@@ -253,7 +254,7 @@ void StandaloneBar::seekToX (float x)
     if (! player.hasFile())
         return;
     if (const auto fraction = timelineFraction (x, timelineArea))
-        seekInputTo (processor, *fraction);
+        seekInputTo (players, *fraction);
     repaint (timelineArea);
 }
 
@@ -262,7 +263,7 @@ void StandaloneBar::mouseDown (const juce::MouseEvent& e)
     if (! timelineArea.contains (e.getPosition()))
         return;
 
-    if (processor.inputSource.load() == InputSource::liveInput)
+    if (players.inputSource.load() == InputSource::liveInput)
     {
         if (isInputMuted())
             unmuteInput();
@@ -275,7 +276,7 @@ void StandaloneBar::mouseDown (const juce::MouseEvent& e)
 
 void StandaloneBar::mouseDrag (const juce::MouseEvent& e)
 {
-    if (processor.inputSource.load() != InputSource::liveInput && timelineArea.contains (e.getMouseDownPosition()))
+    if (players.inputSource.load() != InputSource::liveInput && timelineArea.contains (e.getMouseDownPosition()))
         seekToX (e.position.x);
 }
 
@@ -286,22 +287,22 @@ void StandaloneBar::timerCallback()
         wasPlaying = player.isPlaying();
         playButton.icon = wasPlaying ? theme::Icon::pause : theme::Icon::play;
         playButton.repaint();
-        syncReference (processor);
+        syncReference (players);
     }
 
     deviceText = describeAudioDevice();
 
-    auto& reference = *processor.referencePlayer;
+    auto& reference = players.referencePlayer;
     const bool hasRef = reference.hasFile();
     mixRefSwitch.setEnabled (hasRef);
-    const int index = hasRef && processor.referenceActive.load() ? 1 : 0;
+    const int index = hasRef && players.referenceActive.load() ? 1 : 0;
     if (mixRefSwitch.selectedIndex != index)
     {
         mixRefSwitch.selectedIndex = index;
         mixRefSwitch.repaint();
     }
     if (hasRef)
-        referenceButton.setTooltip (referenceTooltip (reference.getFile().getFileName(), processor.referenceGain.load()));
+        referenceButton.setTooltip (referenceTooltip (reference.getFile().getFileName(), players.referenceGain.load()));
 
     repaint();
 }
@@ -331,12 +332,12 @@ void StandaloneBar::paint (juce::Graphics& g)
     g.setColour (role (roleInk).withAlpha ((juce::uint8) 0x17));
     g.drawRoundedRectangle (t.reduced (0.5f), corner, 1.0f);
 
-    auto& reference = *processor.referencePlayer;
-    const bool showReference = processor.referenceActive.load() && reference.hasFile();
+    auto& reference = players.referencePlayer;
+    const bool showReference = players.referenceActive.load() && reference.hasFile();
     auto& shown = showReference ? reference : player;
 
     TimelineState state;
-    state.live = processor.inputSource.load() == InputSource::liveInput;
+    state.live = players.inputSource.load() == InputSource::liveInput;
     state.activeInput = hasActiveInput();
     state.inputMuted = isInputMuted();
     state.inputLoaded = player.hasFile();

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "OfflineRenderer.h"
+#include "StandalonePlayers.h"
 #include "theme/IconButton.h"
 #include "theme/SegmentedControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
@@ -17,13 +18,13 @@ class FilePlayer;
     file or live input, open, play and pause, stop, loop, the timeline, the reference
     track and MIX / REF, export, the device line and the audio settings. Its geometry,
     texts and actions live in StandaloneBarModel.h; this component lays them out, paints
-    them and forwards clicks. The editor builds it only when the processor has an input
-    player. Message thread.
+    them and forwards clicks. The editor builds it only in the standalone application, which has the
+    players. Message thread.
 */
 class StandaloneBar : public juce::Component, private juce::Timer
 {
 public:
-    explicit StandaloneBar (VorantAudioProcessor& processor);
+    StandaloneBar (EqProcessor& processor, StandalonePlayers& players);
     ~StandaloneBar() override;
 
     /** Opens file as the input and plays it (the editor's file drop uses this too);
@@ -59,7 +60,8 @@ private:
     void exportFinished (bool ok, const juce::String& message);
     juce::File chooserFolder() const;
 
-    VorantAudioProcessor& processor;
+    EqProcessor& processor;
+    StandalonePlayers& players;
     FilePlayer& player;
 
     juce::ComboBox sourceBox;

@@ -1,10 +1,11 @@
 #include "StandaloneBarModel.h"
 
 #include "FilePlayer.h"
+#include "StandalonePlayers.h"
 #include "OfflineRenderer.h"
 #include "ReferenceTrack.h"
-#include "theme/Translations.h"
-#include "audio/VorantAudioProcessor.h"
+#include "settings/Translations.h"
+#include "audio/EqProcessor.h"
 
 #include <cmath>
 
@@ -159,7 +160,7 @@ juce::String replaceQuestion (const juce::File& target)
     return i18n::translate ("\"{file}\" already exists. Replace it with the export?", { { "file", target.getFileName() } });
 }
 
-juce::String bypassNotice (VorantAudioProcessor& processor)
+juce::String bypassNotice (EqProcessor& processor)
 {
     auto* bypass = processor.parameters.getRawParameterValue ("bypass");
     return bypass != nullptr && bypass->load() >= 0.5f
@@ -174,33 +175,33 @@ juce::String exportProgressText (float progress)
 }
 
 //==============================================================================
-void setInputSource (VorantAudioProcessor& processor, bool live)
+void setInputSource (StandalonePlayers& players, bool live)
 {
-    processor.inputSource.exchange (live ? InputSource::liveInput : InputSource::filePlayer);
-    if (live && processor.filePlayer != nullptr)
-        processor.filePlayer->pause();
+    players.inputSource.exchange (live ? InputSource::liveInput : InputSource::filePlayer);
+    if (live)
+        players.filePlayer.pause();
 }
 
-bool openInputFile (VorantAudioProcessor& processor, const juce::File& file, juce::String& error)
+bool openInputFile (StandalonePlayers& players, const juce::File& file, juce::String& error)
 {
-    auto* player = processor.filePlayer.get();
-    if (player == nullptr || ! player->open (file, &error))
+    auto* player = &players.filePlayer;
+    if (! player->open (file, &error))
         return false;
 
-    setInputSource (processor, false);
+    setInputSource (players, false);
     player->play();
-    updateReferenceLevel (processor);
-    syncReference (processor);
+    updateReferenceLevel (players);
+    syncReference (players);
     return true;
 }
 
-bool toggleInputPlayback (VorantAudioProcessor& processor)
+bool toggleInputPlayback (StandalonePlayers& players)
 {
-    auto* player = processor.filePlayer.get();
-    if (player == nullptr || ! player->hasFile())
+    auto* player = &players.filePlayer;
+    if (! player->hasFile())
         return false;
 
-    setInputSource (processor, false);
+    setInputSource (players, false);
     if (player->isPlaying())
         player->pause();
     else
@@ -208,32 +209,31 @@ bool toggleInputPlayback (VorantAudioProcessor& processor)
     return true;
 }
 
-void stopInput (VorantAudioProcessor& processor)
+void stopInput (StandalonePlayers& players)
 {
-    if (processor.filePlayer != nullptr)
-        processor.filePlayer->stop();
-    syncReference (processor);
+    players.filePlayer.stop();
+    syncReference (players);
 }
 
-void seekInputTo (VorantAudioProcessor& processor, double fraction)
+void seekInputTo (StandalonePlayers& players, double fraction)
 {
-    auto* player = processor.filePlayer.get();
-    if (player == nullptr || ! player->hasFile())
+    auto* player = &players.filePlayer;
+    if (! player->hasFile())
         return;
 
     player->setPosition (juce::jlimit (0.0, 1.0, fraction) * player->getLength());
-    syncReference (processor);
+    syncReference (players);
 }
 
-bool openReferenceFile (VorantAudioProcessor& processor, const juce::File& file, juce::String& error)
+bool openReferenceFile (StandalonePlayers& players, const juce::File& file, juce::String& error)
 {
-    auto* reference = processor.referencePlayer.get();
-    if (reference == nullptr || ! reference->open (file, &error))
+    auto* reference = &players.referencePlayer;
+    if (! reference->open (file, &error))
         return false;
 
     reference->setLooping (true);
-    updateReferenceLevel (processor);
-    syncReference (processor);
+    updateReferenceLevel (players);
+    syncReference (players);
     return true;
 }
 } // namespace vorant

@@ -5,10 +5,11 @@
 
 #include <optional>
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
+class StandalonePlayers;
 /** What the standalone bar decides, apart from how it looks: its geometry, its texts and
     its actions on the processor and the two players. The bar component lays out, paints
     and forwards clicks to these. Message thread. */
@@ -78,7 +79,7 @@ ExportChoice chooseExportTarget (const juce::File& chosen);
 juce::String replaceQuestion (const juce::File& target);
 
 /** The notice shown before exporting while the equaliser is bypassed; empty otherwise. */
-juce::String bypassNotice (VorantAudioProcessor& processor);
+juce::String bypassNotice (EqProcessor& processor);
 
 /** The overlay text while an export runs, progress 0..1 (shown as a whole percentage). */
 juce::String exportProgressText (float progress);
@@ -87,22 +88,22 @@ juce::String exportProgressText (float progress);
 // Actions on the processor (its input source switch and its two players).
 
 /** Live input (true) or the file (false); live pauses the file where it stands. */
-void setInputSource (VorantAudioProcessor& processor, bool live);
+void setInputSource (StandalonePlayers& players, bool live);
 
 /** Opens file as the input, switches to it and plays it at once, re-matches and syncs the
     reference. On failure sets error and changes nothing. */
-bool openInputFile (VorantAudioProcessor& processor, const juce::File& file, juce::String& error);
+bool openInputFile (StandalonePlayers& players, const juce::File& file, juce::String& error);
 
 /** Play or pause the input file (switching the source to it); false when there is no file
     to play, so the caller opens a chooser instead. */
-bool toggleInputPlayback (VorantAudioProcessor& processor);
+bool toggleInputPlayback (StandalonePlayers& players);
 
 /** Stops the input file at 0 and syncs the reference. */
-void stopInput (VorantAudioProcessor& processor);
+void stopInput (StandalonePlayers& players);
 
 /** Seeks the input to a fraction of its length and syncs the reference. */
-void seekInputTo (VorantAudioProcessor& processor, double fraction);
+void seekInputTo (StandalonePlayers& players, double fraction);
 
 /** Loads a reference track (always looping); REF is not switched on by it. */
-bool openReferenceFile (VorantAudioProcessor& processor, const juce::File& file, juce::String& error);
+bool openReferenceFile (StandalonePlayers& players, const juce::File& file, juce::String& error);
 } // namespace vorant

@@ -1,7 +1,7 @@
 #include "StandaloneShell.h"
 
 #include "StandaloneBarModel.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>

@@ -1,7 +1,7 @@
 #include "Retranslation.h"
 
 #include "SegmentedControl.h"
-#include "Translations.h"
+#include "settings/Translations.h"
 
 namespace vorant::i18n
 {
@@ -87,5 +87,22 @@ void retranslateDesktop (int fromLanguage)
     for (auto& window : windows)
         if (window != nullptr)
             retranslate (*window, fromLanguage);
+}
+
+void setLanguage (const juce::String& code, bool persist)
+{
+    if (const int previous = chooseLanguage (code, persist); previous >= 0)
+        retranslateDesktop (previous);
+}
+
+void loadLanguageSetting()
+{
+    // Message thread only, like every caller of this function.
+    static bool loaded = false;
+    if (loaded)
+        return;
+
+    loaded = true;
+    setLanguage (storedOrSystemLanguage(), false);
 }
 } // namespace vorant::i18n

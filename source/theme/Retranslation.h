@@ -33,4 +33,15 @@ void translateTree (juce::Component& component);
 
 /** retranslate of every window on the desktop, in the desktop's order. Message thread. */
 void retranslateDesktop (int fromLanguage);
+
+/** Chooses the language whose code equals code exactly (English when none does). With
+    persist, stores the chosen language's code under the setting "language" even when the
+    language does not change. On a change, re-translates every window on the desktop from
+    the previous language. Message thread. */
+void setLanguage (const juce::String& code, bool persist);
+
+/** The first call in the process applies storedOrSystemLanguage() through setLanguage
+    without storing it; later calls do nothing. Called before an editor is created.
+    Message thread. */
+void loadLanguageSetting();
 } // namespace vorant::i18n

@@ -4,7 +4,7 @@
 #include "LookAndFeel.h"
 #include "SegmentedControl.h"
 #include "ToggleSwitch.h"
-#include "audio/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <cstdlib>
 

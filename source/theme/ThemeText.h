@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Translations.h"
+#include "settings/Translations.h"
 
 namespace vorant::theme
 {

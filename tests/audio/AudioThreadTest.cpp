@@ -1,4 +1,4 @@
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "support/ProcessorScenarios.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // standalone start-up rule, and host calls that arrive on a thread other than the message thread.
 
 #include "audio/HostState.h"
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "presets/PresetXml.h"
 #include "support/TemporaryDocuments.h"
 #include "support/WaitFor.h"

@@ -1,5 +1,5 @@
 #include "audio/HostState.h"
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "audio/InstanceRegistry.h"
-#include "audio/VorantAudioProcessor.h"
-#include "graph/MatchGrid.h"
+#include "plugin/VorantAudioProcessor.h"
+#include "audio/MatchGrid.h"
 #include "support/FakeInstanceSource.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "audio/ParameterLayout.h"
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "presets/ParameterHost.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 
 #include "support/AllocationCounter.h"
 #include "support/ChildTrials.h"

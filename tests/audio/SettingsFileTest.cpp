@@ -1,5 +1,5 @@
-#include "audio/SettingsFile.h"
-#include "audio/VorantAudioProcessor.h"
+#include "settings/SettingsFile.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "support/TemporaryDocuments.h"
 
 #include <gtest/gtest.h>

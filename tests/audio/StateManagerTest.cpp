@@ -1,5 +1,5 @@
 #include "audio/StateManager.h"
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 
 #include <gtest/gtest.h>
 

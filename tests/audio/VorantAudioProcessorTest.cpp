@@ -1,6 +1,6 @@
 #include "audio/HostState.h"
 #include "audio/Latency.h"
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "support/TemporaryDocuments.h"
 #include "support/WaitFor.h"
 
@@ -76,7 +76,7 @@ TEST_F (Processor, PluginBasics)
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_TRUE (processor.hasEditor());
     EXPECT_FALSE (processor.isStandalone);
-    EXPECT_EQ (processor.filePlayer, nullptr);
+    EXPECT_EQ (processor.players, nullptr);
     EXPECT_EQ (processor.getBypassParameter(), processor.parameters.getParameter ("bypass"));
     EXPECT_EQ (processor.sampleRate.load(), 48000.0);
 

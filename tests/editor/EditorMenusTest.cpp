@@ -1,7 +1,8 @@
 #include "editor/EditorKeys.h"
 #include "editor/EditorMenus.h"
 #include "editor/OverlayTestSupport.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
+#include "theme/Retranslation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "OverlayTestSupport.h"
 #include "audio/ParameterLayout.h"
-#include "audio/SettingsFile.h"
-#include "audio/VorantAudioProcessor.h"
+#include "settings/SettingsFile.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "editor/EditorLayout.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "standalone/AudioFixtures.h"
@@ -11,7 +11,8 @@
 #include "support/TemporaryDocuments.h"
 #include "theme/FocusFrames.h"
 #include "theme/Skins.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
+#include "theme/Retranslation.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ struct EditorWindow : ::testing::Test
 {
     ~EditorWindow() override { focusFramesVisible = false; }
 
-    std::unique_ptr<VorantAudioProcessorEditor> open() { return std::make_unique<VorantAudioProcessorEditor> (processor); }
+    std::unique_ptr<VorantAudioProcessorEditor> open() { return std::make_unique<VorantAudioProcessorEditor> (processor, processor.presetManager, processor.players.get()); }
 
     juce::Image snapshot (VorantAudioProcessorEditor& editor, float scale = 1.0f)
     {
@@ -392,7 +393,7 @@ TEST_F (EditorWindow, DroppedFilesOpenTheFirstAudioFileInTheStandaloneOnly)
     }
 
     processor.createFilePlayers();
-    processor.filePlayer->prepareToPlay (512, 48000.0);
+    processor.players->filePlayer.prepareToPlay (512, 48000.0);
     auto editor = open();
     EXPECT_FALSE (editor->isInterestedInFileDrag ({ text.getFullPathName() }));
     EXPECT_TRUE (editor->isInterestedInFileDrag ({ text.getFullPathName(), wav.getFullPathName() }));
@@ -404,15 +405,15 @@ TEST_F (EditorWindow, DroppedFilesOpenTheFirstAudioFileInTheStandaloneOnly)
     EXPECT_FALSE (test::coloursNear (hinted.getPixelAt (720, 300), plain.getPixelAt (720, 300), 3));
 
     editor->filesDropped ({ text.getFullPathName(), wav.getFullPathName() }, 10, 10);
-    EXPECT_EQ (processor.filePlayer->getFile(), wav);
+    EXPECT_EQ (processor.players->filePlayer.getFile(), wav);
 
     // The dropped file plays at once; in the standalone Space, with any modifiers, pauses
     // and plays it.
-    EXPECT_TRUE (processor.filePlayer->isPlaying());
+    EXPECT_TRUE (processor.players->filePlayer.isPlaying());
     EXPECT_TRUE (editor->keyPressed ({ juce::KeyPress::spaceKey, 0, 0 }));
-    EXPECT_FALSE (processor.filePlayer->isPlaying());
+    EXPECT_FALSE (processor.players->filePlayer.isPlaying());
     EXPECT_TRUE (editor->keyPressed ({ juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0 }));
-    EXPECT_TRUE (processor.filePlayer->isPlaying());
+    EXPECT_TRUE (processor.players->filePlayer.isPlaying());
 }
 
 TEST_F (EditorWindow, F11GivesAPluginEditorItsDisplayAndTakesItBack)

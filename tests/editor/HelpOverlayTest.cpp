@@ -1,6 +1,6 @@
 #include "OverlayTestSupport.h"
 #include "theme/Retranslation.h"
-#include "theme/TranslationTables.h"
+#include "settings/TranslationTables.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 
 #include "OverlayHost.h"
 #include "theme/Skins.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
+#include "theme/Retranslation.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

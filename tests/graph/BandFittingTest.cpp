@@ -1,6 +1,6 @@
 #include "graph/BandFitting.h"
 
-#include "graph/MatchGrid.h"
+#include "audio/MatchGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "graph/BandActions.h"
 #include "support/BandMaker.h"
 

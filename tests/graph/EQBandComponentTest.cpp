@@ -4,7 +4,7 @@
 #include "BandRig.h"
 #include "theme/Retranslation.h"
 #include "theme/Skins.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 
 using namespace vorant;
 

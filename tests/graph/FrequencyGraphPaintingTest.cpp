@@ -3,7 +3,8 @@
 #include "graph/FrequencyGraph.h"
 #include "support/PngFiles.h"
 #include "theme/Skins.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
+#include "theme/Retranslation.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,8 @@
 #include "support/WaitFor.h"
 #include "theme/LookAndFeel.h"
 #include "theme/Skins.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
+#include "theme/Retranslation.h"
 
 #include <gtest/gtest.h>
 

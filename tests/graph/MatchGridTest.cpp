@@ -1,4 +1,4 @@
-#include "graph/MatchGrid.h"
+#include "audio/MatchGrid.h"
 
 #include "audio/FilterDesign.h"
 

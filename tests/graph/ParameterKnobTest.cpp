@@ -1,4 +1,4 @@
-#include "graph/ParameterKnob.h"
+#include "theme/ParameterKnob.h"
 
 #include "audio/ValueTexts.h"
 #include "BandRig.h"

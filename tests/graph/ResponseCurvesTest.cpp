@@ -2,7 +2,7 @@
 
 #include "audio/FilterDesign.h"
 #include "graph/GraphCoordinates.h"
-#include "graph/MatchGrid.h"
+#include "audio/MatchGrid.h"
 #include "support/BandMaker.h"
 
 #include <gtest/gtest.h>

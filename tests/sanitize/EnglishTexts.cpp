@@ -1,7 +1,7 @@
 // The sanitized player test runs without the translation tables (they pull in the whole
 // interface): its texts stay English, placeholders filled in order.
 
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 
 namespace vorant::i18n
 {

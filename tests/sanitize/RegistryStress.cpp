@@ -8,8 +8,8 @@
 // the loader thread registers and removes bare entries.
 
 #include "audio/InstanceRegistry.h"
-#include "audio/VorantAudioProcessor.h"
-#include "graph/MatchGrid.h"
+#include "plugin/VorantAudioProcessor.h"
+#include "audio/MatchGrid.h"
 #include "support/FakeInstanceSource.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "AudioFixtures.h"
 
 #include "audio/ParameterLayout.h"
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "standalone/AudioFormats.h"
 #include "standalone/OfflineRenderer.h"
 

@@ -1,6 +1,6 @@
 #include "AudioFixtures.h"
 
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "standalone/FilePlayer.h"
 #include "standalone/ReferenceTrack.h"
 
@@ -25,12 +25,12 @@ struct Reference : ::testing::Test
     Reference()
     {
         processor.createFilePlayers();
-        processor.filePlayer->prepareToPlay (512, 48000.0);
-        processor.referencePlayer->prepareToPlay (512, 48000.0);
+        processor.players->filePlayer.prepareToPlay (512, 48000.0);
+        processor.players->referencePlayer.prepareToPlay (512, 48000.0);
     }
 
-    FilePlayer& input() { return *processor.filePlayer; }
-    FilePlayer& reference() { return *processor.referencePlayer; }
+    FilePlayer& input() { return processor.players->filePlayer; }
+    FilePlayer& reference() { return processor.players->referencePlayer; }
 
     ScratchFolder scratch;
     VorantAudioProcessor processor;
@@ -63,8 +63,8 @@ TEST_F (Reference, LevelMatchBringsTheReferenceToTheInputsLevel)
         ASSERT_TRUE (input().open (in));
         ASSERT_TRUE (reference().open (ref));
 
-        updateReferenceLevel (processor);
-        const float gain = processor.referenceGain.load();
+        updateReferenceLevel (*processor.players);
+        const float gain = processor.players->referenceGain.load();
         EXPECT_NEAR (20.0 * std::log10 (gain), k.expectedGainDb, 0.05);
         EXPECT_EQ (referenceTooltip ("ref.wav", gain),
                    juce::String ("Reference: ref.wav (level ") + k.tooltipDb + " to match the file). Click to load another.");
@@ -77,22 +77,22 @@ TEST_F (Reference, WithoutAMeasurableFileTheGainIsUnity)
     ASSERT_TRUE (writeWav (in, 48000.0, 2, 48000, sine (440.0, 0.5, 48000.0)));
     ASSERT_TRUE (writeWav (silent, 48000.0, 2, 48000, [] (int, juce::int64) { return 0.0f; }));
 
-    processor.referenceGain.store (3.0f);
+    processor.players->referenceGain.store (3.0f);
     ASSERT_TRUE (reference().open (silent));
-    updateReferenceLevel (processor); // no input file yet
-    EXPECT_EQ (processor.referenceGain.load(), 1.0f);
+    updateReferenceLevel (*processor.players); // no input file yet
+    EXPECT_EQ (processor.players->referenceGain.load(), 1.0f);
 
-    processor.referenceGain.store (3.0f);
+    processor.players->referenceGain.store (3.0f);
     ASSERT_TRUE (input().open (in));
-    updateReferenceLevel (processor); // a reference of digital silence
-    EXPECT_EQ (processor.referenceGain.load(), 1.0f);
+    updateReferenceLevel (*processor.players); // a reference of digital silence
+    EXPECT_EQ (processor.players->referenceGain.load(), 1.0f);
 
     EXPECT_FALSE (measureWeightedLevel (silent, input().getFormatManager()).has_value());
     EXPECT_FALSE (measureWeightedLevel (scratch.file ("none.wav"), input().getFormatManager()).has_value());
     EXPECT_EQ (referenceTooltip ("x.wav", 0.0f), "Reference: x.wav (level -100.0 dB to match the file). Click to load another.");
 
-    setReferenceGainDb (processor, std::nanf (""));
-    EXPECT_EQ (processor.referenceGain.load(), 0.0f);
+    setReferenceGainDb (*processor.players, std::nanf (""));
+    EXPECT_EQ (processor.players->referenceGain.load(), 0.0f);
 }
 
 TEST_F (Reference, OnlyTheFirstThirtySecondsCount)
@@ -105,8 +105,8 @@ TEST_F (Reference, OnlyTheFirstThirtySecondsCount)
     ASSERT_TRUE (input().open (in));
     ASSERT_TRUE (reference().open (song));
 
-    updateReferenceLevel (processor);
-    EXPECT_NEAR (20.0 * std::log10 (processor.referenceGain.load()), 0.0, 0.05);
+    updateReferenceLevel (*processor.players);
+    EXPECT_NEAR (20.0 * std::log10 (processor.players->referenceGain.load()), 0.0, 0.05);
 }
 
 TEST_F (Reference, TheWeightingFollowsBS1770)
@@ -147,27 +147,27 @@ TEST_F (Reference, TheReferenceKeepsInStepWithTheInput)
 
     // With no input file, the reference plays only while REF is selected.
     ASSERT_TRUE (reference().open (ref));
-    EXPECT_EQ (selectMixOrReference (processor, 1), 1);
+    EXPECT_EQ (selectMixOrReference (*processor.players, 1), 1);
     EXPECT_TRUE (reference().isPlaying());
-    EXPECT_EQ (selectMixOrReference (processor, 0), 0);
+    EXPECT_EQ (selectMixOrReference (*processor.players, 0), 0);
     EXPECT_FALSE (reference().isPlaying());
 
     ASSERT_TRUE (input().open (in));
     input().setPosition (130.0);
     input().play();
-    syncReference (processor);
+    syncReference (*processor.players);
     EXPECT_DOUBLE_EQ (reference().getPosition(), 10.0);
     EXPECT_TRUE (reference().isPlaying());
 
     input().pause();
     input().setPosition (75.5);
-    syncReference (processor);
+    syncReference (*processor.players);
     EXPECT_DOUBLE_EQ (reference().getPosition(), 15.5);
     EXPECT_FALSE (reference().isPlaying());
 }
 
 TEST_F (Reference, RefCannotBeChosenWithoutAReference)
 {
-    EXPECT_EQ (selectMixOrReference (processor, 1), 0);
-    EXPECT_FALSE (processor.referenceActive.load());
+    EXPECT_EQ (selectMixOrReference (*processor.players, 1), 0);
+    EXPECT_FALSE (processor.players->referenceActive.load());
 }

@@ -1,10 +1,11 @@
 #include "AudioFixtures.h"
 
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "standalone/FilePlayer.h"
 #include "standalone/StandaloneBarModel.h"
 #include "standalone/StandaloneShell.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
+#include "theme/Retranslation.h"
 
 #include <gtest/gtest.h>
 
@@ -173,10 +174,10 @@ struct StandaloneActions : ::testing::Test
     {
         processor.createFilePlayers();
         input().prepareToPlay (512, 48000.0);
-        processor.referencePlayer->prepareToPlay (512, 48000.0);
+        processor.players->referencePlayer.prepareToPlay (512, 48000.0);
     }
 
-    FilePlayer& input() { return *processor.filePlayer; }
+    FilePlayer& input() { return processor.players->filePlayer; }
 
     juce::File makeFile (const juce::String& name, double seconds)
     {
@@ -192,61 +193,61 @@ struct StandaloneActions : ::testing::Test
 TEST_F (StandaloneActions, OpeningAFileSwitchesToItAndPlays)
 {
     juce::String error;
-    EXPECT_FALSE (toggleInputPlayback (processor)); // no file: the bar opens its chooser
+    EXPECT_FALSE (toggleInputPlayback (*processor.players)); // no file: the bar opens its chooser
 
-    setInputSource (processor, true);
-    ASSERT_TRUE (openInputFile (processor, makeFile ("a.wav", 3.0), error)) << error;
-    EXPECT_EQ (processor.inputSource.load(), vorant::InputSource::filePlayer);
+    setInputSource (*processor.players, true);
+    ASSERT_TRUE (openInputFile (*processor.players, makeFile ("a.wav", 3.0), error)) << error;
+    EXPECT_EQ (processor.players->inputSource.load(), vorant::InputSource::filePlayer);
     EXPECT_TRUE (input().isPlaying());
 
     // Live input pauses the file where it stands; back to the file does not start it.
     input().setPosition (1.25);
-    setInputSource (processor, true);
+    setInputSource (*processor.players, true);
     EXPECT_FALSE (input().isPlaying());
     EXPECT_DOUBLE_EQ (input().getPosition(), 1.25);
-    setInputSource (processor, false);
+    setInputSource (*processor.players, false);
     EXPECT_FALSE (input().isPlaying());
 
     // Play from live input switches to the file.
-    setInputSource (processor, true);
-    EXPECT_TRUE (toggleInputPlayback (processor));
-    EXPECT_EQ (processor.inputSource.load(), vorant::InputSource::filePlayer);
+    setInputSource (*processor.players, true);
+    EXPECT_TRUE (toggleInputPlayback (*processor.players));
+    EXPECT_EQ (processor.players->inputSource.load(), vorant::InputSource::filePlayer);
     EXPECT_TRUE (input().isPlaying());
-    EXPECT_TRUE (toggleInputPlayback (processor));
+    EXPECT_TRUE (toggleInputPlayback (*processor.players));
     EXPECT_FALSE (input().isPlaying());
 
     // A failed open leaves the file and the source as they were.
-    setInputSource (processor, true);
-    EXPECT_FALSE (openInputFile (processor, scratch.file ("gone.wav"), error));
+    setInputSource (*processor.players, true);
+    EXPECT_FALSE (openInputFile (*processor.players, scratch.file ("gone.wav"), error));
     EXPECT_EQ (error, "File not found: " + scratch.file ("gone.wav").getFullPathName());
-    EXPECT_EQ (processor.inputSource.load(), vorant::InputSource::liveInput);
+    EXPECT_EQ (processor.players->inputSource.load(), vorant::InputSource::liveInput);
     EXPECT_EQ (input().getFile(), scratch.file ("a.wav"));
 }
 
 TEST_F (StandaloneActions, ATimelineClickSeeksAndTheReferenceFollows)
 {
     juce::String error;
-    ASSERT_TRUE (openInputFile (processor, makeFile ("three minutes.wav", 180.0), error)) << error;
-    ASSERT_TRUE (openReferenceFile (processor, makeFile ("minute.wav", 60.0), error)) << error;
-    EXPECT_TRUE (processor.referencePlayer->isLooping());
+    ASSERT_TRUE (openInputFile (*processor.players, makeFile ("three minutes.wav", 180.0), error)) << error;
+    ASSERT_TRUE (openReferenceFile (*processor.players, makeFile ("minute.wav", 60.0), error)) << error;
+    EXPECT_TRUE (processor.players->referencePlayer.isLooping());
 
     const juce::Rectangle<int> timeline (100, 10, 50, 40);
     const auto fraction = timelineFraction (125.0f, timeline);
     ASSERT_TRUE (fraction.has_value());
-    seekInputTo (processor, *fraction);
+    seekInputTo (*processor.players, *fraction);
     EXPECT_DOUBLE_EQ (input().getPosition(), 90.0);
-    EXPECT_DOUBLE_EQ (processor.referencePlayer->getPosition(), 30.0);
-    EXPECT_TRUE (processor.referencePlayer->isPlaying());
+    EXPECT_DOUBLE_EQ (processor.players->referencePlayer.getPosition(), 30.0);
+    EXPECT_TRUE (processor.players->referencePlayer.isPlaying());
 
     // Drags beyond the ends are pinned to them; a timeline under 1 px picks nothing.
     EXPECT_EQ (timelineFraction (20.0f, timeline), 0.0);
     EXPECT_EQ (timelineFraction (400.0f, timeline), 1.0);
     EXPECT_FALSE (timelineFraction (5.0f, { 0, 0, 0, 10 }).has_value());
 
-    stopInput (processor);
+    stopInput (*processor.players);
     EXPECT_EQ (input().getPosition(), 0.0);
-    EXPECT_EQ (processor.referencePlayer->getPosition(), 0.0);
-    EXPECT_FALSE (processor.referencePlayer->isPlaying());
+    EXPECT_EQ (processor.players->referencePlayer.getPosition(), 0.0);
+    EXPECT_FALSE (processor.players->referencePlayer.isPlaying());
 }
 
 TEST (StandaloneBar, ChoosersOpenInAFolderThatExists)

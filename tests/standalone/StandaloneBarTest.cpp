@@ -1,6 +1,6 @@
 #include "AudioFixtures.h"
 
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "standalone/FilePlayer.h"
 #include "standalone/StandaloneBar.h"
 #include "standalone/StandaloneBarModel.h"
@@ -8,7 +8,7 @@
 #include "theme/LookAndFeel.h"
 #include "theme/Retranslation.h"
 #include "theme/Skins.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace
 /** The bar on the window background, as the editor shows it. */
 struct BarWindow : juce::Component
 {
-    explicit BarWindow (VorantAudioProcessor& p) : bar (p)
+    explicit BarWindow (VorantAudioProcessor& p) : bar (p, *p.players)
     {
         setLookAndFeel (&lookAndFeel);
         addAndMakeVisible (bar);
@@ -41,8 +41,8 @@ struct Bar : ::testing::Test
     {
         theme::setSkin ("classic", false);
         processor.createFilePlayers();
-        processor.filePlayer->prepareToPlay (512, 48000.0);
-        processor.referencePlayer->prepareToPlay (512, 48000.0);
+        processor.players->filePlayer.prepareToPlay (512, 48000.0);
+        processor.players->referencePlayer.prepareToPlay (512, 48000.0);
         EXPECT_TRUE (writeWav (song, 8000.0, 1, 8000 * 200, [] (int, juce::int64) { return 0.1f; }, 16));
         EXPECT_TRUE (writeWav (hit, 8000.0, 1, 8000 * 60, [] (int, juce::int64) { return 0.1f; }, 16));
     }
@@ -72,16 +72,16 @@ TEST_F (Bar, ATimelineClickSeeksTheFile)
     EXPECT_EQ (bar.getTimelineArea(), layoutStandaloneBar (1360, 62).timeline);
 
     ASSERT_TRUE (bar.openFile (song));
-    EXPECT_EQ (processor.inputSource.load(), vorant::InputSource::filePlayer);
-    EXPECT_TRUE (processor.filePlayer->isPlaying());
+    EXPECT_EQ (processor.players->inputSource.load(), vorant::InputSource::filePlayer);
+    EXPECT_TRUE (processor.players->filePlayer.isPlaying());
     EXPECT_TRUE (bar.isSupportedAudioFile (scratch.file ("x.flac")));
     EXPECT_FALSE (bar.isSupportedAudioFile (scratch.file ("x.txt")));
 
     const auto t = bar.getTimelineArea();
     bar.seekToX ((float) t.getX() + 0.25f * (float) t.getWidth());
-    EXPECT_NEAR (processor.filePlayer->getPosition(), 50.0, 0.5);
+    EXPECT_NEAR (processor.players->filePlayer.getPosition(), 50.0, 0.5);
     bar.togglePlayback();
-    EXPECT_FALSE (processor.filePlayer->isPlaying());
+    EXPECT_FALSE (processor.players->filePlayer.isPlaying());
 }
 
 TEST_F (Bar, InRussianTheLongTextsFitOrEndInAnEllipsis)
@@ -96,7 +96,7 @@ TEST_F (Bar, InRussianTheLongTextsFitOrEndInAnEllipsis)
     window.bar.repaint();
     const auto russian = snapshot (window);
     savePng (russian, folder.getChildFile ("russian-empty.png"));
-    processor.inputSource.store (vorant::InputSource::liveInput);
+    processor.players->inputSource.store (vorant::InputSource::liveInput);
     window.bar.repaint();
     savePng (snapshot (window), folder.getChildFile ("russian-live.png"));
     i18n::setLanguage ("en", false);
@@ -125,8 +125,8 @@ TEST_F (Bar, EverySkinShowsTheBarReadably)
         theme::setSkin (skin.id, false);
         VorantAudioProcessor p;
         p.createFilePlayers();
-        p.filePlayer->prepareToPlay (512, 48000.0);
-        p.referencePlayer->prepareToPlay (512, 48000.0);
+        p.players->filePlayer.prepareToPlay (512, 48000.0);
+        p.players->referencePlayer.prepareToPlay (512, 48000.0);
         BarWindow window (p);
         const auto t = window.bar.getTimelineArea();
 
@@ -137,9 +137,9 @@ TEST_F (Bar, EverySkinShowsTheBarReadably)
         // A file at 40 %, a reference loaded, MIX.
         ASSERT_TRUE (window.bar.openFile (song));
         juce::String error;
-        ASSERT_TRUE (openReferenceFile (p, hit, error));
-        p.filePlayer->pause();
-        p.filePlayer->setPosition (80.0);
+        ASSERT_TRUE (openReferenceFile (*p.players, hit, error));
+        p.players->filePlayer.pause();
+        p.players->filePlayer.setPosition (80.0);
         window.bar.repaint();
         image = snapshot (window);
         savePng (image, folder.getChildFile (skin.id + "-file.png"));
@@ -159,14 +159,14 @@ TEST_F (Bar, EverySkinShowsTheBarReadably)
         EXPECT_GT (textPixels, 60) << skin.id;
 
         // REF: the reference's name and orange progress.
-        p.referenceActive.store (true);
+        p.players->referenceActive.store (true);
         window.bar.repaint();
         image = snapshot (window);
         savePng (image, folder.getChildFile (skin.id + "-ref.png"));
 
         // Live input (no shell here, so it reads as muted).
-        p.referenceActive.store (false);
-        p.inputSource.store (vorant::InputSource::liveInput);
+        p.players->referenceActive.store (false);
+        p.players->inputSource.store (vorant::InputSource::liveInput);
         window.bar.repaint();
         image = snapshot (window);
         savePng (image, folder.getChildFile (skin.id + "-live.png"));

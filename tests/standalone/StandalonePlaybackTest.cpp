@@ -1,6 +1,6 @@
 #include "AudioFixtures.h"
 
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "standalone/FilePlayer.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ struct Playback : ::testing::Test
     /** Processes blocks until the players have read ahead, then one more, which it returns. */
     juce::AudioBuffer<float> processWhenReady()
     {
-        for (auto* p : { processor.filePlayer.get(), processor.referencePlayer.get() })
+        for (auto* p : { &processor.players->filePlayer, &processor.players->referencePlayer })
             if (p->hasFile())
             {
                 if (p->isWaitingForAudioThread())
@@ -61,33 +61,33 @@ TEST_F (Playback, TheFileReplacesTheLiveInputOnlyWhileItIsTheSource)
     auto out = process();
     EXPECT_EQ (out.getMagnitude (0, block), 0.0f);
 
-    ASSERT_TRUE (processor.filePlayer->open (inputFile));
-    processor.filePlayer->play();
+    ASSERT_TRUE (processor.players->filePlayer.open (inputFile));
+    processor.players->filePlayer.play();
     out = processWhenReady();
     EXPECT_NEAR (out.getSample (0, 100), 0.25f, 1.0e-4f);
     EXPECT_NEAR (out.getSample (1, 100), -0.125f, 1.0e-4f);
 
     // Live input: the file neither sounds nor advances.
-    processor.inputSource.store (vorant::InputSource::liveInput);
-    const double position = processor.filePlayer->getPosition();
+    processor.players->inputSource.store (vorant::InputSource::liveInput);
+    const double position = processor.players->filePlayer.getPosition();
     out = process();
     EXPECT_NEAR (out.getSample (0, 100), 0.75f, 1.0e-4f);
-    EXPECT_EQ (processor.filePlayer->getPosition(), position);
+    EXPECT_EQ (processor.players->filePlayer.getPosition(), position);
 }
 
 TEST_F (Playback, RefReplacesTheOutputAtItsGain)
 {
-    processor.inputSource.store (vorant::InputSource::liveInput);
-    ASSERT_TRUE (processor.referencePlayer->open (referenceFile));
-    processor.referencePlayer->play();
-    processor.referenceGain.store (0.5f);
+    processor.players->inputSource.store (vorant::InputSource::liveInput);
+    ASSERT_TRUE (processor.players->referencePlayer.open (referenceFile));
+    processor.players->referencePlayer.play();
+    processor.players->referenceGain.store (0.5f);
 
     auto out = processWhenReady();
     EXPECT_NEAR (out.getSample (0, 10), 0.75f, 1.0e-4f); // MIX: the processed input
-    const double position = processor.referencePlayer->getPosition();
+    const double position = processor.players->referencePlayer.getPosition();
     EXPECT_GT (position, 0.0); // the reference moves along under MIX as well
 
-    processor.referenceActive.store (true);
+    processor.players->referenceActive.store (true);
     out = processWhenReady();
     for (int c = 0; c < 2; ++c)
         EXPECT_NEAR (out.getSample (c, 10), 0.25f, 1.0e-4f) << c; // mono reference on both sides, at its gain

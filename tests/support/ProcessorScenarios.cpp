@@ -2,7 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "WaitFor.h"
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 
 #include <chrono>
 #include <cmath>

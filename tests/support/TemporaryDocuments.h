@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 #include "ThemeTestSupport.h"
-#include "audio/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/IconButton.h"
 #include "theme/Icons.h"

@@ -1,6 +1,6 @@
 #include "theme/Retranslation.h"
 #include "theme/SegmentedControl.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 #include "support/TemporaryDocuments.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "theme/TranslationTables.h"
+#include "settings/TranslationTables.h"
 #include "theme/Skins.h"
 #include "presets/FactoryPresets.h"
 #include "audio/ValueTexts.h"

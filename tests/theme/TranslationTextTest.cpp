@@ -1,4 +1,4 @@
-#include "theme/TranslationTables.h"
+#include "settings/TranslationTables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-#include "theme/SystemLanguage.h"
-#include "theme/Translations.h"
+#include "settings/SystemLanguage.h"
+#include "settings/Translations.h"
+#include "theme/Retranslation.h"
 #include "support/TemporaryDocuments.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 // XML text inside JUCE's state-block framing, so mutations reach the XML reader and the
 // migration rather than stopping at the framing.
 
-#include "audio/VorantAudioProcessor.h"
-#include "audio/SettingsFile.h"
+#include "plugin/VorantAudioProcessor.h"
+#include "settings/SettingsFile.h"
 #include "support/FuzzCheck.h"
 
 #include <cstdlib>

@@ -1,11 +1,12 @@
 // Renders the whole editor window at 1440 x 900, as a plug-in and as the standalone
 // application, in each skin (and the plug-in once in each further language, for the length
 // of the texts), into the folder given on the command line: editor-<kind>-<skin>-<language>.png.
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "support/PngFiles.h"
 #include "theme/Skins.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
+#include "theme/Retranslation.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,7 +23,7 @@ bool render (const juce::File& folder, bool standalone, const juce::String& skin
     if (standalone)
         processor.createFilePlayers();
 
-    VorantAudioProcessorEditor editor (processor);
+    VorantAudioProcessorEditor editor (processor, processor.presetManager, processor.players.get());
     editor.setSize (1440, 900);
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
     const auto file = folder.getChildFile ("editor-" + juce::String (standalone ? "standalone" : "plugin") + "-" + skin + "-"

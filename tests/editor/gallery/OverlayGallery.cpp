@@ -5,7 +5,8 @@
 #include "support/PngFiles.h"
 #include "theme/Drawing.h"
 #include "theme/Skins.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
+#include "theme/Retranslation.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "Sessions.h"
 
 #include "audio/ParameterLayout.h"
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "graph/FrequencyGraph.h"
 

@@ -1,10 +1,10 @@
 #include "Sessions.h"
 
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "standalone/FilePlayer.h"
 #include "standalone/StandaloneBar.h"
 #include "theme/IconButton.h"
-#include "theme/Translations.h"
+#include "settings/Translations.h"
 #include "theme/Icons.h"
 
 #include <cmath>
@@ -101,7 +101,7 @@ void playAndExport (StandaloneSession& s)
         return;
 
     auto& processor = s.processor();
-    auto& player = *processor.filePlayer;
+    auto& player = processor.players->filePlayer;
     auto& devices = s.holder().deviceManager;
 
     s.expectSoon ([&] { return devices.getCurrentAudioDevice() != nullptr && devices.getCurrentAudioDevice()->isPlaying(); },

@@ -1,6 +1,6 @@
 #include "StandaloneSession.h"
 
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 #include "support/PngFiles.h"
 
 #include <jack/jack.h>

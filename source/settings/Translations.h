@@ -61,18 +61,15 @@ juce::String translate (const juce::String& text, std::initializer_list<Substitu
     translated. An empty text stays empty. */
 juce::String retranslateText (const juce::String& text, int fromLanguage);
 
-/** Chooses the language whose code equals code exactly (English when none does). With
-    persist, stores the chosen language's code under the setting "language" even when the
-    language does not change. On a change, re-translates every window on the desktop from
-    the previous language. Message thread. */
-void setLanguage (const juce::String& code, bool persist);
+/** Makes the language whose code equals code exactly current (English when none does).
+    With persist, stores the chosen language's code under the setting "language" even when
+    the language does not change. Returns the previous language index when the language
+    changed, else -1. Open windows are not touched: setLanguage (theme/Retranslation.h)
+    re-translates them. Message thread. */
+int chooseLanguage (const juce::String& code, bool persist);
 
 /** The code loadLanguageSetting applies: the setting "language", or the system language
     (systemLanguageCode) when that is empty. */
 juce::String storedOrSystemLanguage();
 
-/** The first call in the process applies storedOrSystemLanguage() through setLanguage
-    without storing it; later calls do nothing. Called before an editor is created.
-    Message thread. */
-void loadLanguageSetting();
 } // namespace vorant::i18n

@@ -1,7 +1,7 @@
 #include "StandInPanel.h"
 
-#include "theme/Drawing.h"
-#include "theme/Skins.h"
+#include "Drawing.h"
+#include "Skins.h"
 
 namespace vorant
 {

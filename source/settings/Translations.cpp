@@ -1,8 +1,7 @@
 #include "Translations.h"
 
-#include "Retranslation.h"
 #include "SystemLanguage.h"
-#include "audio/SettingsFile.h"
+#include "SettingsFile.h"
 
 #include <atomic>
 
@@ -99,7 +98,7 @@ juce::String retranslateText (const juce::String& text, int fromLanguage)
     return i18n::translate (lookupTranslation (reverseTable (fromLanguage), text));
 }
 
-void setLanguage (const juce::String& code, bool persist)
+int chooseLanguage (const juce::String& code, bool persist)
 {
     const auto& languages = languageList();
 
@@ -113,10 +112,10 @@ void setLanguage (const juce::String& code, bool persist)
 
     const auto previous = currentLanguageIndex();
     if (chosen == previous)
-        return;
+        return -1;
 
     languageIndex.store (chosen, std::memory_order_relaxed);
-    retranslateDesktop (previous);
+    return previous;
 }
 
 juce::String storedOrSystemLanguage()
@@ -125,14 +124,4 @@ juce::String storedOrSystemLanguage()
     return stored.isNotEmpty() ? stored : systemLanguageCode();
 }
 
-void loadLanguageSetting()
-{
-    // Message thread only, like every caller of this function.
-    static bool loaded = false;
-    if (loaded)
-        return;
-
-    loaded = true;
-    setLanguage (storedOrSystemLanguage(), false);
-}
 } // namespace vorant::i18n

@@ -1,20 +1,16 @@
-#include "VorantAudioProcessor.h"
+#include "EqProcessor.h"
 
 #include "FilterDesign.h"
 #include "HostState.h"
 #include "Latency.h"
 #include "VorantIdentity.h"
-#include "editor/VorantAudioProcessorEditor.h"
-#include "standalone/FilePlayer.h"
-#include "theme/Skins.h"
-#include "theme/Translations.h"
 
 #if JUCE_USE_SSE_INTRINSICS
  #include <xmmintrin.h>
 #endif
 
-using namespace vorant;
-
+namespace vorant
+{
 namespace
 {
     constexpr int latencyPollMs = 20;
@@ -62,7 +58,7 @@ namespace
     }
 } // namespace
 
-VorantAudioProcessor::VorantAudioProcessor()
+EqProcessor::EqProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
@@ -94,16 +90,8 @@ VorantAudioProcessor::VorantAudioProcessor()
     matchSidechainTap.enabled.store (false);
     resonanceTap.enabled.store (false);
 
-    // Undo, redo and A/B carry the preset identity; host threads save from its copy.
-    bindPresetIdentity (stateManager, presetManager);
-    presetManager.onIdentityChanged = [this]
-    {
-        hostCopies.publishIdentity ({ presetManager.currentId, presetManager.currentName, presetManager.cleanStateText() });
-    };
-
     if (wrapperType == juce::AudioProcessor::wrapperType_Standalone)
     {
-        createFilePlayers();
         isStandalone = true;
         startupEnded = false;
         startupEnd.callback = [this] { startupEnded = true; };
@@ -120,15 +108,12 @@ VorantAudioProcessor::VorantAudioProcessor()
     uiState.setProperty ("analyzerFreeze", false, nullptr);
     uiState.setProperty ("analyzerSC", false, nullptr);
 
-    presetManager.refresh();
-    loadStartingPreset();
-
     startTimer (latencyPollMs);
 
     instanceId = registry->registerInstance (*this);
 }
 
-VorantAudioProcessor::~VorantAudioProcessor()
+EqProcessor::~EqProcessor()
 {
     alive->store (false);
     registry->unregisterInstance (instanceId);
@@ -139,23 +124,13 @@ VorantAudioProcessor::~VorantAudioProcessor()
             parameters.removeParameterListener (withId->paramID, &changeCounter);
 }
 
-const juce::String VorantAudioProcessor::getName() const
+const juce::String EqProcessor::getName() const
 {
     return identity::productName;
 }
 
-void VorantAudioProcessor::createFilePlayers()
-{
-    if (filePlayer != nullptr)
-        return;
-
-    filePlayer = std::make_unique<FilePlayer>();
-    referencePlayer = std::make_unique<FilePlayer>();
-    referenceBuffer.setSize (2, 4096, false, false, true);
-}
-
 //==============================================================================
-void VorantAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+void EqProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     sampleRate.store (newSampleRate);
     maxBlockSize.store (juce::jmax (1, maximumExpectedSamplesPerBlock));
@@ -174,26 +149,14 @@ void VorantAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpec
     // message thread hears of it before prepareToPlay returns; otherwise the timer reports it.
     if (juce::MessageManager::existsAndIsCurrentThread())
         reportLatency();
-
-    if (filePlayer != nullptr)
-        filePlayer->prepareToPlay (maxBlockSize.load(), newSampleRate);
-
-    if (referencePlayer != nullptr)
-        referencePlayer->prepareToPlay (juce::jmin (referenceBuffer.getNumSamples(), maxBlockSize.load()), newSampleRate);
 }
 
-void VorantAudioProcessor::releaseResources()
+void EqProcessor::releaseResources()
 {
     engine.reset();
-
-    if (filePlayer != nullptr)
-        filePlayer->releaseResources();
-
-    if (referencePlayer != nullptr)
-        referencePlayer->releaseResources();
 }
 
-void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void EqProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const DenormalsOff noDenormals;
     engine.setNonRealtime (isNonRealtime());
@@ -207,11 +170,7 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
 
     float* mainChannels[2] = { buffer.getWritePointer (0), ch > 1 ? buffer.getWritePointer (1) : nullptr };
-    if (filePlayer != nullptr && inputSource.load (std::memory_order_relaxed) == InputSource::filePlayer)
-    {
-        juce::AudioBuffer<float> main (mainChannels, ch, numSamples);
-        filePlayer->readNextBlock (main, ch, numSamples);
-    }
+    replaceInput (mainChannels, ch, numSamples);
 
     auto* sidechainBus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
     const int mainInputChannels = getMainBusNumInputChannels();
@@ -260,24 +219,7 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     else
         registryTap.push (mainRead, ch, numSamples);
 
-    if (referencePlayer != nullptr && referencePlayer->hasFile())
-    {
-        const bool active = referenceActive.load (std::memory_order_relaxed);
-        const float gain = referenceGain.load (std::memory_order_relaxed);
-        const int chunk = juce::jmin (maxBlockSize.load (std::memory_order_relaxed), referenceBuffer.getNumSamples());
-
-        for (int pos = 0; pos < numSamples; pos += chunk)
-        {
-            const int len = juce::jmin (numSamples - pos, chunk);
-            float* refChannels[2] = { referenceBuffer.getWritePointer (0), referenceBuffer.getWritePointer (1) };
-            juce::AudioBuffer<float> ref (refChannels, ch, len);
-            referencePlayer->readNextBlock (ref, ch, len);
-
-            if (active)
-                for (int c = 0; c < ch; ++c)
-                    juce::FloatVectorOperations::copyWithMultiply (mainChannels[c] + pos, refChannels[c], gain, len);
-        }
-    }
+    replaceOutput (mainChannels, ch, numSamples);
 
     if (! batched)
     {
@@ -291,7 +233,7 @@ void VorantAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         flushTaps();
 }
 
-void VorantAudioProcessor::gatherTaps (const float* const* channelData, float (&into)[2][tapBatch], int channels,
+void EqProcessor::gatherTaps (const float* const* channelData, float (&into)[2][tapBatch], int channels,
                                        int numSamples) noexcept
 {
     for (int c = 0; c < channels; ++c)
@@ -304,7 +246,7 @@ void VorantAudioProcessor::gatherTaps (const float* const* channelData, float (&
     }
 }
 
-void VorantAudioProcessor::flushTaps() noexcept
+void EqProcessor::flushTaps() noexcept
 {
     auto& batch = tapBatchData;
     const int n = batch.count, ch = batch.channels, scCh = batch.sidechainChannels;
@@ -322,7 +264,7 @@ void VorantAudioProcessor::flushTaps() noexcept
     feedOutputTaps (output, ch, n);
 }
 
-void VorantAudioProcessor::feedInputTaps (const float* const* input, const float* const* sidechain, int ch, int scCh,
+void EqProcessor::feedInputTaps (const float* const* input, const float* const* sidechain, int ch, int scCh,
                                           int n) noexcept
 {
     inputMeter.push (input, ch, n);
@@ -337,7 +279,7 @@ void VorantAudioProcessor::feedInputTaps (const float* const* input, const float
     }
 }
 
-void VorantAudioProcessor::feedOutputTaps (const float* const* output, int ch, int n) noexcept
+void EqProcessor::feedOutputTaps (const float* const* output, int ch, int n) noexcept
 {
     postTap.push (output, ch, n);
     outputMeter.push (output, ch, n);
@@ -345,7 +287,7 @@ void VorantAudioProcessor::feedOutputTaps (const float* const* output, int ch, i
 }
 
 //==============================================================================
-void VorantAudioProcessor::pushParametersToEngine() noexcept
+void EqProcessor::pushParametersToEngine() noexcept
 {
     bool spectral = false;
 
@@ -379,7 +321,7 @@ void VorantAudioProcessor::pushParametersToEngine() noexcept
                       std::memory_order_relaxed);
 }
 
-bool VorantAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+bool EqProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto out = layouts.getMainOutputChannelSet();
 
@@ -396,7 +338,7 @@ bool VorantAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     return sc.isDisabled() || sc == juce::AudioChannelSet::mono() || sc == juce::AudioChannelSet::stereo();
 }
 
-BandSettings VorantAudioProcessor::getEffectiveBand (int band) const noexcept
+BandSettings EqProcessor::getEffectiveBand (int band) const noexcept
 {
     auto b = readBand (bandValues[juce::jlimit (0, numBands - 1, band)]);
     b.analog = analog->load (std::memory_order_relaxed) >= 0.5f;
@@ -413,7 +355,7 @@ BandSettings VorantAudioProcessor::getEffectiveBand (int band) const noexcept
     return b;
 }
 
-bool VorantAudioProcessor::hasSpectralDynamicBand() const noexcept
+bool EqProcessor::hasSpectralDynamicBand() const noexcept
 {
     for (const auto& values : bandValues)
     {
@@ -424,13 +366,13 @@ bool VorantAudioProcessor::hasSpectralDynamicBand() const noexcept
     return false;
 }
 
-int VorantAudioProcessor::computeLatency() const noexcept
+int EqProcessor::computeLatency() const noexcept
 {
     return latencySamplesFor (choiceOf<ProcessingMode> (mode), choiceOf<LinearResolution> (lpres), hasSpectralDynamicBand(),
                               sampleRate.load());
 }
 
-void VorantAudioProcessor::reportLatency()
+void EqProcessor::reportLatency()
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());
     const int latency = latencyDue.load (std::memory_order_relaxed);
@@ -439,12 +381,12 @@ void VorantAudioProcessor::reportLatency()
         setLatencySamples (latency);
 }
 
-void VorantAudioProcessor::timerCallback()
+void EqProcessor::timerCallback()
 {
     reportLatency();
 }
 
-void VorantAudioProcessor::setLevelMatch (bool on)
+void EqProcessor::setLevelMatch (bool on)
 {
     levelMatchEnabled.store (on);
     noteSettingsChanged();
@@ -452,7 +394,7 @@ void VorantAudioProcessor::setLevelMatch (bool on)
 }
 
 //==============================================================================
-void VorantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void EqProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement root ("VORANTState");
     root.setAttribute ("version", "1");
@@ -490,7 +432,7 @@ void VorantAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     copyXmlToBinary (root, destData);
 }
 
-void VorantAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void EqProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (isStandalone && ! startupEnded.exchange (true))
     {
@@ -570,13 +512,12 @@ void VorantAudioProcessor::setStateInformation (const void* data, int sizeInByte
     runOnMessageThread ([this, savedUi, identity, copyInto]
     {
         copyInto (savedUi, uiState);
-        presetManager.setCurrent (identity.id, identity.name);
-        presetManager.restoreCleanState (identity.clean);
+        restorePresetIdentity (identity);
         stateManager.clearAll();
     });
 }
 
-void VorantAudioProcessor::resetToDefault()
+void EqProcessor::resetToDefault()
 {
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
@@ -588,27 +529,14 @@ void VorantAudioProcessor::resetToDefault()
 
     runOnMessageThread ([this]
     {
-        presetManager.presetOutputGain = 0.0f;
         setLevelMatch (false);
         uiState.setProperty ("soloLevel", 0.0, nullptr);
-        loadStartingPreset();
+        reloadStartingPreset();
         stateManager.clearAll();
     });
 }
 
-void VorantAudioProcessor::loadStartingPreset()
-{
-    // A default preset that cannot be read leaves the parameters at their defaults: that is Init.
-    const bool loaded = PresetManager::defaultPresetExists()
-                        && presetManager.loadPresetFile (PresetManager::defaultPresetFile(), nullptr);
-
-    if (! loaded)
-        presetManager.setCurrent (PresetManager::initId, "Init");
-
-    presetManager.markClean();
-}
-
-void VorantAudioProcessor::runOnMessageThread (std::function<void()> job)
+void EqProcessor::runOnMessageThread (std::function<void()> job)
 {
     auto* messages = juce::MessageManager::getInstanceWithoutCreating();
 
@@ -626,7 +554,7 @@ void VorantAudioProcessor::runOnMessageThread (std::function<void()> job)
 }
 
 //==============================================================================
-void VorantAudioProcessor::updateTrackProperties (const TrackProperties& properties)
+void EqProcessor::updateTrackProperties (const TrackProperties& properties)
 {
     const juce::SpinLock::ScopedLockType lock (trackLock);
     // JUCE reports an unknown name as empty and an unknown colour as transparent black.
@@ -634,34 +562,21 @@ void VorantAudioProcessor::updateTrackProperties (const TrackProperties& propert
     trackColour = properties.colour;
 }
 
-juce::String VorantAudioProcessor::getTrackName() const
+juce::String EqProcessor::getTrackName() const
 {
     const juce::SpinLock::ScopedLockType lock (trackLock);
     return trackName;
 }
 
-juce::Colour VorantAudioProcessor::getTrackColour() const
+juce::Colour EqProcessor::getTrackColour() const
 {
     const juce::SpinLock::ScopedLockType lock (trackLock);
     return trackColour;
 }
 
-void VorantAudioProcessor::getBandSnapshots (BandSettings (&bands)[numBands]) const
+void EqProcessor::getBandSnapshots (BandSettings (&bands)[numBands]) const
 {
     for (int band = 0; band < numBands; ++band)
         bands[band] = getEffectiveBand (band);
 }
-
-juce::AudioProcessorEditor* VorantAudioProcessor::createEditor()
-{
-    // Both apply the stored setting once per process; later editors find it in place.
-    theme::loadSkinSetting();
-    i18n::loadLanguageSetting();
-    return new VorantAudioProcessorEditor (*this);
-}
-
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new VorantAudioProcessor();
-}
+} // namespace vorant

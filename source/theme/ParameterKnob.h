@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-class VorantAudioProcessor;
+namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
@@ -37,7 +37,7 @@ public:
 
     /** Binds to the parameter (re-binds when bound). An identifier the tree does not hold
         leaves the knob unbound, but its gestures still record undo steps. */
-    void attach (VorantAudioProcessor& processor, const juce::String& parameterId);
+    void attach (EqProcessor& processor, const juce::String& parameterId);
     /** Unbinds, ending a gesture in progress for the owner first. */
     void detach();
 
@@ -63,7 +63,7 @@ private:
     float lastReported = 0.0f;
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
 
-    void installHandlers (VorantAudioProcessor& processor);
+    void installHandlers (EqProcessor& processor);
     void removeHandlers();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterKnob)

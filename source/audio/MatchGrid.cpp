@@ -1,6 +1,6 @@
 #include "MatchGrid.h"
 
-#include "audio/FilterDesign.h"
+#include "FilterDesign.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "ParameterKnob.h"
 
 #include "audio/ValueTexts.h"
-#include "audio/VorantAudioProcessor.h"
-#include "theme/Fonts.h"
-#include "theme/Skins.h"
-#include "theme/Translations.h"
+#include "audio/EqProcessor.h"
+#include "Fonts.h"
+#include "Skins.h"
+#include "settings/Translations.h"
 
 #include <limits>
 
@@ -40,7 +40,7 @@ ParameterKnob::~ParameterKnob()
     attachment.reset();
 }
 
-void ParameterKnob::attach (VorantAudioProcessor& processor, const juce::String& parameterId)
+void ParameterKnob::attach (EqProcessor& processor, const juce::String& parameterId)
 {
     attachment.reset();
 
@@ -62,7 +62,7 @@ void ParameterKnob::attach (VorantAudioProcessor& processor, const juce::String&
     installHandlers (processor);
 }
 
-void ParameterKnob::installHandlers (VorantAudioProcessor& processor)
+void ParameterKnob::installHandlers (EqProcessor& processor)
 {
     slider.onDragStart = [this, &processor]
     {

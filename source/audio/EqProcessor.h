@@ -10,7 +10,6 @@
 #include "ParameterLayout.h"
 #include "SampleFifo.h"
 #include "StateManager.h"
-#include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,12 +19,10 @@
 
 namespace vorant
 {
-class FilePlayer;
-}
-
-/** The one object every deliverable creates per instance through createPluginFilter.
-    It owns the parameter tree, the "UI" state tree and (in the standalone application)
-    the file players, and wires them to the audio road.
+/** The audio processor without its shell: the parameter tree, the "UI" state tree, the
+    engine, the meters and taps, undo and A/B, and the host state. The plug-in shell
+    (EqProcessor) derives from it and adds the preset model, the standalone
+    application's file players and the editor; the editor's panels work on this class.
 
     Latency: every parameter snapshot handed to the engine (each block, and prepareToPlay)
     computes the latency it implies and publishes it in one atomic. The message thread
@@ -38,13 +35,13 @@ class FilePlayer;
     identity that the message thread keeps current; a restore sets the parameters at once and
     carries the "UI", preset and undo part over to the message thread (at once when it is
     already there). */
-class VorantAudioProcessor : public juce::AudioProcessor,
-                             private juce::Timer,
-                             public vorant::InstanceSource
+class EqProcessor : public juce::AudioProcessor,
+                    private juce::Timer,
+                    public InstanceSource
 {
 public:
-    VorantAudioProcessor();
-    ~VorantAudioProcessor() override;
+    EqProcessor();
+    ~EqProcessor() override;
 
     /** Ends the standalone start-up phase on the message thread, once. */
     struct StartupEnd : juce::AsyncUpdater
@@ -71,8 +68,8 @@ public:
     bool producesMidi() const override { return false; }
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
 
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -89,7 +86,7 @@ public:
     //==============================================================================
     /** A band as the engine receives it: global analog flag, gain scale and gain-Q folded in.
         Any thread: it reads only the parameters' atomics. */
-    vorant::BandSettings getEffectiveBand (int band) const noexcept;
+    BandSettings getEffectiveBand (int band) const noexcept;
 
     /** Whether any used, dynamic, spectral band of a gain type exists (its on flag aside). Any thread. */
     bool hasSpectralDynamicBand() const noexcept;
@@ -120,37 +117,26 @@ public:
     // What the instance registry reads, on the message thread.
     juce::String getTrackName() const override;
     juce::Colour getTrackColour() const override;
-    vorant::SampleFifo& getSpectrumFifo() override { return registryTap; }
+    SampleFifo& getSpectrumFifo() override { return registryTap; }
     /** The rate of the last prepareToPlay, 48000 before it (hides AudioProcessor's, which
         is 0 until the host sets it). */
     double getSampleRate() const override { return sampleRate.load(); }
     /** The 24 bands as getEffectiveBand gives them. */
-    void getBandSnapshots (vorant::BandSettings (&bands)[vorant::numBands]) const override;
-
-    /** Creates the two file players of the standalone application, once. */
-    void createFilePlayers();
+    void getBandSnapshots (BandSettings (&bands)[numBands]) const override;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
-    vorant::EqEngine engine;
+    EqEngine engine;
 
-    vorant::MeterAccumulator inputMeter { 2 }, outputMeter { 2 };
-    vorant::LoudnessMeter loudnessMeter;
-    vorant::SampleFifo preTap, postTap, sidechainTap, matchInputTap, matchSidechainTap, resonanceTap;
+    MeterAccumulator inputMeter { 2 }, outputMeter { 2 };
+    LoudnessMeter loudnessMeter;
+    SampleFifo preTap, postTap, sidechainTap, matchInputTap, matchSidechainTap, resonanceTap;
 
     /** Undo, redo and A/B. Every user-interface edit records a step here first. */
-    vorant::StateManager stateManager { parameters };
-
-    /** The preset list, the current preset and its modified state. Message thread. */
-    vorant::PresetManager presetManager { parameters };
+    StateManager stateManager { parameters };
 
     juce::ValueTree uiState { "UI" };
 
-    std::unique_ptr<vorant::FilePlayer> filePlayer, referencePlayer;
-    juce::AudioBuffer<float> referenceBuffer;
-    std::atomic<bool> referenceActive { false };
-    std::atomic<float> referenceGain { 1.0f };
-    std::atomic<vorant::InputSource> inputSource { vorant::InputSource::filePlayer };
     std::atomic<bool> sidechainActive { false };
     std::atomic<bool> levelMatchEnabled { false };
 
@@ -161,18 +147,39 @@ public:
     std::atomic<double> sampleRate { 48000.0 };
 
     /** The equaliser's own output (before the reference track), for other instances' views. */
-    vorant::SampleFifo registryTap;
+    SampleFifo registryTap;
 
     /** Held for the processor's life, so the registry goes with the last instance. */
-    std::shared_ptr<vorant::InstanceRegistry> registry { vorant::InstanceRegistry::acquire() };
+    std::shared_ptr<InstanceRegistry> registry { InstanceRegistry::acquire() };
     /** This instance's id in the registry (1 or more once constructed). */
     int instanceId = 0;
 
-private:
-    /** The user's default preset, or Init when there is none or it cannot be loaded; clean.
-        Message thread (or the constructor). */
-    void loadStartingPreset();
+protected:
+    /** Where the shell's standalone file player may replace the live input, before the input
+        taps see it. Audio thread. */
+    virtual void replaceInput (float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        juce::ignoreUnused (channels, numChannels, numSamples);
+    }
 
+    /** Where the shell's reference track may replace the output, after the equaliser's own
+        output went to the instance registry and before the output taps and meters. Audio thread. */
+    virtual void replaceOutput (float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        juce::ignoreUnused (channels, numChannels, numSamples);
+    }
+
+    /** A restored host state names this preset identity: the shell hands it to its preset
+        model. Message thread. */
+    virtual void restorePresetIdentity (const PresetIdentity& identity) { juce::ignoreUnused (identity); }
+
+    /** After a reset to defaults: the shell loads its starting preset again. Message thread. */
+    virtual void reloadStartingPreset() {}
+
+    /** Publishes the preset identity host threads save (after each change of the preset model). */
+    void publishPresetIdentity (const PresetIdentity& identity) { hostCopies.publishIdentity (identity); }
+
+private:
     /** Runs job on the message thread: at once when this thread is it (or holds its lock),
         else posted, and dropped when the processor is gone by then. */
     void runOnMessageThread (std::function<void()> job);
@@ -189,7 +196,7 @@ private:
     std::atomic<float>* lpres = nullptr;
     std::atomic<float>* character = nullptr;
 
-    vorant::BandParameterPointers bandValues[vorant::numBands];
+    BandParameterPointers bandValues[numBands];
 
     std::atomic<float>* bypass = nullptr;
     std::atomic<float>* inputGain = nullptr;
@@ -210,9 +217,9 @@ private:
     // with the one it last handed over (audio thread only; prepareToPlay sets it).
     struct ChangeCounter final : juce::AudioProcessorValueTreeState::Listener
     {
-        explicit ChangeCounter (VorantAudioProcessor& p) : owner (p) {}
+        explicit ChangeCounter (EqProcessor& p) : owner (p) {}
         void parameterChanged (const juce::String&, float) override { owner.noteSettingsChanged(); }
-        VorantAudioProcessor& owner;
+        EqProcessor& owner;
     };
     std::atomic<uint32_t> settingsChanges { 0 };
 
@@ -241,11 +248,12 @@ private:
     juce::Colour trackColour { 0x00000000 };
 
     /** What host threads save from: copies of uiState and of the preset identity. */
-    vorant::HostStateCopies hostCopies { uiState };
+    HostStateCopies hostCopies { uiState };
     /** False from the start of destruction: posted host-state work then does nothing. */
     std::shared_ptr<std::atomic<bool>> alive { std::make_shared<std::atomic<bool>> (true) };
 
     StartupEnd startupEnd;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorantAudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqProcessor)
 };
+} // namespace vorant

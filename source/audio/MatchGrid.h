@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/BandSettings.h"
-#include "audio/DspCommon.h"
+#include "BandSettings.h"
+#include "DspCommon.h"
 
 #include <array>
 #include <cstddef>
