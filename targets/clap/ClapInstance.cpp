@@ -42,9 +42,8 @@ Instance::~Instance()
 
 bool Instance::init()
 {
-    // JUCE 7 has no wrapper type for CLAP; "undefined" keeps every processor behaviour meant
-    // for JUCE's own clients off.
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    // JUCE 7 has no wrapper type for CLAP. Only JUCE's own clients set one, and none is in
+    // this module, so the processor sees "undefined" and keeps their behaviours off.
     ownedProcessor.reset (hooks.create());
 
     if (ownedProcessor == nullptr)
