@@ -14,14 +14,31 @@ using ProcessorCreator = juce::AudioProcessor* (*)();
     leaves the processor as it was. Called on the host's main thread. */
 using StateLoader = bool (*) (juce::AudioProcessor&, const void* data, int sizeInBytes);
 
-/** Creates the CLAP plug-in object around a processor made by `create`. The host
-    calls init() next and destroy() at the end; null when the arguments are unusable.
-    Without `loadState`, a state load hands any non-empty chunk to setStateInformation
-    and counts as taken. */
+/** The latency in samples that the processor's current settings imply, known as soon as a
+    setting has changed (a processor reports its latency through setLatencySamples only later,
+    on its message thread). Called on any thread, the audio thread included: it must take no
+    lock and allocate nothing. */
+using LatencyProbe = int (*) (const juce::AudioProcessor&);
+
+/** What the client needs of a plug-in beyond the processor's juce::AudioProcessor interface. */
+struct ProcessorHooks
+{
+    /** Required. */
+    ProcessorCreator create = nullptr;
+
+    /** Without it, a state load hands any non-empty chunk to setStateInformation and counts
+        as taken. */
+    StateLoader loadState = nullptr;
+
+    /** Without it, a latency change is seen when the processor reports it. */
+    LatencyProbe latency = nullptr;
+};
+
+/** Creates the CLAP plug-in object around a processor made by `hooks.create`. The host
+    calls init() next and destroy() at the end; null when the arguments are unusable. */
 const clap_plugin* createClapPlugin (const clap_host* host,
                                      const clap_plugin_descriptor* descriptor,
-                                     ProcessorCreator create,
-                                     StateLoader loadState = nullptr);
+                                     const ProcessorHooks& hooks);
 
 /** The CLAP id of a parameter: 32-bit FNV-1a of its UTF-8 identifier string. It depends on
     the identifier only, so saved automation survives parameters being added or reordered.

@@ -3,6 +3,7 @@
 #include "ClapClient.h"
 #include "VorantIdentity.h"
 #include "audio/HostState.h"
+#include "audio/VorantAudioProcessor.h"
 
 #include <cstring>
 
@@ -27,9 +28,6 @@ const clap_plugin_descriptor descriptor {
 
 juce::AudioProcessor* createProcessor()
 {
-    // JUCE 7 has no wrapper type for CLAP; "undefined" keeps every plug-in behaviour
-    // that tests for the standalone application off.
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
     return createPluginFilter();
 }
 
@@ -44,6 +42,15 @@ bool loadState (juce::AudioProcessor& processor, const void* data, int sizeInByt
     return true;
 }
 
+// The latency the settings imply as soon as they change: the processor itself reports it from
+// its message thread only. createPluginFilter makes a VorantAudioProcessor.
+int latencyFor (const juce::AudioProcessor& processor)
+{
+    return static_cast<const VorantAudioProcessor&> (processor).computeLatency();
+}
+
+const vorant::clap::ProcessorHooks hooks { createProcessor, loadState, latencyFor };
+
 const clap_plugin_factory factory {
     [] (const clap_plugin_factory*) -> uint32_t { return 1; },
     [] (const clap_plugin_factory*, uint32_t index) -> const clap_plugin_descriptor*
@@ -53,7 +60,7 @@ const clap_plugin_factory factory {
         if (pluginId == nullptr || std::strcmp (pluginId, descriptor.id) != 0)
             return nullptr;
 
-        return vorant::clap::createClapPlugin (host, &descriptor, createProcessor, loadState);
+        return vorant::clap::createClapPlugin (host, &descriptor, hooks);
     }
 };
 

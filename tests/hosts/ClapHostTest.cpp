@@ -13,6 +13,7 @@
 
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/resource.h>
 
 #if VORANT_TEST_HOST_X11
  #include <X11/Xlib.h>
@@ -90,7 +91,7 @@ struct TestHost
         host.url = "";
         host.version = "1.0";
         host.get_extension = [] (const clap_host* h, const char* id) { return of (h).extension (id); };
-        host.request_restart = [] (const clap_host* h) { of (h).restartRequested = true; };
+        host.request_restart = [] (const clap_host* h) { ++of (h).restartRequests; };
         host.request_process = [] (const clap_host*) {};
         host.request_callback = [] (const clap_host* h) { of (h).callbackRequested = true; };
     }
@@ -115,10 +116,12 @@ struct TestHost
     std::thread::id mainThread = std::this_thread::get_id();
 
     // The three requests are thread-safe calls: the plug-in may make them from any thread.
-    std::atomic<bool> restartRequested { false };
+    std::atomic<int> restartRequests { 0 };
     std::atomic<bool> callbackRequested { false };
     std::atomic<int> flushRequests { 0 };
     int latencyChanges = 0;
+    int latencyChangesOutsideActivate = 0; // latency changed() is allowed inside activate only
+    bool activating = false;
     int valueRescans = 0;
     std::set<int> fds;
     std::map<clap_id, uint32_t> timers;
@@ -138,7 +141,15 @@ struct TestHost
         [] (const clap_host* h, clap_id, uint32_t) { of (h).checkMainThread(); },
         [] (const clap_host* h) { ++of (h).flushRequests; }
     };
-    const clap_host_latency latency { [] (const clap_host* h) { of (h).checkMainThread(); ++of (h).latencyChanges; } };
+    const clap_host_latency latency {
+        [] (const clap_host* h)
+        {
+            auto& self = of (h);
+            self.checkMainThread();
+            ++self.latencyChanges;
+            self.latencyChangesOutsideActivate += self.activating ? 0 : 1;
+        }
+    };
     const clap_host_state state { [] (const clap_host* h) { of (h).checkMainThread(); } };
     const clap_host_thread_check threadCheck {
         [] (const clap_host* h) { return std::this_thread::get_id() == of (h).mainThread; },
@@ -317,7 +328,9 @@ public:
     bool activate (double rate, uint32_t maxFrames)
     {
         sampleRate = rate;
+        testHost.activating = true;
         active = plugin->activate (plugin, rate, 1, maxFrames);
+        testHost.activating = false;
 
         if (active)
             onAudio ([this] { plugin->start_processing (plugin); });
@@ -440,6 +453,10 @@ public:
         p.in_events = events;
         p.out_events = outEvents;
 
+        rusage before {};
+        if (countProcessWaits)
+            getrusage (RUSAGE_THREAD, &before);
+
         if (countProcessAllocations)
         {
             const vorant::test::AllocationCounter counter;
@@ -449,6 +466,13 @@ public:
         else
         {
             lastStatus = plugin->process (plugin, &p);
+        }
+
+        if (countProcessWaits)
+        {
+            rusage after {};
+            getrusage (RUSAGE_THREAD, &after);
+            waitsInProcess += after.ru_nvcsw - before.ru_nvcsw;
         }
     }
 
@@ -460,7 +484,7 @@ public:
     }
 
     // Sets parameters through params.flush, as a host does while the plug-in is not processing.
-    void set (std::initializer_list<std::pair<const char*, double>> values)
+    void set (const std::vector<std::pair<const char*, double>>& values)
     {
         EventList in, out;
 
@@ -488,6 +512,8 @@ public:
     int32_t lastStatus = clapProcessError;
     bool countProcessAllocations = false;
     long heapCallsInProcess = 0; // allocations and frees inside process() while counted
+    bool countProcessWaits = false;
+    long waitsInProcess = 0; // the audio thread's voluntary context switches inside process() while counted
 };
 
 std::vector<std::vector<float>> sine (uint32_t channels, uint32_t length, double frequency, double rate, float amplitude)
@@ -1049,7 +1075,7 @@ TEST_F (ClapClientEdits, MessageThreadGestureReachesTheHostInOrder)
     // time latency changed() is allowed.
     plugin.pumpTurns (4);
     EXPECT_EQ (plugin.testHost.latencyChanges, 0);
-    EXPECT_FALSE (plugin.testHost.restartRequested);
+    EXPECT_EQ (plugin.testHost.restartRequests, 0);
     ASSERT_TRUE (plugin.activate (48000.0, 256));
     EXPECT_EQ (plugin.latency->get (plugin.plugin), 64u);
     EXPECT_EQ (plugin.testHost.latencyChanges, 1);
@@ -1063,9 +1089,10 @@ TEST_F (ClapClientEdits, WithoutFdSupportTheMessageLoopRunsFromAHostTimer)
     EXPECT_TRUE (plugin.testHost.fds.empty());
     EXPECT_EQ (plugin.testHost.timers.size(), 1u);
 
+    // The processor's edit runs from a message; the latency it set is reported on activation.
     plugin.set ({ { "poke", 1.0 } });
-    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.latency->get (plugin.plugin) == 64u; }));
-    EXPECT_NEAR (plugin.value ("gain"), -12.0, 1.0e-4);
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return std::abs (plugin.value ("gain") + 12.0) < 1.0e-4; }));
+    ASSERT_TRUE (plugin.activate (48000.0, 256));
     EXPECT_EQ (plugin.latency->get (plugin.plugin), 64u);
 }
 
@@ -1115,54 +1142,249 @@ TEST_F (ClapClientEdits, ProcessAllocatesNothingWithEventsInAndOut)
     EXPECT_FALSE (out.events.empty());
 }
 
-TEST_F (ClapClientEdits, LatencyChangeWhileActiveAsksForARestartOnce)
+// What a host offers the plug-in for its message loop.
+struct HostOffer
 {
-    Instance plugin (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId);
-    ASSERT_TRUE (plugin.ready);
-    ASSERT_TRUE (plugin.activate (48000.0, 256));
-    plugin.set ({ { "poke", 1.0 } });
+    bool fds;
+    bool timers;
+    const char* name;
+};
 
-    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.restartRequested.load(); }));
-    EXPECT_EQ (plugin.testHost.latencyChanges, 0) << "latency changed() is only allowed while deactivated";
+constexpr HostOffer hostOffers[] { { true, true, "fds and timers" }, { false, true, "timers only" }, { false, false, "neither" } };
 
-    plugin.deactivate();
-    ASSERT_TRUE (plugin.activate (48000.0, 256));
-    EXPECT_EQ (plugin.testHost.latencyChanges, 1);
-    EXPECT_EQ (plugin.latency->get (plugin.plugin), 64u);
-}
-
-TEST_F (ClapHost, LatencyChangeBringsARestartWhateverTheHostOffers)
+TEST_F (ClapClientEdits, LatencyChangeWhileActiveKeepsTheReportedFigureUntilARestart)
 {
-    // fds and timers, timers only, neither: the restart is asked for on the main thread, the
-    // host hears latency changed() only inside activate, and then reads the new figure.
-    for (auto [fds, timers] : { std::pair { true, true }, std::pair { false, true }, std::pair { false, false } })
+    // The processor sets its own latency on the message thread while the host processes. The
+    // host asks the plug-in for its latency at every turn: it reads the figure of the
+    // activation until it restarts the plug-in, is asked for that restart once, and reads the
+    // new figure from the next activation, the only place latency changed() comes from.
+    const auto input = sine (2, 256, 1000.0, 48000.0, 0.5f);
+
+    for (const auto& offer : hostOffers)
     {
-        SCOPED_TRACE (::testing::Message() << "fds " << fds << ", timers " << timers);
-        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, fds, timers);
+        SCOPED_TRACE (offer.name);
+        Instance plugin (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId, offer.fds, offer.timers);
         ASSERT_TRUE (plugin.ready);
         ASSERT_TRUE (plugin.activate (48000.0, 256));
         ASSERT_EQ (plugin.latency->get (plugin.plugin), 0u);
 
-        EventList events;
-        events.value (idOf ("mode"), 1.0, 0);
-        plugin.process (sine (2, 256, 440.0, 48000.0, 0.1f), 256, &events);
+        EventList poke;
+        poke.value (idOf ("poke"), 1.0);
+        plugin.process (input, 256, &poke);
 
-        const auto input = sine (2, 256, 440.0, 48000.0, 0.1f);
-        EXPECT_TRUE (plugin.pumpUntil ([&] {
-            plugin.process (input, 256); // a host keeps processing until it restarts the plug-in
-            return plugin.testHost.restartRequested.load();
-        }));
+        bool unchanged = true;
+        const auto hostTurn = [&]
+        {
+            plugin.process (input, 256);
+            plugin.pumpOnce();
+            unchanged = unchanged && plugin.latency->get (plugin.plugin) == 0u;
+        };
+        EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.testHost.restartRequests > 0; }, hostTurn));
+        for (int i = 0; i < 8; ++i)
+            hostTurn();
+
+        EXPECT_TRUE (unchanged) << "latency get() changed while active";
+        EXPECT_EQ (plugin.testHost.restartRequests, 1);
         EXPECT_EQ (plugin.testHost.latencyChanges, 0);
 
         plugin.deactivate();
-        plugin.pumpTurns (4);
-        EXPECT_EQ (plugin.testHost.latencyChanges, 0) << "latency changed() from outside activate";
-
+        plugin.pumpTurns (2);
         ASSERT_TRUE (plugin.activate (48000.0, 256));
+        EXPECT_EQ (plugin.latency->get (plugin.plugin), 64u);
         EXPECT_EQ (plugin.testHost.latencyChanges, 1);
-        EXPECT_EQ (plugin.latency->get (plugin.plugin), 1280u);
+        EXPECT_EQ (plugin.testHost.latencyChangesOutsideActivate, 0);
         EXPECT_FALSE (plugin.testHost.mainThreadViolation);
     }
+}
+
+// How a host changes a setting of an active plug-in: an event inside process(), params.flush
+// between blocks (on the audio thread, as the plug-in is active), or a state load on the main
+// thread.
+enum class Change { event, flush, stateLoad };
+
+TEST_F (ClapHost, ModeChangesWhileActiveReportTheNewLatencyOnlyAfterARestart)
+{
+    struct Step { int mode; int lpres; Change how; uint32_t latency; };
+    // At 44.1 kHz: Zero Latency to Natural Phase, Linear Phase Medium, Low, High and back.
+    const Step steps[] { { 1, 1, Change::event, 1280 },     { 2, 1, Change::flush, 9216 }, { 2, 0, Change::stateLoad, 5120 },
+                         { 2, 2, Change::event, 17408 },    { 0, 2, Change::event, 0 } };
+    const auto input = sine (2, 256, 440.0, 44100.0, 0.1f);
+
+    for (const auto& offer : hostOffers)
+    {
+        SCOPED_TRACE (offer.name);
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, offer.fds, offer.timers);
+        ASSERT_TRUE (plugin.ready);
+        ASSERT_TRUE (plugin.activate (44100.0, 256));
+        auto reported = plugin.latency->get (plugin.plugin);
+        ASSERT_EQ (reported, 0u);
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (::testing::Message() << "mode " << step.mode << ", lpres " << step.lpres);
+            plugin.testHost.restartRequests = 0;
+            const int changesBefore = plugin.testHost.latencyChanges;
+            const std::vector<std::pair<const char*, double>> values { { "mode", (double) step.mode }, { "lpres", (double) step.lpres } };
+
+            if (step.how == Change::event)
+            {
+                EventList events;
+                for (auto& [id, v] : values)
+                    events.value (idOf (id), v, 100);
+                plugin.process (input, 256, &events);
+            }
+            else if (step.how == Change::flush)
+            {
+                Instance::onAudio ([&] { plugin.set (values); });
+            }
+            else
+            {
+                ByteStreams saved;
+                {
+                    Instance other;
+                    ASSERT_TRUE (other.ready);
+                    other.set (values);
+                    ASSERT_TRUE (other.state->save (other.plugin, &saved.out));
+                }
+                ASSERT_TRUE (plugin.state->load (plugin.plugin, &saved.in));
+            }
+
+            // The host renders a few blocks, then stops processing and turns its main loop,
+            // reading the latency, until the restart is asked for; it goes on a little after.
+            bool unchanged = true;
+            const auto hostTurn = [&] (bool processing)
+            {
+                if (processing)
+                    plugin.process (input, 256);
+                plugin.pumpOnce();
+                unchanged = unchanged && plugin.latency->get (plugin.plugin) == reported;
+            };
+            for (int i = 0; i < 8; ++i)
+                plugin.process (input, 256);
+            EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.testHost.restartRequests > 0; }, [&] { hostTurn (false); }))
+                << "no restart requested";
+            for (int i = 0; i < 8; ++i)
+                hostTurn (true);
+
+            EXPECT_TRUE (unchanged) << "latency get() changed while active";
+            EXPECT_EQ (plugin.testHost.restartRequests, 1);
+            EXPECT_EQ (plugin.testHost.latencyChanges, changesBefore);
+
+            plugin.deactivate();
+            plugin.pumpTurns (2);
+            ASSERT_TRUE (plugin.activate (44100.0, 256));
+            reported = plugin.latency->get (plugin.plugin);
+            EXPECT_EQ (reported, step.latency);
+            EXPECT_EQ (plugin.testHost.latencyChanges, changesBefore + 1);
+        }
+
+        EXPECT_EQ (plugin.testHost.latencyChangesOutsideActivate, 0);
+        EXPECT_FALSE (plugin.testHost.mainThreadViolation);
+    }
+}
+
+//==============================================================================
+// A +6 dB Bell at 1 kHz for band 1.
+const std::vector<std::pair<const char*, double>> bellSettings { { "b01_used", 1.0 }, { "b01_on", 1.0 }, { "b01_type", 0.0 },
+                                                                  { "b01_freq", 1000.0 }, { "b01_gain", 6.0 }, { "b01_q", 1.0 } };
+
+struct Render
+{
+    std::vector<std::vector<float>> out;
+    uint32_t latency = 0;
+    long waits = 0;
+};
+
+// Renders `input` through VORANT in Linear Phase High at 44.1 kHz in blocks of 512, as fast
+// as the machine allows, with the Bell set before activation or arriving as events at t = 0.
+Render renderInLinearHigh (const std::vector<std::vector<float>>& input, int32_t renderMode, bool bellBeforeActivation)
+{
+    Render result;
+    Instance plugin;
+    EXPECT_TRUE (plugin.ready);
+    const auto* render = plugin.ext<clap_plugin_render> (clapExtRender);
+    EXPECT_NE (render, nullptr);
+
+    if (! plugin.ready || render == nullptr)
+        return result;
+
+    EXPECT_FALSE (render->has_hard_realtime_requirement (plugin.plugin));
+    EXPECT_TRUE (render->set (plugin.plugin, renderMode));
+    plugin.set ({ { "mode", 2.0 }, { "lpres", 2.0 } });
+
+    EventList bell;
+    if (bellBeforeActivation)
+        plugin.set (bellSettings);
+    else
+        for (auto& [id, v] : bellSettings)
+            bell.value (idOf (id), v, 0);
+
+    EXPECT_TRUE (plugin.activate (44100.0, 512));
+    result.latency = plugin.latency->get (plugin.plugin);
+    plugin.countProcessWaits = true;
+    result.out = plugin.process (input, 512, &bell);
+    result.waits = plugin.waitsInProcess;
+    return result;
+}
+
+std::vector<std::vector<float>> noise (uint32_t channels, uint32_t length, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    std::vector<std::vector<float>> result (channels, std::vector<float> (length));
+
+    for (auto& c : result)
+        for (auto& v : c)
+            v = uniform (random);
+
+    return result;
+}
+
+TEST_F (ClapHost, OfflineRendersAreIdenticalAndHearABellChangeAtOnce)
+{
+    const auto input = noise (2, 141120, 7); // 3.2 s
+    const auto first = renderInLinearHigh (input, clapRenderOffline, false);
+    const auto second = renderInLinearHigh (input, clapRenderOffline, false);
+    // The same Bell already in place when the plug-in was activated: its kernel is built then.
+    const auto settled = renderInLinearHigh (input, clapRenderOffline, true);
+    ASSERT_EQ (first.latency, 17408u);
+    ASSERT_EQ (settled.latency, first.latency);
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE (c);
+        ASSERT_EQ (first.out[c].size(), input[c].size());
+        EXPECT_EQ (std::memcmp (first.out[c].data(), second.out[c].data(), first.out[c].size() * sizeof (float)), 0)
+            << "two offline renders differ";
+
+        // From the first block after the latency on, the render hears the Bell as if it had
+        // always been there.
+        double worst = 0.0;
+        for (size_t i = first.latency; i < input[c].size(); ++i)
+            worst = std::max (worst, (double) std::abs (first.out[c][i] - settled.out[c][i]));
+        EXPECT_LT (worst, 1.0e-5);
+
+        // And the Bell is there: the output is not the input delayed.
+        double difference = 0.0, power = 0.0;
+        for (size_t i = first.latency; i < input[c].size(); ++i)
+        {
+            const double d = settled.out[c][i] - input[c][i - first.latency];
+            difference += d * d;
+            power += (double) input[c][i - first.latency] * input[c][i - first.latency];
+        }
+        EXPECT_GT (std::sqrt (difference / power), 0.05);
+    }
+}
+
+TEST_F (ClapHost, RealTimeProcessingNeverWaitsOnTheAudioThread)
+{
+    // A wait inside process() (for the kernel of a Bell change, as an offline render does) is
+    // a voluntary context switch of the audio thread; real-time processing makes none.
+    const auto input = noise (2, 44100, 8);
+    const auto offline = renderInLinearHigh (input, clapRenderOffline, false);
+    const auto realtime = renderInLinearHigh (input, clapRenderRealtime, false);
+    EXPECT_GT (offline.waits, 0) << "the count does not see the offline render wait for its kernel";
+    EXPECT_EQ (realtime.waits, 0);
 }
 
 TEST_F (ClapHost, StateLoadTakesAWholeChunkOrNothing)

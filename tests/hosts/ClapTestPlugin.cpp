@@ -120,6 +120,9 @@ const clap_plugin_descriptor descriptor {
 
 juce::AudioProcessor* createProcessor() { return new AdapterTestProcessor(); }
 
+// No latency probe: the client sees the latency change when the processor reports it.
+const vorant::clap::ProcessorHooks hooks { createProcessor };
+
 const clap_plugin_factory factory {
     [] (const clap_plugin_factory*) -> uint32_t { return 1; },
     [] (const clap_plugin_factory*, uint32_t index) -> const clap_plugin_descriptor*
@@ -127,7 +130,7 @@ const clap_plugin_factory factory {
     [] (const clap_plugin_factory*, const clap_host* host, const char* id) -> const clap_plugin*
     {
         return id != nullptr && std::strcmp (id, descriptor.id) == 0
-                   ? vorant::clap::createClapPlugin (host, &descriptor, createProcessor) : nullptr;
+                   ? vorant::clap::createClapPlugin (host, &descriptor, hooks) : nullptr;
     }
 };
 
