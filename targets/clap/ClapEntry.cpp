@@ -3,7 +3,7 @@
 #include "ClapClient.h"
 #include "VorantIdentity.h"
 #include "audio/HostState.h"
-#include "audio/VorantAudioProcessor.h"
+#include "plugin/VorantAudioProcessor.h"
 
 #include <cstring>
 
