@@ -3,6 +3,7 @@
 #include "FilterDesign.h"
 #include "HostState.h"
 #include "Latency.h"
+#include "UiState.h"
 #include "VorantIdentity.h"
 
 #if JUCE_USE_SSE_INTRINSICS
@@ -98,15 +99,7 @@ EqProcessor::EqProcessor()
         startupEnd.triggerAsyncUpdate();
     }
 
-    uiState.setProperty ("analyzerMode", 3, nullptr);
-    uiState.setProperty ("analyzerRes", 1, nullptr);
-    uiState.setProperty ("analyzerSpeed", 1, nullptr);
-    uiState.setProperty ("analyzerHold", false, nullptr);
-    uiState.setProperty ("analyzerTilt", true, nullptr);
-    uiState.setProperty ("displayRange", 2, nullptr);
-    uiState.setProperty ("analyzerRange", 1, nullptr);
-    uiState.setProperty ("analyzerFreeze", false, nullptr);
-    uiState.setProperty ("analyzerSC", false, nullptr);
+    ui::writeDefaults (uiState);
 
     startTimer (latencyPollMs);
 

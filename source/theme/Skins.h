@@ -7,7 +7,18 @@
 
 namespace vorant::theme
 {
-/** The 36 colour roles every drawing reads its colours from, indexed by role. */
+/** The 36 colour roles every drawing reads its colours from. A component holds a role and
+    looks its colour up in the current palette when it paints. */
+enum class Role : int
+{
+    bgBottom, bgTop, surfaceLow, surface, outline, control, divider, panelTop, panelBottom,
+    spareTint, panelEdge, text, textSecondary, textDim, accent, blue, cyan, teal, orange,
+    magenta, red, green, gridMajor, gridMinor, curveTop, curveMid, curveBottom, spectrumLine,
+    ink, shadow, knobHighlight, knobShade, knobCap, knobPointer, wordmarkStart, wordmarkEnd,
+    numRoles
+};
+
+/** The colours of the 36 roles, indexed by role. */
 struct Palette
 {
     enum Role : int
@@ -19,6 +30,8 @@ struct Palette
         numRoles
     };
 
+    juce::Colour& operator[] (theme::Role role) { return colours[(size_t) role]; }
+    const juce::Colour& operator[] (theme::Role role) const { return colours[(size_t) role]; }
     juce::Colour& operator[] (int role) { return colours[(size_t) role]; }
     const juce::Colour& operator[] (int role) const { return colours[(size_t) role]; }
 
@@ -65,6 +78,11 @@ const Palette& currentPalette();
 
 /** Shorthand for currentPalette()[role]. */
 inline juce::Colour paletteColour (int role) { return currentPalette()[role]; }
+
+/** The current skin's colour of a role, looked up when painting. */
+inline juce::Colour paletteColour (Role role) { return currentPalette()[role]; }
+/** The current skin's colour of a role with its alpha replaced by alpha (0..1). */
+inline juce::Colour paletteColour (Role role, float alpha) { return currentPalette()[role].withAlpha (alpha); }
 
 /** Chooses the skin with exactly this id (Classic when none has it). With persist the
     chosen skin's id is stored under the setting "skin", also when the skin does not
