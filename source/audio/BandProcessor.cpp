@@ -43,6 +43,11 @@ double LearnHistogram::percentileDb (double fraction) const noexcept
     return 10.0;
 }
 
+namespace
+{
+constexpr double decibelsPerNeper = 8.6858896380650365530; // 20 / ln 10
+} // namespace
+
 double softKneeGain (double levelDb, double thresholdDb, double rangeDb) noexcept
 {
     double o = levelDb - thresholdDb;
@@ -65,6 +70,20 @@ void BandProcessor::RunningCascade::setDesign (const SectionCascade& c) noexcept
     design = c;
     for (size_t k = 0; k < (size_t) maxSections; ++k)
         lanes[k] = LaneSection::of (design.sections[k]);
+}
+
+void BandProcessor::RunningCascade::setSingleSection (const BiquadSection& s) noexcept
+{
+    if (design.count != 1)
+    {
+        SectionCascade c;
+        c.append (s);
+        setDesign (c);
+        return;
+    }
+    // Sections past the first are the identity already, in the design and in the lanes.
+    design.sections[0] = s;
+    lanes[0] = LaneSection::of (s);
 }
 
 void BandProcessor::RunningCascade::clearState() noexcept
@@ -334,7 +353,7 @@ void BandProcessor::beginBlock (int n) noexcept
         // A dynamic Bell is redesigned in nearly every sub-block with a new gain only.
         if (shapeMoved)
             designedPeak = peakTerms (currentFreq, currentQ, analog, sampleRate);
-        cascadeA.setDesign (designPeak (designedPeak, g));
+        cascadeA.setSingleSection (designPeakSection (designedPeak, g));
     }
     else
     {
@@ -648,14 +667,15 @@ void BandProcessor::endBlock() noexcept
         double peak = 0.0;
         for (int i = 0; i < std::min (envelopeChannels, (int) maxChannels); ++i)
             peak = std::max (peak, envelope[i]);
-        const double level = 20.0 * std::log10 (peak + 1e-9);
+        // 20 log10 through the natural logarithm, which costs less.
+        const double level = decibelsPerNeper * std::log (peak + 1e-9);
 
         dynamicGainDb = tdDynamic ? softKneeGain (level, settings.threshold, settings.range) : 0.0;
 
         if (tdDynamic && settings.autoTiming)
         {
             const double t = blockSamples / sampleRate;
-            if (20.0 * std::log10 (blockPeak + 1e-9) > settings.threshold)
+            if (decibelsPerNeper * std::log (blockPeak + 1e-9) > settings.threshold)
                 autoActivity = std::min (1.0, autoActivity + t);
             else
                 autoActivity = std::max (0.0, autoActivity - 0.25 * t);

@@ -186,6 +186,8 @@ private:
         std::array<LaneState, maxSections> state {};
 
         void setDesign (const SectionCascade& c) noexcept;
+        /** setDesign with a cascade of one section, writing only what changes. */
+        void setSingleSection (const BiquadSection& s) noexcept;
         void clearState() noexcept;
         bool stateIsFinite() const noexcept;
     };
