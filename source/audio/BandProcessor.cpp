@@ -473,6 +473,225 @@ struct alignas (32) DetectorInputs
 #undef VORANT_KERNELS_NAMESPACE
 #undef VORANT_KERNELS_FMA
 #pragma GCC pop_options
+
+// The wavefront with the detectors inside it: with AVX-512's 32 vector registers the states
+// of a tile's sections and of their detectors all stay in registers, so each detector runs
+// on its section's input in the step that reads it, beside the filters, instead of in a pass
+// of its own over inputs stored for it. The same operations, lane for lane, as the wavefront
+// and the detector pass, from the same kernels: the same bits.
+#pragma GCC push_options
+#pragma GCC target("avx2,fma,avx512f,avx512vl")
+namespace kernelsWide
+{
+using kernelsFma::Sections;
+
+/** A tile's detectors, pair by pair as its sections: lanes (h * 2, h * 2 + 1) of pair p belong
+    to the detector of the band whose first section is section 2 p + h of the tile, if any. */
+struct alignas (32) TileDetectors
+{
+    double co[5][4], s1[4], s2[4], env[4], peak[4], attack[4], release[4];
+    bool any;
+};
+
+/** One step of a tile of K pairs of sections, as kernelsFma::tileStep, with the detectors of
+    the pairs that have any run on the input of their sections. */
+template <int K, bool edges>
+inline void tileStepDetecting (const double (*co)[20], __m256d* s1, __m256d* s2, __m256d* yv, __m256d in, int lo, int hi,
+                               const TileDetectors* det, __m256d* ds1, __m256d* ds2, __m256d* env, __m256d* peak,
+                               bool mono) noexcept
+{
+    for (int p = K - 1; p >= 0; --p)
+    {
+        if (edges && (2 * p + 1 < lo || 2 * p > hi))
+            continue;
+        const double* c = co[p];
+        const __m256d x = _mm256_permute2f128_pd (p == 0 ? in : yv[p - 1], yv[p], 0x21);
+        __m256d a = s1[p], b = s2[p];
+        yv[p] = kernelsFma::sectionStep (_mm256_load_pd (c), _mm256_load_pd (c + 4), _mm256_load_pd (c + 8),
+                                         _mm256_load_pd (c + 12), _mm256_load_pd (c + 16), a, b, x);
+        const bool lowerIdle = edges && 2 * p < lo, upperIdle = edges && 2 * p + 1 > hi;
+        if (lowerIdle)
+        {
+            a = _mm256_blend_pd (a, s1[p], 0x3);
+            b = _mm256_blend_pd (b, s2[p], 0x3);
+        }
+        else if (upperIdle)
+        {
+            a = _mm256_blend_pd (a, s1[p], 0xc);
+            b = _mm256_blend_pd (b, s2[p], 0xc);
+        }
+        s1[p] = a;
+        s2[p] = b;
+
+        if (! det[p].any)
+            continue;
+        const TileDetectors& d = det[p];
+        const __m256d dc[5] = { _mm256_load_pd (d.co[0]), _mm256_load_pd (d.co[1]), _mm256_load_pd (d.co[2]),
+                                _mm256_load_pd (d.co[3]), _mm256_load_pd (d.co[4]) };
+        __m256d st[2] = { ds1[p], ds2[p] };
+        __m256d e = env[p], pk = peak[p];
+        // A mono detector hears silence on its second lane, as on its own.
+        const __m256d dx = mono ? _mm256_blend_pd (x, _mm256_setzero_pd(), 0xa) : x;
+        kernelsFma::detectorStep<Sections::one> (dc, st, _mm256_load_pd (d.attack), _mm256_load_pd (d.release), e, pk, dx);
+        if (lowerIdle)
+        {
+            st[0] = _mm256_blend_pd (st[0], ds1[p], 0x3);
+            st[1] = _mm256_blend_pd (st[1], ds2[p], 0x3);
+            e = _mm256_blend_pd (e, env[p], 0x3);
+            pk = _mm256_blend_pd (pk, peak[p], 0x3);
+        }
+        else if (upperIdle)
+        {
+            st[0] = _mm256_blend_pd (st[0], ds1[p], 0xc);
+            st[1] = _mm256_blend_pd (st[1], ds2[p], 0xc);
+            e = _mm256_blend_pd (e, env[p], 0xc);
+            pk = _mm256_blend_pd (pk, peak[p], 0xc);
+        }
+        ds1[p] = st[0];
+        ds2[p] = st[1];
+        env[p] = e;
+        peak[p] = pk;
+    }
+}
+
+template <int K>
+void tileDetecting (const double (*co)[20], double (*st)[8], TileDetectors* det, double* L, double* R, int n) noexcept
+{
+    constexpr size_t k_ = (size_t) K;
+    __m256d s1[k_], s2[k_], yv[k_], ds1[k_], ds2[k_], env[k_], peak[k_];
+    for (int p = 0; p < K; ++p)
+    {
+        s1[p] = _mm256_load_pd (st[p]);
+        s2[p] = _mm256_load_pd (st[p] + 4);
+        yv[p] = _mm256_setzero_pd();
+        ds1[p] = _mm256_load_pd (det[p].s1);
+        ds2[p] = _mm256_load_pd (det[p].s2);
+        env[p] = _mm256_load_pd (det[p].env);
+        peak[p] = _mm256_load_pd (det[p].peak);
+    }
+
+    const bool mono = R == nullptr;
+    constexpr int last = 2 * K - 1;
+    auto input = [L, R] (int t) { return _mm256_set_pd (R != nullptr ? R[t] : 0.0, L[t], 0.0, 0.0); };
+    auto output = [L, R, &yv] (int j)
+    {
+        const __m128d v = _mm256_extractf128_pd (yv[K - 1], 1);
+        _mm_store_sd (L + j, v);
+        if (R != nullptr)
+            _mm_storeh_pd (R + j, v);
+    };
+
+    int t = 0;
+    for (; t < last; ++t)
+        tileStepDetecting<K, true> (co, s1, s2, yv, t < n ? input (t) : _mm256_setzero_pd(), std::max (0, t - n + 1), t, det,
+                                    ds1, ds2, env, peak, mono);
+    for (; t < n; ++t)
+    {
+        tileStepDetecting<K, false> (co, s1, s2, yv, input (t), 0, last, det, ds1, ds2, env, peak, mono);
+        output (t - last);
+    }
+    for (; t < n + last; ++t)
+    {
+        tileStepDetecting<K, true> (co, s1, s2, yv, _mm256_setzero_pd(), t - n + 1, last, det, ds1, ds2, env, peak, mono);
+        output (t - last);
+    }
+
+    for (int p = 0; p < K; ++p)
+    {
+        _mm256_store_pd (st[p], s1[p]);
+        _mm256_store_pd (st[p] + 4, s2[p]);
+        _mm256_store_pd (det[p].s1, ds1[p]);
+        _mm256_store_pd (det[p].s2, ds2[p]);
+        _mm256_store_pd (det[p].env, env[p]);
+        _mm256_store_pd (det[p].peak, peak[p]);
+    }
+}
+
+/** kernelsFma::wavefront and then kernelsFma::runDetectors over the inputs it left, in one
+    pass, for detectors that all run one section; refs[r].detector indexes dets. */
+void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef* dets, double* L, double* R, int n) noexcept
+{
+    constexpr int maxPairs = (numBands * maxSections + 1) / 2;
+    constexpr int tilePairs = 4;
+    alignas (32) double co[maxPairs][20];
+    alignas (32) double st[maxPairs][8];
+    TileDetectors det[maxPairs];
+    int owner[maxPairs][2];
+
+    const int numPairs = (numRefs + 1) / 2;
+    const bool stereo = R != nullptr;
+    for (int r = 0; r < numPairs * 2; ++r)
+    {
+        const int p = r / 2, h = r % 2, lane = h * 2;
+        const bool pad = r >= numRefs;
+        for (int c = 0; c < 5; ++c)
+        {
+            const double identity = c == 0 ? 1.0 : 0.0;
+            co[p][c * 4 + lane] = pad ? identity : refs[r].co[c * 2];
+            co[p][c * 4 + lane + 1] = pad ? identity : refs[r].co[c * 2 + 1];
+        }
+        st[p][lane] = pad ? 0.0 : refs[r].st[0];
+        st[p][lane + 1] = pad ? 0.0 : refs[r].st[1];
+        st[p][4 + lane] = pad ? 0.0 : refs[r].st[2];
+        st[p][4 + lane + 1] = pad ? 0.0 : refs[r].st[3];
+
+        // As detectorGroups lays out a detector; a half without one runs a silent identity.
+        const int q = pad ? -1 : refs[r].detector;
+        const DetectorRef* d = q >= 0 ? dets + q : nullptr;
+        owner[p][h] = q;
+        auto& t = det[p];
+        if (h == 0)
+            t.any = false;
+        t.any = t.any || d != nullptr;
+        for (int i = 0; i < 2; ++i)
+        {
+            for (int k = 0; k < 5; ++k)
+                t.co[k][lane + i] = d != nullptr ? d->co[2 * k + i] : (k == 0 ? 1.0 : 0.0);
+            t.s1[lane + i] = d != nullptr ? d->st[i] : 0.0;
+            t.s2[lane + i] = d != nullptr ? d->st[2 + i] : 0.0;
+            t.env[lane + i] = d != nullptr && (i == 0 || stereo) ? d->env[i] : 0.0;
+            t.peak[lane + i] = d != nullptr ? *d->peak : 0.0;
+            t.attack[lane + i] = d != nullptr ? d->attack : 0.0;
+            t.release[lane + i] = d != nullptr ? d->release : 0.0;
+        }
+    }
+
+    for (int p0 = 0; p0 < numPairs; p0 += tilePairs)
+    {
+        switch (std::min (tilePairs, numPairs - p0))
+        {
+            case 4: tileDetecting<4> (co + p0, st + p0, det + p0, L, R, n); break;
+            case 3: tileDetecting<3> (co + p0, st + p0, det + p0, L, R, n); break;
+            case 2: tileDetecting<2> (co + p0, st + p0, det + p0, L, R, n); break;
+            default: tileDetecting<1> (co + p0, st + p0, det + p0, L, R, n); break;
+        }
+    }
+
+    for (int r = 0; r < numRefs; ++r)
+    {
+        const int p = r / 2, h = r % 2, lane = h * 2;
+        refs[r].st[0] = st[p][lane];
+        refs[r].st[1] = st[p][lane + 1];
+        refs[r].st[2] = st[p][4 + lane];
+        refs[r].st[3] = st[p][4 + lane + 1];
+        const int q = owner[p][h];
+        if (q < 0)
+            continue;
+        const DetectorRef& d = dets[q];
+        const auto& t = det[p];
+        for (int i = 0; i < 2; ++i)
+        {
+            d.st[i] = t.s1[lane + i];
+            d.st[2 + i] = t.s2[lane + i];
+        }
+        d.env[0] = t.env[lane];
+        if (stereo)
+            d.env[1] = t.env[lane + 1];
+        *d.peak = kernelsFma::combinePeak (*d.peak, _mm_load_pd (t.peak + lane));
+    }
+}
+} // namespace kernelsWide
+#pragma GCC pop_options
 #endif
 
 /** Whether this processor runs the AVX2 and FMA kernels: decided once, for the process. */
@@ -480,6 +699,17 @@ bool useFmaKernels() noexcept
 {
 #if VORANT_HAS_FMA_KERNELS
     static const bool has = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    return has;
+#else
+    return false;
+#endif
+}
+
+/** Whether it also runs the wavefront with the detectors inside (AVX-512 with its 32 registers). */
+bool useWideKernels() noexcept
+{
+#if VORANT_HAS_FMA_KERNELS
+    static const bool has = useFmaKernels() && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
     return has;
 #else
     return false;
@@ -849,6 +1079,20 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
     }
     else
     {
+#if VORANT_HAS_FMA_KERNELS
+        // Detectors of one section each ride inside the wavefront, where the registers allow.
+        bool allOne = true;
+        for (int q = 0; q < numDetectors; ++q)
+            allOne = allOne && ! detectors[q].two;
+        if (allOne && useWideKernels())
+        {
+            kernelsWide::wavefrontDetecting (refs, numRefs, detectors, L, R, n);
+            for (int b = 0; b < count; ++b)
+                if (! run[b]->cascadeA.stateIsFinite())
+                    run[b]->clearCascades();
+            return;
+        }
+#endif
         // The filters first, leaving each detector its band's input; then the detectors, which
         // depend on nothing but that input, side by side. Runs of a sub-block at most.
         DetectorInputs inputs;
