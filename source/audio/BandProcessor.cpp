@@ -1025,7 +1025,14 @@ bool BandProcessor::joinsPlainRun (bool sidechainGiven) const noexcept
 
 void BandProcessor::processPlainRun (BandProcessor* const* run, int count, double* L, double* R, int n) noexcept
 {
-    SectionRef refs[numBands * maxSections];
+    // Filled as far as it is used below: left unconstructed, as setting the detector index
+    // of every possible section on every call would cost more than a band's own bookkeeping.
+    union Refs
+    {
+        Refs() noexcept {}
+        SectionRef at[numBands * maxSections];
+    } store;
+    SectionRef* const refs = store.at;
     DetectorRef detectors[numBands];
     int numRefs = 0, numDetectors = 0;
     const int channels = R != nullptr ? 2 : 1;

@@ -324,9 +324,11 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
     // wavefront are paid once instead of 32 times.
     const bool bandsDone = runsBandsOverChunk (c, n, main);
 
-    // No band heard and every later stage at unity: the chunk (checked finite) is the output
+    // No band heard, or none that runs here (in Linear Phase the FIR stage has applied the
+    // static ones), and every later stage at unity: the chunk (checked finite) is the output
     // as it stands, bit for bit what the sub-blocks would give. All bands off costs nothing.
-    if (bandsDone && ! steadyBandsAudible && laterStagesAreUnity())
+    const bool noBandRuns = ! steadyBandsAudible || (steadyPlan.usable && steadyPlan.numChannels == c && steadyPlan.numRefs == 0);
+    if (bandsDone && noBandRuns && laterStagesAreUnity())
         return;
 
     if (bandsDone)
