@@ -495,10 +495,9 @@ struct alignas (32) TileDetectors
 
 /** One step of a tile of K pairs of sections, as kernelsFma::tileStep, with the detectors of
     the pairs that have any run on the input of their sections. */
-template <int K, bool edges>
+template <int K, bool edges, bool mono, bool everyPair>
 inline void tileStepDetecting (const double (*co)[20], __m256d* s1, __m256d* s2, __m256d* yv, __m256d in, int lo, int hi,
-                               const TileDetectors* det, __m256d* ds1, __m256d* ds2, __m256d* env, __m256d* peak,
-                               bool mono) noexcept
+                               const TileDetectors* det, __m256d* ds1, __m256d* ds2, __m256d* env, __m256d* peak) noexcept
 {
     for (int p = K - 1; p >= 0; --p)
     {
@@ -523,7 +522,7 @@ inline void tileStepDetecting (const double (*co)[20], __m256d* s1, __m256d* s2,
         s1[p] = a;
         s2[p] = b;
 
-        if (! det[p].any)
+        if (! everyPair && ! det[p].any)
             continue;
         const TileDetectors& d = det[p];
         const __m256d dc[5] = { _mm256_load_pd (d.co[0]), _mm256_load_pd (d.co[1]), _mm256_load_pd (d.co[2]),
@@ -554,7 +553,7 @@ inline void tileStepDetecting (const double (*co)[20], __m256d* s1, __m256d* s2,
     }
 }
 
-template <int K>
+template <int K, bool mono, bool everyPair>
 void tileDetecting (const double (*co)[20], double (*st)[8], TileDetectors* det, double* L, double* R, int n) noexcept
 {
     constexpr size_t k_ = (size_t) K;
@@ -570,29 +569,28 @@ void tileDetecting (const double (*co)[20], double (*st)[8], TileDetectors* det,
         peak[p] = _mm256_load_pd (det[p].peak);
     }
 
-    const bool mono = R == nullptr;
     constexpr int last = 2 * K - 1;
-    auto input = [L, R] (int t) { return _mm256_set_pd (R != nullptr ? R[t] : 0.0, L[t], 0.0, 0.0); };
+    auto input = [L, R] (int t) { return _mm256_set_pd (mono ? 0.0 : R[t], L[t], 0.0, 0.0); };
     auto output = [L, R, &yv] (int j)
     {
         const __m128d v = _mm256_extractf128_pd (yv[K - 1], 1);
         _mm_store_sd (L + j, v);
-        if (R != nullptr)
+        if constexpr (! mono)
             _mm_storeh_pd (R + j, v);
     };
 
     int t = 0;
     for (; t < last; ++t)
-        tileStepDetecting<K, true> (co, s1, s2, yv, t < n ? input (t) : _mm256_setzero_pd(), std::max (0, t - n + 1), t, det,
-                                    ds1, ds2, env, peak, mono);
+        tileStepDetecting<K, true, mono, everyPair> (co, s1, s2, yv, t < n ? input (t) : _mm256_setzero_pd(), std::max (0, t - n + 1),
+                                                     t, det, ds1, ds2, env, peak);
     for (; t < n; ++t)
     {
-        tileStepDetecting<K, false> (co, s1, s2, yv, input (t), 0, last, det, ds1, ds2, env, peak, mono);
+        tileStepDetecting<K, false, mono, everyPair> (co, s1, s2, yv, input (t), 0, last, det, ds1, ds2, env, peak);
         output (t - last);
     }
     for (; t < n + last; ++t)
     {
-        tileStepDetecting<K, true> (co, s1, s2, yv, _mm256_setzero_pd(), t - n + 1, last, det, ds1, ds2, env, peak, mono);
+        tileStepDetecting<K, true, mono, everyPair> (co, s1, s2, yv, _mm256_setzero_pd(), t - n + 1, last, det, ds1, ds2, env, peak);
         output (t - last);
     }
 
@@ -658,13 +656,30 @@ void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef*
 
     for (int p0 = 0; p0 < numPairs; p0 += tilePairs)
     {
-        switch (std::min (tilePairs, numPairs - p0))
-        {
-            case 4: tileDetecting<4> (co + p0, st + p0, det + p0, L, R, n); break;
-            case 3: tileDetecting<3> (co + p0, st + p0, det + p0, L, R, n); break;
-            case 2: tileDetecting<2> (co + p0, st + p0, det + p0, L, R, n); break;
-            default: tileDetecting<1> (co + p0, st + p0, det + p0, L, R, n); break;
-        }
+        const int k = std::min (tilePairs, numPairs - p0);
+        bool everyPair = true;
+        for (int p = p0; p < p0 + k; ++p)
+            everyPair = everyPair && det[p].any;
+        // A tile of four pairs, every one with detectors, on stereo: the common case, without
+        // a test per pair; the others test each pair.
+        if (k == 4 && everyPair && stereo)
+            tileDetecting<4, false, true> (co + p0, st + p0, det + p0, L, R, n);
+        else if (stereo)
+            switch (k)
+            {
+                case 4: tileDetecting<4, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
+                case 3: tileDetecting<3, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
+                case 2: tileDetecting<2, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
+                default: tileDetecting<1, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
+            }
+        else
+            switch (k)
+            {
+                case 4: tileDetecting<4, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
+                case 3: tileDetecting<3, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
+                case 2: tileDetecting<2, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
+                default: tileDetecting<1, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
+            }
     }
 
     for (int r = 0; r < numRefs; ++r)
