@@ -610,7 +610,8 @@ void tileDetecting (const double (*co)[20], double (*st)[8], TileDetectors* det,
 void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef* dets, double* L, double* R, int n) noexcept
 {
     constexpr int maxPairs = (numBands * maxSections + 1) / 2;
-    constexpr int tilePairs = 4;
+    // Three pairs to a tile: the states of four would no longer all fit in the registers.
+    constexpr int tilePairs = 3;
     alignas (32) double co[maxPairs][20];
     alignas (32) double st[maxPairs][8];
     TileDetectors det[maxPairs];
@@ -660,14 +661,13 @@ void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef*
         bool everyPair = true;
         for (int p = p0; p < p0 + k; ++p)
             everyPair = everyPair && det[p].any;
-        // A tile of four pairs, every one with detectors, on stereo: the common case, without
-        // a test per pair; the others test each pair.
-        if (k == 4 && everyPair && stereo)
-            tileDetecting<4, false, true> (co + p0, st + p0, det + p0, L, R, n);
+        // A whole tile, every pair with detectors, on stereo: the common case, without a test
+        // per pair; the others test each pair.
+        if (k == tilePairs && everyPair && stereo)
+            tileDetecting<tilePairs, false, true> (co + p0, st + p0, det + p0, L, R, n);
         else if (stereo)
             switch (k)
             {
-                case 4: tileDetecting<4, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
                 case 3: tileDetecting<3, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
                 case 2: tileDetecting<2, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
                 default: tileDetecting<1, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
@@ -675,7 +675,6 @@ void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef*
         else
             switch (k)
             {
-                case 4: tileDetecting<4, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
                 case 3: tileDetecting<3, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
                 case 2: tileDetecting<2, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
                 default: tileDetecting<1, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
