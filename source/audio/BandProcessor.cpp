@@ -456,6 +456,7 @@ struct alignas (32) DetectorInputs
     double x[(numBands + 1) / 2][detectorRunSamples][4];
 };
 
+#define VORANT_KERNELS_TILE_PAIRS 4
 #define VORANT_KERNELS_NAMESPACE kernelsBase
 #define VORANT_KERNELS_FMA 0
 #include "BandKernels.inl"
@@ -474,13 +475,23 @@ struct alignas (32) DetectorInputs
 #undef VORANT_KERNELS_FMA
 #pragma GCC pop_options
 
+#pragma GCC push_options
+#pragma GCC target("avx2,fma,avx512f,avx512vl")
+// The same kernels where AVX-512's 32 vector registers hold the states of a wavefront tile of
+// six pairs of sections: fewer tiles, each with more recursions side by side.
+#undef VORANT_KERNELS_TILE_PAIRS
+#define VORANT_KERNELS_TILE_PAIRS 6
+#define VORANT_KERNELS_NAMESPACE kernelsWideTiles
+#define VORANT_KERNELS_FMA 1
+#include "BandKernels.inl"
+#undef VORANT_KERNELS_NAMESPACE
+#undef VORANT_KERNELS_FMA
+
 // The wavefront with the detectors inside it: with AVX-512's 32 vector registers the states
 // of a tile's sections and of their detectors all stay in registers, so each detector runs
 // on its section's input in the step that reads it, beside the filters, instead of in a pass
 // of its own over inputs stored for it. The same operations, lane for lane, as the wavefront
 // and the detector pass, from the same kernels: the same bits.
-#pragma GCC push_options
-#pragma GCC target("avx2,fma,avx512f,avx512vl")
 namespace kernelsWide
 {
 using kernelsFma::Sections;
@@ -740,6 +751,8 @@ void runSections (const SectionRef* refs, int numRefs, double* L, double* R, int
     {
         if (n < 4)
             kernelsFma::chain (refs, numRefs, L, R, n);
+        else if (useWideKernels())
+            kernelsWideTiles::wavefront (refs, numRefs, L, R, n, nullptr);
         else
             kernelsFma::wavefront (refs, numRefs, L, R, n, nullptr);
         return;
@@ -1126,6 +1139,12 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
             double* l = L + j0;
             double* r = R != nullptr ? R + j0 : nullptr;
 #if VORANT_HAS_FMA_KERNELS
+            if (useWideKernels())
+            {
+                kernelsWideTiles::wavefront (refs, numRefs, l, r, m, &inputs);
+                kernelsWideTiles::runDetectors (detectors, numDetectors, inputs, m, r != nullptr);
+                continue;
+            }
             if (useFmaKernels())
             {
                 kernelsFma::wavefront (refs, numRefs, l, r, m, &inputs);
