@@ -386,8 +386,10 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
         {
             if (k > 4)
             {
-                if (k == 6) wavefrontTile<6> (co + p0, st + p0, h, detectorIn, L, R, n);
-                else wavefrontTile<5> (co + p0, st + p0, h, detectorIn, L, R, n);
+                if (k == 6)
+                    wavefrontTile<6> (co + p0, st + p0, h, detectorIn, L, R, n);
+                else
+                    wavefrontTile<5> (co + p0, st + p0, h, detectorIn, L, R, n);
                 continue;
             }
         }

@@ -628,22 +628,23 @@ void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef*
     TileDetectors det[maxPairs];
     int owner[maxPairs][2];
 
+    // A section or detector that is not there: the identity (b0 = 1) on both lanes, at rest.
+    alignas (16) static constexpr double identity[10] = { 1.0, 1.0 };
+    alignas (16) static constexpr double rest[4] = {};
+
     const int numPairs = (numRefs + 1) / 2;
     const bool stereo = R != nullptr;
     for (int r = 0; r < numPairs * 2; ++r)
     {
+        // Lane pairs move as they are (the two-lane layouts are 16-byte aligned).
         const int p = r / 2, h = r % 2, lane = h * 2;
         const bool pad = r >= numRefs;
-        for (int c = 0; c < 5; ++c)
-        {
-            const double identity = c == 0 ? 1.0 : 0.0;
-            co[p][c * 4 + lane] = pad ? identity : refs[r].co[c * 2];
-            co[p][c * 4 + lane + 1] = pad ? identity : refs[r].co[c * 2 + 1];
-        }
-        st[p][lane] = pad ? 0.0 : refs[r].st[0];
-        st[p][lane + 1] = pad ? 0.0 : refs[r].st[1];
-        st[p][4 + lane] = pad ? 0.0 : refs[r].st[2];
-        st[p][4 + lane + 1] = pad ? 0.0 : refs[r].st[3];
+        const double* c = pad ? identity : refs[r].co;
+        const double* s = pad ? rest : refs[r].st;
+        for (int k = 0; k < 5; ++k)
+            _mm_store_pd (co[p] + k * 4 + lane, _mm_load_pd (c + 2 * k));
+        _mm_store_pd (st[p] + lane, _mm_load_pd (s));
+        _mm_store_pd (st[p] + 4 + lane, _mm_load_pd (s + 2));
 
         // As detectorGroups lays out a detector; a half without one runs a silent identity.
         const int q = pad ? -1 : refs[r].detector;
@@ -653,17 +654,17 @@ void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef*
         if (h == 0)
             t.any = false;
         t.any = t.any || d != nullptr;
-        for (int i = 0; i < 2; ++i)
-        {
-            for (int k = 0; k < 5; ++k)
-                t.co[k][lane + i] = d != nullptr ? d->co[2 * k + i] : (k == 0 ? 1.0 : 0.0);
-            t.s1[lane + i] = d != nullptr ? d->st[i] : 0.0;
-            t.s2[lane + i] = d != nullptr ? d->st[2 + i] : 0.0;
-            t.env[lane + i] = d != nullptr && (i == 0 || stereo) ? d->env[i] : 0.0;
-            t.peak[lane + i] = d != nullptr ? *d->peak : 0.0;
-            t.attack[lane + i] = d != nullptr ? d->attack : 0.0;
-            t.release[lane + i] = d != nullptr ? d->release : 0.0;
-        }
+        const double* dc = d != nullptr ? d->co : identity;
+        const double* ds = d != nullptr ? d->st : rest;
+        for (int k = 0; k < 5; ++k)
+            _mm_store_pd (t.co[k] + lane, _mm_load_pd (dc + 2 * k));
+        _mm_store_pd (t.s1 + lane, _mm_load_pd (ds));
+        _mm_store_pd (t.s2 + lane, _mm_load_pd (ds + 2));
+        const __m128d zero = _mm_setzero_pd();
+        _mm_store_pd (t.env + lane, d == nullptr ? zero : (stereo ? _mm_loadu_pd (d->env) : _mm_load_sd (d->env)));
+        _mm_store_pd (t.peak + lane, d == nullptr ? zero : _mm_set1_pd (*d->peak));
+        _mm_store_pd (t.attack + lane, d == nullptr ? zero : _mm_set1_pd (d->attack));
+        _mm_store_pd (t.release + lane, d == nullptr ? zero : _mm_set1_pd (d->release));
     }
 
     for (int p0 = 0; p0 < numPairs; p0 += tilePairs)
@@ -695,20 +696,15 @@ void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef*
     for (int r = 0; r < numRefs; ++r)
     {
         const int p = r / 2, h = r % 2, lane = h * 2;
-        refs[r].st[0] = st[p][lane];
-        refs[r].st[1] = st[p][lane + 1];
-        refs[r].st[2] = st[p][4 + lane];
-        refs[r].st[3] = st[p][4 + lane + 1];
+        _mm_store_pd (refs[r].st, _mm_load_pd (st[p] + lane));
+        _mm_store_pd (refs[r].st + 2, _mm_load_pd (st[p] + 4 + lane));
         const int q = owner[p][h];
         if (q < 0)
             continue;
         const DetectorRef& d = dets[q];
         const auto& t = det[p];
-        for (int i = 0; i < 2; ++i)
-        {
-            d.st[i] = t.s1[lane + i];
-            d.st[2 + i] = t.s2[lane + i];
-        }
+        _mm_store_pd (d.st, _mm_load_pd (t.s1 + lane));
+        _mm_store_pd (d.st + 2, _mm_load_pd (t.s2 + lane));
         d.env[0] = t.env[lane];
         if (stereo)
             d.env[1] = t.env[lane + 1];
