@@ -3,7 +3,7 @@
 # three repetitions each. The summary at the end sets the goal figures beside their references
 # measured in the same run, among them the LSP parametric equaliser hosted through lilv.
 # VORANT_BENCH_CPU picks the core (default 2); arguments go to the benchmark program and
-# replace the default repetitions, e.g. --benchmark_filter=runProcessor.
+# replace the default repetitions, e.g. --benchmark_filter=runProcessor --benchmark_repetitions=3.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,8 +29,10 @@ fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORANT_BUILD_TESTS=OFF -DVORANT_BUILD_BENCHMARKS=ON
 cmake --build "$build" --parallel "${VORANT_JOBS:-$(nproc)}" --target vorant_bench
 
+# The repetitions of all benchmarks are interleaved in random order, so that a change of load
+# on the shared machine falls on the figures and their references alike.
 args=("$@")
-[ ${#args[@]} -gt 0 ] || args=(--benchmark_repetitions=3)
+[ ${#args[@]} -gt 0 ] || args=(--benchmark_repetitions=3 --benchmark_enable_random_interleaving=true)
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c "${VORANT_BENCH_CPU:-2}")
 "${pin[@]}" "$build/bench/vorant_bench" "${args[@]}"
