@@ -168,9 +168,32 @@ void runLspReference (benchmark::State& state)
         lilv_instance_run (instance, (uint32_t) hostBlock);
     };
 
-    // Let the filters (and in FIR mode the kernels) settle before measuring.
+    // Let the filters (and in FIR mode the kernels) settle before measuring; then make sure
+    // the reference does filter (a bypassed or misconnected plug-in would cost next to
+    // nothing and make every ratio meaningless).
     for (int i = 0; i < 2 * blocksPerSecond; ++i)
         runBlock (i % blocksPerSecond);
+    double difference = 0.0;
+    for (int block = 0; block < blocksPerSecond; ++block)
+    {
+        runBlock (block);
+        for (int j = 0; j < hostBlock; ++j)
+            difference += std::abs ((double) outL[(size_t) j] - (double) inL[(size_t) j]);
+    }
+    const auto release = [&]
+    {
+        lilv_instance_deactivate (instance);
+        lilv_instance_free (instance);
+        for (auto* node : { audioClass, controlClass, atomClass, inputClass, uri })
+            lilv_node_free (node);
+        lilv_world_free (world);
+    };
+    if (! (difference > 0.0))
+    {
+        state.SkipWithError ("the LSP equaliser passed its input through unchanged");
+        release();
+        return;
+    }
 
     for (auto _ : state)
     {
@@ -182,11 +205,7 @@ void runLspReference (benchmark::State& state)
         benchmark::DoNotOptimize (outL[0]);
     }
 
-    lilv_instance_deactivate (instance);
-    lilv_instance_free (instance);
-    for (auto* node : { audioClass, controlClass, atomClass, inputClass, uri })
-        lilv_node_free (node);
-    lilv_world_free (world);
+    release();
 }
 } // namespace
 
