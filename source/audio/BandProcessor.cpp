@@ -726,16 +726,14 @@ bool useFmaKernels() noexcept
 #endif
 }
 
-/** Whether it also runs the wavefront with the detectors inside (AVX-512 with its 32 registers). */
+#if VORANT_HAS_FMA_KERNELS
+/** Whether it also runs the kernels that need AVX-512's 32 registers. */
 bool useWideKernels() noexcept
 {
-#if VORANT_HAS_FMA_KERNELS
     static const bool has = useFmaKernels() && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
     return has;
-#else
-    return false;
-#endif
 }
+#endif
 
 /** Sections with no detector over n frames: a few frames (a host calling with a sample or
     two) one at a time through every section, which costs less than the wavefront's set-up
