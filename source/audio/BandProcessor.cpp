@@ -1115,9 +1115,7 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
         if (allOne && useWideKernels())
         {
             kernelsWide::wavefrontDetecting (refs, numRefs, detectors, L, R, n);
-            for (int b = 0; b < count; ++b)
-                if (! run[b]->cascadeA.stateIsFinite())
-                    run[b]->clearCascades();
+            clearNonFinite (refs, numRefs, run, count);
             return;
         }
 #endif
@@ -1151,9 +1149,26 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
         }
     }
 
-    for (int b = 0; b < count; ++b)
-        if (! run[b]->cascadeA.stateIsFinite())
-            run[b]->clearCascades();
+    clearNonFinite (refs, numRefs, run, count);
+}
+
+void BandProcessor::clearNonFinite (const BandSectionRef* refs, int numRefs, BandProcessor* const* bands, int count) noexcept
+{
+    // A band whose state is no longer finite starts afresh. All the running sections' states
+    // are looked at together first, on their exponent bits (all set for NaN and Inf), so the
+    // test is no chain of dependent additions; only then band by band.
+    bool bad = false;
+    for (int r = 0; r < numRefs; ++r)
+        for (int k = 0; k < 4; ++k)
+        {
+            uint64_t bits;
+            std::memcpy (&bits, refs[r].st + k, sizeof bits);
+            bad |= (bits & 0x7ff0000000000000ull) == 0x7ff0000000000000ull;
+        }
+    if (bad)
+        for (int b = 0; b < count; ++b)
+            if (! bands[b]->cascadeA.stateIsFinite())
+                bands[b]->clearCascades();
 }
 
 void BandProcessor::runSteadyPlan (const SteadyBandPlan& plan, double* L, double* R, int n) noexcept
@@ -1162,22 +1177,7 @@ void BandProcessor::runSteadyPlan (const SteadyBandPlan& plan, double* L, double
         return;
 
     runSections (plan.refs, plan.numRefs, L, R, n);
-
-    // As processPlainRun, a band whose state is no longer finite starts afresh; all states
-    // are looked at together first, on their exponent bits (all set for NaN and Inf), so the
-    // test is no chain of dependent additions.
-    bool bad = false;
-    for (int r = 0; r < plan.numRefs; ++r)
-        for (int k = 0; k < 4; ++k)
-        {
-            uint64_t bits;
-            std::memcpy (&bits, plan.refs[r].st + k, sizeof bits);
-            bad |= (bits & 0x7ff0000000000000ull) == 0x7ff0000000000000ull;
-        }
-    if (bad)
-        for (int b = 0; b < plan.count; ++b)
-            if (! plan.plain[b]->cascadeA.stateIsFinite())
-                plan.plain[b]->clearCascades();
+    clearNonFinite (plan.refs, plan.numRefs, plan.plain, plan.count);
 }
 
 void planSteadyBands (BandProcessor* bands, int numBandProcessors, int numChannels, bool linearPhase,

@@ -160,6 +160,8 @@ public:
 private:
     friend void planSteadyBands (BandProcessor*, int, int, bool, SteadyBandPlan&) noexcept;
     static void planRefs (SteadyBandPlan& plan, int numChannels) noexcept;
+    /** Clears the bands (of a plain run or a plan) whose running sections, refs, are no longer finite. */
+    static void clearNonFinite (const BandSectionRef* refs, int numRefs, BandProcessor* const* bands, int count) noexcept;
 
     /** Coefficients held twice, one per channel lane, so that both channels of a stereo
         band run through one SSE2 register. */
