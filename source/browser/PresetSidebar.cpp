@@ -1,11 +1,12 @@
 #include "PresetSidebar.h"
 
 #include "theme/Icons.h"
+#include "theme/Skins.h"
 
 namespace vorant
 {
 PresetSidebar::PresetSidebar (EqProcessor&, PresetActions&)
-    : StandInPanel ("Presets"), hideButton (theme::Icon::presetPanel, juce::Colour (0xff9ba1c8))
+    : StandInPanel ("Presets"), hideButton (theme::Icon::presetPanel, theme::Role::textSecondary)
 {
     hideButton.setTooltip ("Hide the preset browser");
     hideButton.onClick = [this] { if (onHide) onHide(); };

@@ -6,18 +6,17 @@
 
 namespace vorant
 {
-using theme::Palette;
+using theme::Role;
 
 namespace
 {
-    const juce::Colour iconColour (0xff9ba1c8);
     constexpr int buttonSize = 36;
 } // namespace
 
 HeaderBar::HeaderBar (EqProcessor&, PresetActions&)
-    : presetsButton (theme::Icon::presetPanel, iconColour),
-      gearButton (theme::Icon::settings, iconColour),
-      helpButton (theme::Icon::help, iconColour)
+    : presetsButton (theme::Icon::presetPanel, Role::textSecondary),
+      gearButton (theme::Icon::settings, Role::textSecondary),
+      helpButton (theme::Icon::help, Role::textSecondary)
 {
     presetsButton.setTooltip ("Show or hide the preset browser");
     gearButton.setTooltip ("Window size and settings");
@@ -36,7 +35,7 @@ HeaderBar::HeaderBar (EqProcessor&, PresetActions&)
 
 void HeaderBar::setPresetBrowserShown (bool shown)
 {
-    presetsButton.colour = theme::paletteColour (shown ? Palette::cyan : Palette::textSecondary);
+    presetsButton.colour = shown ? Role::cyan : Role::textSecondary;
     presetsButton.repaint();
 }
 
@@ -60,7 +59,7 @@ void HeaderBar::paint (juce::Graphics& g)
     const auto t = titleArea.toFloat();
     const auto& skin = theme::currentSkin();
 
-    const float f = skin.style == 1 ? 40.0f : 46.0f;
+    const float f = skin.style == theme::SkinStyle::pictures ? 40.0f : 46.0f;
     const float c = juce::jmin (t.getWidth(), 46.0f);
     theme::drawLogoMark (g, { t.getX() + (c - f) / 2.0f, t.getY() + (t.getHeight() - f) / 2.0f, f, f });
 

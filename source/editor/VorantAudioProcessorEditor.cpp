@@ -19,7 +19,7 @@
 #include <cmath>
 
 using namespace vorant;
-using theme::Palette;
+using theme::Role;
 
 namespace
 {
@@ -421,7 +421,7 @@ void VorantAudioProcessorEditor::renderBackground (float pixelScale)
 
     juce::Graphics g (backgroundImage);
     g.addTransform (juce::AffineTransform::scale (pixelScale));
-    const auto accent = theme::paletteColour (Palette::accent);
+    const auto accent = theme::paletteColour (Role::accent);
     theme::drawBackground (g, { 0.0f, 0.0f, (float) w, (float) h });
     theme::drawPanel (g, headerFrame.toFloat(), 18.0f, 1.0f, accent);
     for (const auto& frame : panelFrames)
@@ -430,7 +430,7 @@ void VorantAudioProcessorEditor::renderBackground (float pixelScale)
 
 void VorantAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (theme::paletteColour (Palette::bgBottom));
+    g.fillAll (theme::paletteColour (Role::bgBottom));
 }
 
 void VorantAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
@@ -439,12 +439,12 @@ void VorantAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
         return;
 
     const juce::Rectangle<float> r (8.0f, 8.0f, (float) juce::jmax (0, getWidth() - 16), (float) juce::jmax (0, getHeight() - 16));
-    const auto accent = theme::paletteColour (Palette::accent);
+    const auto accent = theme::paletteColour (Role::accent);
     g.setColour (accent.withAlpha ((juce::uint8) 46));
     g.fillRoundedRectangle (r, 14.0f);
     g.setColour (accent);
     g.drawRoundedRectangle (r, 14.0f, 2.0f);
-    g.setColour (theme::paletteColour (Palette::text));
+    g.setColour (theme::paletteColour (Role::text));
     g.setFont (theme::uiFont (22.0f, juce::Font::bold));
     g.drawText (i18n::translate ("Drop to play this file through VORANT"), r, juce::Justification::centred, true);
 }

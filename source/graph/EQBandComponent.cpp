@@ -17,13 +17,12 @@
 namespace vorant
 {
 using theme::paletteColour;
+using theme::Role;
 
 namespace
 {
 constexpr juce::uint32 messageShownMs = 8000;
-const juce::Colour stepColour (0xff9ba1c8);
-
-juce::Colour buttonOnColour() { return paletteColour (14).withAlpha ((juce::uint8) 0xb2); }
+const theme::Tint buttonOnColour (Role::accent, 0xb2 / 255.0f);
 } // namespace
 
 EQBandComponent::DynamicPanel::DynamicPanel (EQBandComponent& o) : owner (o) {}
@@ -35,14 +34,14 @@ EQBandComponent::EQBandComponent (EqProcessor& p, BandActions& bandActions)
       processor (p),
       actions (bandActions),
       linkedEdit (bandActions),
-      onButton (theme::Icon::power, paletteColour (17)),
-      soloButton (theme::Icon::headphones, paletteColour (18)),
-      previousButton (theme::Icon::previous, stepColour),
-      nextButton (theme::Icon::next, stepColour),
-      deleteButton (theme::Icon::close, paletteColour (20)),
+      onButton (theme::Icon::power, Role::teal),
+      soloButton (theme::Icon::headphones, Role::orange),
+      previousButton (theme::Icon::previous, Role::textSecondary),
+      nextButton (theme::Icon::next, Role::textSecondary),
+      deleteButton (theme::Icon::close, Role::red),
       dynamicPanel (*this),
-      dynamicSwitch ({}, paletteColour (14)),
-      listenButton (theme::Icon::headphones, paletteColour (16))
+      dynamicSwitch ({}, Role::accent),
+      listenButton (theme::Icon::headphones, Role::cyan)
 {
     shapeBox.addItemList (bandTypeNames(), 1);
     slopeBox.addItemList (slopeNames(), 1);
@@ -118,7 +117,7 @@ EQBandComponent::EQBandComponent (EqProcessor& p, BandActions& bandActions)
     spectralButton.setTooltip (i18n::translate ("Spectral dynamics: only the frequencies inside the band that pass THRESH are turned down (or up), not the whole band. Tames single resonances. Adds 43 ms of latency (at 48 kHz) while a band uses it."));
     listenButton.setTooltip (i18n::translate ("Listen to the trigger: hear what the dynamics of this band react to"));
     for (auto* b : { &learnButton, &autoButton, &freeButton, &spectralButton })
-        b->setColour (juce::TextButton::buttonOnColourId, buttonOnColour());
+        theme::setThemedColour (*b, juce::TextButton::buttonOnColourId, buttonOnColour);
 
     // The switches show the parameters: only refresh sets their toggle states.
     const auto shown = [this] { return readBand (processor.parameters, band); };
@@ -200,7 +199,7 @@ void EQBandComponent::setBand (int newBand)
     else
     {
         const char* const suffixes[] = { "freq", "gain", "q", "thr", "range", "att", "rel", "tlo", "thi" };
-        const auto colour = theme::bandColour (band);
+        const auto colour = theme::Tint::ofBand (band);
         auto all = knobs();
         for (size_t i = 0; i < all.size(); ++i)
         {
@@ -310,7 +309,7 @@ void EQBandComponent::refreshDynamics (const BandSettings& b)
     const bool sidechainDelivered = processor.sidechainActive.load();
     sidechainButton.setEnabled (rules.sidechainEnabled);
     sidechainButton.setToggleState (b.sidechain, juce::dontSendNotification);
-    sidechainButton.setColour (juce::TextButton::buttonOnColourId, paletteColour (sidechainDelivered ? 20 : 18));
+    theme::setThemedColour (sidechainButton, juce::TextButton::buttonOnColourId, sidechainDelivered ? Role::red : Role::orange);
     if (b.sidechain)
         sidechainButton.setTooltip (sidechainDelivered ? i18n::translate ("Triggered by the external sidechain input")
                                                        : i18n::translate ("No sidechain signal is routed to VORANT in the host: the band uses its own input"));
@@ -457,10 +456,10 @@ void EQBandComponent::paint (juce::Graphics& g)
     if (band < 0)
     {
         const auto half = getHeight() / 2;
-        g.setColour (paletteColour (11).withAlpha (0.85f));
+        g.setColour (paletteColour (Role::text).withAlpha (0.85f));
         g.setFont (theme::uiFont (16.0f, juce::Font::bold));
         g.drawText (i18n::translate ("No band selected"), 0, 0, getWidth(), half - 4, juce::Justification::centredBottom, true);
-        g.setColour (paletteColour (12));
+        g.setColour (paletteColour (Role::textSecondary));
         g.setFont (theme::uiFont (13.0f));
         g.drawText (i18n::translate ("Double-click the graph to add a band, or click a dot to edit it"), 0, half + 4,
                     getWidth(), juce::jmax (0, getHeight() - half - 4), juce::Justification::centredTop, true);
@@ -477,11 +476,11 @@ void EQBandComponent::paint (juce::Graphics& g)
         auto editing = i18n::translate ("Editing {n} bands together", { { "n", juce::String (targetCount) } });
         if (bandStatus.isNotEmpty())
             editing << juce::String::fromUTF8 ("  \xc2\xb7");
-        g.setColour (paletteColour (16).withAlpha (0.95f));
+        g.setColour (paletteColour (Role::cyan).withAlpha (0.95f));
         const auto width = juce::roundToInt (theme::textWidth (g.getCurrentFont(), editing)) + 10;
         g.drawText (editing, line.removeFromLeft (juce::jmin (width, line.getWidth())), juce::Justification::centredLeft, true);
     }
-    g.setColour (paletteColour (18).withAlpha (0.9f));
+    g.setColour (paletteColour (Role::orange).withAlpha (0.9f));
     g.drawFittedText (bandStatus, line, juce::Justification::centredLeft, 1, 0.85f);
 }
 
@@ -492,23 +491,19 @@ void EQBandComponent::paintBadge (juce::Graphics& g, const BandSettings& b)
     g.setColour (colour.withAlpha ((juce::uint8) 0x40));
     g.fillEllipse (disc.expanded (4.0f));
 
-    const auto lighter = juce::Colour::fromRGB ((juce::uint8) (255 - (255 - colour.getRed()) * 0.71428573f),
-                                                (juce::uint8) (255 - (255 - colour.getGreen()) * 0.71428573f),
-                                                (juce::uint8) (255 - (255 - colour.getBlue()) * 0.71428573f));
-    const auto darker = juce::Colour::fromRGB ((juce::uint8) (colour.getRed() * 0.7692308f), (juce::uint8) (colour.getGreen() * 0.7692308f),
-                                               (juce::uint8) (colour.getBlue() * 0.7692308f));
+    const auto [lighter, darker] = theme::bandBadgeShades (band);
     g.setGradientFill (juce::ColourGradient (lighter, disc.getTopLeft(), darker, disc.getBottomRight(), false));
     g.fillEllipse (disc);
-    g.setColour (b.on ? juce::Colours::white : paletteColour (13));
+    g.setColour (b.on ? theme::fixedColour (theme::FixedColour::white) : paletteColour (Role::textDim));
     g.setFont (theme::uiFont (13.5f, juce::Font::bold));
     g.drawText (juce::String (band + 1), disc, juce::Justification::centred, false);
 
     if (targetCount > 1)
     {
         const auto pill = juce::Rectangle<float> (disc.getX() + 20.0f, disc.getY() - 5.0f, 22.0f, 15.0f);
-        g.setColour (paletteColour (16).withAlpha (0.9f));
+        g.setColour (paletteColour (Role::cyan).withAlpha (0.9f));
         g.fillRoundedRectangle (pill, 7.5f);
-        g.setColour (paletteColour (0));
+        g.setColour (paletteColour (Role::bgBottom));
         g.setFont (theme::uiFont (10.5f, juce::Font::bold));
         g.drawText ("+" + juce::String (targetCount - 1), pill, juce::Justification::centred, false);
     }
@@ -519,15 +514,15 @@ void EQBandComponent::paintDynamicPanel (juce::Graphics& g)
     const int width = dynamicPanel.getWidth(), height = dynamicPanel.getHeight();
     if (band < 0)
     {
-        theme::drawSectionLabel (g, "Dynamic EQ", dynamicTitleArea.toFloat(), paletteColour (12));
-        g.setColour (paletteColour (13));
+        theme::drawSectionLabel (g, "Dynamic EQ", dynamicTitleArea.toFloat(), paletteColour (Role::textSecondary));
+        g.setColour (paletteColour (Role::textDim));
         g.setFont (theme::uiFont (13.0f));
         g.drawFittedText (i18n::translate ("Select a Bell, Shelf or Tilt band to make its gain follow the signal level"),
                           dynamicPanel.getLocalBounds().reduced (24, 40), juce::Justification::centred, 2);
         return;
     }
 
-    theme::drawSectionLabel (g, "Dynamic EQ", dynamicTitleArea.toFloat(), paletteColour (dynamicsActive ? 11 : 12));
+    theme::drawSectionLabel (g, "Dynamic EQ", dynamicTitleArea.toFloat(), paletteColour (dynamicsActive ? Role::text : Role::textSecondary));
 
     const int innerWidth = juce::jmax (0, width - 40);
     auto line = bottomLineArea;
@@ -535,16 +530,16 @@ void EQBandComponent::paintDynamicPanel (juce::Graphics& g)
     const int meterWidth = juce::jmin (110, innerWidth);
     auto meterSlot = line.removeFromLeft (meterWidth);
     const auto track = juce::Rectangle<float> ((float) meterSlot.getX(), (float) meterSlot.getCentreY() - 3.0f, (float) meterWidth, 6.0f);
-    g.setColour (paletteColour (28).withAlpha ((juce::uint8) 0x14));
+    g.setColour (paletteColour (Role::ink).withAlpha ((juce::uint8) 0x14));
     g.fillRoundedRectangle (track, 3.0f);
     if (dynamicsActive && std::abs (rangeDb) > 0.01f)
     {
         const auto fraction = juce::jlimit (0.0f, 1.0f, std::abs (liveGainDb) / std::abs (rangeDb));
-        g.setColour (liveGainDb < 0.0f ? theme::bandColour (band) : paletteColour (17));
+        g.setColour (liveGainDb < 0.0f ? theme::bandColour (band) : paletteColour (Role::teal));
         g.fillRoundedRectangle (track.withWidth (track.getWidth() * fraction), 3.0f);
     }
     line.removeFromLeft (juce::jmin (12, line.getWidth()));
-    g.setColour (paletteColour (dynamicsActive ? 12 : 13));
+    g.setColour (paletteColour (dynamicsActive ? Role::textSecondary : Role::textDim));
     g.setFont (theme::uiFont (12.0f));
     g.drawFittedText (dynamicStatus, line, juce::Justification::centredLeft, 1, 0.85f);
 }
@@ -554,9 +549,9 @@ void EQBandComponent::CurveView::paint (juce::Graphics& g)
 {
     const auto W = (float) getWidth(), H = (float) getHeight();
     const auto frame = juce::Rectangle<float> (0.5f, 0.5f, W - 1.0f, H - 1.0f);
-    g.setColour (paletteColour (29).withAlpha ((juce::uint8) 0x47));
+    g.setColour (paletteColour (Role::shadow).withAlpha ((juce::uint8) 0x47));
     g.fillRoundedRectangle (frame, 10.0f);
-    g.setColour (paletteColour (28).withAlpha ((juce::uint8) 0x12));
+    g.setColour (paletteColour (Role::ink).withAlpha ((juce::uint8) 0x12));
     g.drawRoundedRectangle (frame, 10.0f, 1.0f);
 
     if (index < 0 || ! cached.used || ! (sampleRate > 0.0))
@@ -566,7 +561,7 @@ void EQBandComponent::CurveView::paint (juce::Graphics& g)
     const auto R = std::max ({ 12.0f, std::abs (cached.gain) + 3.0f, std::abs (cached.gain + cached.range) + 3.0f });
     const auto middle = plot.getCentreY();
 
-    g.setColour (paletteColour (28).withAlpha ((juce::uint8) 0x14));
+    g.setColour (paletteColour (Role::ink).withAlpha ((juce::uint8) 0x14));
     g.fillRect (plot.getX(), middle, plot.getWidth(), 1.0f);
     for (double f : { 100.0, 1000.0, 10000.0 })
         g.fillRect (plot.getX() + plot.getWidth() * (float) (std::log (f / 20.0) / std::log (1000.0)), plot.getY(), 1.0f, plot.getHeight());
@@ -615,6 +610,6 @@ void EQBandComponent::CurveView::paint (juce::Graphics& g)
                                              colour.withAlpha ((juce::uint8) 0x05), plot.getX(), middle, false));
     g.fillPath (fill);
 
-    theme::strokeWithGlow (g, main, cached.on ? colour : paletteColour (13), 1.8f, 6.0f);
+    theme::strokeWithGlow (g, main, cached.on ? colour : paletteColour (Role::textDim), 1.8f, 6.0f);
 }
 } // namespace vorant

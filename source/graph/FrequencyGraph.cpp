@@ -9,7 +9,7 @@ namespace vorant
 
 namespace
 {
-    using Role = theme::Palette::Role;
+    using Role = theme::Role;
 
     void switchTap (SampleFifo& tap, bool on) { tap.enabled.exchange (on); }
 }

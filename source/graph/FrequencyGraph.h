@@ -281,14 +281,14 @@ private:
     {
         int width = 0, height = 0;
         float scale = 0.0f;
-        theme::Palette palette;
+        int skin = -1;
         bool neon = false, piano = false, analyzerScale = false;
         ZoomRange zoom;
         double rangeDb = 0.0, sampleRate = 0.0;
         float floorDb = 0.0f;
         bool operator== (const StaticKey& o) const
         {
-            return width == o.width && height == o.height && scale == o.scale && palette == o.palette && neon == o.neon
+            return width == o.width && height == o.height && scale == o.scale && skin == o.skin && neon == o.neon
                 && piano == o.piano && analyzerScale == o.analyzerScale && zoom == o.zoom && rangeDb == o.rangeDb
                 && sampleRate == o.sampleRate && floorDb == o.floorDb;
         }

@@ -24,11 +24,8 @@ namespace vorant
 
 namespace
 {
-    using Role = theme::Palette::Role;
-
-    juce::Colour role (int r) { return theme::paletteColour (r); }
-    juce::Colour role (int r, juce::uint8 alpha) { return theme::paletteColour (r).withAlpha (alpha); }
-    juce::Colour role (int r, float alpha) { return theme::paletteColour (r).withAlpha (alpha); }
+    using Role = theme::Role;
+    using theme::paletteColour;
 
     juce::Colour scaledAlpha (juce::Colour c, float factor)
     {
@@ -68,18 +65,18 @@ namespace
             g.setGradientFill (juce::ColourGradient (colour.brighter (0.5f), box.getX(), box.getY(),
                                                      colour.darker (0.2f), box.getRight(), box.getBottom(), false));
             g.fillEllipse (box);
-            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xD9));
+            g.setColour (theme::fixedColour (theme::FixedColour::white).withAlpha ((juce::uint8) 0xD9));
             g.fillEllipse (juce::Rectangle<float> (0.6f * r, 0.6f * r).withCentre ({ x - 0.25f * r, y - 0.25f * r }));
         }
         else
         {
-            g.setColour (role (Role::bgBottom));
+            g.setColour (paletteColour (Role::bgBottom));
             g.fillEllipse (box);
-            g.setColour (role (Role::textDim));
+            g.setColour (paletteColour (Role::textDim));
             g.drawEllipse (box, 1.5f);
         }
 
-        g.setColour (role (Role::shadow, (juce::uint8) 0x8C));
+        g.setColour (paletteColour (Role::shadow, (juce::uint8) 0x8C));
         g.drawEllipse (box, 1.0f);
     }
 
@@ -129,7 +126,7 @@ namespace
         pixel for pixel without resampling, the fastest way software rendering draws an image. */
     void blit (juce::Graphics& g, const juce::Image& image, juce::Point<int> origin, float scale)
     {
-        g.setColour (juce::Colours::black);
+        g.setOpacity (1.0f);
         g.drawImageTransformed (image, juce::AffineTransform::translation ((float) origin.x, (float) origin.y).scaled (1.0f / scale));
     }
 
@@ -151,7 +148,7 @@ struct FrequencyGraph::PaintCache
     {
         juce::Rectangle<int> area;
         float scale = 0.0f;
-        theme::Palette palette;
+        int skin = -1;
         std::uint64_t curvesVersion = 0;
         juce::Rectangle<float> plot;
         ZoomRange zoom;
@@ -161,7 +158,7 @@ struct FrequencyGraph::PaintCache
 
         bool operator== (const CurveKey& o) const
         {
-            return area == o.area && scale == o.scale && palette == o.palette && curvesVersion == o.curvesVersion && plot == o.plot
+            return area == o.area && scale == o.scale && skin == o.skin && curvesVersion == o.curvesVersion && plot == o.plot
                 && zoom == o.zoom && rangeDb == o.rangeDb && selected == o.selected && primary == o.primary;
         }
     };
@@ -178,23 +175,23 @@ struct FrequencyGraph::PaintCache
         juce::Image image;
     };
     std::vector<Sprite> sprites;
-    theme::Palette spritePalette;
+    int spriteSkin = -1;
     float spriteScale = 0.0f;
 
     void drawHandleBody (juce::Graphics& g, juce::Point<float> centre, juce::Colour colour, float r, bool selected, bool on)
     {
         const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-        const auto palette = theme::currentPalette();
+        const auto skin = theme::currentSkinIndex();
         if (! (scale > 0.0f) || scale > 8.0f)
         {
             vorant::drawHandleBody (g, centre, colour, r, selected, on);
             return;
         }
-        if (scale != spriteScale || palette != spritePalette)
+        if (scale != spriteScale || skin != spriteSkin)
         {
             sprites.clear();
             spriteScale = scale;
-            spritePalette = palette;
+            spriteSkin = skin;
         }
 
         auto it = std::find_if (sprites.begin(), sprites.end(), [&] (const Sprite& s)
@@ -225,7 +222,7 @@ void FrequencyGraph::paintCurveLayer (juce::Graphics& g, juce::Rectangle<int> cl
     key.area = (clip.toFloat() * key.scale).getSmallestIntegerContainer();
     if (key.area.isEmpty() || ! (key.scale > 0.0f))
         return;
-    key.palette = theme::currentPalette();
+    key.skin = theme::currentSkinIndex();
     key.curvesVersion = curvesVersion;
     key.plot = layout.plot;
     key.zoom = zoom;
@@ -279,9 +276,9 @@ void FrequencyGraph::paint (juce::Graphics& g)
 
     if (rubberBanding)
     {
-        g.setColour (role (Role::cyan, (juce::uint8) 0x14));
+        g.setColour (paletteColour (Role::cyan, (juce::uint8) 0x14));
         g.fillRoundedRectangle (rubberBand, 3.0f);
-        g.setColour (role (Role::cyan, (juce::uint8) 0xB2));
+        g.setColour (paletteColour (Role::cyan, (juce::uint8) 0xB2));
         g.drawRoundedRectangle (rubberBand, 3.0f, 1.0f);
     }
 
@@ -291,7 +288,7 @@ void FrequencyGraph::paint (juce::Graphics& g)
         stroke.startNewSubPath (sketchPoints.front());
         for (size_t i = 1; i < sketchPoints.size(); ++i)
             stroke.lineTo (sketchPoints[i]);
-        theme::strokeWithGlow (g, stroke, role (Role::ink), 2.0f, 6.0f);
+        theme::strokeWithGlow (g, stroke, paletteColour (Role::ink), 2.0f, 6.0f);
     }
     g.restoreState();
 
@@ -308,7 +305,7 @@ void FrequencyGraph::paintStaticLayer (juce::Graphics& g)
     key.width = getWidth();
     key.height = getHeight();
     key.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    key.palette = theme::currentPalette();
+    key.skin = theme::currentSkinIndex();
     key.neon = theme::currentSkin().neon;
     key.piano = pianoVisible;
     key.analyzerScale = analyzer.mode != AnalyzerMode::off;
@@ -344,26 +341,26 @@ void FrequencyGraph::paintBackdrop (juce::Graphics& g)
     if (plot.isEmpty())
         return;
 
-    g.setGradientFill (juce::ColourGradient (role (Role::shadow, (juce::uint8) 0x29), 0.0f, plot.getY(),
-                                             role (Role::shadow, (juce::uint8) 0x57), 0.0f, plot.getBottom(), false));
+    g.setGradientFill (juce::ColourGradient (paletteColour (Role::shadow, (juce::uint8) 0x29), 0.0f, plot.getY(),
+                                             paletteColour (Role::shadow, (juce::uint8) 0x57), 0.0f, plot.getBottom(), false));
     g.fillRoundedRectangle (plot, 8.0f);
 
     const float cx = plot.getX() + 0.5f * plot.getWidth(), cy = plot.getY() + 0.4f * plot.getHeight();
-    g.setGradientFill (juce::ColourGradient (role (Role::accent, (juce::uint8) 0x17), cx, cy,
-                                             role (Role::accent, (juce::uint8) 0), plot.getRight(), plot.getBottom(), true));
+    g.setGradientFill (juce::ColourGradient (paletteColour (Role::accent, (juce::uint8) 0x17), cx, cy,
+                                             paletteColour (Role::accent, (juce::uint8) 0), plot.getRight(), plot.getBottom(), true));
     g.fillRoundedRectangle (plot, 8.0f);
 
     if (theme::currentSkin().neon)
     {
         g.saveState();
         g.reduceClipRegion (plot.toNearestInt());
-        const std::tuple<int, float, float> glows[] { { Role::teal, 0.22f, 0.18f }, { Role::accent, 0.30f, 0.42f },
+        const std::tuple<Role, float, float> glows[] { { Role::teal, 0.22f, 0.18f }, { Role::accent, 0.30f, 0.42f },
                                                       { Role::teal, 0.20f, 0.64f }, { Role::magenta, 0.24f, 0.86f } };
         for (const auto& [r, a, b] : glows)
         {
             const float xc = plot.getX() + b * plot.getWidth(), yt = plot.getY() + 0.08f * plot.getHeight();
-            g.setGradientFill (juce::ColourGradient (role (r, (juce::uint8) 0x29), xc, yt,
-                                                     role (r, (juce::uint8) 0), xc + a * plot.getWidth(), yt, true));
+            g.setGradientFill (juce::ColourGradient (paletteColour (r, (juce::uint8) 0x29), xc, yt,
+                                                     paletteColour (r, (juce::uint8) 0), xc + a * plot.getWidth(), yt, true));
             const float ew = 2.0f * a * plot.getWidth(), eh = 0.7f * plot.getHeight();
             g.fillEllipse (juce::Rectangle<float> (ew, eh).withCentre ({ xc, yt + 0.05f * plot.getHeight() }));
         }
@@ -381,7 +378,7 @@ void FrequencyGraph::paintGrid (juce::Graphics& g)
     const float shade = nyquistShadeStart (c, processor.getSampleRate());
     if (shade < plot.getRight())
     {
-        g.setColour (role (Role::shadow, (juce::uint8) 0x59));
+        g.setColour (paletteColour (Role::shadow, (juce::uint8) 0x59));
         g.fillRect (juce::Rectangle<float>::leftTopRightBottom (shade, plot.getY(), plot.getRight(), plot.getBottom()));
     }
 
@@ -391,12 +388,12 @@ void FrequencyGraph::paintGrid (juce::Graphics& g)
             const float x = c.xForFrequency (m * decade);
             if (x < plot.getX() || x > plot.getRight())
                 continue;
-            g.setColour (role (m == 1 ? Role::gridMajor : Role::gridMinor));
+            g.setColour (paletteColour (m == 1 ? Role::gridMajor : Role::gridMinor));
             g.fillRect (juce::Rectangle<float> ((float) juce::roundToInt (x), plot.getY(), 1.0f, plot.getHeight()));
         }
 
     g.setFont (theme::uiFont (11.5f));
-    g.setColour (role (Role::textDim));
+    g.setColour (paletteColour (Role::textDim));
     const auto& scale = layout.frequencyScale;
     for (const auto& label : frequencyLabels (c))
         g.drawText (label.text, juce::Rectangle<float> (label.x - 20.0f, scale.getY() + scale.getHeight() / 2.0f - 9.0f, 40.0f, 18.0f),
@@ -407,24 +404,24 @@ void FrequencyGraph::paintGrid (juce::Graphics& g)
     {
         const float y = (float) juce::roundToInt (c.yForGain (gain));
         const bool zero = std::abs (gain) < 1.0e-6;
-        g.setColour (zero ? scaledAlpha (role (Role::gridMajor), 2.2f) : scaledAlpha (role (Role::gridMinor), 1.5f));
+        g.setColour (zero ? scaledAlpha (paletteColour (Role::gridMajor), 2.2f) : scaledAlpha (paletteColour (Role::gridMinor), 1.5f));
         g.fillRect (juce::Rectangle<float> (plot.getX(), y, plot.getWidth(), 1.0f));
 
-        g.setColour (zero ? role (Role::text, (juce::uint8) 0xD9)
-                          : role (std::abs (gain - range) < 1.0e-6 ? Role::orange : Role::textSecondary));
+        g.setColour (zero ? paletteColour (Role::text, (juce::uint8) 0xD9)
+                          : paletteColour (std::abs (gain - range) < 1.0e-6 ? Role::orange : Role::textSecondary));
         g.drawText (gainLabelText (gain), juce::Rectangle<float> (plot.getRight() + 4.0f, y - 8.0f, 26.0f, 16.0f),
                     juce::Justification::centredLeft, true);
     }
 
     if (analyzer.mode != AnalyzerMode::off)
     {
-        g.setColour (role (Role::textDim, (juce::uint8) 0xCC));
+        g.setColour (paletteColour (Role::textDim, (juce::uint8) 0xCC));
         for (int level : analyzerScaleLevels (analyzerFloorDb))
             g.drawText (juce::String (level), juce::Rectangle<float> (plot.getRight() + 30.0f, c.yForLevel ((float) level) - 8.0f, 30.0f, 16.0f),
                         juce::Justification::centredLeft, true);
     }
 
-    g.setColour (role (Role::ink, (juce::uint8) 0x12));
+    g.setColour (paletteColour (Role::ink, (juce::uint8) 0x12));
     g.drawRoundedRectangle (plot, 8.0f, 1.0f);
 }
 
@@ -442,10 +439,10 @@ void FrequencyGraph::paintPiano (juce::Graphics& g)
         return;
     const auto c = coordinates();
 
-    g.setColour (role (Role::shadow, (juce::uint8) 0x59));
+    g.setColour (paletteColour (Role::shadow, (juce::uint8) 0x59));
     g.fillRoundedRectangle (strip, 3.0f);
 
-    const auto cColour = juce::Colours::black.withAlpha ((juce::uint8) 0x99);
+    const auto cColour = theme::fixedColour (theme::FixedColour::black).withAlpha ((juce::uint8) 0x99);
     for (int n = 0; n <= 135; ++n)
     {
         const float x0 = c.xForFrequency (noteFrequency (n - 0.5)), x1 = c.xForFrequency (noteFrequency (n + 0.5));
@@ -455,12 +452,12 @@ void FrequencyGraph::paintPiano (juce::Graphics& g)
 
         if (isBlackKey (n))
         {
-            g.setColour (juce::Colour (0xFF0D0F22));
+            g.setColour (theme::fixedColour (theme::FixedColour::pianoBlackKey));
             g.fillRect (juce::Rectangle<float> (left, strip.getY(), right - left, std::max (0.0f, strip.getHeight() * 0.65f)));
         }
         else
         {
-            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x8C));
+            g.setColour (theme::fixedColour (theme::FixedColour::white).withAlpha ((juce::uint8) 0x8C));
             g.fillRect (juce::Rectangle<float> (left, strip.getY() + 0.5f, right - left, strip.getHeight() - 1.0f));
         }
 
@@ -540,9 +537,9 @@ void FrequencyGraph::paintCurves (juce::Graphics& g)
         }
     }
 
-    const std::tuple<int, int, juce::Colour> sums[] { { ResponseCurves::sideSum, ResponseCurves::shownSide, role (Role::magenta) },
-                                                      { ResponseCurves::leftSum, ResponseCurves::shownLeft, role (Role::blue) },
-                                                      { ResponseCurves::rightSum, ResponseCurves::shownRight, juce::Colour (0xFFF47C6A) } };
+    const std::tuple<int, int, juce::Colour> sums[] { { ResponseCurves::sideSum, ResponseCurves::shownSide, paletteColour (Role::magenta) },
+                                                      { ResponseCurves::leftSum, ResponseCurves::shownLeft, paletteColour (Role::blue) },
+                                                      { ResponseCurves::rightSum, ResponseCurves::shownRight, theme::fixedColour (theme::FixedColour::rightChannel) } };
     for (const auto& [sum, shown, colour] : sums)
     {
         if (! curves.placementShown[(size_t) shown] || curves.placementCurves[(size_t) sum].empty())
@@ -562,18 +559,18 @@ void FrequencyGraph::paintCurves (juce::Graphics& g)
         {
             g.setColour (colour);
             g.fillRoundedRectangle (x, y + 6.0f, 14.0f, 2.5f, 1.0f);
-            g.setColour (role (Role::textSecondary));
+            g.setColour (paletteColour (Role::textSecondary));
             g.drawText (text, juce::Rectangle<float> (x + 20.0f, y, 100.0f, 14.0f), juce::Justification::centredLeft, true);
             y += 16.0f;
         };
         if (shownFlags[ResponseCurves::shownMain])
-            row (role (Role::curveTop), shownFlags[ResponseCurves::shownMid] ? "STEREO + MID" : "STEREO / MID");
+            row (paletteColour (Role::curveTop), shownFlags[ResponseCurves::shownMid] ? "STEREO + MID" : "STEREO / MID");
         if (shownFlags[ResponseCurves::shownSide])
-            row (role (Role::magenta).withAlpha ((juce::uint8) 0xE6), "SIDE");
+            row (paletteColour (Role::magenta).withAlpha ((juce::uint8) 0xE6), "SIDE");
         if (shownFlags[ResponseCurves::shownLeft])
-            row (role (Role::blue).withAlpha ((juce::uint8) 0xE6), "LEFT");
+            row (paletteColour (Role::blue).withAlpha ((juce::uint8) 0xE6), "LEFT");
         if (shownFlags[ResponseCurves::shownRight])
-            row (juce::Colour (0xE6F47C6A), "RIGHT");
+            row (theme::fixedColour (theme::FixedColour::rightChannel).withAlpha ((juce::uint8) 0xE6), "RIGHT");
     }
 
     const auto& main = curves.placementCurves[ResponseCurves::mainSum];
@@ -582,8 +579,8 @@ void FrequencyGraph::paintCurves (juce::Graphics& g)
         const auto path = c.curvePath (main);
         for (const auto& [thickness, alpha] : { std::pair { 14.0f, 0.05f }, { 8.0f, 0.10f }, { 4.5f, 0.20f }, { 2.2f, 1.0f } })
         {
-            juce::ColourGradient gradient (role (Role::curveTop, alpha), plot.getX(), 0.0f, role (Role::curveBottom, alpha), plot.getRight(), 0.0f, false);
-            gradient.addColour (0.5, role (Role::curveMid, alpha));
+            juce::ColourGradient gradient (paletteColour (Role::curveTop, alpha), plot.getX(), 0.0f, paletteColour (Role::curveBottom, alpha), plot.getRight(), 0.0f, false);
+            gradient.addColour (0.5, paletteColour (Role::curveMid, alpha));
             g.setGradientFill (gradient);
             g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         }
@@ -600,21 +597,21 @@ void FrequencyGraph::paintHoverPreview (juce::Graphics& g, const GraphCoordinate
 
     const auto& plot = layout.plot;
     const bool peak = hoverTarget == PressTarget::spectrumPeak;
-    g.setColour (role (Role::ink, (juce::uint8) 0x8C));
+    g.setColour (paletteColour (Role::ink, (juce::uint8) 0x8C));
     dashed (g, c.curvePath (hoverPreviewCurve), 4.0f, 3.0f, 1.4f);
 
     const float x = c.xForFrequency (hoverPreviewBand.freq);
     const float y = peak ? c.yForGain (0.0) : lastMousePosition.y;
     const auto marker = juce::Rectangle<float> (14.0f, 14.0f).withCentre ({ x, y });
-    g.setColour (role (Role::ink, (juce::uint8) 0x2E));
+    g.setColour (paletteColour (Role::ink, (juce::uint8) 0x2E));
     g.fillEllipse (marker);
-    g.setColour (role (Role::ink, (juce::uint8) 0xCC));
+    g.setColour (paletteColour (Role::ink, (juce::uint8) 0xCC));
     g.drawEllipse (marker, 1.0f);
     g.drawLine (x - 3.5f, y, x + 3.5f, y, 1.0f);
     g.drawLine (x, y - 3.5f, x, y + 3.5f, 1.0f);
 
     const float bx = plot.getX() > x + 12.0f ? plot.getX() : std::min (plot.getRight() - 190.0f, x + 12.0f);
-    g.setColour (role (Role::surface, (juce::uint8) 0xD9));
+    g.setColour (paletteColour (Role::surface, (juce::uint8) 0xD9));
     g.fillRoundedRectangle (juce::Rectangle<float> (bx, y - 26.0f, 190.0f, 18.0f), 6.0f);
 
     const auto& names = bandTypeNames();
@@ -623,7 +620,7 @@ void FrequencyGraph::paintHoverPreview (juce::Graphics& g, const GraphCoordinate
                                               { { "shape", shape }, { "freq", formatFrequency (hoverPreviewBand.freq, false) } })
                            : i18n::translate ("Drag to add {shape}", { { "shape", shape } });
     g.setFont (theme::uiFont (11.5f, juce::Font::bold));
-    g.setColour (role (Role::text));
+    g.setColour (paletteColour (Role::text));
     g.drawText (text, juce::Rectangle<float> (bx + 8.0f, y - 26.0f, 174.0f, 18.0f), juce::Justification::centredLeft, true);
 }
 
@@ -642,7 +639,7 @@ void FrequencyGraph::paintBandCurve (juce::Graphics& g, int i)
 
     if (! b.on)
     {
-        g.setColour (role (Role::textDim, (juce::uint8) 0x99));
+        g.setColour (paletteColour (Role::textDim, (juce::uint8) 0x99));
         dashed (g, path, 4.0f, 4.0f, 1.0f);
         return;
     }
@@ -722,21 +719,21 @@ void FrequencyGraph::paintHandle (juce::Graphics& g, int i)
         const auto ring = box.expanded (3.5f);
         if (i == bandActions.selection.primary)
         {
-            g.setColour (role (Role::ink, 0.9f));
+            g.setColour (paletteColour (Role::ink, 0.9f));
             g.drawEllipse (ring, 1.5f);
         }
         else
         {
             juce::Path ellipse;
             ellipse.addEllipse (ring);
-            g.setColour (role (Role::ink, 0.6f));
+            g.setColour (paletteColour (Role::ink, 0.6f));
             dashed (g, ellipse, 3.0f, 2.5f, 1.4f);
         }
     }
 
     if (i == processor.engine.getSoloBand())
     {
-        g.setColour (role (Role::orange));
+        g.setColour (paletteColour (Role::orange));
         g.drawEllipse (box.expanded (6.0f), 1.5f);
     }
 
@@ -759,9 +756,9 @@ void FrequencyGraph::paintBanners (juce::Graphics& g)
     if (solo >= 0)
     {
         soloLevelArea = { plot.getX() + plot.getWidth() / 2.0f - 100.0f, plot.getY() + 7.0f, 200.0f, 22.0f };
-        g.setColour (role (Role::orange, 0.18f));
+        g.setColour (paletteColour (Role::orange, 0.18f));
         g.fillRoundedRectangle (soloLevelArea, 11.0f);
-        g.setColour (role (Role::orange));
+        g.setColour (paletteColour (Role::orange));
         g.drawRoundedRectangle (soloLevelArea, 11.0f, 1.0f);
         g.setFont (theme::uiFont (12.0f, juce::Font::bold));
         g.drawText (i18n::translate ("SOLO  BAND {n}", { { "n", juce::String (solo + 1) } }) + "   "
@@ -772,9 +769,9 @@ void FrequencyGraph::paintBanners (juce::Graphics& g)
     if (sketchMode)
     {
         const juce::Rectangle<float> box (plot.getX() + plot.getWidth() / 2.0f - 150.0f, plot.getY() + 7.0f + (solo >= 0 ? 28.0f : 0.0f), 300.0f, 22.0f);
-        g.setColour (role (Role::cyan, 0.16f));
+        g.setColour (paletteColour (Role::cyan, 0.16f));
         g.fillRoundedRectangle (box, 11.0f);
-        g.setColour (role (Role::cyan));
+        g.setColour (paletteColour (Role::cyan));
         g.drawRoundedRectangle (box, 11.0f, 1.0f);
         g.setFont (theme::uiFont (12.0f, juce::Font::bold));
         g.drawText (i18n::translate ("SKETCH  -  draw the curve you want"), box, juce::Justification::centred, true);
@@ -783,10 +780,10 @@ void FrequencyGraph::paintBanners (juce::Graphics& g)
     if (zoom.low > 10.1 || zoom.high < 39600.0)
     {
         const juce::Rectangle<float> box (plot.getX() + 8.0f, plot.getBottom() - 28.0f, 170.0f, 20.0f);
-        g.setColour (role (Role::accent, 0.2f));
+        g.setColour (paletteColour (Role::accent, 0.2f));
         g.fillRoundedRectangle (box, 10.0f);
         g.setFont (theme::uiFont (11.0f, juce::Font::bold));
-        g.setColour (role (Role::accent).brighter (0.4f));
+        g.setColour (paletteColour (Role::accent).brighter (0.4f));
         g.drawText ("ZOOM  " + formatFrequency (zoom.low, false) + " - " + formatFrequency (zoom.high, false), box,
                     juce::Justification::centred, true);
     }
@@ -794,10 +791,10 @@ void FrequencyGraph::paintBanners (juce::Graphics& g)
     if (analyzer.frozen && analyzer.mode != AnalyzerMode::off)
     {
         const juce::Rectangle<float> box (plot.getRight() - 100.0f, plot.getY() + 8.0f, 90.0f, 20.0f);
-        g.setColour (role (Role::cyan, (juce::uint8) 0x26));
+        g.setColour (paletteColour (Role::cyan, (juce::uint8) 0x26));
         g.fillRoundedRectangle (box, 10.0f);
         g.setFont (theme::uiFont (11.0f, juce::Font::bold));
-        g.setColour (role (Role::cyan));
+        g.setColour (paletteColour (Role::cyan));
         g.drawText (i18n::translate ("FROZEN"), box, juce::Justification::centred, true);
     }
 
@@ -806,12 +803,12 @@ void FrequencyGraph::paintBanners (juce::Graphics& g)
         const auto font = theme::uiFont (12.0f, juce::Font::bold);
         const float w = std::min (theme::textWidth (font, notice) + 28.0f, plot.getWidth() - 40.0f);
         const juce::Rectangle<float> box (plot.getX() + plot.getWidth() / 2.0f - w / 2.0f, plot.getY() + 10.0f, w, 24.0f);
-        g.setColour (role (Role::surface, 0.92f));
+        g.setColour (paletteColour (Role::surface, 0.92f));
         g.fillRoundedRectangle (box, 12.0f);
-        g.setColour (role (Role::orange, 0.8f));
+        g.setColour (paletteColour (Role::orange, 0.8f));
         g.drawRoundedRectangle (box, 12.0f, 1.0f);
         g.setFont (font);
-        g.setColour (role (Role::text));
+        g.setColour (paletteColour (Role::text));
         g.drawFittedText (notice, box.reduced (12.0f, 0.0f).toNearestInt(), juce::Justification::centred, 1, 0.8f);
     }
 
@@ -848,9 +845,9 @@ void FrequencyGraph::paintHints (juce::Graphics& g)
     const juce::Rectangle<float> box (plot.getX() + plot.getWidth() / 2.0f - w / 2.0f, plot.getY() + 0.36f * plot.getHeight() - h / 2.0f, w, h);
     if (list)
     {
-        g.setColour (role (Role::surface, (juce::uint8) 0xEB));
+        g.setColour (paletteColour (Role::surface, (juce::uint8) 0xEB));
         g.fillRoundedRectangle (box, 10.0f);
-        g.setColour (role (Role::accent, (juce::uint8) 0x80));
+        g.setColour (paletteColour (Role::accent, (juce::uint8) 0x80));
         g.drawRoundedRectangle (box, 10.0f, 1.0f);
     }
 
@@ -864,17 +861,17 @@ void FrequencyGraph::paintHints (juce::Graphics& g)
         if (! list)
         {
             g.setFont (theme::uiFont (14.5f));
-            g.setColour (role (Role::text, 0.6f));
+            g.setColour (paletteColour (Role::text, 0.6f));
         }
         else if (last)
         {
             g.setFont (theme::uiFont (12.5f));
-            g.setColour (role (Role::textDim));
+            g.setColour (paletteColour (Role::textDim));
         }
         else
         {
             g.setFont (theme::uiFont (14.5f, juce::Font::bold));
-            g.setColour (role (Role::text, 0.95f));
+            g.setColour (paletteColour (Role::text, 0.95f));
         }
         g.drawFittedText (lines[i], row.toNearestInt(), list ? juce::Justification::centredLeft : juce::Justification::centred, 1, 0.85f);
         y += rowHeight;
@@ -892,17 +889,17 @@ void FrequencyGraph::paintBandLabel (juce::Graphics& g, int i)
     const auto plain = theme::uiFont (12.5f), bold = theme::uiFont (12.5f, juce::Font::bold);
     const auto box = placeBandLabel (handlePosition (i), layout.plot, bandLabelTextWidth (title, details));
 
-    g.setColour (role (Role::surface, (juce::uint8) 0xF0));
+    g.setColour (paletteColour (Role::surface, (juce::uint8) 0xF0));
     g.fillRoundedRectangle (box, 6.0f);
     g.setColour (theme::bandColour (i).withAlpha ((juce::uint8) 0xB2));
     g.drawRoundedRectangle (box.reduced (0.5f), 6.0f, 1.0f);
 
     const juce::Rectangle<float> titleRow (box.getX() + 10.0f, box.getY() + 4.0f, box.getWidth() - 20.0f, std::min (box.getHeight() - 8.0f, 16.0f));
     g.setFont (bold);
-    g.setColour (role (Role::text));
+    g.setColour (paletteColour (Role::text));
     g.drawText (title, titleRow, juce::Justification::centredLeft, true);
     g.setFont (plain);
-    g.setColour (role (Role::textSecondary));
+    g.setColour (paletteColour (Role::textSecondary));
     g.drawText (details, titleRow.translated (0.0f, 16.0f).withHeight (16.0f), juce::Justification::centredLeft, true);
 }
 
@@ -923,9 +920,9 @@ void FrequencyGraph::paintInstances (juce::Graphics& g)
             continue;
         const double f = gridHz (i);
         const float x0 = c.xForFrequency (f * std::pow (2.0, -1.0 / 48.0)), x1 = c.xForFrequency (f * std::pow (2.0, 1.0 / 48.0));
-        g.setColour (role (Role::red, alphas->column));
+        g.setColour (paletteColour (Role::red, alphas->column));
         g.fillRect (juce::Rectangle<float> (x0, plot.getY(), x1 - x0 + 0.5f, plot.getHeight()));
-        g.setColour (role (Role::red, alphas->bar));
+        g.setColour (paletteColour (Role::red, alphas->bar));
         g.fillRect (juce::Rectangle<float> (x0, plot.getBottom() - 5.0f, x1 - x0 + 0.5f, 5.0f));
     }
 
@@ -967,7 +964,7 @@ void FrequencyGraph::paintInstances (juce::Graphics& g)
         const float e = std::min (widthLeft, theme::textWidth (font, instance->name) + 22.0f);
         g.setColour (juce::Colour (instance->colour));
         g.fillRoundedRectangle (juce::Rectangle<float> (x, y + h / 2.0f - 1.5f, 10.0f, 3.0f), 1.5f);
-        g.setColour (role (Role::textSecondary));
+        g.setColour (paletteColour (Role::textSecondary));
         g.drawText (instance->name, juce::Rectangle<float> (x + 15.0f, y, std::max (e - 15.0f, 0.0f), h), juce::Justification::centredLeft, false);
         x += e;
         widthLeft -= e;
@@ -975,7 +972,7 @@ void FrequencyGraph::paintInstances (juce::Graphics& g)
 
     if (showCollisions)
     {
-        g.setColour (role (Role::red, (juce::uint8) 0xE6));
+        g.setColour (paletteColour (Role::red, (juce::uint8) 0xE6));
         const auto caption = collisionSources < 1 ? i18n::translate ("Collisions: no other VORANT instance")
                                                   : i18n::translate ("Collisions with tracks: {n}", { { "n", juce::String (collisionSources) } });
         g.drawText (caption, juce::Rectangle<float> (x, y, widthLeft, h), juce::Justification::centredLeft, false);

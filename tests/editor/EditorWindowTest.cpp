@@ -19,7 +19,7 @@
 #include <memory>
 
 using namespace vorant;
-using theme::Palette;
+using theme::Role;
 
 namespace
 {
@@ -148,13 +148,13 @@ TEST_F (EditorWindow, TheSidebarHidesFromTheHeaderOrItselfAndStaysHidden)
 {
     auto editor = open();
     auto& header = editor->getHeaderBar();
-    EXPECT_EQ (header.presetsButton.colour, theme::paletteColour (Palette::cyan));
+    EXPECT_EQ (header.presetsButton.colour.colour(), theme::paletteColour (Role::cyan));
 
     header.presetsButton.triggerClick();
     test::deliverPostedMessages();
     EXPECT_FALSE (editor->getPresetSidebar().isVisible());
     EXPECT_FALSE ((bool) processor.uiState["sidebar"]);
-    EXPECT_EQ (header.presetsButton.colour, theme::paletteColour (Palette::textSecondary));
+    EXPECT_EQ (header.presetsButton.colour.colour(), theme::paletteColour (Role::textSecondary));
     EXPECT_EQ (editor->getGraphPanel().getBounds(), juce::Rectangle<int> (14, 90, 1412, 386));
 
     editor.reset();
@@ -258,10 +258,9 @@ TEST_F (EditorWindow, TheBackgroundIsRenderedOncePerLayoutSkinAndPixelScale)
     snapshot (*editor);
     EXPECT_EQ (editor->getBackgroundRenderCount(), 2);
 
-    const auto before = theme::currentPalette();
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary); // open, for the skin switch to reach it
     theme::setSkin ("light", false);
-    theme::recolourTree (*editor, before);
-    editor->sendLookAndFeelChange();
+    editor->removeFromDesktop();
     snapshot (*editor);
     EXPECT_EQ (editor->getBackgroundRenderCount(), 3);
 
@@ -288,7 +287,7 @@ TEST_F (EditorWindow, TheSnapshotShowsFramedPanelsOnTheBackgroundAndTitledStrips
     auto& match = editor->getMatchCard();
     const auto strip = editor->getContent().getLocalArea (&match, match.getLocalBounds());
     ASSERT_EQ (strip.getWidth(), 44);
-    const auto text = theme::paletteColour (Palette::text);
+    const auto text = theme::paletteColour (Role::text);
     int inked = 0;
     for (int y = strip.getY(); y < strip.getBottom(); ++y)
         for (int x = strip.getX(); x < strip.getRight(); ++x)

@@ -32,7 +32,7 @@ struct FrequencyGraphPaintingTest : vorant::test::BandRig
     {
         juce::Image image (juce::Image::ARGB, graph->getWidth(), graph->getHeight(), true);
         juce::Graphics g (image);
-        g.fillAll (theme::paletteColour (theme::Palette::surface));   // the graph panel behind it
+        g.fillAll (theme::paletteColour (theme::Role::surface));   // the graph panel behind it
         graph->paintEntireComponent (g, false);
         return image;
     }
@@ -164,7 +164,7 @@ namespace
 
 TEST_F (FrequencyGraphPaintingTest, BannersAndSoloRing)
 {
-    using Role = theme::Palette::Role;
+    using Role = theme::Role;
     processor.uiState.setProperty ("analyzerMode", 0, nullptr);
     put (0, band (bell, 1000.0f, 6.0f));
     open (900, 360);

@@ -304,8 +304,8 @@ TEST_F (FrequencyGraphTest, PaintsTheAnalyserAndTheSumsInEverySkin)
         const int x400 = (int) coords.xForFrequency (400.0);
         const float along = ((float) x400 - plot.getX()) / plot.getWidth();
         ASSERT_LT (along, 0.5f);
-        const auto ink = theme::paletteColour (theme::Palette::curveTop)
-                             .interpolatedWith (theme::paletteColour (theme::Palette::curveMid), along / 0.5f);
+        const auto ink = theme::paletteColour (theme::Role::curveTop)
+                             .interpolatedWith (theme::paletteColour (theme::Role::curveMid), along / 0.5f);
         bool found = false;
         for (int y = (int) coords.yForGain (6.0); y <= (int) coords.yForGain (0.0); ++y)
         {
@@ -316,7 +316,7 @@ TEST_F (FrequencyGraphTest, PaintsTheAnalyserAndTheSumsInEverySkin)
         EXPECT_TRUE (found) << "no main curve over the bell's flank";
 
         // The post-EQ spectrum is filled down to the plot's bottom; beyond the plot nothing is drawn.
-        const auto background = theme::paletteColour (theme::Palette::surfaceLow);
+        const auto background = theme::paletteColour (theme::Role::surfaceLow);
         const int x = (int) coords.xForFrequency (300.0);
         EXPECT_NE (image.getPixelAt (x, (int) plot.getBottom() - 3), background) << "no analyser fill";
         EXPECT_EQ (image.getPixelAt (x, (int) plot.getBottom() + 4), juce::Colour (0x00000000));

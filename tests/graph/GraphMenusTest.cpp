@@ -388,7 +388,7 @@ TEST_F (GraphMenusTest, ShownMenusHoldTheirLongestTextsInEverySkinAndLanguage)
                     for (int x = 0; x < image.getWidth(); ++x)
                         colours.insert (image.getPixelAt (x, y).getARGB());
                 EXPECT_GT (colours.size(), 20u) << "text drawn on the background";
-                EXPECT_EQ (image.getPixelAt (3, image.getHeight() / 2).getARGB(), theme::paletteColour (theme::Palette::surface).getARGB())
+                EXPECT_EQ (image.getPixelAt (3, image.getHeight() / 2).getARGB(), theme::paletteColour (theme::Role::surface).getARGB())
                     << "the menu wears the graph's skin";
                 EXPECT_GE ((float) window->getWidth(), font.getStringWidthFloat (m.longest)) << "the header is not cut";
                 EXPECT_TRUE (test::writePng (image, dir.getChildFile (juce::String ("menu-") + m.name + "-" + language + "-" + skin.id + ".png")));
