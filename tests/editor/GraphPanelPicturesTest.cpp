@@ -6,6 +6,8 @@
 #include "support/PngFiles.h"
 #include "theme/Drawing.h"
 #include "theme/LookAndFeel.h"
+#include "theme/Retranslation.h"
+#include "audio/UiState.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,14 @@ struct Played
     juce::Image picture() { return framed.createComponentSnapshot (framed.getLocalBounds(), true, 1.0f); }
 };
 
+template <typename T>
+T& child (juce::Component& parent, const juce::String& id)
+{
+    auto* c = dynamic_cast<T*> (parent.findChildWithID (id));
+    jassert (c != nullptr);
+    return *c;
+}
+
 int distance (juce::Colour a, juce::Colour b)
 {
     return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
@@ -137,5 +147,43 @@ TEST (GraphPanelPictures, MinusSixDecibelSineInEverySkin)
         const auto l = sine.panel.getLoudnessView().getBounds() + offset;
         const int low = l.getY() + 25 + juce::roundToInt (279.0f * 0.5f);
         EXPECT_GT (distance (image.getPixelAt (l.getCentreX(), low), quiet.getPixelAt (l.getCentreX(), low)), 60) << skin.id;
+    }
+}
+
+/** The toolbar with every switch on, zoomed, in Linear Phase with a spectral band, the finder
+    collecting and the input clipped, in each language: graph-panel-states-<language>.png. */
+TEST (GraphPanelPictures, SwitchedOnInEveryLanguage)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("graph-panel-pictures");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    test::EnglishAfterwards englishAfterwards;
+    theme::LookAndFeel lookAndFeel;
+
+    for (const auto& language : i18n::languageList())
+    {
+        i18n::setLanguage (language.code, false);
+        Played played (1.2f);
+        auto& panel = played.panel;
+        auto& p = played.processor;
+        p.parameters.getParameter ("mode")->setValueNotifyingHost (1.0f);
+        auto band = BandSettings {};
+        band.used = band.dynamic = band.spectral = true;
+        writeBand (p.parameters, 0, band);
+        ui::write (p.uiState, ui::analyzerFreeze, true);
+        panel.getGraph().setPianoVisible (true);
+        panel.getGraph().setSketchMode (true);
+        panel.getGraph().setZoom (30.0, 15000.0);
+        panel.getResonanceTool().toggle();
+        panel.isMatchOpen = [] { return true; };
+        panel.timerCallback();
+
+        played.framed.setLookAndFeel (&lookAndFeel);
+        i18n::translateTree (played.framed);
+        const auto image = played.picture();
+        played.framed.setLookAndFeel (nullptr);
+
+        EXPECT_TRUE (panel.getInputMeter().getChannel (0).clipped);
+        EXPECT_TRUE (child<juce::Button> (panel, "graph.fullRange").isVisible());
+        EXPECT_TRUE (test::writePng (image, folder.getChildFile ("graph-panel-states-" + language.code + ".png")));
     }
 }
