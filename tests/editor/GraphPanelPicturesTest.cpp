@@ -88,6 +88,14 @@ T& child (juce::Component& parent, const juce::String& id)
     return *c;
 }
 
+/** graph-panel-pictures/ beside the test program, created. */
+juce::File picturesFolder()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("graph-panel-pictures");
+    EXPECT_TRUE (folder.createDirectory().wasOk());
+    return folder;
+}
+
 int distance (juce::Colour a, juce::Colour b)
 {
     return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
@@ -98,8 +106,7 @@ int distance (juce::Colour a, juce::Colour b)
     beside the test program, for a look by eye, and probes the meters against a silent panel. */
 TEST (GraphPanelPictures, MinusSixDecibelSineInEverySkin)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("graph-panel-pictures");
-    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto folder = picturesFolder();
     test::ClassicAfterwards classicAfterwards;
 
     theme::LookAndFeel lookAndFeel;
@@ -154,8 +161,7 @@ TEST (GraphPanelPictures, MinusSixDecibelSineInEverySkin)
     collecting and the input clipped, in each language: graph-panel-states-<language>.png. */
 TEST (GraphPanelPictures, SwitchedOnInEveryLanguage)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("graph-panel-pictures");
-    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto folder = picturesFolder();
     test::EnglishAfterwards englishAfterwards;
     theme::LookAndFeel lookAndFeel;
 

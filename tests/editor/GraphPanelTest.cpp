@@ -42,6 +42,15 @@ struct GraphPanelTest : ::testing::Test
         EXPECT_NE (c, nullptr) << id;
         return *c;
     }
+
+    /** Clicks the button as a user would (the click runs from the message loop). */
+    juce::Button& click (const juce::String& id)
+    {
+        auto& button = child<juce::Button> (id);
+        button.triggerClick();
+        test::deliverPostedMessages();
+        return button;
+    }
 };
 } // namespace
 
@@ -146,39 +155,29 @@ TEST_F (GraphPanelTest, ControlsFollowTheUiTreeAndWriteIt)
     analyzer.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ ((int) processor.uiState["analyzerMode"], 1);
 
-    auto& freeze = child<juce::Button> ("graph.freeze");
-    freeze.triggerClick();
-    test::deliverPostedMessages();
+    auto& freeze = click ("graph.freeze");
     EXPECT_TRUE ((bool) processor.uiState["analyzerFreeze"]);
     EXPECT_TRUE (freeze.getToggleState());
 
-    auto& piano = child<juce::Button> ("graph.piano");
-    piano.triggerClick();
-    test::deliverPostedMessages();
+    auto& piano = click ("graph.piano");
     EXPECT_TRUE (panel->getGraph().isPianoVisible());
     EXPECT_TRUE ((bool) processor.uiState["piano"]);
     EXPECT_TRUE (piano.getToggleState());
 
-    auto& sketch = child<juce::Button> ("graph.sketch");
-    sketch.triggerClick();
-    test::deliverPostedMessages();
+    auto& sketch = click ("graph.sketch");
     EXPECT_TRUE (panel->getGraph().isSketchMode());
     EXPECT_TRUE (sketch.getToggleState());
 
     bool matchOpen = false;
     panel->isMatchOpen = [&matchOpen] { return matchOpen; };
     panel->onToggleMatch = [&matchOpen] { matchOpen = ! matchOpen; };
-    auto& match = child<juce::Button> ("graph.match");
-    match.triggerClick();
-    test::deliverPostedMessages();
+    auto& match = click ("graph.match");
     EXPECT_TRUE (matchOpen);
     EXPECT_TRUE (match.getToggleState());
 
     juce::Component* fullScreenTarget = nullptr;
     panel->onFullScreen = [&fullScreenTarget] (juce::Component* c) { fullScreenTarget = c; };
-    auto& fullScreen = child<juce::Button> ("graph.fullScreen");
-    fullScreen.triggerClick();
-    test::deliverPostedMessages();
+    auto& fullScreen = click ("graph.fullScreen");
     EXPECT_EQ (fullScreenTarget, &fullScreen);
 }
 
@@ -195,8 +194,7 @@ TEST_F (GraphPanelTest, FullRangeShowsWhileZoomedAndRestoresTheWholeAxis)
     EXPECT_EQ (fullRange.getBounds(), panel->getLayout().fullRange);
     EXPECT_EQ (panel->getLayout().status.getWidth(), statusWidth - 100);
 
-    fullRange.triggerClick();
-    test::deliverPostedMessages();
+    click ("graph.fullRange");
     EXPECT_DOUBLE_EQ (panel->getGraph().getZoomLow(), 10.0);
     EXPECT_DOUBLE_EQ (panel->getGraph().getZoomHigh(), 40000.0);
     EXPECT_FALSE (fullRange.isVisible());
@@ -206,16 +204,13 @@ TEST_F (GraphPanelTest, FullRangeShowsWhileZoomedAndRestoresTheWholeAxis)
 TEST_F (GraphPanelTest, TheResonancesButtonRunsTheFinderAndItsTextsBecomeTheGraphsNotice)
 {
     open();
-    auto& resonances = child<juce::Button> ("graph.resonances");
-    resonances.triggerClick();
-    test::deliverPostedMessages();
+    auto& resonances = click ("graph.resonances");
     EXPECT_TRUE (panel->getResonanceTool().isCollecting());
     EXPECT_TRUE (resonances.getToggleState());
     EXPECT_TRUE (processor.resonanceTap.enabled.load());
     EXPECT_EQ (panel->getGraph().notice, "Resonances: play the material (0.0 of 8 s)");
 
-    resonances.triggerClick();
-    test::deliverPostedMessages();
+    click ("graph.resonances");
     EXPECT_FALSE (panel->getResonanceTool().isCollecting());
     EXPECT_FALSE (resonances.getToggleState());
     EXPECT_EQ (panel->getGraph().notice, "Resonances: too short, play at least 2 s");
