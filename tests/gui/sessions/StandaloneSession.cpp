@@ -48,10 +48,7 @@ StandaloneSession::StandaloneSession (const juce::File& pictureFolder)
     settings->setValue ("audioSetup", jackDeviceSetup().get());
     settings->saveIfNeeded();
 
-    mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
-        juce::CharPointer_UTF8 (JucePlugin_Name),
-        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        settings, false, juce::String(), nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>());
+    mainWindow = std::make_unique<StandaloneWindow> (juce::CharPointer_UTF8 (JucePlugin_Name), settings);
     mainWindow->setVisible (true);
 }
 
@@ -59,6 +56,7 @@ StandaloneSession::~StandaloneSession()
 {
     // The window saves the plug-in state and the device setup into the settings, as the
     // application does when it quits.
+    mainWindow->saveState();
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
 }

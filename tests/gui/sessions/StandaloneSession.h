@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include "standalone/StandaloneWindow.h"
 
 #include <atomic>
 #include <functional>
@@ -14,7 +14,7 @@ namespace vorant::test
 {
 /**
     A scripted session in the standalone application's own window: the same
-    StandaloneFilterWindow and plug-in holder the application builds, with the settings file
+    StandaloneWindow and plug-in holder the application builds, with the settings file
     the application reads (the JACK device it names comes from there), driven with mouse and
     key events given to the window's peer as the windowing system gives them. A session is a
     function taking one of these; each step it checks goes through check(), which records a
@@ -38,8 +38,8 @@ public:
     bool expectSoon (const std::function<bool()>& done, const juce::String& what, double seconds = 20.0);
 
     //==============================================================================
-    juce::StandaloneFilterWindow& window() noexcept { return *mainWindow; }
-    juce::StandalonePluginHolder& holder() noexcept { return *mainWindow->getPluginHolder(); }
+    StandaloneWindow& window() noexcept { return *mainWindow; }
+    juce::StandalonePluginHolder& holder() noexcept { return mainWindow->getHolder(); }
     VorantAudioProcessor& processor();
     /** The plug-in's editor inside the window; nullptr before it exists. */
     juce::AudioProcessorEditor* editor();
@@ -92,7 +92,7 @@ private:
 
     juce::File pictures;
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<StandaloneWindow> mainWindow;
     int failures = 0;
 };
 
