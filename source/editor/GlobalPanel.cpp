@@ -77,11 +77,11 @@ GlobalPanel::~GlobalPanel()
 
 void GlobalPanel::applyRoles()
 {
-    inKnob.setAccentColour (paletteColour (Role::green));
-    outKnob.setAccentColour (paletteColour (Role::cyan));
-    scaleKnob.setAccentColour (paletteColour (Role::orange));
-    autoGainSwitch.accent = paletteColour (Role::teal);
-    levelMatchSwitch.accent = paletteColour (Role::magenta);
+    inKnob.setAccentColour (Role::green);
+    outKnob.setAccentColour (Role::cyan);
+    scaleKnob.setAccentColour (Role::orange);
+    autoGainSwitch.accent = Role::teal;
+    levelMatchSwitch.accent = Role::magenta;
 }
 
 void GlobalPanel::lookAndFeelChanged()

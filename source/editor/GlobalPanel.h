@@ -40,7 +40,7 @@ private:
 
     EqProcessor& processor;
     ParameterKnob inKnob { "IN", true, 14.0f }, outKnob { "OUT", true, 14.0f }, scaleKnob { "SCALE", false, 14.0f };
-    theme::ToggleSwitch autoGainSwitch { "Auto Gain", {} }, levelMatchSwitch { "Level Match", {} };
+    theme::ToggleSwitch autoGainSwitch { "Auto Gain", theme::Role::teal }, levelMatchSwitch { "Level Match", theme::Role::magenta };
     juce::ComboBox characterBox;
     GlobalPanelGeometry geometry;
 

@@ -37,7 +37,7 @@ GraphPanel::GraphPanel (EqProcessor& p, BandActions& bandActions)
       outMeter (p.outputMeter, "OUT"),
       loudnessView (p.loudnessMeter),
       resonanceTool (p, bandActions),
-      fullScreenButton (theme::Icon::fullScreen, theme::paletteColour (Role::textSecondary))
+      fullScreenButton (theme::Icon::fullScreen, Role::textSecondary)
 {
     outMeter.outputStyle = true;
     fullScreenButton.framed = true;

@@ -30,7 +30,7 @@ float rawValue (EqProcessor& processor, const char* id)
 } // namespace
 
 ProcessingPanel::ProcessingPanel (EqProcessor& p)
-    : processor (p), invertSwitch (juce::String::fromUTF8 ("Phase invert \xc3\x98"), {})
+    : processor (p), invertSwitch (juce::String::fromUTF8 ("Phase invert \xc3\x98"), Role::blue)
 {
     modeBox.setComponentID ("processing.mode");
     for (const auto& item : processingModeItems())
@@ -74,9 +74,9 @@ ProcessingPanel::~ProcessingPanel()
 
 void ProcessingPanel::applyRoles()
 {
-    invertSwitch.accent = paletteColour (Role::blue);
-    analogSwitch.accent = paletteColour (Role::accent);
-    gainQSwitch.accent = paletteColour (Role::magenta);
+    invertSwitch.accent = Role::blue;
+    analogSwitch.accent = Role::accent;
+    gainQSwitch.accent = Role::magenta;
 }
 
 void ProcessingPanel::lookAndFeelChanged()

@@ -43,7 +43,7 @@ private:
     EqProcessor& processor;
     theme::ToggleSwitch invertSwitch;
     juce::ComboBox modeBox;
-    theme::ToggleSwitch analogSwitch { "Analog curves", {} }, gainQSwitch { "Gain-Q interaction", {} };
+    theme::ToggleSwitch analogSwitch { "Analog curves", theme::Role::accent }, gainQSwitch { "Gain-Q interaction", theme::Role::magenta };
     std::unique_ptr<juce::ButtonParameterAttachment> invertAttachment, analogAttachment, gainQAttachment;
 
     ProcessingPanelGeometry geometry;

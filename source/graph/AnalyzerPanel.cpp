@@ -73,10 +73,10 @@ void AnalyzerPanel::setupSwitch (theme::ToggleSwitch& toggle, const char* compon
 
 void AnalyzerPanel::applyRoles()
 {
-    modeControl.accent = paletteColour (Role::blue);
-    holdSwitch.accent = paletteColour (Role::cyan);
-    tiltSwitch.accent = paletteColour (Role::cyan);
-    sidechainSwitch.accent = paletteColour (Role::red);
+    modeControl.accent = Role::blue;
+    holdSwitch.accent = Role::cyan;
+    tiltSwitch.accent = Role::cyan;
+    sidechainSwitch.accent = Role::red;
 }
 
 void AnalyzerPanel::lookAndFeelChanged()

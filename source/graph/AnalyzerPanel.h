@@ -42,7 +42,7 @@ private:
     EqProcessor& processor;
     theme::SegmentedControl modeControl { { "Off", "Pre", "Post", "Both" } };
     juce::ComboBox resolutionBox, speedBox, rangeBox;
-    theme::ToggleSwitch holdSwitch { "Hold", {} }, tiltSwitch { "Tilt", {} }, sidechainSwitch { "SC", {} };
+    theme::ToggleSwitch holdSwitch { "Hold", theme::Role::cyan }, tiltSwitch { "Tilt", theme::Role::cyan }, sidechainSwitch { "SC", theme::Role::red };
     AnalyzerPanelGeometry geometry;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnalyzerPanel)
