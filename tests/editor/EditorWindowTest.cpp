@@ -3,6 +3,7 @@
 #include "settings/SettingsFile.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "editor/EditorLayout.h"
+#include "editor/EditorMenus.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "standalone/AudioFixtures.h"
 #include "standalone/FilePlayer.h"
@@ -59,8 +60,8 @@ TEST_F (EditorWindow, AFreshPluginEditorIs1440x900AtScaleOneWithItsPanelsInPlace
     EXPECT_EQ (editor->getContent().getBounds(), juce::Rectangle<int> (0, 0, 1440, 900));
     EXPECT_EQ (editor->getStandaloneBar(), nullptr);
     EXPECT_TRUE (editor->isResizable());
-    EXPECT_EQ ((int) processor.uiState["editorWidth"], 1440);
-    EXPECT_EQ ((int) processor.uiState["editorHeight"], 900);
+    EXPECT_EQ ((int) processor.uiState[ui::editorWidth.id], 1440);
+    EXPECT_EQ ((int) processor.uiState[ui::editorHeight.id], 900);
 
     EXPECT_EQ (test::rectangles ({ editor->getHeaderBar().getBounds(), editor->getPresetSidebar().getBounds(),
                                    editor->getGraphPanel().getBounds(), editor->getUpperRack().getBounds(),
@@ -93,15 +94,15 @@ TEST_F (EditorWindow, TheStandaloneEditorIs1440x962WithItsBarAtTheBottom)
 
 TEST_F (EditorWindow, StoredSizeAndScaleOutsideTheLimitsAreLimitedAndWrittenBack)
 {
-    processor.uiState.setProperty ("editorWidth", 5000, nullptr);
-    processor.uiState.setProperty ("editorHeight", "not a number", nullptr);
-    processor.uiState.setProperty ("uiScale", 3.0, nullptr);
+    processor.uiState.setProperty (ui::editorWidth.id, 5000, nullptr);
+    processor.uiState.setProperty (ui::editorHeight.id, "not a number", nullptr);
+    processor.uiState.setProperty (ui::uiScale.id, 3.0, nullptr);
     auto editor = open();
 
     EXPECT_EQ (editor->getWidth(), 3840);
     EXPECT_EQ (editor->getHeight(), 680);
-    EXPECT_EQ ((int) processor.uiState["editorWidth"], 3840);
-    EXPECT_EQ ((int) processor.uiState["editorHeight"], 680);
+    EXPECT_EQ ((int) processor.uiState[ui::editorWidth.id], 3840);
+    EXPECT_EQ ((int) processor.uiState[ui::editorHeight.id], 680);
     EXPECT_FLOAT_EQ (editor->getUiScale(), 2.0f);
 }
 
@@ -124,7 +125,7 @@ TEST_F (EditorWindow, TheInterfaceScaleResizesTheWindowAndIsRemembered)
     editor->setUiScale (1.25f);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1800, 1125));
     EXPECT_FLOAT_EQ (contentScaleOf (*editor), 1.25f);
-    EXPECT_DOUBLE_EQ ((double) processor.uiState["uiScale"], 1.25);
+    EXPECT_DOUBLE_EQ ((double) processor.uiState[ui::uiScale.id], 1.25);
 
     editor->setUiScale (0.75f);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1100, 680)); // 1080 x 675 limited
@@ -153,7 +154,7 @@ TEST_F (EditorWindow, TheSidebarHidesFromTheHeaderOrItselfAndStaysHidden)
     header.presetsButton.triggerClick();
     test::deliverPostedMessages();
     EXPECT_FALSE (editor->getPresetSidebar().isVisible());
-    EXPECT_FALSE ((bool) processor.uiState["sidebar"]);
+    EXPECT_FALSE ((bool) processor.uiState[ui::sidebar.id]);
     EXPECT_EQ (header.presetsButton.colour, theme::paletteColour (Palette::textSecondary));
     EXPECT_EQ (editor->getGraphPanel().getBounds(), juce::Rectangle<int> (14, 90, 1412, 386));
 
@@ -171,11 +172,11 @@ TEST_F (EditorWindow, TheSidebarHidesFromTheHeaderOrItselfAndStaysHidden)
 
 TEST_F (EditorWindow, AStoredModuleLayoutIsAppliedLenientlyAndWrittenBackInFull)
 {
-    processor.uiState.setProperty ("modules", "dynamic:1,band:0|global:1", nullptr);
+    processor.uiState.setProperty (ui::modules.id, "dynamic:1,band:0|global:1", nullptr);
     auto editor = open();
     const juce::String full = "dynamic:1,band:0|global:1,analyzer:0,bands:0,processing:0,match:0";
     EXPECT_EQ (editor->getModuleLayout(), full);
-    EXPECT_EQ (processor.uiState["modules"].toString(), full);
+    EXPECT_EQ (processor.uiState[ui::modules.id].toString(), full);
     EXPECT_EQ (editor->getUpperRack().getCards().front(), &editor->getDynamicCard());
 
     // Unknown ids, empty tokens, repeats and a wrong case are skipped; a row left with no
@@ -192,37 +193,37 @@ TEST_F (EditorWindow, AStoredModuleLayoutIsAppliedLenientlyAndWrittenBackInFull)
     editor = open();
     EXPECT_EQ (editor->getModuleLayout(), "band:1,dynamic:0|match:1,global:0,analyzer:0,bands:0,processing:0");
 
-    editor->handleViewMenuResult (5); // Reset panel layout
+    editor->handleViewMenuResult (ViewMenuId::resetLayout);
     EXPECT_EQ (editor->getModuleLayout(), editor->getDefaultModuleLayout());
-    EXPECT_EQ (processor.uiState["modules"].toString(), editor->getDefaultModuleLayout());
+    EXPECT_EQ (processor.uiState[ui::modules.id].toString(), editor->getDefaultModuleLayout());
 }
 
 TEST_F (EditorWindow, ViewMenuResultsAct_AndIdsPastTheListsDoNothing)
 {
     auto editor = open();
-    editor->handleViewMenuResult (603);
+    editor->handleViewMenuResult (ViewMenuId::firstLanguage + 3); // past the three languages
     EXPECT_EQ (i18n::currentLanguage().code, "en");
     EXPECT_EQ (readSetting ("language"), "");
-    editor->handleViewMenuResult (104);
-    editor->handleViewMenuResult (504);
+    editor->handleViewMenuResult (ViewMenuId::firstSize + 4);
+    editor->handleViewMenuResult (ViewMenuId::firstSkin + 4);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1440, 900));
     EXPECT_EQ (theme::currentSkin().id, "classic");
 
-    editor->handleViewMenuResult (100);
+    editor->handleViewMenuResult (ViewMenuId::firstSize); // Compact
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1100, 680));
-    editor->handleViewMenuResult (410);
+    editor->handleViewMenuResult (ViewMenuId::firstScale + 110);
     EXPECT_FLOAT_EQ (editor->getUiScale(), 1.1f);
-    editor->handleViewMenuResult (4);
+    editor->handleViewMenuResult (ViewMenuId::toggleDynamicCard);
     EXPECT_TRUE (editor->getDynamicCard().isCollapsed());
-    editor->handleViewMenuResult (2);
+    editor->handleViewMenuResult (ViewMenuId::toggleSidebar);
     EXPECT_FALSE (editor->getPresetSidebar().isVisible());
-    editor->handleViewMenuResult (1);
+    editor->handleViewMenuResult (ViewMenuId::help);
     EXPECT_TRUE (editor->getHelpOverlay().isVisible());
 
-    editor->handleViewMenuResult (502);
+    editor->handleViewMenuResult (ViewMenuId::firstSkin + 2); // Dark
     EXPECT_EQ (theme::currentSkin().id, "dark");
     EXPECT_EQ (readSetting ("skin"), "dark");
-    editor->handleViewMenuResult (602);
+    editor->handleViewMenuResult (ViewMenuId::firstLanguage + 2); // Spanish
     EXPECT_EQ (i18n::currentLanguage().code, "es");
     EXPECT_EQ (readSetting ("language"), "es");
 }
@@ -232,10 +233,10 @@ TEST_F (EditorWindow, TheModuleMenuTogglesItsCardAndResetsTheLayout)
     auto editor = open();
     auto& rack = editor->getLowerRack();
     auto& match = editor->getMatchCard();
-    editor->handleModuleMenuResult (rack, match, 1);
+    editor->handleModuleMenuResult (rack, match, ModuleMenuId::toggle);
     EXPECT_FALSE (match.isCollapsed());
-    EXPECT_EQ (processor.uiState["modules"].toString(), editor->getModuleLayout());
-    editor->handleModuleMenuResult (rack, match, 2);
+    EXPECT_EQ (processor.uiState[ui::modules.id].toString(), editor->getModuleLayout());
+    editor->handleModuleMenuResult (rack, match, ModuleMenuId::resetLayout);
     EXPECT_EQ (editor->getModuleLayout(), editor->getDefaultModuleLayout());
 
     // The graph panel's Match button goes through the same rack.
