@@ -1,5 +1,7 @@
 #include "PresetSidebar.h"
 
+#include "PresetSidebarIds.h"
+
 #include "theme/Icons.h"
 
 namespace vorant
@@ -9,6 +11,7 @@ PresetSidebar::PresetSidebar (EqProcessor&, PresetActions&)
 {
     hideButton.setTooltip ("Hide the preset browser");
     hideButton.onClick = [this] { if (onHide) onHide(); };
+    hideButton.setComponentID (ids::presets::hide);
     addAndMakeVisible (hideButton);
 }
 

@@ -1,6 +1,7 @@
 #include "FrequencyGraph.h"
 
 #include "BandActions.h"
+#include "FrequencyGraphIds.h"
 #include "audio/EqProcessor.h"
 #include "theme/Skins.h"
 
@@ -17,6 +18,7 @@ namespace
 FrequencyGraph::FrequencyGraph (EqProcessor& p, BandActions& actions)
     : processor (p), bandActions (actions), linkedEdit (actions)
 {
+    setComponentID (ids::graph::display);
     setWantsKeyboardFocus (true);
 
     const auto& tree = processor.uiState;

@@ -4,10 +4,18 @@
 #include "plugin/VorantAudioProcessor.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorMenus.h"
+#include "editor/OverlayIds.h"
+#include "editor/HeaderBarIds.h"
+#include "editor/ModuleCardIds.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "standalone/AudioFixtures.h"
 #include "standalone/FilePlayer.h"
 #include "standalone/StandaloneBar.h"
+#include "standalone/StandaloneBarIds.h"
+#include "graph/EQBandComponentIds.h"
+#include "graph/FrequencyGraphIds.h"
+#include "browser/PresetSidebarIds.h"
+#include "support/FindControl.h"
 #include "support/PngFiles.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/FocusFrames.h"
@@ -17,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <typeinfo>
 
 using namespace vorant;
 using theme::Palette;
@@ -148,24 +158,29 @@ TEST_F (EditorWindow, TheInterfaceScaleResizesTheWindowAndIsRemembered)
 TEST_F (EditorWindow, TheSidebarHidesFromTheHeaderOrItselfAndStaysHidden)
 {
     auto editor = open();
-    auto& header = editor->getHeaderBar();
-    EXPECT_EQ (header.presetsButton.colour, theme::paletteColour (Palette::cyan));
+    auto* presets = test::findControl<theme::IconButton> (*editor, ids::header::presets);
+    ASSERT_NE (presets, nullptr);
+    EXPECT_EQ (presets->colour, theme::paletteColour (Palette::cyan));
 
-    header.presetsButton.triggerClick();
+    presets->triggerClick();
     test::deliverPostedMessages();
     EXPECT_FALSE (editor->getPresetSidebar().isVisible());
     EXPECT_FALSE ((bool) processor.uiState[ui::sidebar.id]);
-    EXPECT_EQ (header.presetsButton.colour, theme::paletteColour (Palette::textSecondary));
+    EXPECT_EQ (presets->colour, theme::paletteColour (Palette::textSecondary));
     EXPECT_EQ (editor->getGraphPanel().getBounds(), juce::Rectangle<int> (14, 90, 1412, 386));
 
     editor.reset();
     editor = open();
     EXPECT_FALSE (editor->getPresetSidebar().isVisible());
-    editor->getHeaderBar().presetsButton.triggerClick();
+    presets = test::findControl<theme::IconButton> (*editor, ids::header::presets);
+    ASSERT_NE (presets, nullptr);
+    presets->triggerClick();
     test::deliverPostedMessages();
     ASSERT_TRUE (editor->getPresetSidebar().isVisible());
 
-    editor->getPresetSidebar().getHideButton().triggerClick();
+    auto* hide = test::findControl<juce::Button> (*editor, ids::presets::hide);
+    ASSERT_NE (hide, nullptr);
+    hide->triggerClick();
     test::deliverPostedMessages();
     EXPECT_FALSE (editor->getPresetSidebar().isVisible());
 }
@@ -369,16 +384,61 @@ TEST_F (EditorWindow, InAnotherLanguageTheCardsAndHeaderFollow)
     i18n::setLanguage ("ru", false);
     i18n::retranslate (*editor, 0); // what setLanguage does to every open window
 
-    auto& match = editor->getMatchCard();
-    EXPECT_EQ (match.getHandle().getTooltip(),
+    auto* matchHandle = test::findControl<ModuleHandle> (*editor, ids::card::handle ("match"));
+    auto* matchToggle = test::findControl<juce::Button> (*editor, ids::card::toggle ("match"));
+    auto* settings = test::findControl<juce::Button> (*editor, ids::header::settings);
+    ASSERT_TRUE (matchHandle != nullptr && matchToggle != nullptr && settings != nullptr);
+    EXPECT_EQ (matchHandle->getTooltip(),
                utf8 ("Модуль EQ Match: щелчок — открыть, перетаскивание — переместить. Правый щелчок — параметры."));
-    EXPECT_EQ (match.getButton().getTooltip(), utf8 ("Открыть этот модуль"));
+    EXPECT_EQ (matchToggle->getTooltip(), utf8 ("Открыть этот модуль"));
     EXPECT_EQ (editor->getBandEditor().getTitle(), utf8 ("Полоса"));
-    EXPECT_EQ (editor->getHeaderBar().gearButton.getTooltip(), utf8 ("Размер окна и настройки"));
+    EXPECT_EQ (settings->getTooltip(), utf8 ("Размер окна и настройки"));
 
     // A wider title makes a wider handle.
-    auto& bands = editor->getBandsCard();
-    EXPECT_EQ (bands.getHandle().getWidth(), moduleHandleWidth ("Bands", true));
+    auto* bandsHandle = test::findControl (*editor, ids::card::handle ("bands"));
+    ASSERT_NE (bandsHandle, nullptr);
+    EXPECT_EQ (bandsHandle->getWidth(), moduleHandleWidth ("Bands", true));
+}
+
+TEST_F (EditorWindow, EveryControlCarriesAnIdOfItsAreaThatNoOtherControlHas)
+{
+    processor.createFilePlayers();
+    auto editor = open();
+
+    const auto scheme = [] (const juce::String& id)
+    {
+        const auto area = id.upToFirstOccurrenceOf (".", false, false), control = id.fromFirstOccurrenceOf (".", false, false);
+        const auto camel = [] (const juce::String& part)
+        {
+            return part.isNotEmpty() && juce::CharacterFunctions::isLowerCase (part[0])
+                   && part.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        };
+        return camel (area) && camel (control);
+    };
+    const auto isControl = [] (juce::Component& c)
+    {
+        return dynamic_cast<FrequencyGraph*> (&c) != nullptr || dynamic_cast<ModuleHandle*> (&c) != nullptr
+               || dynamic_cast<theme::SegmentedControl*> (&c) != nullptr;
+    };
+
+    std::map<juce::String, int> seen;
+    int controls = 0;
+    test::forEachControl (*editor, isControl, [&] (juce::Component& c)
+    {
+        ++controls;
+        const auto id = c.getComponentID();
+        EXPECT_TRUE (scheme (id)) << "\"" << id << "\" on a " << typeid (c).name() << " named \"" << c.getName() << "\"";
+        ++seen[id];
+    });
+    for (const auto& [id, count] : seen)
+        EXPECT_EQ (count, 1) << id;
+
+    // The header, the graph, the seven cards, the band editor, the bar and the overlays at least.
+    EXPECT_GE (controls, 3 + 1 + 14 + 24 + 9 + 5);
+    for (const juce::String id : { juce::String (ids::header::help), juce::String (ids::graph::display), ids::card::toggle ("match"),
+                                   juce::String (ids::band::freq), juce::String (ids::dynamic::learn), juce::String (ids::bar::play),
+                                   juce::String (ids::help::close), juce::String (ids::about::website) })
+        EXPECT_EQ (seen.count (id), 1u) << id;
 }
 
 TEST_F (EditorWindow, DroppedFilesOpenTheFirstAudioFileInTheStandaloneOnly)
