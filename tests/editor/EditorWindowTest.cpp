@@ -435,7 +435,7 @@ TEST_F (EditorWindow, EveryControlCarriesAnIdOfItsAreaThatNoOtherControlHas)
 
     // The header, the graph, the seven cards, the band editor, the bar and the overlays at least.
     EXPECT_GE (controls, 3 + 1 + 14 + 24 + 9 + 5);
-    for (const juce::String id : { juce::String (ids::header::help), juce::String (ids::graph::display), ids::card::toggle ("match"),
+    for (const juce::String& id : { juce::String (ids::header::help), juce::String (ids::graph::display), ids::card::toggle ("match"),
                                    juce::String (ids::band::freq), juce::String (ids::dynamic::learn), juce::String (ids::bar::play),
                                    juce::String (ids::help::close), juce::String (ids::about::website) })
         EXPECT_EQ (seen.count (id), 1u) << id;
