@@ -10,6 +10,7 @@
 #include "ParameterLayout.h"
 #include "SampleFifo.h"
 #include "StateManager.h"
+#include "UiState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -135,7 +136,7 @@ public:
     /** Undo, redo and A/B. Every user-interface edit records a step here first. */
     StateManager stateManager { parameters };
 
-    juce::ValueTree uiState { "UI" };
+    juce::ValueTree uiState { ui::treeType };
 
     std::atomic<bool> sidechainActive { false };
     std::atomic<bool> levelMatchEnabled { false };

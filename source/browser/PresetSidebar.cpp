@@ -1,5 +1,7 @@
 #include "PresetSidebar.h"
 
+#include "PresetSidebarIds.h"
+
 #include "theme/Icons.h"
 #include "theme/Skins.h"
 
@@ -10,6 +12,7 @@ PresetSidebar::PresetSidebar (EqProcessor&, PresetActions&)
 {
     hideButton.setTooltip ("Hide the preset browser");
     hideButton.onClick = [this] { if (onHide) onHide(); };
+    hideButton.setComponentID (ids::presets::hide);
     addAndMakeVisible (hideButton);
 }
 

@@ -1,6 +1,7 @@
 #include "AboutOverlay.h"
 
 #include "ExternalLink.h"
+#include "OverlayIds.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
 #include "theme/Retranslation.h"
@@ -83,6 +84,9 @@ AboutOverlay::AboutOverlay (const AboutLinks& links)
 {
     closeButton.setTooltip ("Close");
     closeButton.onClick = [this] { setVisible (false); };
+    websiteLink.setComponentID (ids::about::website);
+    supportLink.setComponentID (ids::about::support);
+    closeButton.setComponentID (ids::about::close);
 
     addAndMakeVisible (websiteLink);
     addAndMakeVisible (supportLink);

@@ -1,5 +1,7 @@
 #include "HeaderBar.h"
 
+#include "HeaderBarIds.h"
+
 #include "theme/Drawing.h"
 #include "theme/Icons.h"
 #include "theme/Skins.h"
@@ -25,6 +27,10 @@ HeaderBar::HeaderBar (EqProcessor&, PresetActions&)
     presetsButton.onClick = [this] { if (onTogglePresets) onTogglePresets(); };
     gearButton.onClick = [this] { if (onShowSettingsMenu) onShowSettingsMenu(); };
     helpButton.onClick = [this] { if (onShowHelp) onShowHelp(); };
+
+    presetsButton.setComponentID (ids::header::presets);
+    gearButton.setComponentID (ids::header::settings);
+    helpButton.setComponentID (ids::header::help);
 
     for (auto* b : { &presetsButton, &gearButton, &helpButton })
     {

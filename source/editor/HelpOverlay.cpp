@@ -1,5 +1,6 @@
 #include "HelpOverlay.h"
 
+#include "OverlayIds.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
 #include "theme/Retranslation.h"
@@ -130,6 +131,8 @@ HelpOverlay::HelpOverlay()
 
     closeButton.setTooltip ("Close");
     closeButton.onClick = [this] { setVisible (false); };
+    textBox.setComponentID (ids::help::text);
+    closeButton.setComponentID (ids::help::close);
 
     addAndMakeVisible (textBox);
     addAndMakeVisible (closeButton);

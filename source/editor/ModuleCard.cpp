@@ -1,5 +1,6 @@
 #include "ModuleCard.h"
 
+#include "ModuleCardIds.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
@@ -111,6 +112,8 @@ ModuleCard::ModuleCard (const juce::String& moduleId, const juce::String& module
     handle.onDrag = [this] (int dx) { if (onDrag) onDrag (dx); };
     handle.onDragEnd = [this] { if (onDragEnd) onDragEnd(); };
     button.onClick = [this] { if (onToggle) onToggle(); };
+    handle.setComponentID (ids::card::handle (id));
+    button.setComponentID (ids::card::toggle (id));
 
     addAndMakeVisible (content);
     addAndMakeVisible (handle);

@@ -135,7 +135,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     content.addAndMakeVisible (lowerRack);
     content.addChildComponent (presetSidebar);
 
-    const bool sidebarShown = processor.uiState.getProperty ("sidebar", true);
+    const bool sidebarShown = ui::read (processor.uiState, ui::sidebar);
     presetSidebar.setVisible (sidebarShown);
     headerBar.setPresetBrowserShown (sidebarShown);
 
@@ -151,7 +151,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
         content.addAndMakeVisible (*standaloneBar);
     }
 
-    scale = limitUiScale (processor.uiState.getProperty ("uiScale", 1.0));
+    scale = limitUiScale (ui::read (processor.uiState, ui::uiScale));
 
     upperRack.add (bandCard);
     upperRack.add (dynamicCard);
@@ -190,15 +190,15 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     addMouseListener (&mouseEndsFocusFrames, true);
 
     const auto sizes = editorSizes (hasStandaloneBar());
-    const int w = processor.uiState.getProperty ("editorWidth", sizes.defaultSize.x);
-    const int h = processor.uiState.getProperty ("editorHeight", sizes.defaultSize.y);
+    const int w = ui::read (processor.uiState, ui::editorWidth);
+    const int h = ui::read (processor.uiState, ui::editorHeightFor (hasStandaloneBar()));
 
     setResizable (true, true);
     setResizeLimits (sizes.minimum.x, sizes.minimum.y, sizes.maximum.x, sizes.maximum.y);
     const auto size = limitEditorSize (w, h, hasStandaloneBar());
     setSize (size.x, size.y);
 
-    const auto modules = processor.uiState.getProperty ("modules", juce::String()).toString();
+    const auto modules = ui::read (processor.uiState, ui::modules);
     if (modules.isNotEmpty())
         applyModuleLayout (modules);
 }
@@ -229,7 +229,7 @@ void VorantAudioProcessorEditor::applyModuleLayout (const juce::String& text)
 
 void VorantAudioProcessorEditor::saveModuleLayout()
 {
-    processor.uiState.setProperty ("modules", getModuleLayout(), nullptr);
+    ui::write (processor.uiState, ui::modules, getModuleLayout());
 }
 
 void VorantAudioProcessorEditor::showHelp()
@@ -247,7 +247,7 @@ void VorantAudioProcessorEditor::setUiScale (float newScale)
 
     const float ratio = n / scale;
     scale = n;
-    processor.uiState.setProperty ("uiScale", (double) n, nullptr);
+    ui::write (processor.uiState, ui::uiScale, (double) n);
 
     const auto size = rescaledEditorSize (getWidth(), getHeight(), ratio, hasStandaloneBar());
     if (size == juce::Point<int> (getWidth(), getHeight()))
@@ -259,7 +259,7 @@ void VorantAudioProcessorEditor::setUiScale (float newScale)
 void VorantAudioProcessorEditor::setSidebarVisible (bool visible)
 {
     presetSidebar.setVisible (visible);
-    processor.uiState.setProperty ("sidebar", visible, nullptr);
+    ui::write (processor.uiState, ui::sidebar, visible);
     headerBar.setPresetBrowserShown (visible);
     resized();
     repaint();
@@ -367,8 +367,8 @@ void VorantAudioProcessorEditor::resized()
     const int w = getWidth(), h = getHeight();
     if (w > 0 && h > 0)
     {
-        processor.uiState.setProperty ("editorWidth", w, nullptr);
-        processor.uiState.setProperty ("editorHeight", h, nullptr);
+        ui::write (processor.uiState, ui::editorWidth, w);
+        ui::write (processor.uiState, ui::editorHeightFor (hasStandaloneBar()), h);
     }
 
     const float s = contentScale (w, h, scale, hasStandaloneBar());

@@ -1,5 +1,6 @@
 #include "EQBandComponent.h"
 
+#include "EQBandComponentIds.h"
 #include "audio/FilterDesign.h"
 #include "audio/ParameterLayout.h"
 #include "audio/ValueTexts.h"
@@ -143,6 +144,31 @@ EQBandComponent::EQBandComponent (EqProcessor& p, BandActions& bandActions)
                                                              &attackKnob, &releaseKnob, &lowKnob, &highKnob, &learnButton,
                                                              &autoButton, &freeButton, &spectralButton, &listenButton })
         dynamicPanel.addChildComponent (c);
+
+    shapeBox.setComponentID (ids::band::shape);
+    slopeBox.setComponentID (ids::band::slope);
+    placementBox.setComponentID (ids::band::placement);
+    onButton.setComponentID (ids::band::on);
+    soloButton.setComponentID (ids::band::solo);
+    previousButton.setComponentID (ids::band::previous);
+    nextButton.setComponentID (ids::band::next);
+    deleteButton.setComponentID (ids::band::remove);
+    freqKnob.slider.setComponentID (ids::band::freq);
+    gainKnob.slider.setComponentID (ids::band::gain);
+    qKnob.slider.setComponentID (ids::band::q);
+    dynamicSwitch.setComponentID (ids::dynamic::enable);
+    sidechainButton.setComponentID (ids::dynamic::sidechain);
+    thresholdKnob.slider.setComponentID (ids::dynamic::threshold);
+    rangeKnob.slider.setComponentID (ids::dynamic::range);
+    attackKnob.slider.setComponentID (ids::dynamic::attack);
+    releaseKnob.slider.setComponentID (ids::dynamic::release);
+    lowKnob.slider.setComponentID (ids::dynamic::low);
+    highKnob.slider.setComponentID (ids::dynamic::high);
+    learnButton.setComponentID (ids::dynamic::learn);
+    autoButton.setComponentID (ids::dynamic::autoTiming);
+    freeButton.setComponentID (ids::dynamic::freeTrigger);
+    spectralButton.setComponentID (ids::dynamic::spectral);
+    listenButton.setComponentID (ids::dynamic::listen);
 
     startTimer (66);
 }

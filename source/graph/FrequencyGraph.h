@@ -260,11 +260,10 @@ private:
 
     bool dragStarted = false;
     juce::Point<float> lastDragPoint, dragHandle;
-    /** 0 free, 1 frequency only, 2 gain only. */
-    int axisLock = 0;
+    AxisLock axisLock = AxisLock::none;
     bool altClickPending = false;
-    /** 0 none; on release 1 selects only the pressed band, 2 removes it from the selection. */
-    int clickAction = 0;
+    /** What the release does to the pressed band of a multiple selection. */
+    ClickAction clickAction = ClickAction::none;
     bool soloDrag = false;
     int soloBandBeforeDrag = -1;
     bool panning = false;

@@ -57,7 +57,7 @@ void FrequencyGraph::refreshInstances()
 void FrequencyGraph::setShowCollisions (bool on)
 {
     showCollisions = on;
-    processor.uiState.setProperty ("collisions", on, nullptr);
+    ui::write (processor.uiState, ui::collisions, on);
     updateInstanceSubscription();
     refreshInstances();
 }

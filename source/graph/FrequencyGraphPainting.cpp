@@ -308,7 +308,7 @@ void FrequencyGraph::paintStaticLayer (juce::Graphics& g)
     key.skin = theme::currentSkinIndex();
     key.neon = theme::currentSkin().neon;
     key.piano = pianoVisible;
-    key.analyzerScale = analyzer.mode != AnalyzerMode::off;
+    key.analyzerScale = analyzer.mode != ui::AnalyzerMode::off;
     key.zoom = zoom;
     key.rangeDb = displayRangeDb();
     key.sampleRate = processor.getSampleRate();
@@ -413,7 +413,7 @@ void FrequencyGraph::paintGrid (juce::Graphics& g)
                     juce::Justification::centredLeft, true);
     }
 
-    if (analyzer.mode != AnalyzerMode::off)
+    if (analyzer.mode != ui::AnalyzerMode::off)
     {
         g.setColour (paletteColour (Role::textDim, (juce::uint8) 0xCC));
         for (int level : analyzerScaleLevels (analyzerFloorDb))
@@ -788,7 +788,7 @@ void FrequencyGraph::paintBanners (juce::Graphics& g)
                     juce::Justification::centred, true);
     }
 
-    if (analyzer.frozen && analyzer.mode != AnalyzerMode::off)
+    if (analyzer.frozen && analyzer.mode != ui::AnalyzerMode::off)
     {
         const juce::Rectangle<float> box (plot.getRight() - 100.0f, plot.getY() + 8.0f, 90.0f, 20.0f);
         g.setColour (paletteColour (Role::cyan, (juce::uint8) 0x26));

@@ -1,5 +1,6 @@
 #include "StandaloneBar.h"
 
+#include "StandaloneBarIds.h"
 #include "FilePlayer.h"
 #include "ReferenceTrack.h"
 #include "StandaloneBarModel.h"
@@ -77,6 +78,16 @@ StandaloneBar::StandaloneBar (EqProcessor& p, StandalonePlayers& sp)
     for (juce::Component* c : std::initializer_list<juce::Component*> { &sourceBox, &openButton, &playButton, &stopButton, &loopButton,
                                                                        &exportButton, &settingsButton, &referenceButton, &mixRefSwitch })
         addAndMakeVisible (c);
+
+    sourceBox.setComponentID (ids::bar::source);
+    openButton.setComponentID (ids::bar::open);
+    playButton.setComponentID (ids::bar::play);
+    stopButton.setComponentID (ids::bar::stop);
+    loopButton.setComponentID (ids::bar::loop);
+    exportButton.setComponentID (ids::bar::exportFile);
+    settingsButton.setComponentID (ids::bar::audioSettings);
+    referenceButton.setComponentID (ids::bar::reference);
+    mixRefSwitch.setComponentID (ids::bar::mixRef);
 
     if (isInputMuted())
         unmuteInput();

@@ -2,7 +2,11 @@
 // language at the smallest and a large window size, into the folder given on the command
 // line: <overlay>-<skin>-<language>-<width>x<height>.png.
 #include "editor/OverlayHost.h"
+#include "editor/OverlayIds.h"
+#include "support/FindControl.h"
+#include "support/PictureProbes.h"
 #include "support/PngFiles.h"
+#include "theme/IconButton.h"
 #include "theme/Drawing.h"
 #include "theme/Skins.h"
 #include "settings/Translations.h"
@@ -94,6 +98,31 @@ private:
     }
 };
 
+/** What a picture of an overlay shows where its controls are: the close icon in its colour,
+    and the help text in the text colour or the about card's links in their link colour. */
+juce::StringArray probeOverlayPicture (const juce::Image& picture, StandInEditor& editor, bool help)
+{
+    test::PictureProbes probes { picture, editor };
+    const auto* close = test::findControl<theme::IconButton> (editor, help ? ids::help::close : ids::about::close);
+    probes.expectInkOn (close, close != nullptr ? close->colour.colour() : juce::Colour(), 5, "the close button's icon");
+
+    if (help)
+    {
+        probes.expectInkOn (test::findControl (editor, ids::help::text), theme::paletteColour (theme::Role::text), 200,
+                            "the help text", 40);
+    }
+    else
+    {
+        for (const char* id : { ids::about::website, ids::about::support })
+        {
+            const auto* link = test::findControl<juce::HyperlinkButton> (editor, id);
+            probes.expectInkOn (link, link != nullptr ? link->findColour (juce::HyperlinkButton::textColourId) : juce::Colour(),
+                                20, juce::String (id) + "'s text", 40);
+        }
+    }
+    return probes.failures;
+}
+
 int renderAll (const juce::File& folder)
 {
     const juce::Point<int> sizes[] = { { 1100, 680 }, { 1920, 1200 } };
@@ -118,11 +147,18 @@ int renderAll (const juce::File& folder)
                     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
                     const auto file = folder.getChildFile (juce::String (overlay) + "-" + skin.id + "-" + language.code + "-"
                                                            + juce::String (size.x) + "x" + juce::String (size.y) + ".png");
-                    if (! test::hasContent (image) || ! test::writePng (image, file))
+                    if (! test::writePng (image, file))
                     {
-                        std::cerr << "could not render " << file.getFullPathName() << "\n";
+                        std::cerr << "could not write " << file.getFullPathName() << "\n";
                         return 1;
                     }
+                    // The probes read the file as written.
+                    const auto failures = probeOverlayPicture (juce::ImageFileFormat::loadFrom (file), editor,
+                                                               juce::String (overlay) == "help");
+                    for (const auto& failure : failures)
+                        std::cerr << file.getFileName() << ": " << failure << "\n";
+                    if (! failures.isEmpty())
+                        return 1;
                     ++written;
                 }
             }

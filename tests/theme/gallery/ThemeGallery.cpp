@@ -3,6 +3,7 @@
 //   vorant_theme_gallery <folder>              the four gallery pictures
 //   vorant_theme_gallery --logo-art <folder>   the two logo pictures of resources/logos
 #include "LogoArt.h"
+#include "support/PictureProbes.h"
 #include "support/PngFiles.h"
 #include "theme/CategoryIcons.h"
 #include "theme/Drawing.h"
@@ -298,8 +299,36 @@ private:
     std::vector<std::unique_ptr<juce::Component>> children;
 };
 
-using vorant::test::hasContent;
 using vorant::test::writePng;
+
+/** What the picture shows where the gallery's controls are, in the colours each control
+    paints with: every switch that is on its accent, every enabled icon button its icon colour,
+    every knob given a colour its arc, every enabled label its text. */
+juce::StringArray probeGalleryPicture (const juce::Image& picture, Gallery& gallery)
+{
+    vorant::test::PictureProbes probes { picture, gallery };
+    int probed = 0;
+    for (auto* child : gallery.getChildren())
+    {
+        const auto where = child->getBounds().toString();
+        if (auto* sw = dynamic_cast<ToggleSwitch*> (child); sw != nullptr && sw->getToggleState() && sw->isEnabled())
+            probes.expectInkOn (sw, sw->accent.colour(), 40, "the switch at " + where + " in its accent", 48);
+        else if (auto* button = dynamic_cast<IconButton*> (child); button != nullptr && button->isEnabled() && ! button->getToggleState())
+            probes.expectInkOn (button, button->colour.colour(), 5, "the icon button at " + where);
+        else if (auto* knob = dynamic_cast<juce::Slider*> (child);
+                 knob != nullptr && knob->isColourSpecified (juce::Slider::rotarySliderFillColourId) && knob->isEnabled())
+            probes.expectInkOn (knob, knob->findColour (juce::Slider::rotarySliderFillColourId), 40,
+                                "the knob at " + where + " in its colour", 48);
+        else if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->isEnabled())
+            probes.expectInkOn (label, label->findColour (juce::Label::textColourId), 20, "the label at " + where, 40);
+        else
+            continue;
+        ++probed;
+    }
+    if (probed < 20)
+        probes.failures.add ("only " + juce::String (probed) + " controls probed");
+    return probes.failures;
+}
 
 int renderGallery (const juce::File& folder)
 {
@@ -309,11 +338,18 @@ int renderGallery (const juce::File& folder)
         Gallery gallery;
         const auto image = gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 1.0f);
         const auto file = folder.getChildFile ("gallery-" + skin.id + ".png");
-        if (! hasContent (image) || ! writePng (image, file))
+        if (! writePng (image, file))
         {
-            std::cerr << "could not render " << file.getFullPathName() << "\n";
+            std::cerr << "could not write " << file.getFullPathName() << "\n";
             return 1;
         }
+
+        // The probes read the file as written.
+        const auto failures = probeGalleryPicture (juce::ImageFileFormat::loadFrom (file), gallery);
+        for (const auto& failure : failures)
+            std::cerr << file.getFileName() << ": " << failure << "\n";
+        if (! failures.isEmpty())
+            return 1;
         std::cout << file.getFullPathName() << "\n";
     }
     setSkin ("classic", false);
