@@ -138,9 +138,9 @@ void MatchPanel::startLearning (LearnMode mode)
     if (mode != LearnMode::currentFromInput)
         analyser.cancel();
 
+    // Learning that ran until now ends here with its result, which may be a new spectrum.
     session.startLearning (mode, processor.getSampleRate(), clock());
-    updateButtons();
-    repaint();
+    spectraChanged();
 }
 
 void MatchPanel::stopLearning()

@@ -1,6 +1,7 @@
 #include "graph/MatchPanel.h"
 
 #include "BandRig.h"
+#include "MatchAudio.h"
 #include "audio/SampleFifo.h"
 #include "graph/MatchEngine.h"
 #include "graph/ReferenceAnalyser.h"
@@ -52,20 +53,13 @@ struct PanelRig : test::BandRig
     juce::TextButton& button (const char* id) { return dynamic_cast<juce::TextButton&> (control (id)); }
 
     /** Seconds of noise into the input tap, 50 ms and one timer tick at a time. */
-    void play (double seconds, SampleFifo* tap = nullptr)
+    void play (double seconds)
     {
-        auto& into = tap != nullptr ? *tap : processor.matchInputTap;
-        const int block = juce::roundToInt (processor.getSampleRate() * 0.05);
-        std::vector<float> samples ((size_t) block);
-        for (int b = juce::roundToInt (seconds / 0.05); b > 0; --b)
+        test::playNoise (processor.matchInputTap, processor.getSampleRate(), seconds, random, [this]
         {
-            for (auto& s : samples)
-                s = random.nextFloat() - 0.5f;
-            const float* channels[] = { samples.data() };
-            into.push (channels, 1, block);
             now += 50;
             panel->timerCallback();
-        }
+        });
     }
 
     bool analysed() { return test::pumpUntil ([this] { return ! panel->isAnalysingReference(); }, pumpMessages); }
@@ -117,6 +111,26 @@ TEST_F (PanelRig, MatchIsEnabledOnlyOnceBothSpectraAreThere)
     flushMessages();
     EXPECT_GT (panel->getSession().getLastMatch().size(), 0u);
     EXPECT_TRUE (processor.stateManager.canUndo());
+}
+
+TEST_F (PanelRig, PressingLearnWhileInputLearnsStoresTheReferenceAndShowsItsCorrection)
+{
+    panel->startLearning (LearnMode::currentFromInput);
+    play (1.0);
+    panel->stopLearning();
+
+    button ("match.input").triggerClick();
+    flushMessages();
+    play (1.2);
+    EXPECT_FALSE (button ("match.apply").isEnabled());
+
+    button ("match.learn").triggerClick();
+    flushMessages();
+    EXPECT_EQ (panel->getSession().getReferenceStatus().shown(), "1.2 s learned from the input");
+    EXPECT_EQ (panel->getSession().getLearnMode(), LearnMode::currentFromInput);
+    EXPECT_EQ (button ("match.input").getButtonText(), "Input");
+    EXPECT_TRUE (button ("match.apply").isEnabled());
+    EXPECT_EQ (panel->matchCorrection().size(), (size_t) matchGridSize);
 }
 
 TEST_F (PanelRig, TheMatchTakesTheReplaceBandCountAndAmountControls)

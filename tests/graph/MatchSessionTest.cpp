@@ -1,6 +1,7 @@
 #include "graph/MatchSession.h"
 
 #include "BandRig.h"
+#include "MatchAudio.h"
 #include "audio/SampleFifo.h"
 #include "graph/MatchEngine.h"
 #include "settings/Translations.h"
@@ -29,20 +30,9 @@ struct MatchRig : test::BandRig
         return mode == LearnMode::referenceFromSidechain ? processor.matchSidechainTap : processor.matchInputTap;
     }
 
-    /** Plays seconds of noise into a tap as the audio thread would (only while it is
-        enabled), 50 ms at a time with a timer tick after each. */
     void play (SampleFifo& tap, double seconds)
     {
-        const int block = juce::roundToInt (processor.getSampleRate() * 0.05);
-        std::vector<float> samples ((size_t) block);
-        for (int b = juce::roundToInt (seconds / 0.05); b > 0; --b)
-        {
-            for (auto& s : samples)
-                s = random.nextFloat() - 0.5f;
-            const float* channels[] = { samples.data() };
-            tap.push (channels, 1, block);
-            tick (50);
-        }
+        test::playNoise (tap, processor.getSampleRate(), seconds, random, [this] { tick (50); });
     }
 
     void tick (juce::uint32 ms)
