@@ -13,7 +13,6 @@ namespace vorant
 
 using theme::Role;
 
-
 namespace
 {
     constexpr int timerMs = 50;
@@ -36,7 +35,7 @@ namespace
     juce::String standaloneInputTooltip()
     {
         return i18n::translate ("In the Standalone app the EQ input is your MIX file, not the reference: load the reference "
-                          "with REF... (used here automatically) or with File...");
+                                "with REF... (used here automatically) or with File...");
     }
 
     juce::String fileStatusName (const ReferenceAnalysis& result)
@@ -55,15 +54,15 @@ MatchPanel::MatchPanel (EqProcessor& p, BandActions& bandActions)
     inputButton.setTooltip (inputTooltip());
     sidechainButton.setTooltip (i18n::translate ("Reference from the sidechain input: route the reference track to VORANT's sidechain in the DAW"));
     genreButton.setTooltip (i18n::translate ("Reference from a genre target curve: the typical tonal balance of a genre, as a "
-                                       "starting point (designed curves, not measured from particular songs). Lower the "
-                                       "amount for a gentler result."));
+                                             "starting point (designed curves, not measured from particular songs). Lower the "
+                                             "amount for a gentler result."));
     learnButton.setTooltip (i18n::translate ("Learn the current track: play a typical part, click to start and again to stop "
-                                       "(a few seconds or more)"));
+                                             "(a few seconds or more)"));
     matchButton.setTooltip (i18n::translate ("Add bells that move this track's tone towards the reference. Matching again "
-                                       "replaces them; Ctrl+Z undoes."));
+                                             "replaces them; Ctrl+Z undoes."));
     replaceButton.setTooltip (i18n::translate ("On: Match replaces all bands (for example a sketch). Off: the bands you have "
-                                         "stay, and the match adds only what is still missing, so the total is the match "
-                                         "either way."));
+                                               "stay, and the match adds only what is still missing, so the total is the match "
+                                               "either way."));
     bandCountBox.setTooltip (i18n::translate ("How many bells the match may use"));
     amountSlider.setTooltip (i18n::translate ("Amount of the match: 100 % = the full difference, less for a gentler result"));
 
@@ -266,7 +265,7 @@ juce::String MatchPanel::sidechainTooltip() const
     if (sidechainButton.isEnabled())
         return i18n::translate ("Reference from the sidechain input: route the reference track to VORANT's sidechain in the DAW");
     return i18n::translate ("No sidechain is connected. In a DAW route the reference track to VORANT's sidechain; in the "
-                      "Standalone app load the reference with REF... or File...");
+                            "Standalone app load the reference with REF... or File...");
 }
 
 void MatchPanel::updateSidechainButton()
