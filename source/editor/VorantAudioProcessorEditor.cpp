@@ -7,6 +7,7 @@
 #include "audio/ParameterLayout.h"
 #include "audio/EqProcessor.h"
 #include "presets/PresetManager.h"
+#include "standalone/AudioFormats.h"
 #include "standalone/StandaloneBar.h"
 #include "standalone/StandalonePlayers.h"
 #include "theme/Drawing.h"
@@ -125,6 +126,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
         if (auto* knob = bandEditor.getFrequencyKnob(); knob != nullptr && knob->getTextBoxPosition() != juce::Slider::NoTextBox)
             knob->showTextBox();
     };
+    registerPlayableFormats (matchPanel.getFormatManager());
     bandEditor.onSelectBand = [this] (int band) { selectBand (band); };
     bandsPanel.onBandClicked = [this] (int band) { selectBand (band); };
 
@@ -148,6 +150,11 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
             const bool fromFile = players->inputSource.load() == InputSource::filePlayer;
             return FrequencyGraph::FileInput { fromFile && ! player.isPlaying(), player.hasFile() };
         };
+        matchPanel.setReferenceTrackSource ([this]
+        {
+            auto& reference = players->referencePlayer;
+            return reference.hasFile() ? reference.getFile() : juce::File();
+        });
         content.addAndMakeVisible (*standaloneBar);
     }
 

@@ -245,6 +245,31 @@ int BandActions::toggleSolo (int band)
     return previous;
 }
 
+void BandActions::writeBands (const std::vector<std::pair<int, BandSettings>>& bands)
+{
+    if (bands.empty())
+        return;
+
+    pushUndo();
+    for (const auto& [band, settings] : bands)
+    {
+        if (! inRange (band))
+            continue;
+
+        if (settings.used)
+        {
+            writeBand (processor.parameters, band, settings);
+            continue;
+        }
+
+        if (processor.engine.getSoloBand() == band)
+            processor.engine.setSoloBand (-1);
+        if (processor.engine.getTriggerListenBand() == band)
+            processor.engine.setTriggerListenBand (-1);
+        freeBand (band);
+    }
+}
+
 void BandActions::setType (int band, int type)
 {
     if (type < 0 || type >= numBandTypes)

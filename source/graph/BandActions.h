@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vorant { class EqProcessor; }
@@ -90,6 +91,11 @@ public:
 
     /** Every band free, no solo, no trigger listen. The selection is left to the caller. */
     void clearAll();
+
+    /** Writes whole bands in one gesture (EQ match): one undo step, then each listed band in
+        list order; a record with used off frees its band (and ends a solo or trigger listen
+        on it). Nothing at all for an empty list. The selection is left to the caller. */
+    void writeBands (const std::vector<std::pair<int, BandSettings>>& bands);
 
     /** Solo on this band, or off when it already is the solo band; returns the previous solo
         band (-1 for none). Records no undo step: soloing is not part of the saved state. */

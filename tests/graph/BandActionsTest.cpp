@@ -482,6 +482,28 @@ TEST_F (BandActionsTest, ClearAllFreesEveryBandAndLeavesTheSelection)
     EXPECT_EQ (actions.countUsedBands(), 8);
 }
 
+TEST_F (BandActionsTest, WritingWholeBandsIsOneStepAndAFreedBandEndsItsAuditions)
+{
+    actions.writeBands ({});
+    EXPECT_FALSE (processor.stateManager.canUndo());
+
+    put (3, band (bell, 500.0f, 4.0f));
+    put (8, band (highShelf, 9000.0f, -2.0f));
+    processor.engine.setSoloBand (3);
+    processor.engine.setTriggerListenBand (8);
+    const auto added = band (bell, 2000.0f, -3.0f, 2.5f);
+
+    actions.writeBands ({ { 3, BandSettings {} }, { 8, BandSettings {} }, { 11, added }, { 30, added } });
+
+    EXPECT_PRED2 (test::sameBand, get (3), BandSettings {});
+    EXPECT_PRED2 (test::sameBand, get (8), BandSettings {});
+    EXPECT_PRED2 (test::sameBand, get (11), added);
+    EXPECT_EQ (processor.engine.getSoloBand(), -1);
+    EXPECT_EQ (processor.engine.getTriggerListenBand(), -1);
+    EXPECT_EQ (undoAll(), 1);
+    EXPECT_TRUE (get (3).used && get (8).used && ! get (11).used);
+}
+
 TEST_F (BandActionsTest, SoloTogglesAndReturnsThePreviousBand)
 {
     EXPECT_EQ (actions.toggleSolo (4), -1);
