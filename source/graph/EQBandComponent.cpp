@@ -1,5 +1,6 @@
 #include "EQBandComponent.h"
 
+#include "audio/BandResponse.h"
 #include "audio/FilterDesign.h"
 #include "audio/ParameterLayout.h"
 #include "audio/ValueTexts.h"
@@ -580,9 +581,7 @@ void EQBandComponent::CurveView::paint (juce::Graphics& g)
         juce::Path path;
         for (int i = 0; i < 90; ++i)
         {
-            const auto f = std::min (0.499 * sampleRate, 20.0 * std::pow (1000.0, i / 89.0));
-            const auto h = std::abs (evaluateResponse (cascade, 2.0 * juce::MathConstants<double>::pi * f / sampleRate));
-            const auto level = (float) (20.0 * std::log10 (std::max (1.0e-12, h)));
+            const auto level = (float) bandResponseDb (cascade, 20.0 * std::pow (1000.0, i / 89.0), sampleRate);
             const auto x = plot.getX() + (float) i / 89.0f * plot.getWidth();
             const auto y = juce::jlimit (frame.getY() + 2.0f, frame.getBottom() - 2.0f, middle - level / R * plot.getHeight() / 2.0f);
             if (i == 0)
