@@ -222,9 +222,11 @@ void EQBandComponent::stepBand (int direction)
 {
     if (band < 0 || onSelectBand == nullptr)
         return;
+    BandSettings bands[numBands];
+    processor.getEffectiveBands (bands);
     std::array<bool, numBands> used {};
     for (int i = 0; i < numBands; ++i)
-        used[(size_t) i] = readBand (processor.parameters, i).used;
+        used[(size_t) i] = bands[i].used;
     if (const auto next = steppedBand (used, band, direction); next >= 0)
         onSelectBand (next);
 }
@@ -598,11 +600,8 @@ void EQBandComponent::CurveView::paint (juce::Graphics& g)
 
     if (cached.dynamic && gainType)
     {
-        juce::Path dashed;
-        const float dashes[] = { 3.0f, 3.0f };
-        juce::PathStrokeType (1.0f).createDashedStroke (dashed, responsePath (cached.range), dashes, 2);
         g.setColour (colour.withAlpha ((juce::uint8) 0x80));
-        g.fillPath (dashed);
+        theme::strokeDashed (g, responsePath (cached.range), 3.0f, 3.0f, 1.0f);
     }
 
     auto fill = main;

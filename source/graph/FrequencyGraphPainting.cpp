@@ -35,17 +35,7 @@ namespace
         return c.withAlpha ((juce::uint8) std::min (255, juce::roundToInt (c.getAlpha() * factor)));
     }
 
-    void dashed (juce::Graphics& g, const juce::Path& path, float dash, float gap, float thickness)
-    {
-        const float pattern[] { dash, gap };
-        juce::Path out;
-        juce::PathStrokeType (thickness).createDashedStroke (out, path, pattern, 2);
-        g.fillPath (out);
-    }
-
     bool isBlackKey (int note) { const int k = note % 12; return k == 1 || k == 3 || k == 6 || k == 8 || k == 10; }
-
-    double noteFrequency (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
 
     juce::String upper (const juce::String& text) { return theme::toUpper (text); }
 }
@@ -488,7 +478,7 @@ void FrequencyGraph::paintPianoHighlight (juce::Graphics& g)
     const double freq = curves.bands[(size_t) band].freq;
     if (! (freq > 0.0))
         return;
-    const int n = juce::roundToInt (12.0 * std::log2 (freq / 440.0) + 69.0);
+    const int n = nearestNote (freq);
     if (n < 0 || n > 135)
         return;
 
@@ -532,7 +522,7 @@ void FrequencyGraph::paintCurves (juce::Graphics& g)
                 juce::Path line;
                 line.startNewSubPath (x, plot.getY());
                 line.lineTo (x, plot.getBottom());
-                dashed (g, line, 3.0f, 4.0f, 1.0f);
+                theme::strokeDashed (g, line, 3.0f, 4.0f, 1.0f);
             }
             g.setFont (theme::uiFont (10.0f, juce::Font::bold).withExtraKerningFactor (0.1f));
             g.setColour (colour.brighter (0.3f));
@@ -601,7 +591,7 @@ void FrequencyGraph::paintHoverPreview (juce::Graphics& g, const GraphCoordinate
     const auto& plot = layout.plot;
     const bool peak = hoverTarget == PressTarget::spectrumPeak;
     g.setColour (role (Role::ink, (juce::uint8) 0x8C));
-    dashed (g, c.curvePath (hoverPreviewCurve), 4.0f, 3.0f, 1.4f);
+    theme::strokeDashed (g, c.curvePath (hoverPreviewCurve), 4.0f, 3.0f, 1.4f);
 
     const float x = c.xForFrequency (hoverPreviewBand.freq);
     const float y = peak ? c.yForGain (0.0) : lastMousePosition.y;
@@ -643,7 +633,7 @@ void FrequencyGraph::paintBandCurve (juce::Graphics& g, int i)
     if (! b.on)
     {
         g.setColour (role (Role::textDim, (juce::uint8) 0x99));
-        dashed (g, path, 4.0f, 4.0f, 1.0f);
+        theme::strokeDashed (g, path, 4.0f, 4.0f, 1.0f);
         return;
     }
 
@@ -676,7 +666,7 @@ void FrequencyGraph::paintBandCurve (juce::Graphics& g, int i)
         g.setColour (colour.withAlpha (selected ? 0.14f : 0.06f));
         g.fillPath (c.fillPath (range, &curve));
         g.setColour (colour.withAlpha ((juce::uint8) 0x80));
-        dashed (g, c.curvePath (range), 2.0f, 3.0f, 1.0f);
+        theme::strokeDashed (g, c.curvePath (range), 2.0f, 3.0f, 1.0f);
 
         const auto& live = curves.liveCurves[(size_t) i];
         if (live.size() == curves.grid.size())
@@ -730,7 +720,7 @@ void FrequencyGraph::paintHandle (juce::Graphics& g, int i)
             juce::Path ellipse;
             ellipse.addEllipse (ring);
             g.setColour (role (Role::ink, 0.6f));
-            dashed (g, ellipse, 3.0f, 2.5f, 1.4f);
+            theme::strokeDashed (g, ellipse, 3.0f, 2.5f, 1.4f);
         }
     }
 
@@ -914,14 +904,13 @@ void FrequencyGraph::paintInstances (juce::Graphics& g)
 
     const auto& plot = layout.plot;
     const auto c = coordinates();
-    const auto gridHz = [] (size_t i) { return 20.0 * std::pow (2.0, (double) i / 24.0); };
 
     for (size_t i = 0; i < collisions.size(); ++i)
     {
         const auto alphas = collisionAlphas (collisions[i]);
         if (! alphas)
             continue;
-        const double f = gridHz (i);
+        const double f = matchGridFrequency ((int) i);
         const float x0 = c.xForFrequency (f * std::pow (2.0, -1.0 / 48.0)), x1 = c.xForFrequency (f * std::pow (2.0, 1.0 / 48.0));
         g.setColour (role (Role::red, alphas->column));
         g.fillRect (juce::Rectangle<float> (x0, plot.getY(), x1 - x0 + 0.5f, plot.getHeight()));
@@ -942,7 +931,7 @@ void FrequencyGraph::paintInstances (juce::Graphics& g)
             juce::Path path;
             for (size_t j = 0; j < values.size(); ++j)
             {
-                const juce::Point<float> p { c.xForFrequency (gridHz (j)), gain ? c.yForGain (values[j]) : c.yForLevel (values[j]) };
+                const juce::Point<float> p { c.xForFrequency (matchGridFrequency ((int) j)), gain ? c.yForGain (values[j]) : c.yForLevel (values[j]) };
                 if (j == 0)
                     path.startNewSubPath (p);
                 else
@@ -953,7 +942,7 @@ void FrequencyGraph::paintInstances (juce::Graphics& g)
         g.setColour (colour.withAlpha ((juce::uint8) 0xB2));
         g.strokePath (trace (instance->spectrum, false), juce::PathStrokeType (1.2f));
         g.setColour (colour.withAlpha ((juce::uint8) 0xCC));
-        dashed (g, trace (instance->curve, true), 5.0f, 4.0f, 1.3f);
+        theme::strokeDashed (g, trace (instance->curve, true), 5.0f, 4.0f, 1.3f);
     }
 
     const auto font = theme::uiFont (11.5f);

@@ -43,7 +43,7 @@ bool ResponseCurves::updateSpectralLiveCurve (const CurveSource& source, int ind
     for (size_t k = 0; k < grid.size(); ++k)
     {
         // The spectral gains live on the match grid (24 points per octave from 20 Hz).
-        const double p = std::clamp (24.0 * std::log2 (grid[k] / 20.0), 0.0, 238.999);
+        const double p = std::clamp (matchGridPosition (grid[k]), 0.0, 238.999);
         const int j = (int) p;
         const float s0 = source.spectralGainDb (index, j);
         const float s1 = source.spectralGainDb (index, j + 1);
