@@ -283,10 +283,12 @@ void EqProcessor::feedOutputTaps (const float* const* output, int ch, int n) noe
 void EqProcessor::pushParametersToEngine() noexcept
 {
     bool spectral = false;
+    BandSettings bands[numBands];
+    getEffectiveBands (bands);
 
     for (int band = 0; band < numBands; ++band)
     {
-        const auto b = getEffectiveBand (band);
+        const auto& b = bands[band];
         spectral = spectral || (b.used && isSpectralDynamicBand (b));
         engine.setBand (band, b);
     }
@@ -346,6 +348,12 @@ BandSettings EqProcessor::getEffectiveBand (int band) const noexcept
         b.q = juce::jlimit (0.025f, 40.0f, b.q * std::pow (2.0f, std::abs (b.gain) / 24.0f));
 
     return b;
+}
+
+void EqProcessor::getEffectiveBands (BandSettings (&bands)[numBands]) const noexcept
+{
+    for (int band = 0; band < numBands; ++band)
+        bands[band] = getEffectiveBand (band);
 }
 
 bool EqProcessor::hasSpectralDynamicBand() const noexcept
@@ -567,7 +575,6 @@ juce::Colour EqProcessor::getTrackColour() const
 
 void EqProcessor::getBandSnapshots (BandSettings (&bands)[numBands]) const
 {
-    for (int band = 0; band < numBands; ++band)
-        bands[band] = getEffectiveBand (band);
+    getEffectiveBands (bands);
 }
 } // namespace vorant

@@ -89,6 +89,9 @@ public:
         Any thread: it reads only the parameters' atomics. */
     BandSettings getEffectiveBand (int band) const noexcept;
 
+    /** All 24 bands as getEffectiveBand gives them, in band order. Any thread. */
+    void getEffectiveBands (BandSettings (&bands)[numBands]) const noexcept;
+
     /** Whether any used, dynamic, spectral band of a gain type exists (its on flag aside). Any thread. */
     bool hasSpectralDynamicBand() const noexcept;
 

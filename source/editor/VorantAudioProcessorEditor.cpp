@@ -25,13 +25,6 @@ using theme::Role;
 namespace
 {
     const char* const defaultLowerLayout = "analyzer:1,bands:1,processing:1,match:0,global:1";
-
-    /** The 24 bands as their parameters read now. */
-    void readAllBands (EqProcessor& processor, BandSettings (&bands)[numBands])
-    {
-        for (int band = 0; band < numBands; ++band)
-            bands[band] = readBand (processor.parameters, band);
-    }
 } // namespace
 
 //==============================================================================
@@ -174,13 +167,13 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     bandsCard.getBadgeText = [this]
     {
         BandSettings bands[numBands];
-        readAllBands (processor, bands);
+        processor.getEffectiveBands (bands);
         return usedBandsBadge (bands);
     };
     dynamicCard.getBadgeText = [this]
     {
         BandSettings bands[numBands];
-        readAllBands (processor, bands);
+        processor.getEffectiveBands (bands);
         return dynamicBandsBadge (bands);
     };
 

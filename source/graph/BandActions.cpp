@@ -1,5 +1,6 @@
 #include "BandActions.h"
 
+#include "BandEditorRules.h"
 #include "audio/FilterDesign.h"
 #include "audio/EqProcessor.h"
 #include "presets/PresetXml.h"
@@ -358,6 +359,37 @@ void BandActions::setFreeTrigger (int band, bool on)
 
         setParameter (target, "tfree", bit (on));
     }
+}
+
+void BandActions::startLearn (int band)
+{
+    if (inRange (band))
+        processor.engine.getBandProcessor (band).startLearn();
+}
+
+BandActions::LearnResult BandActions::stopLearn (int band)
+{
+    LearnResult result;
+    if (! inRange (band))
+        return result;
+
+    auto& bandProcessor = processor.engine.getBandProcessor (band);
+    bandProcessor.stopLearn();
+    result.seconds = bandProcessor.learnedSeconds();
+    if (const auto threshold = bandProcessor.learnedThreshold(); threshold.has_value() && result.seconds >= learnMinimumSeconds)
+        result.thresholdDb = threshold;
+    return result;
+}
+
+void BandActions::applyLearnedThreshold (int band, float thresholdDb)
+{
+    if (! inRange (band))
+        return;
+
+    pushUndo();
+    setParameter (band, "thr", thresholdDb);
+    if (isGainType (readBand (processor.parameters, band).type))
+        setParameter (band, "dyn", 1.0f);
 }
 
 void BandActions::setSwitch (int band, const char* suffix, bool on)

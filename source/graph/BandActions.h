@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -122,6 +123,27 @@ public:
     void setFreeTrigger (int band, bool on);
     void setAutoTiming (int band, bool on);
     void setExternalSidechain (int band, bool on);
+
+    //==============================================================================
+    // Learn: the band's processor counts the levels in the band's region while the material
+    // plays; from them a threshold for its dynamics. Only the band itself, never the other
+    // selected bands.
+
+    /** What a Learn heard: the seconds of audio it counted and, when that was at least
+        learnMinimumSeconds and held a level, the threshold it suggests. */
+    struct LearnResult
+    {
+        double seconds = 0.0;
+        std::optional<float> thresholdDb;
+    };
+
+    /** Starts Learn on the band (its level histogram cleared). Not a parameter: no undo step. */
+    void startLearn (int band);
+    /** Ends a Learn on the band and says what it heard; writes nothing. */
+    LearnResult stopLearn (int band);
+    /** THRESH of the band set to a learned threshold and, for a gain type, its dynamics
+        switched on: one undo step. */
+    void applyLearnedThreshold (int band, float thresholdDb);
 
 private:
     /** Records the undo step and writes one switch to every target band. */

@@ -1,6 +1,7 @@
 #include "FrequencyGraph.h"
 
 #include "BandActions.h"
+#include "audio/BandResponse.h"
 #include "audio/FilterDesign.h"
 #include "audio/ParameterLayout.h"
 #include "audio/EqProcessor.h"
@@ -125,7 +126,7 @@ void FrequencyGraph::updateHoverPreview (juce::Point<float> p)
 
     auto spec = hoverPreviewBand;
     spec.analog = processor.getEffectiveBand (0).analog;
-    ResponseCurves::bandResponse (spec, gain, curves.grid, processor.getSampleRate(), hoverPreviewCurve);
+    bandResponse (spec, gain, curves.grid, processor.getSampleRate(), hoverPreviewCurve);
     repaint();
 }
 

@@ -330,8 +330,8 @@ void MatchPanel::lookAndFeelChanged()
 {
     // The buttons' "on" colours follow the skin: looked up again whenever it changes.
     for (auto* b : { &fileButton, &inputButton, &sidechainButton, &genreButton, &learnButton, &matchButton })
-        b->setColour (juce::TextButton::buttonOnColourId, theme::paletteColour (Role::red, 0xbf / 255.0f));
-    replaceButton.setColour (juce::TextButton::buttonOnColourId, theme::paletteColour (Role::accent, 0xb2 / 255.0f));
+        theme::setThemedColour (*b, juce::TextButton::buttonOnColourId, theme::Tint (Role::red, 0xbf / 255.0f));
+    theme::setThemedColour (replaceButton, juce::TextButton::buttonOnColourId, theme::Tint (Role::accent, 0xb2 / 255.0f));
 }
 
 //==============================================================================

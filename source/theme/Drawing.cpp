@@ -186,6 +186,14 @@ void strokeWithGlow (juce::Graphics& g, const juce::Path& path, juce::Colour col
     g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
+void strokeDashed (juce::Graphics& g, const juce::Path& path, float dash, float gap, float thickness)
+{
+    const float pattern[] { dash, gap };
+    juce::Path dashes;
+    juce::PathStrokeType (thickness).createDashedStroke (dashes, path, pattern, 2);
+    g.fillPath (dashes);
+}
+
 juce::String toUpper (const juce::String& text)
 {
     juce::String upper;

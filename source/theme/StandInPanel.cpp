@@ -44,10 +44,7 @@ void StandInPanel::paint (juce::Graphics& g)
 
     juce::Path outline;
     outline.addRoundedRectangle (frame.reduced (0.5f), 8.0f);
-    const float dashes[] = { 4.0f, 4.0f };
-    juce::Path dashed;
-    juce::PathStrokeType (1.0f).createDashedStroke (dashed, outline, dashes, 2);
     g.setColour (ink.withAlpha ((juce::uint8) 0x1c));
-    g.fillPath (dashed);
+    theme::strokeDashed (g, outline, 4.0f, 4.0f, 1.0f);
 }
 } // namespace vorant

@@ -1,5 +1,6 @@
 #include "BandRig.h"
 
+#include "audio/BandResponse.h"
 #include "graph/FrequencyGraph.h"
 #include "support/PngFiles.h"
 #include "theme/Skins.h"
@@ -262,7 +263,7 @@ TEST_F (FrequencyGraphPaintingTest, HoverPreviewOfTheBandADragWouldCreate)
         SCOPED_TRACE (k.name);
         graph->hoverTarget = k.target;
         graph->hoverPreviewBand = band (bell, k.freq, 6.0f, 1.0f);
-        ResponseCurves::bandResponse (graph->hoverPreviewBand, 6.0, graph->getCurves().grid, 48000.0, graph->hoverPreviewCurve);
+        bandResponse (graph->hoverPreviewBand, 6.0, graph->getCurves().grid, 48000.0, graph->hoverPreviewCurve);
         const float x = c.xForFrequency (k.freq);
         graph->lastMousePosition = { x + 30.0f, pointerY };
         const float markerY = k.target == Target::spectrumPeak ? zeroY : pointerY;
