@@ -189,14 +189,11 @@ std::vector<PresetRow> buildPresetRows (const PresetManager& model, ui::PresetTa
 
 juce::String featureText (const PresetEntry& entry)
 {
+    // Every tag has its own entry in the tables, the band counts each in its right plural
+    // ("1 band", "2 bands", "5 bands" and their Russian forms), so a tag is translated whole.
     juce::StringArray parts;
     for (const auto& tag : entry.tags)
-    {
-        if (tag.endsWith (" band") || tag.endsWith (" bands"))
-            parts.add (i18n::translate ("{n} bands", { { "n", tag.upToFirstOccurrenceOf (" ", false, false) } }));
-        else
-            parts.add (i18n::translate (tag));
-    }
+        parts.add (i18n::translate (tag));
     return parts.joinIntoString ("  |  ");
 }
 

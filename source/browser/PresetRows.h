@@ -60,8 +60,7 @@ bool presetMatches (const PresetManager& model, const PresetEntry& entry, ui::Pr
 std::vector<PresetRow> buildPresetRows (const PresetManager& model, ui::PresetTab tab, const juce::String& query,
                                         const std::set<juce::String>& expanded);
 
-/** The feature tags as display text, joined by "  |  ": "{n} bands" for a band count,
-    every other tag translated. Empty without tags. */
+/** The feature tags in the current language, joined by "  |  ". Empty without tags. */
 juce::String featureText (const PresetEntry& entry);
 /** The tooltip of a preset row: name, description, feature text and what kind of preset
     it is, one a line. */

@@ -109,8 +109,11 @@ public:
     void lookAndFeelChanged() override;
     void languageChanged() override;
 
-private:
+    /** Follows the current preset (expands, rebuilds, scrolls it into view) and its
+        modified state. */
     void timerCallback() override;
+
+private:
     void presetListChanged() override;
     void favouritesChanged() override;
     void selectTab (int index);
