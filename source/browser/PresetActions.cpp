@@ -154,10 +154,9 @@ void PresetActions::saveAs()
     const int current = model.indexOfId (model.currentId);
     const PresetEntry* entry = current >= 0 ? &model.presets.getReference (current) : nullptr;
 
-    auto window = std::make_unique<juce::AlertWindow> (
-        i18n::translate ("Save preset"),
-        i18n::translate ("The preset is saved in your user library:") + "\n" + model.userFolder.getFullPathName(),
-        juce::MessageBoxIconType::NoIcon, &dialogParent);
+    auto window = makeDialog (i18n::translate ("Save preset"),
+                              i18n::translate ("The preset is saved in your user library:") + "\n" + model.userFolder.getFullPathName(),
+                              juce::MessageBoxIconType::NoIcon);
 
     window->addTextEditor ("name", model.currentName == "Init" ? i18n::translate ("My Preset") : model.currentName,
                            i18n::translate ("Name"));
@@ -226,8 +225,7 @@ void PresetActions::rename (int index)
         return;
 
     const auto entry = model.presets[index];
-    auto window = std::make_unique<juce::AlertWindow> (i18n::translate ("Rename preset"), juce::String(),
-                                                       juce::MessageBoxIconType::NoIcon, &dialogParent);
+    auto window = makeDialog (i18n::translate ("Rename preset"), {}, juce::MessageBoxIconType::NoIcon);
     window->addTextEditor ("name", entry.name, i18n::translate ("New name"));
     window->addButton (i18n::translate ("Rename"), 1, returnKey);
     window->addButton (i18n::translate ("Cancel"), 0, escapeKey);
@@ -396,7 +394,7 @@ void PresetActions::handleOptionsMenuResult (int result)
 void PresetActions::confirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
                              std::function<void()> onConfirm)
 {
-    auto window = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::QuestionIcon, &dialogParent);
+    auto window = makeDialog (title, message, juce::MessageBoxIconType::QuestionIcon);
     window->addButton (confirmText, 1, returnKey);
     window->addButton (i18n::translate ("Cancel"), 0, escapeKey);
 
@@ -405,6 +403,22 @@ void PresetActions::confirm (const juce::String& title, const juce::String& mess
         if (result == 1 && onConfirm)
             onConfirm();
     });
+}
+
+std::unique_ptr<juce::AlertWindow> PresetActions::makeDialog (const juce::String& title, const juce::String& message,
+                                                              juce::MessageBoxIconType icon)
+{
+    auto window = std::make_unique<juce::AlertWindow> (title, message, icon, &dialogParent);
+    // Before any field is added: a text editor colours its text when the text goes in.
+    adoptParentLookAndFeel (*window);
+    return window;
+}
+
+void PresetActions::adoptParentLookAndFeel (juce::AlertWindow& window)
+{
+    auto& lookAndFeel = dialogParent.getLookAndFeel();
+    if (&window.getLookAndFeel() != &lookAndFeel)
+        window.setLookAndFeel (&lookAndFeel);
 }
 
 void PresetActions::showDialog (std::unique_ptr<juce::AlertWindow> window, DialogResult onResult)
@@ -416,9 +430,7 @@ void PresetActions::showDialog (std::unique_ptr<juce::AlertWindow> window, Dialo
         dialog.reset();
     }
 
-    auto& lookAndFeel = dialogParent.getLookAndFeel();
-    if (&window->getLookAndFeel() != &lookAndFeel)
-        window->setLookAndFeel (&lookAndFeel);
+    adoptParentLookAndFeel (*window);
 
     auto* const address = window.get();
     dialog = std::move (window);

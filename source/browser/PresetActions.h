@@ -88,6 +88,10 @@ public:
 private:
     using DialogResult = std::function<void (int result, juce::AlertWindow& window)>;
 
+    /** A dialog associated with the parent, in the parent's look-and-feel. */
+    std::unique_ptr<juce::AlertWindow> makeDialog (const juce::String& title, const juce::String& message,
+                                                   juce::MessageBoxIconType icon);
+    void adoptParentLookAndFeel (juce::AlertWindow& window);
     void confirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
                   std::function<void()> onConfirm);
     void showDialog (std::unique_ptr<juce::AlertWindow> window, DialogResult onResult);

@@ -356,3 +356,29 @@ TEST_F (PresetCommands, ResultsThatArriveAfterDestructionDoNothing)
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (listChanges, 0);
 }
+
+TEST_F (PresetCommands, DialogsTakeTheLookOfTheirParentFieldsIncluded)
+{
+    // A text editor colours its text as the text goes in: the look must be there before.
+    juce::LookAndFeel_V4 look;
+    look.setColour (juce::TextEditor::textColourId, juce::Colours::lime);
+    look.setColour (juce::TextEditor::backgroundColourId, juce::Colours::black);
+    parent.setLookAndFeel (&look);
+
+    actions->saveAs();
+    auto* dialog = actions->getOpenDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (&dialog->getLookAndFeel(), &look);
+
+    auto* name = dialog->getTextEditor ("name");
+    ASSERT_NE (name, nullptr);
+    const auto picture = name->createComponentSnapshot (name->getLocalBounds());
+    int lime = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            lime += test::coloursNear (picture.getPixelAt (x, y), juce::Colours::lime, 40) ? 1 : 0;
+    EXPECT_GT (lime, 10);
+
+    answer (0);
+    parent.setLookAndFeel (nullptr);
+}
