@@ -102,6 +102,8 @@ void PresetSidebar::refresh()
 void PresetSidebar::presetListChanged()
 {
     // Rows hold indices into the model's list: a rebuilt list makes them stale at once.
+    // A user preset saved anew shows its new curve.
+    list->forgetUserThumbnails();
     refresh();
 }
 

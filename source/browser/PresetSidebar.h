@@ -60,6 +60,11 @@ public:
 
         /** Builds the rows from the model, sets the height, repaints. */
         void rebuild();
+        /** Drops the cached thumbnails of user presets, whose files may have been written
+            anew; factory presets never change. */
+        void forgetUserThumbnails();
+        /** The thumbnail curve of an entry of the model's list, computed on first use. */
+        const std::vector<float>& thumbnailOf (int presetIndex);
         /** Expands the category the preset with this id is listed under on the All tab. */
         void expandCategoryOf (const juce::String& id);
         /** The first row showing that preset, full width; empty for none. */

@@ -31,6 +31,22 @@ void PresetSidebar::List::rebuild()
     repaint();
 }
 
+void PresetSidebar::List::forgetUserThumbnails()
+{
+    for (auto it = thumbnails.begin(); it != thumbnails.end();)
+        it = it->first.startsWith ("user:") ? thumbnails.erase (it) : std::next (it);
+}
+
+const std::vector<float>& PresetSidebar::List::thumbnailOf (int presetIndex)
+{
+    const auto id = juce::isPositiveAndBelow (presetIndex, model.presets.size()) ? model.presets.getReference (presetIndex).id
+                                                                                 : juce::String();
+    auto& values = thumbnails[id];
+    if (values.empty())
+        values = thumbnailCurve (model, presetIndex);
+    return values;
+}
+
 void PresetSidebar::List::expandCategoryOf (const juce::String& id)
 {
     const int index = model.indexOfId (id);
@@ -244,9 +260,7 @@ void PresetSidebar::List::paintPreset (juce::Graphics& g, const PresetRow& row, 
 void PresetSidebar::List::drawThumbnail (juce::Graphics& g, int presetIndex, juce::Rectangle<float> box, bool current)
 {
     const auto& entry = model.presets.getReference (presetIndex);
-    auto& values = thumbnails[entry.id];
-    if (values.empty())
-        values = thumbnailCurve (model, presetIndex);
+    const auto& values = thumbnailOf (presetIndex);
 
     g.setColour (colour (Role::shadow, 0x4c));
     g.fillRoundedRectangle (box, 5.0f);

@@ -186,6 +186,13 @@ TEST_F (Sidebar, AHeaderClickTogglesItsCategoryOnlyOnTheAllTabWithoutASearch)
     EXPECT_EQ (list.query, "bass");
     list.mouseUp (release (list, { 60, headerY ("Bass") }, left));
     EXPECT_EQ (list.expanded.count ("Bass"), 0u);
+
+    // Escape empties the search and shows the whole library again.
+    sidebar->getSearchBox().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    test::deliverPostedMessages();
+    EXPECT_EQ (sidebar->getSearchBox().getText(), "");
+    EXPECT_EQ (list.query, "");
+    EXPECT_EQ ((int) list.getRows().size(), rowsBefore);
 }
 
 TEST_F (Sidebar, TheListFollowsTheModelsListAtOnce)
@@ -198,4 +205,21 @@ TEST_F (Sidebar, TheListFollowsTheModelsListAtOnce)
     ASSERT_EQ (list.getRows().size(), 2u);
     EXPECT_EQ (list.getRows()[1].presetIndex, index);
     EXPECT_EQ (list.tooltipFor (index), "Fresh\n\n1 band\nUser preset  -  right-click for options");
+}
+
+TEST_F (Sidebar, AUserPresetWrittenAnewShowsItsNewCurve)
+{
+    auto sidebar = open();
+    auto& list = sidebar->getList();
+    const int index = addUserPreset ("Curve.vrnpreset", "Curve"); // a +6 dB bell
+    const auto before = list.thumbnailOf (index);
+    EXPECT_NEAR (*std::max_element (before.begin(), before.end()), 6.0f, 0.5f);
+
+    actions.onListChanged = [this] { model.refresh(); }; // as the editor does
+    ASSERT_TRUE (actions.load (index));
+    setParameterValue (processor.parameters, bandParameterId (0, "gain"), 12.0f);
+    actions.save(); // rewrites the file; the list is read again
+
+    const auto after = list.thumbnailOf (model.indexOfId ("user:Curve.vrnpreset"));
+    EXPECT_NEAR (*std::max_element (after.begin(), after.end()), 12.0f, 0.8f);
 }
