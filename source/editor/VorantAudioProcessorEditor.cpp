@@ -94,8 +94,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     };
     presetActions.onListChanged = [this]
     {
-        // The processor's preset model reads its folders again here first (its refresh),
-        // once the processor holds one; the sidebar and the header then show its list.
+        presets.refresh();
         presetSidebar.refresh();
         headerBar.repaint();
     };
