@@ -34,13 +34,13 @@ GlobalPanel::GlobalPanel (EqProcessor& p) : processor (p)
                              "(asymmetric, adds even harmonics). Only louder signals are coloured; quiet ones pass unchanged.");
     characterBox.onChange = [this] { characterChosen(); };
 
-    inKnob.setComponentID ("global.in");
+    inKnob.slider.setComponentID ("global.in");
     inKnob.attach (processor, "inputGain");
     inKnob.setHelpText ("Input gain before the EQ");
-    outKnob.setComponentID ("global.out");
+    outKnob.slider.setComponentID ("global.out");
     outKnob.attach (processor, "outputGain");
     outKnob.setHelpText ("Output gain after the EQ");
-    scaleKnob.setComponentID ("global.scale");
+    scaleKnob.slider.setComponentID ("global.scale");
     scaleKnob.attach (processor, "gainScale");
     scaleKnob.setHelpText (scaleHelp);
 

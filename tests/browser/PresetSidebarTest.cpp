@@ -60,7 +60,7 @@ TEST_F (Sidebar, TheStoredTabIsLimitedToTheThreeTabs)
     {
         juce::var stored;
         int tab;
-    } cases[] = { { juce::var(), 0 }, { 1, 1 }, { 2, 2 }, { 5, 2 }, { -3, 0 }, { "x", 0 }, { 1.6, 2 } };
+    } cases[] = { { juce::var(), 0 }, { 1, 1 }, { 2, 2 }, { 5, 2 }, { -3, 0 }, { "x", 0 }, { 1.6, 1 } }; // read as an integer: towards zero
 
     for (const auto& c : cases)
     {

@@ -22,7 +22,11 @@ inline juce::Component* findById (juce::Component& root, const juce::String& id)
 template <typename T>
 T& control (juce::Component& root, const juce::String& id)
 {
-    auto* found = dynamic_cast<T*> (findById (root, id));
+    auto* component = findById (root, id);
+    auto* found = dynamic_cast<T*> (component);
+    // A knob's id is on its slider.
+    if (found == nullptr && component != nullptr)
+        found = component->findParentComponentOfClass<T>();
     if (found == nullptr)
         throw std::runtime_error (("no control " + id).toStdString());
     return *found;

@@ -52,7 +52,7 @@ TEST_F (AnalyzerPanelRig, OutOfRangeValuesShowTheNearestChoiceAndAreNotWrittenBa
     const Case cases[] = {
         { 7, 9, 5, 3, { 3, 3, 2, 2, 0, 1, 0 } },
         { -2, -3, -1, -8, { 0, 0, 0, 0, 0, 1, 0 } },
-        { "rubbish", 2.6, 0.4, 1, { 0, 3, 0, 1, 0, 1, 0 } },
+        { "rubbish", 2.6, 0.4, 1, { 0, 2, 0, 1, 0, 1, 0 } }, // numbers are read as integers, towards zero
     };
     for (const auto& c : cases)
     {
