@@ -2,10 +2,15 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <mutex>
 #include <vector>
 
 #if JUCE_DSP_USE_STATIC_FFTW
  #include <fftw3.h>
+
+// FFTW's own entry for the hooks it calls around every plan creation and destruction (what
+// fftwf_make_planner_thread_safe installs its mutex with); its public header leaves it out.
+extern "C" void fftwf_set_planner_hooks (void (*before) (void), void (*after) (void));
 #endif
 
 namespace vorant
@@ -44,9 +49,27 @@ constexpr const char* measuredWisdom = R"((fftw-3.3.10 fftwf_wisdom #x9e7d4dee #
   (fftwf_codelet_r2cbIII_2 2 #x10bdd #x10bdd #x0 #xf99977a6 #x2562f752 #xa5b49120 #x0b313dd4)
 ))";
 
+// The one lock of FFTW's planner in this process, held around every plan made or destroyed
+// (FFTW takes it through the hooks) and around the import of the kept plans, which changes the
+// planner's tables just as planning does but calls no hook. Never destroyed: a plan may still
+// be destroyed while the process exits.
+std::mutex& plannerMutex() noexcept
+{
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+void lockPlanner() { plannerMutex().lock(); }
+void unlockPlanner() { plannerMutex().unlock(); }
+
 bool measuredWisdomImported() noexcept
 {
-    static const bool imported = fftwf_import_wisdom_from_string (measuredWisdom) != 0;
+    static const bool imported = []
+    {
+        RealFft::makePlannerThreadSafe();
+        const std::lock_guard<std::mutex> lock (plannerMutex());
+        return fftwf_import_wisdom_from_string (measuredWisdom) != 0;
+    }();
     return imported;
 }
 
@@ -102,11 +125,22 @@ void RealFft::makePlannerThreadSafe() noexcept
 {
     static const bool done = []
     {
-        fftwf_make_planner_thread_safe();
+        fftwf_set_planner_hooks (lockPlanner, unlockPlanner);
         return true;
     }();
     juce::ignoreUnused (done);
 }
+
+namespace
+{
+// As the library is loaded, before any code of it can plan on another thread: a hook
+// installed while a plan is being made would be released without having been taken.
+[[maybe_unused]] const bool plannerHooksInstalled = []
+{
+    RealFft::makePlannerThreadSafe();
+    return true;
+}();
+} // namespace
 
 #else
 

@@ -42,8 +42,10 @@ public:
     void inverseUnscaled() noexcept;
 
     /** Makes FFTW's planner safe for concurrent use from every thread in the process (other
-        plug-ins and the host share it). Once per process, before the first plan; the
-        constructor calls it. */
+        plug-ins and the host share it): one process-wide mutex, which FFTW takes around every
+        plan it makes or destroys, and which the import of the kept plans takes too. Once per
+        process, before the first plan: the library calls it as it is loaded, and the
+        constructor again. */
     static void makePlannerThreadSafe() noexcept;
 
 private:

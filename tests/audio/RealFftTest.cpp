@@ -1,10 +1,13 @@
 #include "audio/RealFft.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace vorant;
@@ -71,4 +74,40 @@ TEST (RealFft, TransformsOfOneSizeAgreeBitForBit)
         for (int j = 0; j < a.getSize(); ++j)
             ASSERT_EQ (a.getTime()[j], b.getTime()[j]) << "order " << order << " sample " << j;
     }
+}
+
+// FFTW's planner is shared by the process: plans made and destroyed on several threads at once,
+// by this code and through juce::dsp::FFT, the first of them importing the kept plans, all
+// come out working (a planner lock that is not taken, or not given back, fails or hangs here).
+TEST (RealFft, PlansMadeOnManyThreadsAtOnceWork)
+{
+    constexpr int numThreads = 4, rounds = 25;
+    std::atomic<int> failures { 0 };
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < numThreads; ++t)
+        threads.emplace_back ([t, &failures]
+        {
+            for (int r = 0; r < rounds; ++r)
+            {
+                const int order = 8 + (t + r) % 5;
+                RealFft fft (order);
+                juce::dsp::FFT other (order);
+                const auto x = noiseOf (fft.getSize(), (unsigned) (t * rounds + r));
+                std::copy (x.begin(), x.end(), fft.getTime());
+                fft.forward();
+                fft.inverse();
+                for (int j = 0; j < fft.getSize(); ++j)
+                    if (std::abs (fft.getTime()[j] - x[(size_t) j]) > 1e-5f)
+                    {
+                        ++failures;
+                        break;
+                    }
+            }
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (failures.load(), 0);
 }
