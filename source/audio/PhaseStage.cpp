@@ -301,7 +301,8 @@ PhaseStage::PhaseStage()
 {
     // juce::dsp::FFT serialises its own FFTW plan creation and destruction, but FFTW's
     // planner is shared by every user of the library in the process (another plug-in, the
-    // host): FFTW locks it itself from here on, before the first FFT of this code is made.
+    // host): every planner call takes one process-wide mutex from here on (RealFft installs
+    // it as the library loads; this only makes sure), before the first FFT of this code is made.
     RealFft::makePlannerThreadSafe();
 
     retireFifo = std::make_unique<juce::AbstractFifo> (retireQueueSize);
