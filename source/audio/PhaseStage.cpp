@@ -226,7 +226,69 @@ namespace
         static const bool has = useAvx2() && __builtin_cpu_supports ("avx512f");
         return has;
     }
+
+    // Interleaved bins to split form and back, sixteen bins a step; pure moves, so the values
+    // are those of the plain loops.
+    __attribute__ ((target ("avx2,fma,avx512f")))
+    int splitBinsAvx512 (const float* bins, float* re, float* im, int numBins) noexcept
+    {
+        const __m512i even = _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+        const __m512i odd = _mm512_setr_epi32 (1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+        int k = 0;
+        for (; k + 16 <= numBins; k += 16)
+        {
+            const __m512 a = _mm512_loadu_ps (bins + 2 * k), b = _mm512_loadu_ps (bins + 2 * k + 16);
+            _mm512_storeu_ps (re + k, _mm512_permutex2var_ps (a, even, b));
+            _mm512_storeu_ps (im + k, _mm512_permutex2var_ps (a, odd, b));
+        }
+        return k;
+    }
+
+    __attribute__ ((target ("avx2,fma,avx512f")))
+    int joinBinsAvx512 (const float* re, const float* im, float* bins, int numBins) noexcept
+    {
+        const __m512i low = _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const __m512i high = _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        int k = 0;
+        for (; k + 16 <= numBins; k += 16)
+        {
+            const __m512 r = _mm512_loadu_ps (re + k), i = _mm512_loadu_ps (im + k);
+            _mm512_storeu_ps (bins + 2 * k, _mm512_permutex2var_ps (r, low, i));
+            _mm512_storeu_ps (bins + 2 * k + 16, _mm512_permutex2var_ps (r, high, i));
+        }
+        return k;
+    }
 #endif
+
+    /** numBins interleaved bins (real, imaginary) to split form. */
+    void splitBins (const float* bins, float* re, float* im, int numBins) noexcept
+    {
+        int k = 0;
+#if VORANT_PHASE_AVX2
+        if (useAvx512())
+            k = splitBinsAvx512 (bins, re, im, numBins);
+#endif
+        for (; k < numBins; ++k)
+        {
+            re[k] = bins[2 * k];
+            im[k] = bins[2 * k + 1];
+        }
+    }
+
+    /** numBins split bins to interleaved form. */
+    void joinBins (const float* re, const float* im, float* bins, int numBins) noexcept
+    {
+        int k = 0;
+#if VORANT_PHASE_AVX2
+        if (useAvx512())
+            k = joinBinsAvx512 (re, im, bins, numBins);
+#endif
+        for (; k < numBins; ++k)
+        {
+            bins[2 * k] = re[k];
+            bins[2 * k + 1] = im[k];
+        }
+    }
 
     void multiplyAccumulate (float* acc, const float* const* x, const float* const* h, int count, int n, int stride) noexcept
     {
@@ -363,6 +425,7 @@ void PhaseStage::prepare (double newSampleRate, int numChannels)
     channels.store (std::clamp (numChannels, 1, 2));
 
     zeroSignalBuffers();
+    sizeRing();
     resetSignal();
 
     configure (mode, lpres);
@@ -397,6 +460,15 @@ int PhaseStage::numRetiredWaiting() const noexcept
     return retireFifo->getNumReady();
 }
 
+void PhaseStage::sizeRing() noexcept
+{
+    // As many input spectra as the mode's kernels have partitions: the slot a new spectrum
+    // goes into is the one the last sum read first, still in the cache, rather than one last
+    // touched hundreds of periods ago.
+    const int length = kernelLength (mode, lpres, sampleRate.load (std::memory_order_relaxed));
+    ringSlots = std::clamp ((length + partSize - 1) / partSize, 1, fdlSlots);
+}
+
 void PhaseStage::configure (ProcessingMode newMode, LinearResolution newLpres) noexcept
 {
     newMode = choiceAt<ProcessingMode> (choiceIndex (newMode));
@@ -411,6 +483,7 @@ void PhaseStage::configure (ProcessingMode newMode, LinearResolution newLpres) n
     partSize = kernelPartitionSize (blockSize);
     stride = kernelSpectrumStride (blockSize);
     fft = mode == ProcessingMode::linearPhase ? linearFft.get() : naturalFft.get();
+    sizeRing();
     generation.fetch_add (1);
 
     for (auto* kernel : { &currentKernel, &previousKernel })
@@ -571,7 +644,7 @@ void PhaseStage::beginPartition() noexcept
     // output partition computed from it plays during the next one: the first or the second
     // half of a block of B output samples.
     inputSlot = (inputSlot + 1) % 3;
-    fdlPos = (fdlPos + 1) % fdlSlots;
+    fdlPos = (fdlPos + 1) % ringSlots;
     secondHalf = ! secondHalf;
 
     flushHeldKernels();
@@ -609,7 +682,7 @@ void PhaseStage::planWork() noexcept
     {
         const int paths = currentKernel->crossTerms ? numChannels : 1;
         const int kernels = usable (previousKernel) ? 2 : 1;
-        perOutput = kernels * (paths * std::min ((int) currentKernel->numPartitions, fdlSlots) + fftCost);
+        perOutput = kernels * (paths * std::min ((int) currentKernel->numPartitions, ringSlots) + fftCost);
     }
 
     workPhase = WorkPhase::forward;
@@ -673,7 +746,7 @@ int PhaseStage::workStep() noexcept
                 return 1;
             }
 
-            const int numPartitions = std::min ((int) kernel->numPartitions, fdlSlots);
+            const int numPartitions = std::min ((int) kernel->numPartitions, ringSlots);
             const int count = std::clamp (numPartitions - workPartition, 0, partitionsPerStep);
             const bool pair = (kernel->sharedPaths || kernel->crossTerms) && numChannels == 2;
             const int cost = pair ? accumulatePair (*kernel, workPartition, count)
@@ -751,15 +824,8 @@ void PhaseStage::forwardChannel (int channel) noexcept
     std::copy_n (ch.input.data() + newer * l, l, fft->getTime() + l);
     fft->forward();
 
-    const auto* bins = reinterpret_cast<const float*> (fft->getBins());
     float* re = ch.fdl.data() + (size_t) fdlPos * 2 * (size_t) stride;
-    float* im = re + stride;
-
-    for (int k = 0; k <= partSize; ++k)
-    {
-        re[k] = bins[2 * k];
-        im[k] = bins[2 * k + 1];
-    }
+    splitBins (reinterpret_cast<const float*> (fft->getBins()), re, re + stride, partSize + 1);
 }
 
 int PhaseStage::accumulatePartitions (const PartitionedKernel& kernel, int output, int first, int count) noexcept
@@ -797,7 +863,7 @@ void PhaseStage::accumulatePath (const PartitionedKernel& kernel, int output, in
         for (int g = 0; g < group; ++g)
         {
             // Partition j meets the input spectrum j periods old.
-            const int slot = (fdlPos - (j + g) + fdlSlots) % fdlSlots;
+            const int slot = (fdlPos - (j + g) + ringSlots) % ringSlots;
             x[g] = fdl + (size_t) slot * 2 * (size_t) stride;
             h[g] = path.data() + (size_t) (j + g) * 2 * (size_t) stride;
         }
@@ -845,7 +911,7 @@ int PhaseStage::accumulatePair (const PartitionedKernel& kernel, int first, int 
             for (int g = 0; g < group; ++g)
             {
                 // Partition j meets the input spectrum j periods old.
-                const auto slot = (size_t) ((fdlPos - (j + g) + fdlSlots) % fdlSlots) * spectrum;
+                const auto slot = (size_t) ((fdlPos - (j + g) + ringSlots) % ringSlots) * spectrum;
                 x0[g] = fdl0 + slot;
                 x1[g] = fdl1 + slot;
                 h0[g] = path0.data() + (size_t) (j + g) * spectrum;
@@ -863,16 +929,7 @@ int PhaseStage::accumulatePair (const PartitionedKernel& kernel, int first, int 
 
 void PhaseStage::inverseToTime (const float* acc, float* dest) noexcept
 {
-    const float* re = acc;
-    const float* im = re + stride;
-    auto* bins = reinterpret_cast<float*> (fft->getBins());
-
-    for (int k = 0; k <= partSize; ++k)
-    {
-        bins[2 * k] = re[k];
-        bins[2 * k + 1] = im[k];
-    }
-
+    joinBins (acc, acc + stride, reinterpret_cast<float*> (fft->getBins()), partSize + 1);
     fft->inverseUnscaled();
     // Overlap-save: the second half of the circular result is the linear part.
     std::copy_n (fft->getTime() + partSize, partSize, dest);

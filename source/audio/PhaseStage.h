@@ -24,7 +24,8 @@ class RealFft;
     overlap-save convolver with a frequency-domain delay line (partitions of L = B / 2
     samples, B = 1024 in Linear Phase and 256 in Natural Phase, up to 320 partitions) that
     filters the engine's audio in place, plus the "VORANT kernel builder" thread that
-    designs its kernels.
+    designs its kernels. The delay line holds as many input spectra as the current mode's
+    kernels have partitions at the prepared rate; a longer kernel is cut to that length.
 
     The stage delays by B = 2 L, so the output partition that starts playing at the end of
     an input partition is due only one partition period later: the stage computes it
@@ -127,6 +128,7 @@ private:
     int numRetiredWaiting() const noexcept;
     void beginPartition() noexcept;
     void finishPartition() noexcept;
+    void sizeRing() noexcept;
     void planWork() noexcept;
     void advanceWork (int target) noexcept;
     int workStep() noexcept;
@@ -163,6 +165,7 @@ private:
     int stride = kernelSpectrumStride (naturalPhaseBlockSize);
     int partPos = 0;       // samples of the current partition period moved so far
     int inputSlot = 0;     // the input partition being collected, of three
+    int ringSlots = maxKernelPartitions; // delay-line slots in use: the mode's kernel partitions
     int fdlPos = 0;        // delay-line slot of the newest input spectrum
     bool secondHalf = false; // the partition being computed is the second half of its block
 
