@@ -18,6 +18,7 @@ class WaitableEvent;
 namespace vorant
 {
 
+class ComplexFft;
 class RealFft;
 
 /** The FIR stage of the Natural Phase and Linear Phase modes: a uniformly partitioned
@@ -133,6 +134,8 @@ private:
     void advanceWork (int target) noexcept;
     int workStep() noexcept;
     void forwardChannel (int channel) noexcept;
+    void forwardPair() noexcept;
+    void inversePair (const float* acc0, const float* acc1, float* dest0, float* dest1) noexcept;
     int accumulatePartitions (const PartitionedKernel& kernel, int output, int first, int count) noexcept;
     void accumulatePath (const PartitionedKernel& kernel, int output, int input, int first, int count) noexcept;
     int accumulatePair (const PartitionedKernel& kernel, int first, int count) noexcept;
@@ -178,6 +181,9 @@ private:
 
     std::unique_ptr<RealFft> naturalFft, linearFft;
     RealFft* fft = nullptr;
+    // Both channels at once, through one complex transform.
+    std::unique_ptr<ComplexFft> naturalPairFft, linearPairFft;
+    ComplexFft* pairFft = nullptr;
 
     struct ChannelBuffers
     {
@@ -188,7 +194,7 @@ private:
 
     std::array<ChannelBuffers, 2> channelBuffers;
     std::vector<float> accumulator; // a split spectrum of 2 stride floats per channel
-    std::vector<float> fadeScratch; // the faded-out kernel's output partition
+    std::vector<float> fadeScratch; // the faded-out kernel's output partition, per channel
 
     PartitionedKernel* currentKernel = nullptr;
     PartitionedKernel* previousKernel = nullptr; // held while the crossfade block is computed
