@@ -76,8 +76,43 @@ TEST (RealFft, TransformsOfOneSizeAgreeBitForBit)
     }
 }
 
+// The complex transform that carries two channels at once, at the phase stage's sizes and one
+// planned by estimate: forward against a direct DFT, and the unscaled inverse gives size times
+// the input back.
+TEST (ComplexFft, ForwardMatchesADirectTransformAndInverseUndoesIt)
+{
+    for (int order : { 8, 10, 11 })
+    {
+        ComplexFft fft (order);
+        const int n = fft.getSize();
+        const auto re = noiseOf (n, (unsigned) order), im = noiseOf (n, (unsigned) order + 100);
+        for (int j = 0; j < n; ++j)
+            fft.getTime()[j] = { re[(size_t) j], im[(size_t) j] };
+        fft.forward();
+
+        double worst = 0.0;
+        for (int k = 0; k < n; ++k)
+        {
+            std::complex<double> want;
+            for (int j = 0; j < n; ++j)
+                want += std::complex<double> (re[(size_t) j], im[(size_t) j])
+                      * std::polar (1.0, -2.0 * M_PI * (double) k * (double) j / (double) n);
+            const std::complex<double> got (fft.getBins()[k].real(), fft.getBins()[k].imag());
+            worst = std::max (worst, std::abs (got - want));
+        }
+        EXPECT_LT (worst, 1e-4 * std::sqrt ((double) n)) << "order " << order;
+
+        fft.inverseUnscaled();
+        double error = 0.0;
+        for (int j = 0; j < n; ++j)
+            error = std::max (error, std::abs (std::complex<double> (fft.getTime()[j]) / (double) n
+                                               - std::complex<double> (re[(size_t) j], im[(size_t) j])));
+        EXPECT_LT (error, 1e-5) << "order " << order;
+    }
+}
+
 // FFTW's planner is shared by the process: plans made and destroyed on several threads at once,
-// by this code and through juce::dsp::FFT, the first of them importing the kept plans, all
+// by this code (real and complex) and through juce::dsp::FFT, the first of them importing the kept plans, all
 // come out working (a planner lock that is not taken, or not given back, fails or hangs here).
 TEST (RealFft, PlansMadeOnManyThreadsAtOnceWork)
 {
@@ -92,6 +127,7 @@ TEST (RealFft, PlansMadeOnManyThreadsAtOnceWork)
             {
                 const int order = 8 + (t + r) % 5;
                 RealFft fft (order);
+                ComplexFft pair (order);
                 juce::dsp::FFT other (order);
                 const auto x = noiseOf (fft.getSize(), (unsigned) (t * rounds + r));
                 std::copy (x.begin(), x.end(), fft.getTime());
