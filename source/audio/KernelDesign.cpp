@@ -359,15 +359,44 @@ KernelImpulses designKernel (ProcessingMode mode, LinearResolution lpres, double
     return result;
 }
 
+namespace
+{
+    /** out = count spectra of the partitions of size samples of impulse[0 .. available) from
+        sample start on, each zero-padded to fft's size (2 size), scaled, in split form of
+        2 stride floats. */
+    void partitionSpectra (const std::vector<float>& impulse, int available, int start, int size, int count,
+                           size_t stride, juce::dsp::FFT& fft, std::vector<float>& buffer, std::vector<float>& out)
+    {
+        const float scale = 1.0f / (float) (2 * size);
+        out.assign ((size_t) count * 2 * stride, 0.0f);
+
+        for (int j = 0; j < count; ++j)
+        {
+            std::fill (buffer.begin(), buffer.end(), 0.0f);
+            const int from = start + j * size;
+            const int n = std::clamp (available - from, 0, size);
+            if (n > 0)
+                std::copy_n (impulse.data() + from, n, buffer.data());
+
+            fft.performRealOnlyForwardTransform (buffer.data(), true);
+
+            auto* re = out.data() + (size_t) j * 2 * stride;
+            auto* im = re + stride;
+            for (int k = 0; k <= size; ++k)
+            {
+                re[k] = buffer[(size_t) k * 2] * scale;
+                im[k] = buffer[(size_t) k * 2 + 1] * scale;
+            }
+        }
+    }
+} // namespace
+
 std::unique_ptr<PartitionedKernel> partitionKernel (const KernelImpulses& impulses)
 {
     auto kernel = std::make_unique<PartitionedKernel>();
     const int blockSize = kernelBlockSize (impulses.mode);
     const int partSize = kernelPartitionSize (blockSize);
     const int numPartitions = std::clamp ((impulses.length + partSize - 1) / partSize, 1, maxKernelPartitions);
-    const int numBins = partSize + 1;
-    const auto stride = (size_t) kernelSpectrumStride (blockSize);
-    const float scale = 1.0f / (float) blockSize;
 
     kernel->tag = 0;
     kernel->blockSize = blockSize;
@@ -376,8 +405,21 @@ std::unique_ptr<PartitionedKernel> partitionKernel (const KernelImpulses& impuls
     kernel->sharedPaths = ! impulses.crossTerms && ! impulses.impulses[pathLeftFromLeft].empty()
                        && impulses.impulses[pathRightFromRight] == impulses.impulses[pathLeftFromLeft];
 
+    // Long Linear Phase kernels also as their tail partitions.
+    const int tailStart = 2 * tailPartitionSize;
+    if (blockSize == linearPhaseBlockSize && numPartitions > tailMinPartitions)
+        kernel->numTail = std::clamp ((numPartitions * partSize - tailStart + tailPartitionSize - 1) / tailPartitionSize,
+                                      1, maxTailPartitions);
+
     juce::dsp::FFT fft (log2OfPowerOfTwo (blockSize));
     std::vector<float> buffer ((size_t) blockSize * 2);
+    std::unique_ptr<juce::dsp::FFT> tailFft;
+    std::vector<float> tailBuffer;
+    if (kernel->numTail > 0)
+    {
+        tailFft = std::make_unique<juce::dsp::FFT> (log2OfPowerOfTwo (2 * tailPartitionSize));
+        tailBuffer.resize ((size_t) tailPartitionSize * 4);
+    }
 
     for (int path = 0; path < numKernelPaths; ++path)
     {
@@ -386,28 +428,13 @@ std::unique_ptr<PartitionedKernel> partitionKernel (const KernelImpulses& impuls
         if (impulse.empty() || (kernel->sharedPaths && path == pathRightFromRight))
             continue;
 
-        auto& out = kernel->partitions[(size_t) path];
-        out.assign ((size_t) numPartitions * 2 * stride, 0.0f);
-        const int available = (int) impulse.size();
+        partitionSpectra (impulse, (int) impulse.size(), 0, partSize, numPartitions,
+                          (size_t) kernelSpectrumStride (blockSize), fft, buffer, kernel->partitions[(size_t) path]);
 
-        for (int j = 0; j < numPartitions; ++j)
-        {
-            std::fill (buffer.begin(), buffer.end(), 0.0f);
-            const int start = j * partSize;
-            const int count = std::clamp (available - start, 0, partSize);
-            if (count > 0)
-                std::copy_n (impulse.data() + start, count, buffer.data());
-
-            fft.performRealOnlyForwardTransform (buffer.data(), true);
-
-            auto* re = out.data() + (size_t) j * 2 * stride;
-            auto* im = re + stride;
-            for (int k = 0; k < numBins; ++k)
-            {
-                re[k] = buffer[(size_t) k * 2] * scale;
-                im[k] = buffer[(size_t) k * 2 + 1] * scale;
-            }
-        }
+        if (kernel->numTail > 0)
+            partitionSpectra (impulse, std::min ((int) impulse.size(), numPartitions * partSize), tailStart,
+                              tailPartitionSize, kernel->numTail, (size_t) tailSpectrumStride, *tailFft, tailBuffer,
+                              kernel->tail[(size_t) path]);
     }
 
     return kernel;

@@ -29,6 +29,22 @@ inline constexpr int kernelSpectrumStride (int blockSize) noexcept { return bloc
 /** Longest kernel the convolver runs, in partitions (163840 samples in Linear Phase). */
 constexpr int maxKernelPartitions = 320;
 
+/** Long Linear Phase kernels run as a head of short partitions and a tail of long ones:
+    kernels of more than tailMinPartitions partitions of B / 2 convolve their first
+    tailHeadPartitions partitions (2 tailPartitionSize samples) as usual and the rest in
+    partitions of tailPartitionSize samples, each transformed with a 2 tailPartitionSize-point
+    FFT. A tail partition's sum is spread over the partition periods of tailPartitionSize
+    samples, with its result due one such period later than the head's. */
+constexpr int tailPartitionSize = 2048;
+constexpr int tailHeadPartitions = 2 * tailPartitionSize / kernelPartitionSize (linearPhaseBlockSize);
+constexpr int tailMinPartitions = 16;
+/** Floats per spectrum half of a tail partition, as kernelSpectrumStride. */
+constexpr int tailSpectrumStride = tailPartitionSize + 8;
+/** Most tail partitions a kernel has. */
+constexpr int maxTailPartitions =
+    (maxKernelPartitions * kernelPartitionSize (linearPhaseBlockSize) - 2 * tailPartitionSize + tailPartitionSize - 1)
+    / tailPartitionSize;
+
 /** Path order inside a kernel: output-from-input, left/right. */
 enum KernelPath : int
 {
@@ -65,6 +81,12 @@ struct PartitionedKernel
     // terms): only the left-from-left path is stored, and both channels run through it.
     bool sharedPaths = false;
     std::array<std::vector<float>, numKernelPaths> partitions;
+    // Long Linear Phase kernels: the samples from 2 tailPartitionSize on as numTail spectra
+    // per path of tailPartitionSize samples each, tailSpectrumStride bins in split form as
+    // above, scaled by 1 / (2 tailPartitionSize). The convolver then runs only the first
+    // tailHeadPartitions of the partitions above; all of them are still there.
+    int32_t numTail = 0;
+    std::array<std::vector<float>, numKernelPaths> tail;
 
     /** Bin k of partition j of a path, with the 1 / B scaling undone. */
     std::complex<float> bin (int path, int j, int k) const noexcept

@@ -428,6 +428,72 @@ private:
 };
 
 //==============================================================================
+namespace
+{
+    /** The spectra of two real signals from the n-point transform of the first in the real
+        parts and the second in the imaginary ones: with z = Z[k] and w = Z[n - k],
+        first = (z + conj w) / 2 and second = (z - conj w) / 2i, bins 0 .. l = n / 2. */
+    void separateSpectra (const float* z, int n, float* re0, float* im0, float* re1, float* im1) noexcept
+    {
+        const int l = n / 2;
+        int k = 0;
+#if VORANT_PHASE_AVX2
+        if (useAvx512())
+        {
+            // Bin 0 meets itself; from bin 1 on, bins meet from both ends.
+            k = separatePairAvx512 (z, n, 1, l + 1, re0, im0, re1, im1);
+            const float zr = z[0], zi = z[1];
+            re0[0] = (zr + zr) * 0.5f;
+            im0[0] = (zi - zi) * 0.5f;
+            re1[0] = (zi + zi) * 0.5f;
+            im1[0] = (zr - zr) * 0.5f;
+        }
+#endif
+        for (; k <= l; ++k)
+        {
+            const int m = (n - k) & (n - 1);
+            const float zr = z[2 * k], zi = z[2 * k + 1], wr = z[2 * m], wi = z[2 * m + 1];
+            re0[k] = (zr + wr) * 0.5f;
+            im0[k] = (zi - wi) * 0.5f;
+            re1[k] = (zi + wi) * 0.5f;
+            im1[k] = (wr - zr) * 0.5f;
+        }
+    }
+
+    /** The two spectra (bins 0 .. n / 2) as one n-point spectrum: Z[k] = A0[k] + i A1[k] and
+        Z[n - k] = conj A0[k] + i conj A1[k], so that the inverse transform's real parts are
+        the first signal and its imaginary ones the second. */
+    void joinSpectra (const float* re0, const float* im0, const float* re1, const float* im1, float* z, int n) noexcept
+    {
+        const int l = n / 2;
+        int k = 0, mirrored = 1;
+#if VORANT_PHASE_AVX2
+        if (useAvx512())
+        {
+            k = joinPairAvx512 (re0, im0, re1, im1, z, 0, l + 1);
+            mirrored = joinPairMirrorAvx512 (re0, im0, re1, im1, z, n, 1, l);
+        }
+#endif
+        for (; k <= l; ++k)
+        {
+            z[2 * k] = re0[k] - im1[k];
+            z[2 * k + 1] = im0[k] + re1[k];
+        }
+        for (int j = mirrored; j < l; ++j)
+        {
+            z[2 * (n - j)] = re0[j] + im1[j];
+            z[2 * (n - j) + 1] = re1[j] - im0[j];
+        }
+    }
+
+    /** x mod m, in 0 .. m - 1 also for negative x. */
+    int wrapIndex (long long x, int m) noexcept
+    {
+        const auto r = (int) (x % m);
+        return r < 0 ? r + m : r;
+    }
+} // namespace
+
 PhaseStage::PhaseStage()
 {
     // juce::dsp::FFT serialises its own FFTW plan creation and destruction, but FFTW's
@@ -445,6 +511,7 @@ PhaseStage::PhaseStage()
     naturalPairFft = std::make_unique<ComplexFft> (8);
     linearPairFft = std::make_unique<ComplexFft> (10);
     pairFft = naturalPairFft.get();
+    tailFft = std::make_unique<ComplexFft> (12); // 2 tailPartitionSize points
 
     // Sized here as well as in prepare, so that a stage configured before its first
     // prepare never touches missing buffers.
@@ -472,6 +539,12 @@ void PhaseStage::zeroSignalBuffers() noexcept
 
     accumulator.assign ((size_t) maxStride * 4, 0.0f); // a split spectrum per channel
     fadeScratch.assign ((size_t) maxPartSize * 2, 0.0f); // the faded-out kernel's output, per channel
+
+    const auto tailStride = (size_t) tailSpectrumStride;
+    tailInput.assign ((size_t) 2 * tailInputPartitions * (size_t) maxPartSize, 0.0f);
+    tailFdl.assign ((size_t) 2 * tailFdlSlots * 2 * tailStride, 0.0f);
+    tailAcc.assign ((size_t) 2 * 2 * 2 * tailStride, 0.0f);
+    tailOut.assign ((size_t) 2 * 2 * 2 * tailPartitionSize, 0.0f);
 }
 
 void PhaseStage::resetSignal() noexcept
@@ -487,6 +560,12 @@ void PhaseStage::resetSignal() noexcept
     secondHalf = true;
     workPhase = WorkPhase::done;
     workDone = workTotal = 0;
+
+    periodIndex = -1;
+    for (auto* v : { &tailInput, &tailFdl, &tailAcc, &tailOut })
+        std::fill (v->begin(), v->end(), 0.0f);
+    tailKernels = {};
+    tailFor = {};
 }
 
 void PhaseStage::prepare (double newSampleRate, int numChannels)
@@ -559,7 +638,7 @@ void PhaseStage::configure (ProcessingMode newMode, LinearResolution newLpres) n
     sizeRing();
     generation.fetch_add (1);
 
-    for (auto* kernel : { &currentKernel, &previousKernel })
+    for (auto* kernel : { &currentKernel, &previousKernel, &incomingKernel })
         if (retireKernel (*kernel) || holdForRetire (*kernel))
             *kernel = nullptr;
 
@@ -583,12 +662,15 @@ void PhaseStage::installKernel (std::unique_ptr<PartitionedKernel> kernel)
         return;
 
     // No audio runs, and the builder never touches these: free them here.
-    delete currentKernel;
-    delete previousKernel;
-    previousKernel = nullptr;
+    for (auto* old : { &currentKernel, &previousKernel, &incomingKernel })
+    {
+        forgetTail (*old);
+        delete std::exchange (*old, nullptr);
+    }
 
     kernel->tag = generation.load();
     currentKernel = kernel.release();
+    restartTail();
 
     // The partition being computed starts again with the new kernel (its input spectra are
     // computed again to the same values).
@@ -703,6 +785,7 @@ bool PhaseStage::usable (const PartitionedKernel* kernel) const noexcept
 void PhaseStage::finishPartition() noexcept
 {
     advanceWork (std::numeric_limits<int>::max());
+    tailStep();
 
     // The partition computed during this period plays during the next one.
     for (auto& ch : channelBuffers)
@@ -719,6 +802,18 @@ void PhaseStage::beginPartition() noexcept
     inputSlot = (inputSlot + 1) % 3;
     fdlPos = (fdlPos + 1) % ringSlots;
     secondHalf = ! secondHalf;
+    ++periodIndex;
+
+    // The partition just collected, for the tail's transforms.
+    if (ringSlots > tailMinPartitions && blockSize == linearPhaseBlockSize)
+    {
+        const auto l = (size_t) partSize;
+        const auto justCollected = (size_t) ((inputSlot + 2) % 3);
+        const auto at = (size_t) wrapIndex (periodIndex - 1, tailInputPartitions) * l;
+        for (size_t c = 0; c < 2; ++c)
+            std::copy_n (channelBuffers[c].input.data() + justCollected * l, l,
+                         tailInput.data() + c * (size_t) tailInputPartitions * l + at);
+    }
 
     flushHeldKernels();
 
@@ -732,15 +827,32 @@ void PhaseStage::beginPartition() noexcept
 
         // A kernel left over from an earlier mode, if it could not be retired then, is
         // never convolved.
-        if (currentKernel != nullptr && (currentKernel->tag != generation.load() || currentKernel->blockSize != blockSize))
-            if (retireKernel (currentKernel) || holdForRetire (currentKernel))
-                currentKernel = nullptr;
+        for (auto* kernel : { &currentKernel, &incomingKernel })
+            if (*kernel != nullptr && ((*kernel)->tag != generation.load() || (*kernel)->blockSize != blockSize))
+                if (retireKernel (*kernel) || holdForRetire (*kernel))
+                    *kernel = nullptr;
 
-        // Taking a kernel may leave one behind (the replaced one after its crossfade, or the
-        // taken one if it is stale) and a later configure may leave one more: take only with
-        // room for both, otherwise it stays pending.
-        if (numFreeHeldSlots() >= 2)
+        // A kernel with a tail takes over at the start of a tail block, once its tail has been
+        // computed over the tail block before.
+        if (incomingKernel != nullptr && previousKernel == nullptr && periodIndex % tailPeriods == 0)
+        {
+            previousKernel = currentKernel;
+            currentKernel = std::exchange (incomingKernel, nullptr);
+        }
+
+        // Taking a kernel may leave one behind (the replaced one after its crossfade, the one
+        // coming in if a newer one replaces it, or the taken one if it is stale) and a later
+        // configure may leave one more: take only with room for all, otherwise it stays pending.
+        if (numFreeHeldSlots() >= (incomingKernel != nullptr ? 3 : 2))
             takePendingKernel();
+    }
+
+    if (periodIndex % tailPeriods == 0)
+    {
+        // The sums of the next tail block, for the kernels that will play during it.
+        tailKernels = { hasTail (currentKernel) ? currentKernel : nullptr,
+                        hasTail (incomingKernel) ? incomingKernel : nullptr };
+        std::fill (tailAcc.begin(), tailAcc.end(), 0.0f);
     }
 
     planWork();
@@ -755,7 +867,7 @@ void PhaseStage::planWork() noexcept
     {
         const int paths = currentKernel->crossTerms ? numChannels : 1;
         const int kernels = usable (previousKernel) ? 2 : 1;
-        perOutput = kernels * (paths * std::min ((int) currentKernel->numPartitions, ringSlots) + fftCost);
+        perOutput = kernels * (paths * headPartitions (*currentKernel) + fftCost);
     }
 
     workPhase = WorkPhase::forward;
@@ -824,7 +936,7 @@ int PhaseStage::workStep() noexcept
                 return 1;
             }
 
-            const int numPartitions = std::min ((int) kernel->numPartitions, ringSlots);
+            const int numPartitions = headPartitions (*kernel);
             const int count = std::clamp (numPartitions - workPartition, 0, partitionsPerStep);
             const bool pair = (kernel->sharedPaths || kernel->crossTerms) && numChannels == 2;
             const int cost = pair ? accumulatePair (*kernel, workPartition, count)
@@ -859,6 +971,9 @@ int PhaseStage::workStep() noexcept
                 inversePair (acc, acc + 2 * stride, dest[0], dest[1]);
             else
                 inverseToTime (acc, dest[0]);
+
+            for (int c = first; c <= last; ++c)
+                addTail (workOnPrevious ? previousKernel : currentKernel, c, dest[c - first]);
 
             if (workOnPrevious)
             {
@@ -932,32 +1047,8 @@ void PhaseStage::forwardPair() noexcept
 
     const auto* z = reinterpret_cast<const float*> (pairFft->getBins());
     float* re0 = channelBuffers[0].fdl.data() + (size_t) fdlPos * 2 * (size_t) stride;
-    float* im0 = re0 + stride;
     float* re1 = channelBuffers[1].fdl.data() + (size_t) fdlPos * 2 * (size_t) stride;
-    float* im1 = re1 + stride;
-
-    int k = 0;
-#if VORANT_PHASE_AVX2
-    if (useAvx512())
-    {
-        // Bin 0 meets itself; from bin 1 on, bins meet from both ends.
-        k = separatePairAvx512 (z, n, 1, l + 1, re0, im0, re1, im1);
-        const float zr = z[0], zi = z[1];
-        re0[0] = (zr + zr) * 0.5f;
-        im0[0] = (zi - zi) * 0.5f;
-        re1[0] = (zi + zi) * 0.5f;
-        im1[0] = (zr - zr) * 0.5f;
-    }
-#endif
-    for (; k <= l; ++k)
-    {
-        const int m = (n - k) & (n - 1);
-        const float zr = z[2 * k], zi = z[2 * k + 1], wr = z[2 * m], wi = z[2 * m + 1];
-        re0[k] = (zr + wr) * 0.5f;
-        im0[k] = (zi - wi) * 0.5f;
-        re1[k] = (zi + wi) * 0.5f;
-        im1[k] = (wr - zr) * 0.5f;
-    }
+    separateSpectra (z, n, re0, re0 + stride, re1, re1 + stride);
 }
 
 void PhaseStage::inversePair (const float* acc0, const float* acc1, float* dest0, float* dest1) noexcept
@@ -965,30 +1056,7 @@ void PhaseStage::inversePair (const float* acc0, const float* acc1, float* dest0
     // The two spectra as one: Z[k] = A0[k] + i A1[k] and Z[N - k] = conj A0[k] + i conj A1[k],
     // so that the transform's real parts are the first channel and its imaginary ones the second.
     const int l = partSize, n = 2 * partSize;
-    const float* re0 = acc0;
-    const float* im0 = acc0 + stride;
-    const float* re1 = acc1;
-    const float* im1 = acc1 + stride;
-    auto* z = reinterpret_cast<float*> (pairFft->getBins());
-
-    int k = 0, mirrored = 1;
-#if VORANT_PHASE_AVX2
-    if (useAvx512())
-    {
-        k = joinPairAvx512 (re0, im0, re1, im1, z, 0, l + 1);
-        mirrored = joinPairMirrorAvx512 (re0, im0, re1, im1, z, n, 1, l);
-    }
-#endif
-    for (; k <= l; ++k)
-    {
-        z[2 * k] = re0[k] - im1[k];
-        z[2 * k + 1] = im0[k] + re1[k];
-    }
-    for (int j = mirrored; j < l; ++j)
-    {
-        z[2 * (n - j)] = re0[j] + im1[j];
-        z[2 * (n - j) + 1] = re1[j] - im0[j];
-    }
+    joinSpectra (acc0, acc0 + stride, acc1, acc1 + stride, reinterpret_cast<float*> (pairFft->getBins()), n);
 
     pairFft->inverseUnscaled();
     // Overlap-save: the second half of the circular result is the linear part.
@@ -1102,6 +1170,205 @@ void PhaseStage::inverseToTime (const float* acc, float* dest) noexcept
     std::copy_n (fft->getTime() + partSize, partSize, dest);
 }
 
+bool PhaseStage::hasTail (const PartitionedKernel* kernel) const noexcept
+{
+    // Only kernels that fit the delay line: longer ones are cut to it, in the head alone.
+    return usable (kernel) && kernel->numTail > 0 && blockSize == linearPhaseBlockSize
+        && kernel->numPartitions > tailMinPartitions && kernel->numPartitions <= ringSlots;
+}
+
+int PhaseStage::headPartitions (const PartitionedKernel& kernel) const noexcept
+{
+    return hasTail (&kernel) ? tailHeadPartitions : std::min ((int) kernel.numPartitions, ringSlots);
+}
+
+void PhaseStage::tailStep() noexcept
+{
+    if (periodIndex < 0 || ringSlots <= tailMinPartitions || blockSize != linearPhaseBlockSize)
+        return;
+
+    const long long block = periodIndex / tailPeriods + 1; // the tail block being computed
+
+    switch ((int) (periodIndex % tailPeriods))
+    {
+        case 0:
+            tailForward();
+            break;
+        case 1:
+        case 2:
+            for (int slot = 0; slot < 2; ++slot)
+                if (const auto* kernel = tailKernels[(size_t) slot])
+                {
+                    const int half = (kernel->numTail + 1) / 2;
+                    if (periodIndex % tailPeriods == 1)
+                        tailAccumulate (slot, 0, half, block);
+                    else
+                        tailAccumulate (slot, half, kernel->numTail, block);
+                }
+            break;
+        default:
+            for (int slot = 0; slot < 2; ++slot)
+                tailInverse (slot, (int) (block & 1));
+            break;
+    }
+}
+
+void PhaseStage::tailForward() noexcept
+{
+    // The eight partitions from nine periods back to two, tail input blocks (block - 3) and
+    // (block - 2): the spectrum that tail partition s meets in the sum of tail block
+    // (block + s). Partition p of the ring is input partition p modulo its size.
+    const long long block = periodIndex / tailPeriods + 1;
+    const auto l = (size_t) partSize;
+    const auto n = (size_t) 2 * tailPartitionSize;
+    auto* time = reinterpret_cast<float*> (tailFft->getTime());
+    const float* left = tailInput.data();
+    const float* right = left + (size_t) tailInputPartitions * l;
+
+    for (int g = 0; g < 2 * tailPeriods; ++g)
+    {
+        const auto at = (size_t) wrapIndex (periodIndex - 2 * tailPeriods - 1 + g, tailInputPartitions) * l;
+        joinBins (left + at, right + at, time + 2 * (size_t) g * l, (int) l);
+    }
+
+    tailFft->forward();
+
+    const auto spectrum = (size_t) 2 * tailSpectrumStride;
+    const auto slot = (size_t) wrapIndex (block - 2, tailFdlSlots) * spectrum;
+    float* re0 = tailFdl.data() + slot;
+    float* re1 = tailFdl.data() + (size_t) tailFdlSlots * spectrum + slot;
+    separateSpectra (reinterpret_cast<const float*> (tailFft->getBins()), (int) n,
+                     re0, re0 + tailSpectrumStride, re1, re1 + tailSpectrumStride);
+}
+
+void PhaseStage::tailAccumulate (int slot, int first, int last, long long block) noexcept
+{
+    const auto* kernel = tailKernels[(size_t) slot];
+    if (kernel == nullptr)
+        return;
+
+    const int numChannels = channels.load (std::memory_order_relaxed);
+    const auto spectrum = (size_t) 2 * tailSpectrumStride;
+    const auto needed = (size_t) kernel->numTail * spectrum;
+
+    for (int output = 0; output < numChannels; ++output)
+    {
+        float* acc = tailAcc.data() + (size_t) (slot * 2 + output) * spectrum;
+
+        for (int input = 0; input < numChannels; ++input)
+        {
+            if (input != output && ! kernel->crossTerms)
+                continue;
+
+            const auto& path = kernel->tail[(size_t) (kernel->sharedPaths ? 0 : output * 2 + input)];
+            if (path.size() < needed)
+                continue;
+
+            const float* fdl = tailFdl.data() + (size_t) input * (size_t) tailFdlSlots * spectrum;
+
+            for (int j = first; j < last; j += maxGroup)
+            {
+                const int group = std::min (maxGroup, last - j);
+                const float* x[maxGroup];
+                const float* h[maxGroup];
+
+                for (int g = 0; g < group; ++g)
+                {
+                    // Tail partition j meets the input spectrum of tail input block (block - 2 - j).
+                    x[g] = fdl + (size_t) wrapIndex (block - 2 - (j + g), tailFdlSlots) * spectrum;
+                    h[g] = path.data() + (size_t) (j + g) * spectrum;
+                }
+
+                multiplyAccumulate (acc, x, h, group, tailSpectrumStride, tailSpectrumStride);
+            }
+        }
+    }
+}
+
+void PhaseStage::tailInverse (int slot, int parity) noexcept
+{
+    const auto* kernel = tailKernels[(size_t) slot];
+    tailFor[(size_t) parity][(size_t) slot] = kernel;
+
+    if (kernel == nullptr)
+        return;
+
+    const auto spectrum = (size_t) 2 * tailSpectrumStride;
+    float* acc0 = tailAcc.data() + (size_t) (slot * 2) * spectrum;
+    float* acc1 = acc0 + spectrum;
+    joinSpectra (acc0, acc0 + tailSpectrumStride, acc1, acc1 + tailSpectrumStride,
+                 reinterpret_cast<float*> (tailFft->getBins()), 2 * tailPartitionSize);
+    tailFft->inverseUnscaled();
+
+    // Overlap-save: the second half of the circular result is the linear part.
+    float* out0 = tailOut.data() + (size_t) ((parity * 2 + slot) * 2) * (size_t) tailPartitionSize;
+    splitBins (reinterpret_cast<const float*> (tailFft->getTime() + tailPartitionSize), out0,
+               out0 + tailPartitionSize, tailPartitionSize);
+    std::fill_n (acc0, 2 * spectrum, 0.0f);
+}
+
+void PhaseStage::addTail (const PartitionedKernel* kernel, int channel, float* dest) const noexcept
+{
+    if (periodIndex < 0 || kernel == nullptr || ! hasTail (kernel))
+        return;
+
+    const auto parity = (size_t) ((periodIndex / tailPeriods) & 1);
+
+    for (size_t slot = 0; slot < 2; ++slot)
+    {
+        if (tailFor[parity][slot] != kernel)
+            continue;
+
+        const float* src = tailOut.data() + ((parity * 2 + slot) * 2 + (size_t) channel) * (size_t) tailPartitionSize
+                         + (size_t) (periodIndex % tailPeriods) * (size_t) partSize;
+        for (int k = 0; k < partSize; ++k)
+            dest[k] += src[k];
+        return;
+    }
+}
+
+void PhaseStage::forgetTail (const PartitionedKernel* kernel) noexcept
+{
+    if (kernel == nullptr)
+        return;
+
+    for (auto& k : tailKernels)
+        if (k == kernel)
+            k = nullptr;
+
+    for (auto& parity : tailFor)
+        for (auto& k : parity)
+            if (k == kernel)
+                k = nullptr;
+}
+
+void PhaseStage::restartTail() noexcept
+{
+    // While no audio runs: the tail of the installed kernel for the tail block playing and
+    // the one being computed, from the input spectra already there, in the same steps as
+    // the periods would have taken.
+    tailKernels = { hasTail (currentKernel) ? currentKernel : nullptr, nullptr };
+    tailFor = {};
+    std::fill (tailAcc.begin(), tailAcc.end(), 0.0f);
+
+    if (periodIndex < 0 || tailKernels[0] == nullptr)
+        return;
+
+    const int half = (currentKernel->numTail + 1) / 2;
+    const long long block = periodIndex / tailPeriods + 1;
+    const int stepsDone = (int) (periodIndex % tailPeriods); // this block's steps already taken
+
+    tailAccumulate (0, 0, half, block - 1);
+    tailAccumulate (0, half, currentKernel->numTail, block - 1);
+    tailInverse (0, (int) ((block - 1) & 1));
+    tailInverse (1, (int) ((block - 1) & 1));
+
+    if (stepsDone >= 2)
+        tailAccumulate (0, 0, half, block);
+    if (stepsDone >= 3)
+        tailAccumulate (0, half, currentKernel->numTail, block);
+}
+
 void PhaseStage::takePendingKernel() noexcept
 {
     auto* taken = pendingKernel.exchange (nullptr);
@@ -1111,7 +1378,28 @@ void PhaseStage::takePendingKernel() noexcept
 
     const bool valid = taken->tag == generation.load() && taken->blockSize == blockSize;
 
-    if (valid && previousKernel == nullptr)
+    if (valid && incomingKernel != nullptr)
+    {
+        // A newer kernel replaces the one coming in, which never played.
+        if (retireKernel (incomingKernel) || holdForRetire (incomingKernel))
+            incomingKernel = nullptr;
+    }
+
+    if (valid && incomingKernel == nullptr && hasTail (taken))
+    {
+        // Its tail is computed over one tail block before it takes over: it comes in at the
+        // start of a tail block, otherwise it waits.
+        if (periodIndex % tailPeriods == 0)
+        {
+            incomingKernel = taken;
+            return;
+        }
+
+        PartitionedKernel* expected = nullptr;
+        if (pendingKernel.compare_exchange_strong (expected, taken))
+            return;
+    }
+    else if (valid && incomingKernel == nullptr && previousKernel == nullptr)
     {
         previousKernel = currentKernel; // null without a kernel before: the new one just starts
         currentKernel = taken;
@@ -1141,6 +1429,8 @@ bool PhaseStage::retireKernel (PartitionedKernel* kernel) noexcept
     if (kernel == nullptr)
         return true;
 
+    forgetTail (kernel);
+
     if (retireFifo->getFreeSpace() < 1)
         return false;
 
@@ -1155,6 +1445,8 @@ bool PhaseStage::holdForRetire (PartitionedKernel* kernel) noexcept
 {
     if (kernel == nullptr)
         return true;
+
+    forgetTail (kernel);
 
     for (auto& slot : heldKernels)
     {
@@ -1201,6 +1493,9 @@ void PhaseStage::stop()
     delete pendingKernel.exchange (nullptr);
     delete std::exchange (currentKernel, nullptr);
     delete std::exchange (previousKernel, nullptr);
+    delete std::exchange (incomingKernel, nullptr);
+    tailKernels = {};
+    tailFor = {};
 
     for (auto& slot : heldKernels)
         delete std::exchange (slot, nullptr);

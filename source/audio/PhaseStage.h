@@ -141,6 +141,15 @@ private:
     int accumulatePair (const PartitionedKernel& kernel, int first, int count) noexcept;
     void inverseToTime (const float* acc, float* dest) noexcept;
     bool usable (const PartitionedKernel* kernel) const noexcept;
+    bool hasTail (const PartitionedKernel* kernel) const noexcept;
+    int headPartitions (const PartitionedKernel& kernel) const noexcept;
+    void tailStep() noexcept;
+    void tailForward() noexcept;
+    void tailAccumulate (int slot, int first, int last, long long block) noexcept;
+    void tailInverse (int slot, int parity) noexcept;
+    void addTail (const PartitionedKernel* kernel, int channel, float* dest) const noexcept;
+    void forgetTail (const PartitionedKernel* kernel) noexcept;
+    void restartTail() noexcept;
     void resetSignal() noexcept;
     void takePendingKernel() noexcept;
     bool retireKernel (PartitionedKernel* kernel) noexcept;
@@ -171,6 +180,25 @@ private:
     int ringSlots = maxKernelPartitions; // delay-line slots in use: the mode's kernel partitions
     int fdlPos = 0;        // delay-line slot of the newest input spectrum
     bool secondHalf = false; // the partition being computed is the second half of its block
+    long long periodIndex = -1; // partition periods since the signal was reset, less one
+
+    // The tail of long kernels (see tailPartitionSize). Tail block t is the output of the
+    // partition periods 4 t .. 4 t + 3 (tailPeriods of them); its sums are computed in the
+    // four periods before, one step a period: the forward transform, two halves of the
+    // multiply-accumulates, the inverse transforms. Each sum is computed for up to two
+    // kernels: the current one and, from the start of the tail block before it takes over,
+    // the one coming in, so that its tail is there for its crossfade.
+    static constexpr int tailPeriods = tailPartitionSize / kernelPartitionSize (linearPhaseBlockSize);
+    static constexpr int tailInputPartitions = 16; // the input ring the tail transforms read
+    static constexpr int tailFdlSlots = maxTailPartitions;
+    std::array<const PartitionedKernel*, 2> tailKernels {};            // the sums being computed
+    std::array<std::array<const PartitionedKernel*, 2>, 2> tailFor {}; // [parity][slot]: whose tail it is
+    std::unique_ptr<ComplexFft> tailFft;
+    std::vector<float> tailInput;   // per channel, tailInputPartitions partitions of L samples
+    std::vector<float> tailFdl;     // per channel, tailFdlSlots split spectra of 2 tailSpectrumStride floats
+    std::vector<float> tailAcc;     // [slot][channel] split spectra
+    std::vector<float> tailOut;     // [parity][slot][channel] tailPartitionSize samples
+    PartitionedKernel* incomingKernel = nullptr; // taken, its tail being computed, not yet playing
 
     // The work of one partition period, done in steps; the cursor says what comes next.
     enum class WorkPhase { forward, accumulate, inverse, done };

@@ -413,6 +413,53 @@ TEST (PhaseStage, StereoKernelFadesInLinearlyOnEachChannel)
     }
 }
 
+// A long Linear Phase kernel runs partly in short and partly in long partitions: half of each
+// gain sits in the first partition and half deep in the kernel, and the two halves fade
+// together, in one linear fade over one block, as a short kernel does.
+TEST (PhaseStage, LongKernelFadesInWholeOverOneBlock)
+{
+    constexpr int B = linearPhaseBlockSize;
+    const int length = kernelLength (linear, medium, 48000.0);
+    const auto split = [&] (float g)
+    {
+        Signal h ((size_t) length, 0.0f);
+        h[0] = 0.5f * g;
+        h[(size_t) length - 3000] = 0.5f * g;
+        auto k = makeKernel (linear, { h, {}, {}, {} }, false);
+        EXPECT_GT (k->numTail, 0);
+        return k;
+    };
+
+    PhaseStage stage;
+    stage.prepare (48000.0, 1);
+    stage.configure (linear, medium);
+    stage.installKernel (split (1.0f));
+    PhaseStageProbe::stopBuilder (stage);
+
+    for (int i = 0; i < 2 * length / B + 4; ++i)
+        for (float v : processConstantBlock (stage, B))
+            ASSERT_NEAR (v, i * B >= length + B ? 1.0f : v, 1e-5f);
+
+    auto next = split (2.0f);
+    next->tag = PhaseStageProbe::generation (stage);
+    PhaseStageProbe::publish (stage, std::move (next));
+
+    // The first block that is not the old gain is the fade, and the new gain follows it.
+    Signal out;
+    int blocks = 0;
+    do
+    {
+        out = processConstantBlock (stage, B);
+        ASSERT_LT (++blocks, 8);
+    } while (std::abs (out.back() - 1.0f) < 1e-4f);
+
+    for (int k = 0; k < B; ++k)
+        ASSERT_NEAR (out[(size_t) k], 1.0f + (float) (k + 1) / (float) B, 1e-5f) << k;
+    for (int i = 0; i < 3; ++i)
+        for (float v : processConstantBlock (stage, B))
+            ASSERT_NEAR (v, 2.0f, 1e-5f);
+}
+
 TEST_F (PhaseStageSwap, KernelOfAnotherGenerationOrBlockSizeIsNeverConvolved)
 {
     const int gen = PhaseStageProbe::generation (stage);
