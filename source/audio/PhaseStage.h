@@ -27,6 +27,10 @@ class RealFft;
     filters the engine's audio in place, plus the "VORANT kernel builder" thread that
     designs its kernels. The delay line holds as many input spectra as the current mode's
     kernels have partitions at the prepared rate; a longer kernel is cut to that length.
+    Long Linear Phase kernels that fit run only their first partitions so; the rest runs in
+    partitions of tailPartitionSize samples, whose sums are spread over the periods before
+    their tail block, and such a kernel takes over only at the start of a tail block, one
+    tail block after it is taken.
 
     The stage delays by B = 2 L, so the output partition that starts playing at the end of
     an input partition is due only one partition period later: the stage computes it
