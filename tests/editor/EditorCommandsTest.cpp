@@ -9,12 +9,14 @@
 #include "standalone/AudioFixtures.h"
 #include "standalone/FilePlayer.h"
 #include "support/BandMaker.h"
+#include "support/PngFiles.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/FocusFrames.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 using namespace vorant;
 
@@ -308,4 +310,132 @@ TEST_F (EditorCommands, TheMenuCallbacksDoNothingForADismissedMenuOrADeletedEdit
     view (ViewMenuId::firstLanguage + 2); // Spanish, had the callback reached the editor
     module (ModuleMenuId::resetLayout);
     EXPECT_EQ (i18n::currentLanguage().code, "en");
+}
+
+namespace
+{
+/** The windows on the desktop that were not there when it was made: a shown menu's. */
+struct NewWindows
+{
+    NewWindows()
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            before.insert (juce::Desktop::getInstance().getComponent (i));
+    }
+
+    juce::Component* find() const
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); before.count (c) == 0 && c->isShowing() && c->getWidth() > 0)
+                return c;
+        return nullptr;
+    }
+
+    std::set<juce::Component*> before;
+};
+
+/** Until the menu shows, or until its window has left the desktop (not only hidden: a new
+    window may take the old one's address). */
+bool waitForMenu (const NewWindows& windows, bool shown)
+{
+    return test::runMessagesUntil ([&]
+    {
+        if (shown)
+            return windows.find() != nullptr;
+        return windows.find() == nullptr && juce::Desktop::getInstance().getNumComponents() <= (int) windows.before.size();
+    });
+}
+
+/** A menu closes itself when no window of the process has the focus: the editor takes it
+    before a menu opens. */
+bool focus (juce::Component& window)
+{
+    window.toFront (true);
+    window.grabKeyboardFocus();
+    return test::runMessagesUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); });
+}
+} // namespace
+
+TEST_F (EditorCommands, TheGearOpensTheViewMenuBesideItInEverySkinAndAChosenItemActs)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "this test needs a display (scripts/test.sh starts one)";
+    auto editor = open();
+    editor->findDisplayUserArea = [] (juce::Rectangle<int>) { return std::optional<juce::Rectangle<int>> ({ 0, 0, 2560, 1400 }); };
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    auto& gear = editor->getHeaderBar().gearButton;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vorant-view-menu");
+    folder.createDirectory();
+
+    for (const char* language : { "en", "ru" })
+    {
+        i18n::setLanguage (language, false);
+        for (const auto& skin : theme::skinList())
+        {
+            SCOPED_TRACE ((juce::String (language) + " " + skin.id).toStdString());
+            theme::setSkin (skin.id, false);
+            ASSERT_TRUE (focus (*editor));
+            NewWindows windows;
+            gear.triggerClick();
+            ASSERT_TRUE (waitForMenu (windows, true));
+            auto* menu = windows.find();
+
+            // Beside the gear button: it starts at the button's left or right edge, level with it or
+            // just below it (or above it where the screen ends).
+            const auto button = gear.getScreenBounds(), shown = menu->getScreenBounds();
+            EXPECT_TRUE (std::abs (shown.getX() - button.getX()) <= 40 || std::abs (shown.getRight() - button.getRight()) <= 40)
+                << shown.toString() << " for a button at " << button.toString();
+            EXPECT_TRUE (shown.getY() >= button.getY() - 4 || shown.getBottom() <= button.getBottom() + 4) << shown.toString();
+            const auto font = editor->getLookAndFeel().getPopupMenuFont();
+            EXPECT_GT ((float) menu->getWidth(), font.getStringWidthFloat (i18n::translate ("Mouse and keyboard help..."))) << "texts fit";
+
+            const auto image = menu->createComponentSnapshot (menu->getLocalBounds());
+            EXPECT_EQ (image.getPixelAt (3, image.getHeight() / 2).getARGB(), theme::paletteColour (theme::Role::surface).getARGB())
+                << "the menu wears the editor's skin";
+            EXPECT_TRUE (test::writePng (image, folder.getChildFile (juce::String ("view-menu-") + language + "-" + skin.id + ".png")));
+
+            juce::PopupMenu::dismissAllActiveMenus();
+            ASSERT_TRUE (waitForMenu (windows, false));
+            EXPECT_EQ (editor->getBounds().getWidth(), 1440) << "a dismissed menu does nothing";
+        }
+    }
+    theme::setSkin ("classic", false);
+    i18n::setLanguage ("en", false);
+
+    // Chosen with the keys as a user would: past the four submenus to "Full screen  (F11)".
+    ASSERT_TRUE (focus (*editor));
+    NewWindows windows;
+    editor->showViewMenu (&gear);
+    ASSERT_TRUE (waitForMenu (windows, true));
+    auto* menu = windows.find();
+    for (int i = 0; i < 5; ++i)
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (test::runMessagesUntil ([&] { return editor->getWidth() == 2560; }));
+    EXPECT_EQ (editor->getHeight(), 1360);
+
+    // The editor closes while its menu is open; then the user picks Skin > Dark: the
+    // answer reaches no one, so the skin stays.
+    ASSERT_TRUE (focus (*editor));
+    NewWindows again;
+    editor->showViewMenu (&gear);
+    ASSERT_TRUE (waitForMenu (again, true));
+    auto* open = again.find();
+    editor.reset();
+
+    open->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    open->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    open->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+    juce::Component* skins = nullptr;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != open && again.before.count (c) == 0 && c->isShowing())
+            skins = c;
+    ASSERT_NE (skins, nullptr) << "the Skin submenu";
+    skins->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    skins->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    skins->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (waitForMenu (again, false));
+    test::deliverPostedMessages();
+    EXPECT_EQ (theme::currentSkin().id, "classic");
 }
