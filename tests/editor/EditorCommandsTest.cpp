@@ -1,6 +1,7 @@
 // The editor window's commands as a user meets them: its keys, its view menu in the window
 // it is built for, the full-screen toggle of a plug-in editor, dropped files and the menus'
 // callbacks when the window has gone.
+#include "MenuItems.h"
 #include "OverlayTestSupport.h"
 #include "audio/ParameterLayout.h"
 #include "editor/EditorMenus.h"
@@ -39,31 +40,11 @@ struct RepaintCounter : juce::CachedComponentImage
     void releaseResources() override {}
 };
 
-/** The items of a menu and its submenus, each as "submenu/text". */
-struct MenuItem
-{
-    juce::String path;
-    int id;
-    bool ticked;
-};
-
-void collect (const juce::PopupMenu& menu, const juce::String& prefix, std::vector<MenuItem>& items)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        if (item.subMenu != nullptr)
-            collect (*item.subMenu, prefix + item.text + "/", items);
-        else if (! item.isSeparator && ! item.isSectionHeader)
-            items.push_back ({ prefix + item.text, item.itemID, item.isTicked });
-    }
-}
+using test::MenuItem;
 
 std::vector<MenuItem> viewMenuOf (const VorantAudioProcessorEditor& editor)
 {
-    std::vector<MenuItem> items;
-    collect (buildViewMenu (editor.getViewMenuState()), {}, items);
-    return items;
+    return test::itemsOf (buildViewMenu (editor.getViewMenuState()));
 }
 
 juce::StringArray tickedIn (const std::vector<MenuItem>& items, const juce::String& submenu)

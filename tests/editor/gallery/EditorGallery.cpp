@@ -15,6 +15,7 @@
 #include "standalone/FilePlayer.h"
 #include "standalone/StandaloneBar.h"
 #include "standalone/StandaloneBarIds.h"
+#include "support/BandMaker.h"
 #include "support/FindControl.h"
 #include "support/PictureProbes.h"
 #include "support/PngFiles.h"
@@ -102,19 +103,6 @@ bool render (const juce::File& folder, bool standalone, const juce::String& skin
     return failures.isEmpty();
 }
 
-/** A band of the README picture's equaliser. */
-BandSettings pictureBand (int type, float freq, float gain, float q, int slope = 12)
-{
-    BandSettings b;
-    b.used = true;
-    b.type = type;
-    b.freq = freq;
-    b.gain = gain;
-    b.q = q;
-    b.slope = slope;
-    return b;
-}
-
 /** Ten seconds of a stand-in for music at 48 kHz, stereo: pink noise (Paul Kellet's
     filter, a fixed seed) over a bass line and a few partials, so the analyser has a spectrum
     to show. */
@@ -178,12 +166,12 @@ bool renderStandaloneWindow (const juce::File& folder, const juce::File& music, 
     VorantAudioProcessor processor;
     processor.createFilePlayers();
     processor.prepareToPlay (48000.0, 512);
-    auto presence = pictureBand (bell, 3200.0f, 2.5f, 1.2f);
+    auto presence = test::band (bell, 3200.0f, 2.5f, 1.2f);
     presence.dynamic = true;
     const std::pair<int, BandSettings> bands[] = {
-        { 0, pictureBand (lowCut, 30.0f, 0.0f, 0.7071f, 24) }, { 1, pictureBand (lowShelf, 110.0f, 3.0f, 0.7f) },
-        { 2, pictureBand (bell, 380.0f, -4.0f, 1.6f) },         { 3, presence },
-        { 4, pictureBand (highShelf, 11000.0f, 3.5f, 0.7f) },
+        { 0, test::band (lowCut, 30.0f, 0.0f, 0.7071f, 24) }, { 1, test::band (lowShelf, 110.0f, 3.0f, 0.7f) },
+        { 2, test::band (bell, 380.0f, -4.0f, 1.6f) },         { 3, presence },
+        { 4, test::band (highShelf, 11000.0f, 3.5f, 0.7f) },
     };
     for (const auto& [index, band] : bands)
         writeBand (processor.parameters, index, band);
