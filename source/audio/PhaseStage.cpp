@@ -226,7 +226,138 @@ namespace
         static const bool has = useAvx2() && __builtin_cpu_supports ("avx512f");
         return has;
     }
+
+    // Interleaved bins to split form and back, sixteen bins a step; pure moves, so the values
+    // are those of the plain loops.
+    __attribute__ ((target ("avx2,fma,avx512f")))
+    int splitBinsAvx512 (const float* bins, float* re, float* im, int numBins) noexcept
+    {
+        const __m512i even = _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+        const __m512i odd = _mm512_setr_epi32 (1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+        int k = 0;
+        for (; k + 16 <= numBins; k += 16)
+        {
+            const __m512 a = _mm512_loadu_ps (bins + 2 * k), b = _mm512_loadu_ps (bins + 2 * k + 16);
+            _mm512_storeu_ps (re + k, _mm512_permutex2var_ps (a, even, b));
+            _mm512_storeu_ps (im + k, _mm512_permutex2var_ps (a, odd, b));
+        }
+        return k;
+    }
+
+    __attribute__ ((target ("avx2,fma,avx512f")))
+    int joinBinsAvx512 (const float* re, const float* im, float* bins, int numBins) noexcept
+    {
+        const __m512i low = _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const __m512i high = _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        int k = 0;
+        for (; k + 16 <= numBins; k += 16)
+        {
+            const __m512 r = _mm512_loadu_ps (re + k), i = _mm512_loadu_ps (im + k);
+            _mm512_storeu_ps (bins + 2 * k, _mm512_permutex2var_ps (r, low, i));
+            _mm512_storeu_ps (bins + 2 * k + 16, _mm512_permutex2var_ps (r, high, i));
+        }
+        return k;
+    }
+
+    // The separation of two real channels' spectra from one complex transform, and the joining
+    // of two spectra into one, sixteen bins a step from bin `from` up to below `to`; the
+    // operations of the plain loops in forwardPair and inversePair, lane for lane.
+    __attribute__ ((target ("avx2,fma,avx512f")))
+    inline __m512 reversed (__m512 v) noexcept
+    {
+        return _mm512_permutexvar_ps (_mm512_setr_epi32 (15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), v);
+    }
+
+    __attribute__ ((target ("avx2,fma,avx512f")))
+    int separatePairAvx512 (const float* z, int n, int from, int to, float* re0, float* im0, float* re1, float* im1) noexcept
+    {
+        const __m512i even = _mm512_setr_epi32 (0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+        const __m512i odd = _mm512_setr_epi32 (1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+        const __m512 half = _mm512_set1_ps (0.5f);
+        int k = from;
+        for (; k + 16 <= to; k += 16)
+        {
+            // Bins k .. k + 15, and n - k - 15 .. n - k turned round to meet them.
+            const float* a = z + 2 * k;
+            const float* b = z + 2 * (n - k - 15);
+            const __m512 a0 = _mm512_loadu_ps (a), a1 = _mm512_loadu_ps (a + 16);
+            const __m512 b0 = _mm512_loadu_ps (b), b1 = _mm512_loadu_ps (b + 16);
+            const __m512 zr = _mm512_permutex2var_ps (a0, even, a1), zi = _mm512_permutex2var_ps (a0, odd, a1);
+            const __m512 wr = reversed (_mm512_permutex2var_ps (b0, even, b1));
+            const __m512 wi = reversed (_mm512_permutex2var_ps (b0, odd, b1));
+            _mm512_storeu_ps (re0 + k, _mm512_mul_ps (_mm512_add_ps (zr, wr), half));
+            _mm512_storeu_ps (im0 + k, _mm512_mul_ps (_mm512_sub_ps (zi, wi), half));
+            _mm512_storeu_ps (re1 + k, _mm512_mul_ps (_mm512_add_ps (zi, wi), half));
+            _mm512_storeu_ps (im1 + k, _mm512_mul_ps (_mm512_sub_ps (wr, zr), half));
+        }
+        return k;
+    }
+
+    __attribute__ ((target ("avx2,fma,avx512f")))
+    int joinPairAvx512 (const float* re0, const float* im0, const float* re1, const float* im1, float* z, int from, int to) noexcept
+    {
+        const __m512i low = _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const __m512i high = _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        int k = from;
+        for (; k + 16 <= to; k += 16)
+        {
+            const __m512 r = _mm512_sub_ps (_mm512_loadu_ps (re0 + k), _mm512_loadu_ps (im1 + k));
+            const __m512 i = _mm512_add_ps (_mm512_loadu_ps (im0 + k), _mm512_loadu_ps (re1 + k));
+            _mm512_storeu_ps (z + 2 * k, _mm512_permutex2var_ps (r, low, i));
+            _mm512_storeu_ps (z + 2 * k + 16, _mm512_permutex2var_ps (r, high, i));
+        }
+        return k;
+    }
+
+    __attribute__ ((target ("avx2,fma,avx512f")))
+    int joinPairMirrorAvx512 (const float* re0, const float* im0, const float* re1, const float* im1, float* z, int n,
+                              int from, int to) noexcept
+    {
+        const __m512i low = _mm512_setr_epi32 (0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const __m512i high = _mm512_setr_epi32 (8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        int k = from;
+        for (; k + 16 <= to; k += 16)
+        {
+            // Bins k .. k + 15 go to n - k .. n - k - 15: turned round, they fill n - k - 15 upwards.
+            const __m512 r = reversed (_mm512_add_ps (_mm512_loadu_ps (re0 + k), _mm512_loadu_ps (im1 + k)));
+            const __m512 i = reversed (_mm512_sub_ps (_mm512_loadu_ps (re1 + k), _mm512_loadu_ps (im0 + k)));
+            float* out = z + 2 * (n - k - 15);
+            _mm512_storeu_ps (out, _mm512_permutex2var_ps (r, low, i));
+            _mm512_storeu_ps (out + 16, _mm512_permutex2var_ps (r, high, i));
+        }
+        return k;
+    }
 #endif
+
+    /** numBins interleaved bins (real, imaginary) to split form. */
+    void splitBins (const float* bins, float* re, float* im, int numBins) noexcept
+    {
+        int k = 0;
+#if VORANT_PHASE_AVX2
+        if (useAvx512())
+            k = splitBinsAvx512 (bins, re, im, numBins);
+#endif
+        for (; k < numBins; ++k)
+        {
+            re[k] = bins[2 * k];
+            im[k] = bins[2 * k + 1];
+        }
+    }
+
+    /** numBins split bins to interleaved form. */
+    void joinBins (const float* re, const float* im, float* bins, int numBins) noexcept
+    {
+        int k = 0;
+#if VORANT_PHASE_AVX2
+        if (useAvx512())
+            k = joinBinsAvx512 (re, im, bins, numBins);
+#endif
+        for (; k < numBins; ++k)
+        {
+            bins[2 * k] = re[k];
+            bins[2 * k + 1] = im[k];
+        }
+    }
 
     void multiplyAccumulate (float* acc, const float* const* x, const float* const* h, int count, int n, int stride) noexcept
     {
@@ -301,7 +432,8 @@ PhaseStage::PhaseStage()
 {
     // juce::dsp::FFT serialises its own FFTW plan creation and destruction, but FFTW's
     // planner is shared by every user of the library in the process (another plug-in, the
-    // host): FFTW locks it itself from here on, before the first FFT of this code is made.
+    // host): every planner call takes one process-wide mutex from here on (RealFft installs
+    // it as the library loads; this only makes sure), before the first FFT of this code is made.
     RealFft::makePlannerThreadSafe();
 
     retireFifo = std::make_unique<juce::AbstractFifo> (retireQueueSize);
@@ -310,6 +442,9 @@ PhaseStage::PhaseStage()
     naturalFft = std::make_unique<RealFft> (8);   // B = 256 points
     linearFft = std::make_unique<RealFft> (10);   // B = 1024 points
     fft = naturalFft.get();
+    naturalPairFft = std::make_unique<ComplexFft> (8);
+    linearPairFft = std::make_unique<ComplexFft> (10);
+    pairFft = naturalPairFft.get();
 
     // Sized here as well as in prepare, so that a stage configured before its first
     // prepare never touches missing buffers.
@@ -336,7 +471,7 @@ void PhaseStage::zeroSignalBuffers() noexcept
     }
 
     accumulator.assign ((size_t) maxStride * 4, 0.0f); // a split spectrum per channel
-    fadeScratch.assign ((size_t) maxPartSize, 0.0f);
+    fadeScratch.assign ((size_t) maxPartSize * 2, 0.0f); // the faded-out kernel's output, per channel
 }
 
 void PhaseStage::resetSignal() noexcept
@@ -362,6 +497,7 @@ void PhaseStage::prepare (double newSampleRate, int numChannels)
     channels.store (std::clamp (numChannels, 1, 2));
 
     zeroSignalBuffers();
+    sizeRing();
     resetSignal();
 
     configure (mode, lpres);
@@ -396,6 +532,15 @@ int PhaseStage::numRetiredWaiting() const noexcept
     return retireFifo->getNumReady();
 }
 
+void PhaseStage::sizeRing() noexcept
+{
+    // As many input spectra as the mode's kernels have partitions: the slot a new spectrum
+    // goes into is the one the last sum read first, still in the cache, rather than one last
+    // touched hundreds of periods ago.
+    const int length = kernelLength (mode, lpres, sampleRate.load (std::memory_order_relaxed));
+    ringSlots = std::clamp ((length + partSize - 1) / partSize, 1, fdlSlots);
+}
+
 void PhaseStage::configure (ProcessingMode newMode, LinearResolution newLpres) noexcept
 {
     newMode = choiceAt<ProcessingMode> (choiceIndex (newMode));
@@ -410,6 +555,8 @@ void PhaseStage::configure (ProcessingMode newMode, LinearResolution newLpres) n
     partSize = kernelPartitionSize (blockSize);
     stride = kernelSpectrumStride (blockSize);
     fft = mode == ProcessingMode::linearPhase ? linearFft.get() : naturalFft.get();
+    pairFft = mode == ProcessingMode::linearPhase ? linearPairFft.get() : naturalPairFft.get();
+    sizeRing();
     generation.fetch_add (1);
 
     for (auto* kernel : { &currentKernel, &previousKernel })
@@ -570,7 +717,7 @@ void PhaseStage::beginPartition() noexcept
     // output partition computed from it plays during the next one: the first or the second
     // half of a block of B output samples.
     inputSlot = (inputSlot + 1) % 3;
-    fdlPos = (fdlPos + 1) % fdlSlots;
+    fdlPos = (fdlPos + 1) % ringSlots;
     secondHalf = ! secondHalf;
 
     flushHeldKernels();
@@ -608,7 +755,7 @@ void PhaseStage::planWork() noexcept
     {
         const int paths = currentKernel->crossTerms ? numChannels : 1;
         const int kernels = usable (previousKernel) ? 2 : 1;
-        perOutput = kernels * (paths * std::min ((int) currentKernel->numPartitions, fdlSlots) + fftCost);
+        perOutput = kernels * (paths * std::min ((int) currentKernel->numPartitions, ringSlots) + fftCost);
     }
 
     workPhase = WorkPhase::forward;
@@ -633,9 +780,14 @@ int PhaseStage::workStep() noexcept
     {
         case WorkPhase::forward:
         {
-            forwardChannel (workChannel);
+            // Two channels in one complex transform, or one in a real one.
+            if (numChannels == 2)
+                forwardPair();
+            else
+                forwardChannel (workChannel);
 
-            if (++workChannel == numChannels)
+            workChannel = numChannels == 2 ? numChannels : workChannel + 1;
+            if (workChannel == numChannels)
             {
                 workChannel = 0;
                 workPartition = 0;
@@ -653,7 +805,7 @@ int PhaseStage::workStep() noexcept
                     workPhase = WorkPhase::done;
                 }
             }
-            return fftCost;
+            return numChannels == 2 ? 2 * fftCost : fftCost;
         }
 
         case WorkPhase::accumulate:
@@ -672,7 +824,7 @@ int PhaseStage::workStep() noexcept
                 return 1;
             }
 
-            const int numPartitions = std::min ((int) kernel->numPartitions, fdlSlots);
+            const int numPartitions = std::min ((int) kernel->numPartitions, ringSlots);
             const int count = std::clamp (numPartitions - workPartition, 0, partitionsPerStep);
             const bool pair = (kernel->sharedPaths || kernel->crossTerms) && numChannels == 2;
             const int cost = pair ? accumulatePair (*kernel, workPartition, count)
@@ -694,27 +846,37 @@ int PhaseStage::workStep() noexcept
 
         case WorkPhase::inverse:
         {
-            auto& out = channelBuffers[(size_t) workChannel].next;
-            float* acc = accumulator.data() + (size_t) workChannel * 2 * (size_t) stride;
+            const bool pair = numChannels == 2;
+            const int first = workChannel, last = pair ? 1 : workChannel;
+            float* acc = accumulator.data() + (size_t) first * 2 * (size_t) stride;
+            float* dest[2] = { fadeScratch.data(), fadeScratch.data() + partSize };
 
             if (! workOnPrevious)
-            {
-                inverseToTime (acc, out.data());
-            }
-            else
-            {
-                inverseToTime (acc, fadeScratch.data());
+                for (int c = first; c <= last; ++c)
+                    dest[c - first] = channelBuffers[(size_t) c].next.data();
 
+            if (pair)
+                inversePair (acc, acc + 2 * stride, dest[0], dest[1]);
+            else
+                inverseToTime (acc, dest[0]);
+
+            if (workOnPrevious)
+            {
                 // Linear over the block of B samples, of which this partition is one half.
-                const float* old = fadeScratch.data();
                 const float step = 1.0f / (float) blockSize;
                 const int offset = secondHalf ? partSize : 0;
-                for (int k = 0; k < partSize; ++k)
-                    out[(size_t) k] = old[k] + ((float) (offset + k + 1) * step) * (out[(size_t) k] - old[k]);
+                for (int c = first; c <= last; ++c)
+                {
+                    auto& out = channelBuffers[(size_t) c].next;
+                    const float* old = dest[c - first];
+                    for (int k = 0; k < partSize; ++k)
+                        out[(size_t) k] = old[k] + ((float) (offset + k + 1) * step) * (out[(size_t) k] - old[k]);
+                }
             }
 
-            std::fill_n (acc, 2 * stride, 0.0f);
+            std::fill_n (acc, 2 * stride * (last - first + 1), 0.0f);
 
+            workChannel = last;
             if (++workChannel == numChannels)
             {
                 workChannel = 0;
@@ -729,7 +891,7 @@ int PhaseStage::workStep() noexcept
                     workPhase = WorkPhase::done;
                 }
             }
-            return fftCost;
+            return pair ? 2 * fftCost : fftCost;
         }
 
         case WorkPhase::done:
@@ -750,15 +912,87 @@ void PhaseStage::forwardChannel (int channel) noexcept
     std::copy_n (ch.input.data() + newer * l, l, fft->getTime() + l);
     fft->forward();
 
-    const auto* bins = reinterpret_cast<const float*> (fft->getBins());
     float* re = ch.fdl.data() + (size_t) fdlPos * 2 * (size_t) stride;
-    float* im = re + stride;
+    splitBins (reinterpret_cast<const float*> (fft->getBins()), re, re + stride, partSize + 1);
+}
 
-    for (int k = 0; k <= partSize; ++k)
+void PhaseStage::forwardPair() noexcept
+{
+    // Left in the real parts, right in the imaginary ones; each channel's spectrum is then the
+    // conjugate-symmetric or -antisymmetric part of the transform: with z = Z[k] and
+    // w = Z[N - k], left = (z + conj w) / 2 and right = (z - conj w) / 2i.
+    const int l = partSize, n = 2 * partSize;
+    const auto older = (size_t) ((inputSlot + 1) % 3), newer = (size_t) ((inputSlot + 2) % 3);
+    const auto& left = channelBuffers[0].input;
+    const auto& right = channelBuffers[1].input;
+    auto* time = reinterpret_cast<float*> (pairFft->getTime());
+    joinBins (left.data() + older * (size_t) l, right.data() + older * (size_t) l, time, l);
+    joinBins (left.data() + newer * (size_t) l, right.data() + newer * (size_t) l, time + n, l);
+    pairFft->forward();
+
+    const auto* z = reinterpret_cast<const float*> (pairFft->getBins());
+    float* re0 = channelBuffers[0].fdl.data() + (size_t) fdlPos * 2 * (size_t) stride;
+    float* im0 = re0 + stride;
+    float* re1 = channelBuffers[1].fdl.data() + (size_t) fdlPos * 2 * (size_t) stride;
+    float* im1 = re1 + stride;
+
+    int k = 0;
+#if VORANT_PHASE_AVX2
+    if (useAvx512())
     {
-        re[k] = bins[2 * k];
-        im[k] = bins[2 * k + 1];
+        // Bin 0 meets itself; from bin 1 on, bins meet from both ends.
+        k = separatePairAvx512 (z, n, 1, l + 1, re0, im0, re1, im1);
+        const float zr = z[0], zi = z[1];
+        re0[0] = (zr + zr) * 0.5f;
+        im0[0] = (zi - zi) * 0.5f;
+        re1[0] = (zi + zi) * 0.5f;
+        im1[0] = (zr - zr) * 0.5f;
     }
+#endif
+    for (; k <= l; ++k)
+    {
+        const int m = (n - k) & (n - 1);
+        const float zr = z[2 * k], zi = z[2 * k + 1], wr = z[2 * m], wi = z[2 * m + 1];
+        re0[k] = (zr + wr) * 0.5f;
+        im0[k] = (zi - wi) * 0.5f;
+        re1[k] = (zi + wi) * 0.5f;
+        im1[k] = (wr - zr) * 0.5f;
+    }
+}
+
+void PhaseStage::inversePair (const float* acc0, const float* acc1, float* dest0, float* dest1) noexcept
+{
+    // The two spectra as one: Z[k] = A0[k] + i A1[k] and Z[N - k] = conj A0[k] + i conj A1[k],
+    // so that the transform's real parts are the first channel and its imaginary ones the second.
+    const int l = partSize, n = 2 * partSize;
+    const float* re0 = acc0;
+    const float* im0 = acc0 + stride;
+    const float* re1 = acc1;
+    const float* im1 = acc1 + stride;
+    auto* z = reinterpret_cast<float*> (pairFft->getBins());
+
+    int k = 0, mirrored = 1;
+#if VORANT_PHASE_AVX2
+    if (useAvx512())
+    {
+        k = joinPairAvx512 (re0, im0, re1, im1, z, 0, l + 1);
+        mirrored = joinPairMirrorAvx512 (re0, im0, re1, im1, z, n, 1, l);
+    }
+#endif
+    for (; k <= l; ++k)
+    {
+        z[2 * k] = re0[k] - im1[k];
+        z[2 * k + 1] = im0[k] + re1[k];
+    }
+    for (int j = mirrored; j < l; ++j)
+    {
+        z[2 * (n - j)] = re0[j] + im1[j];
+        z[2 * (n - j) + 1] = re1[j] - im0[j];
+    }
+
+    pairFft->inverseUnscaled();
+    // Overlap-save: the second half of the circular result is the linear part.
+    splitBins (reinterpret_cast<const float*> (pairFft->getTime() + l), dest0, dest1, l);
 }
 
 int PhaseStage::accumulatePartitions (const PartitionedKernel& kernel, int output, int first, int count) noexcept
@@ -796,7 +1030,7 @@ void PhaseStage::accumulatePath (const PartitionedKernel& kernel, int output, in
         for (int g = 0; g < group; ++g)
         {
             // Partition j meets the input spectrum j periods old.
-            const int slot = (fdlPos - (j + g) + fdlSlots) % fdlSlots;
+            const int slot = (fdlPos - (j + g) + ringSlots) % ringSlots;
             x[g] = fdl + (size_t) slot * 2 * (size_t) stride;
             h[g] = path.data() + (size_t) (j + g) * 2 * (size_t) stride;
         }
@@ -844,7 +1078,7 @@ int PhaseStage::accumulatePair (const PartitionedKernel& kernel, int first, int 
             for (int g = 0; g < group; ++g)
             {
                 // Partition j meets the input spectrum j periods old.
-                const auto slot = (size_t) ((fdlPos - (j + g) + fdlSlots) % fdlSlots) * spectrum;
+                const auto slot = (size_t) ((fdlPos - (j + g) + ringSlots) % ringSlots) * spectrum;
                 x0[g] = fdl0 + slot;
                 x1[g] = fdl1 + slot;
                 h0[g] = path0.data() + (size_t) (j + g) * spectrum;
@@ -862,16 +1096,7 @@ int PhaseStage::accumulatePair (const PartitionedKernel& kernel, int first, int 
 
 void PhaseStage::inverseToTime (const float* acc, float* dest) noexcept
 {
-    const float* re = acc;
-    const float* im = re + stride;
-    auto* bins = reinterpret_cast<float*> (fft->getBins());
-
-    for (int k = 0; k <= partSize; ++k)
-    {
-        bins[2 * k] = re[k];
-        bins[2 * k + 1] = im[k];
-    }
-
+    joinBins (acc, acc + stride, reinterpret_cast<float*> (fft->getBins()), partSize + 1);
     fft->inverseUnscaled();
     // Overlap-save: the second half of the circular result is the linear part.
     std::copy_n (fft->getTime() + partSize, partSize, dest);

@@ -18,13 +18,15 @@ class WaitableEvent;
 namespace vorant
 {
 
+class ComplexFft;
 class RealFft;
 
 /** The FIR stage of the Natural Phase and Linear Phase modes: a uniformly partitioned
     overlap-save convolver with a frequency-domain delay line (partitions of L = B / 2
     samples, B = 1024 in Linear Phase and 256 in Natural Phase, up to 320 partitions) that
     filters the engine's audio in place, plus the "VORANT kernel builder" thread that
-    designs its kernels.
+    designs its kernels. The delay line holds as many input spectra as the current mode's
+    kernels have partitions at the prepared rate; a longer kernel is cut to that length.
 
     The stage delays by B = 2 L, so the output partition that starts playing at the end of
     an input partition is due only one partition period later: the stage computes it
@@ -127,10 +129,13 @@ private:
     int numRetiredWaiting() const noexcept;
     void beginPartition() noexcept;
     void finishPartition() noexcept;
+    void sizeRing() noexcept;
     void planWork() noexcept;
     void advanceWork (int target) noexcept;
     int workStep() noexcept;
     void forwardChannel (int channel) noexcept;
+    void forwardPair() noexcept;
+    void inversePair (const float* acc0, const float* acc1, float* dest0, float* dest1) noexcept;
     int accumulatePartitions (const PartitionedKernel& kernel, int output, int first, int count) noexcept;
     void accumulatePath (const PartitionedKernel& kernel, int output, int input, int first, int count) noexcept;
     int accumulatePair (const PartitionedKernel& kernel, int first, int count) noexcept;
@@ -163,6 +168,7 @@ private:
     int stride = kernelSpectrumStride (naturalPhaseBlockSize);
     int partPos = 0;       // samples of the current partition period moved so far
     int inputSlot = 0;     // the input partition being collected, of three
+    int ringSlots = maxKernelPartitions; // delay-line slots in use: the mode's kernel partitions
     int fdlPos = 0;        // delay-line slot of the newest input spectrum
     bool secondHalf = false; // the partition being computed is the second half of its block
 
@@ -175,6 +181,9 @@ private:
 
     std::unique_ptr<RealFft> naturalFft, linearFft;
     RealFft* fft = nullptr;
+    // Both channels at once, through one complex transform.
+    std::unique_ptr<ComplexFft> naturalPairFft, linearPairFft;
+    ComplexFft* pairFft = nullptr;
 
     struct ChannelBuffers
     {
@@ -185,7 +194,7 @@ private:
 
     std::array<ChannelBuffers, 2> channelBuffers;
     std::vector<float> accumulator; // a split spectrum of 2 stride floats per channel
-    std::vector<float> fadeScratch; // the faded-out kernel's output partition
+    std::vector<float> fadeScratch; // the faded-out kernel's output partition, per channel
 
     PartitionedKernel* currentKernel = nullptr;
     PartitionedKernel* previousKernel = nullptr; // held while the crossfade block is computed

@@ -42,8 +42,10 @@ public:
     void inverseUnscaled() noexcept;
 
     /** Makes FFTW's planner safe for concurrent use from every thread in the process (other
-        plug-ins and the host share it). Once per process, before the first plan; the
-        constructor calls it. */
+        plug-ins and the host share it): one process-wide mutex, which FFTW takes around every
+        plan it makes or destroys, and which the import of the kept plans takes too. Once per
+        process, before the first plan: the library calls it as it is loaded, and the
+        constructor again. */
     static void makePlannerThreadSafe() noexcept;
 
 private:
@@ -51,6 +53,43 @@ private:
 
     int size;
     float* time = nullptr;
+    std::complex<float>* bins = nullptr;
+    std::unique_ptr<Engine> engine;
+};
+
+/** A complex FFT of one power-of-two size, between buffers of its own, for two real signals
+    at once: the phase stage puts one channel in the real parts and the other in the imaginary
+    ones, which costs FFTW less than two real transforms. The same rules as RealFft: planned on
+    construction (not on the audio thread), forward and inverse allocate, lock and free nothing. */
+class ComplexFft
+{
+public:
+    /** size = 2^order points. */
+    explicit ComplexFft (int order);
+    ~ComplexFft();
+
+    ComplexFft (const ComplexFft&) = delete;
+    ComplexFft& operator= (const ComplexFft&) = delete;
+
+    int getSize() const noexcept { return size; }
+
+    /** size points, the forward input and the inverse output. */
+    std::complex<float>* getTime() noexcept { return time; }
+
+    /** size bins, the forward output and the inverse input. */
+    std::complex<float>* getBins() noexcept { return bins; }
+
+    /** getTime() to getBins(), unscaled. */
+    void forward() noexcept;
+
+    /** getBins() to getTime() without the 1 / size scaling. The bins are not kept. */
+    void inverseUnscaled() noexcept;
+
+private:
+    struct Engine;
+
+    int size;
+    std::complex<float>* time = nullptr;
     std::complex<float>* bins = nullptr;
     std::unique_ptr<Engine> engine;
 };

@@ -367,6 +367,52 @@ TEST_F (PhaseStageSwap, NewKernelFadesInLinearlyOverOneBlock)
     EXPECT_EQ (PhaseStageProbe::previous (stage), nullptr);
 }
 
+// Both channels go through one transform: on stereo, each channel fades from its own old
+// gain to its own new one, over the same block.
+TEST (PhaseStage, StereoKernelFadesInLinearlyOnEachChannel)
+{
+    constexpr int B = linearPhaseBlockSize;
+    const auto gains = [] (float left, float right)
+    {
+        Signal l ((size_t) B, 0.0f), r ((size_t) B, 0.0f);
+        l[0] = left;
+        r[0] = right;
+        return makeKernel (linear, { l, {}, {}, r }, false);
+    };
+
+    PhaseStage stage;
+    stage.prepare (48000.0, 2);
+    stage.configure (linear, medium);
+    stage.installKernel (gains (1.0f, -2.0f));
+    PhaseStageProbe::stopBuilder (stage);
+
+    const auto block = [&]
+    {
+        std::array<Signal, 2> x { Signal ((size_t) B, 1.0f), Signal ((size_t) B, 1.0f) };
+        return runStage (stage, x, 2, { 300 });
+    };
+    for (int i = 0; i < 3; ++i)
+        block();
+
+    auto next = gains (3.0f, 4.0f);
+    next->tag = PhaseStageProbe::generation (stage);
+    PhaseStageProbe::publish (stage, std::move (next));
+    block(); // takes the kernel; the fade plays one block later
+    const auto fade = block();
+    for (int k = 0; k < B; ++k)
+    {
+        const float t = (float) (k + 1) / (float) B;
+        ASSERT_NEAR (fade[0][(size_t) k], 1.0f + 2.0f * t, 1e-5f) << k;
+        ASSERT_NEAR (fade[1][(size_t) k], -2.0f + 6.0f * t, 1e-5f) << k;
+    }
+    const auto after = block();
+    for (int k = 0; k < B; ++k)
+    {
+        ASSERT_NEAR (after[0][(size_t) k], 3.0f, 1e-5f) << k;
+        ASSERT_NEAR (after[1][(size_t) k], 4.0f, 1e-5f) << k;
+    }
+}
+
 TEST_F (PhaseStageSwap, KernelOfAnotherGenerationOrBlockSizeIsNeverConvolved)
 {
     const int gen = PhaseStageProbe::generation (stage);

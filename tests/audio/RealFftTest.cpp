@@ -1,10 +1,13 @@
 #include "audio/RealFft.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace vorant;
@@ -71,4 +74,76 @@ TEST (RealFft, TransformsOfOneSizeAgreeBitForBit)
         for (int j = 0; j < a.getSize(); ++j)
             ASSERT_EQ (a.getTime()[j], b.getTime()[j]) << "order " << order << " sample " << j;
     }
+}
+
+// The complex transform that carries two channels at once, at the phase stage's sizes and one
+// planned by estimate: forward against a direct DFT, and the unscaled inverse gives size times
+// the input back.
+TEST (ComplexFft, ForwardMatchesADirectTransformAndInverseUndoesIt)
+{
+    for (int order : { 8, 10, 11 })
+    {
+        ComplexFft fft (order);
+        const int n = fft.getSize();
+        const auto re = noiseOf (n, (unsigned) order), im = noiseOf (n, (unsigned) order + 100);
+        for (int j = 0; j < n; ++j)
+            fft.getTime()[j] = { re[(size_t) j], im[(size_t) j] };
+        fft.forward();
+
+        double worst = 0.0;
+        for (int k = 0; k < n; ++k)
+        {
+            std::complex<double> want;
+            for (int j = 0; j < n; ++j)
+                want += std::complex<double> (re[(size_t) j], im[(size_t) j])
+                      * std::polar (1.0, -2.0 * M_PI * (double) k * (double) j / (double) n);
+            const std::complex<double> got (fft.getBins()[k].real(), fft.getBins()[k].imag());
+            worst = std::max (worst, std::abs (got - want));
+        }
+        EXPECT_LT (worst, 1e-4 * std::sqrt ((double) n)) << "order " << order;
+
+        fft.inverseUnscaled();
+        double error = 0.0;
+        for (int j = 0; j < n; ++j)
+            error = std::max (error, std::abs (std::complex<double> (fft.getTime()[j]) / (double) n
+                                               - std::complex<double> (re[(size_t) j], im[(size_t) j])));
+        EXPECT_LT (error, 1e-5) << "order " << order;
+    }
+}
+
+// FFTW's planner is shared by the process: plans made and destroyed on several threads at once,
+// by this code (real and complex) and through juce::dsp::FFT, the first of them importing the kept plans, all
+// come out working (a planner lock that is not taken, or not given back, fails or hangs here).
+TEST (RealFft, PlansMadeOnManyThreadsAtOnceWork)
+{
+    constexpr int numThreads = 4, rounds = 25;
+    std::atomic<int> failures { 0 };
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < numThreads; ++t)
+        threads.emplace_back ([t, &failures]
+        {
+            for (int r = 0; r < rounds; ++r)
+            {
+                const int order = 8 + (t + r) % 5;
+                RealFft fft (order);
+                ComplexFft pair (order);
+                juce::dsp::FFT other (order);
+                const auto x = noiseOf (fft.getSize(), (unsigned) (t * rounds + r));
+                std::copy (x.begin(), x.end(), fft.getTime());
+                fft.forward();
+                fft.inverse();
+                for (int j = 0; j < fft.getSize(); ++j)
+                    if (std::abs (fft.getTime()[j] - x[(size_t) j]) > 1e-5f)
+                    {
+                        ++failures;
+                        break;
+                    }
+            }
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (failures.load(), 0);
 }
