@@ -110,6 +110,7 @@ public:
     vorant::StandaloneBar* getStandaloneBar() noexcept { return standaloneBar.get(); }
     vorant::HelpOverlay& getHelpOverlay() noexcept { return helpOverlay; }
     vorant::AboutOverlay& getAboutOverlay() noexcept { return aboutOverlay; }
+    vorant::UpdateOverlay& getUpdateOverlay() noexcept { return updateOverlay; }
     vorant::BandActions& getBandActions() noexcept { return bandActions; }
     vorant::PresetActions& getPresetActions() noexcept { return presetActions; }
     vorant::BandsPanel& getBandsPanel() noexcept { return bandsPanel; }
