@@ -8,6 +8,8 @@
 
 #include "VorantIdentity.h"
 
+#include <set>
+
 namespace vorant
 {
 namespace
@@ -25,12 +27,25 @@ namespace
         return { card.getX() + x, card.getY() + y, w, h };
     }
 
-    void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, Role role, float height,
-                     int maxLines)
+    /** text wrapped at word breaks to the area's width, from its top left, in up to maxLines
+        lines; a text that needs more lines is drawn smaller to fit. Never squeezed sideways. */
+    void drawWrapped (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, Role role, const juce::Font& font,
+                      int maxLines)
     {
         g.setColour (theme::paletteColour (role));
-        g.setFont (theme::uiFont (height));
-        g.drawFittedText (text, area, juce::Justification::topLeft, maxLines);
+        g.setFont (font);
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addJustifiedText (font, text, (float) area.getX(), (float) area.getY() + font.getAscent(), (float) area.getWidth(),
+                                 juce::Justification::left);
+        std::set<float> baselines;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            baselines.insert (glyphs.getGlyph (i).getBaselineY());
+
+        if ((int) baselines.size() <= maxLines)
+            glyphs.draw (g);
+        else
+            g.drawFittedText (text, area, juce::Justification::topLeft, maxLines, 1.0f);
     }
 
     juce::String megabytes (juce::int64 bytes)
@@ -457,9 +472,8 @@ void UpdateOverlay::paintOnCard (juce::Graphics& g)
     g.setFont (theme::uiFont (12.5f, juce::Font::bold));
     g.drawText (translate ("UPDATE"), onCard (card, columnX, 26, columnWidth, 20), juce::Justification::centredLeft, true);
 
-    g.setColour (theme::paletteColour (Role::text));
-    g.setFont (theme::uiFont (19.0f, juce::Font::bold));
-    g.drawFittedText (statusTitle(), onCard (card, columnX, 52, columnWidth, 48), juce::Justification::topLeft, 2);
+    drawWrapped (g, statusTitle(), onCard (card, columnX, 52, columnWidth, 48), Role::text,
+                 theme::uiFont (19.0f, juce::Font::bold), 2);
 
     paintProgressOrMessage (g, card);
     paintBody (g, card);
@@ -477,32 +491,32 @@ void UpdateOverlay::paintProgressOrMessage (juce::Graphics& g, juce::Rectangle<i
         g.setColour (theme::paletteColour (Role::cyan));
         g.fillRoundedRectangle (track.withWidth (w), 3.0f);
 
-        drawFitted (g, translate ("Downloading: {done} of {total} MB", { { "done", megabytes (done) }, { "total", megabytes (offered.size) } }),
-                    onCard (card, columnX, 298, columnWidth, 32), Role::textSecondary, 12.5f, 1);
+        drawWrapped (g, translate ("Downloading: {done} of {total} MB", { { "done", megabytes (done) }, { "total", megabytes (offered.size) } }),
+                    onCard (card, columnX, 298, columnWidth, 32), Role::textSecondary, theme::uiFont (12.5f), 1);
         return;
     }
 
     if (message.isNotEmpty())
-        drawFitted (g, message, onCard (card, columnX, 286, columnWidth, 44), messageIsError ? Role::orange : Role::textSecondary,
-                    12.5f, 3);
+        drawWrapped (g, message, onCard (card, columnX, 286, columnWidth, 44), messageIsError ? Role::orange : Role::textSecondary,
+                     theme::uiFont (12.5f), 3);
 }
 
 void UpdateOverlay::paintBody (juce::Graphics& g, juce::Rectangle<int> card)
 {
     if (state == State::upToDate)
     {
-        drawFitted (g, translate ("You have the latest version: VORANT {version}.", { { "version", currentVersion } }),
-                    onCard (card, columnX, 100, columnWidth, 40), Role::textSecondary, 13.5f, 2);
+        drawWrapped (g, translate ("You have the latest version: VORANT {version}.", { { "version", currentVersion } }),
+                    onCard (card, columnX, 100, columnWidth, 40), Role::textSecondary, theme::uiFont (13.5f), 2);
         return;
     }
     if (state != State::available && state != State::downloading)
         return;
 
-    drawFitted (g, translate ("You have VORANT {version}.", { { "version", currentVersion } }),
-                onCard (card, columnX, 100, columnWidth, 20), Role::textSecondary, 13.5f, 1);
+    drawWrapped (g, translate ("You have VORANT {version}.", { { "version", currentVersion } }),
+                onCard (card, columnX, 100, columnWidth, 20), Role::textSecondary, theme::uiFont (13.5f), 1);
     // The notes come from the list, in the list's languages; they are not translated here.
-    drawFitted (g, update::notesFor (offered, i18n::currentLanguage().code), onCard (card, columnX, 126, columnWidth, 104),
-                Role::text, 13.5f, 8);
+    drawWrapped (g, update::notesFor (offered, i18n::currentLanguage().code), onCard (card, columnX, 126, columnWidth, 104),
+                Role::text, theme::uiFont (13.5f), 8);
 
     juce::String explanation;
     switch (installKind)
@@ -520,6 +534,6 @@ void UpdateOverlay::paintBody (juce::Graphics& g, juce::Rectangle<int> card)
                                      "update itself. The button opens the download page.");
             break;
     }
-    drawFitted (g, explanation, onCard (card, columnX, 236, columnWidth, 50), Role::textSecondary, 12.0f, 3);
+    drawWrapped (g, explanation, onCard (card, columnX, 236, columnWidth, 50), Role::textSecondary, theme::uiFont (12.0f), 3);
 }
 } // namespace vorant
