@@ -16,14 +16,6 @@ using namespace vorant::update;
 
 namespace
 {
-std::string someBytes (size_t n)
-{
-    std::string bytes (n, '\0');
-    for (size_t i = 0; i < n; ++i)
-        bytes[i] = (char) ((i * 7919u + (i >> 8)) & 0xff);
-    return bytes;
-}
-
 juce::String sha256Of (const std::string& bytes)
 {
     return juce::SHA256 (bytes.data(), bytes.size()).toHexString();
@@ -102,7 +94,7 @@ TEST (UpdateNetwork, DownloadStopsAtTheFirstByteTooManyAndNeedsTheExactSize)
 {
     test::LoopbackServer server;
     ASSERT_TRUE (server.isListening());
-    const auto body = someBytes (200000);
+    const auto body = test::setupBytes (200000);
     server.serve ("/setup", { 200, body });
     server.serve ("/missing", { 404, "gone" });
     TemporaryFolder temp;
@@ -187,7 +179,7 @@ TEST (UpdateDownload, OnlyAnExactFileWithTheMakersSignerIsReadyToInstall)
 {
     test::LoopbackServer server;
     ASSERT_TRUE (server.isListening());
-    const auto body = someBytes (150000);
+    const auto body = test::setupBytes (150000);
     auto flipped = body;
     flipped[70000] = (char) (flipped[70000] ^ 0x01);
     server.serve ("/good/Setup.exe", { 200, body });
@@ -262,7 +254,7 @@ TEST (UpdateDownload, OnlyAnExactFileWithTheMakersSignerIsReadyToInstall)
 TEST (UpdateDownload, MatchingTheListNeedsSizeAndDigestOfTheWholeFile)
 {
     TemporaryFolder temp;
-    const auto body = someBytes (1000);
+    const auto body = test::setupBytes (1000);
     const auto file = temp.folder.getChildFile ("Setup.exe");
     file.replaceWithData (body.data(), body.size());
 

@@ -20,14 +20,6 @@ using update::InstallKind;
 
 namespace
 {
-std::string someBytes (size_t n)
-{
-    std::string bytes (n, '\0');
-    for (size_t i = 0; i < n; ++i)
-        bytes[i] = (char) ((i * 2654435761u) >> 13);
-    return bytes;
-}
-
 juce::Button& buttonOf (UpdateOverlay& overlay, const char* id)
 {
     auto* button = dynamic_cast<juce::Button*> (overlay.findChildWithID (id));
@@ -84,7 +76,7 @@ protected:
     }
 
     /** The server offers version with a setup program of these bytes, signed by the test key. */
-    void publish (const juce::String& version, const std::string& setup = someBytes (100000), const juce::String& file = "Setup-1.3.exe")
+    void publish (const juce::String& version, const std::string& setup = test::setupBytes (100000), const juce::String& file = "Setup-1.3.exe")
     {
         const auto list = test::listJson (version, file, juce::SHA256 (setup.data(), setup.size()).toHexString(), (juce::int64) setup.size());
         server.serve ("/vorant/update.json", { 200, list.toStdString() });
@@ -413,7 +405,7 @@ TEST_F (UpdateOverlayTest, OtherKindsOpenTheProductPageAndPackagesNeverCheck)
 
 TEST_F (UpdateOverlayTest, EachEndOfADownloadSaysWhatHappened)
 {
-    const auto setup = someBytes (300000);
+    const auto setup = test::setupBytes (300000);
     auto flipped = setup;
     flipped[123456] = (char) (flipped[123456] ^ 0x40);
 
@@ -460,7 +452,7 @@ TEST_F (UpdateOverlayTest, EachEndOfADownloadSaysWhatHappened)
 
 TEST_F (UpdateOverlayTest, TheFileIsProvedAgainRightBeforeItStarts)
 {
-    const auto setup = someBytes (50000);
+    const auto setup = test::setupBytes (50000);
     overlay.installKind = InstallKind::installed;
     publish ("1.3", setup);
     server.serve ("/downloads/Setup-1.3.exe", { 200, setup });
@@ -485,7 +477,7 @@ TEST_F (UpdateOverlayTest, TheFileIsProvedAgainRightBeforeItStarts)
 TEST_F (UpdateOverlayTest, CancelSaysSoAtOnceAndTheLateResultChangesNothing)
 {
     test::ClassicAfterwards classic;
-    const auto setup = someBytes (200000);
+    const auto setup = test::setupBytes (200000);
     overlay.installKind = InstallKind::installed;
     publish ("1.3", setup);
     server.serve ("/downloads/Setup-1.3.exe", { 200, setup, 0 }); // headers, then nothing until released
@@ -557,7 +549,7 @@ TEST_F (UpdateOverlayTest, DestroyedMidFetchOrMidDownloadItReturnsAtOnceAndNothi
     EXPECT_EQ (recorded, 0);
 
     // The same for a download the server stalls in the middle of.
-    const auto setup = someBytes (100000);
+    const auto setup = test::setupBytes (100000);
     publish ("1.3", setup);
     server.serve ("/downloads/Setup-1.3.exe", { 200, setup, 30000 });
     std::atomic<int> signerChecks { 0 };

@@ -135,6 +135,15 @@ private:
     juce::String keyText, problem;
 };
 
+/** n bytes of a fixed, varied pattern: the stand-in for a setup program. */
+inline std::string setupBytes (size_t n)
+{
+    std::string bytes (n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        bytes[i] = (char) ((i * 2654435761u) >> 13);
+    return bytes;
+}
+
 /** A list text as the website serves it, with the given release and setup fields. */
 inline juce::String listJson (const juce::String& version, const juce::String& file = "Setup-1.3_x64.exe",
                               const juce::String& sha256 = juce::String::repeatedString ("ab", 32), juce::int64 size = 1234,
