@@ -11,6 +11,27 @@ namespace
     constexpr int listTimeoutMs = 10000, downloadTimeoutMs = 15000, maxRedirects = 5;
     constexpr int pieceBytes = 65536, writeBufferBytes = 16384;
 
+    /** Whether a web stream can be made. JUCE loads libcurl only when the first stream
+        needs it, and cannot make one without it (a system without libcurl.so.4): then every
+        transfer fails here instead. */
+    bool webStreamsAvailable()
+    {
+       #if JUCE_USE_CURL && JUCE_LOAD_CURL_SYMBOLS_LAZILY
+        static const bool available = []
+        {
+            // The names JUCE tries, in its order; the library stays loaded, as JUCE keeps it.
+            static juce::DynamicLibrary libcurl;
+            for (const char* name : { "libcurl.so", "libcurl.so.4", "libcurl.so.3" })
+                if (libcurl.open (name))
+                    return true;
+            return false;
+        }();
+        return available;
+       #else
+        return true;
+       #endif
+    }
+
     /** Holds stream registered with cancellation for its own lifetime. */
     struct Watched
     {
@@ -51,7 +72,7 @@ void Cancellation::unwatch()
 
 juce::String fetchText (const juce::String& url, int maxBytes, Cancellation& cancellation)
 {
-    if (url.isEmpty() || maxBytes <= 0)
+    if (url.isEmpty() || maxBytes <= 0 || ! webStreamsAvailable())
         return {};
 
     juce::WebInputStream stream (juce::URL (url), false);
@@ -88,6 +109,9 @@ ListTexts fetchUpdateList (const juce::String& listUrl, Cancellation& cancellati
 bool downloadToFile (const juce::URL& url, const juce::File& destination, juce::int64 expectedSize,
                      Cancellation& cancellation, const DownloadProgress& progress)
 {
+    if (! webStreamsAvailable())
+        return false;
+
     juce::WebInputStream stream (url, false);
     stream.withConnectionTimeout (downloadTimeoutMs).withNumRedirectsToFollow (maxRedirects);
     const Watched watched (stream, cancellation);
