@@ -2,14 +2,21 @@
 // shut down before the program's static objects go (a static initialiser inside one benchmark
 // would be destroyed after JUCE's own statics, at exit). After the benchmarks it prints the
 // heap calls the audio thread makes inside processBlock in every scenario of the test suite,
-// and fails when there is any.
+// and fails when there is any. Before that, a summary sets the goal figures of the processor
+// side by side with their references measured in the same run (the LSP equaliser for the
+// Zero Latency and Linear Phase modes, the static Bells for the dynamic ones): each as the
+// range and median over the repetitions (--benchmark_repetitions), and the ratio of medians.
 
 #include "plugin/VorantAudioProcessor.h"
 #include "support/ProcessorScenarios.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -38,6 +45,84 @@ int printAllocationCounts()
 }
 } // namespace
 
+/** Passes every run on to the console and keeps the time of each repetition, by name. */
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && ! run.error_occurred)
+                times[run.run_name.function_name + "/" + run.run_name.args].push_back (run.GetAdjustedRealTime());
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    struct Figure
+    {
+        bool found = false;
+        double low = 0.0, median = 0.0, high = 0.0;
+    };
+
+    Figure figure (const std::string& name) const
+    {
+        const auto it = times.find (name);
+        if (it == times.end() || it->second.empty())
+            return {};
+        auto v = it->second;
+        std::sort (v.begin(), v.end());
+        const size_t n = v.size();
+        return { true, v.front(), n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]), v.back() };
+    }
+
+    void printSummary() const
+    {
+        struct Row
+        {
+            const char* label;
+            std::string ours, reference;
+            const char* referenceLabel;
+            const char* goal;
+        };
+        const std::string zl = "runProcessor/mode:0/lpres:1/block:";
+        const std::vector<Row> rows {
+            { "Zero Latency, 24 Bells, block 512", zl + "512/bands:1", "runLspReference/mode:0/block:512", "LSP IIR 512", "<= 0.7x" },
+            { "Zero Latency, 24 Bells, block 64", zl + "64/bands:1", "runLspReference/mode:0/block:64", "LSP IIR 64", "<= 0.64x" },
+            { "Linear Low, 24 Bells, block 512", "runProcessor/mode:2/lpres:0/block:512/bands:1", "runLspReference/mode:1/block:512", "LSP FIR 512", "<= 0.8 ms/s" },
+            { "Linear Medium, 24 Bells, block 512", "runProcessor/mode:2/lpres:1/block:512/bands:1", "runLspReference/mode:1/block:512", "LSP FIR 512", "" },
+            { "Linear High, 24 Bells, block 512", "runProcessor/mode:2/lpres:2/block:512/bands:1", "runLspReference/mode:1/block:512", "LSP FIR 512", "<= 1.5 ms/s" },
+            { "Natural Phase, 24 Bells, block 512", "runProcessor/mode:1/lpres:1/block:512/bands:1", "runLspReference/mode:0/block:512", "LSP IIR 512", "" },
+            { "Zero Latency, 24 dynamic Bells, block 512", zl + "512/bands:2", zl + "512/bands:1", "24 static Bells", "<= 3x" },
+            { "Zero Latency, all bands off, block 512", zl + "512/bands:0", "", "", "<= 0.3 ms/s" },
+        };
+
+        std::printf ("\nSummary: ms of CPU per second of audio, min-max (median) over the repetitions\n");
+        std::printf ("%-42s %-22s %-16s %-22s %-8s %s\n", "figure", "ours", "reference", "its cost", "ratio", "goal");
+        for (const auto& row : rows)
+        {
+            const auto ours = figure (row.ours);
+            if (! ours.found)
+                continue;
+            char oursText[64], refText[64] = "-", ratioText[32] = "-";
+            std::snprintf (oursText, sizeof (oursText), "%.3f-%.3f (%.3f)", ours.low, ours.high, ours.median);
+            if (! row.reference.empty())
+            {
+                const auto ref = figure (row.reference);
+                if (ref.found)
+                {
+                    std::snprintf (refText, sizeof (refText), "%.3f-%.3f (%.3f)", ref.low, ref.high, ref.median);
+                    if (ref.median > 0.0)
+                        std::snprintf (ratioText, sizeof (ratioText), "%.2fx", ours.median / ref.median);
+                }
+            }
+            std::printf ("%-42s %-22s %-16s %-22s %-8s %s\n", row.label, oursText, row.referenceLabel, refText, ratioText, row.goal);
+        }
+        std::fflush (stdout);
+    }
+
+private:
+    std::map<std::string, std::vector<double>> times;
+};
+
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -46,7 +131,9 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
 
-    benchmark::RunSpecifiedBenchmarks();
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printSummary();
     benchmark::Shutdown();
 
     return printAllocationCounts() == 0 ? 0 : 1;

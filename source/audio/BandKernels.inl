@@ -4,8 +4,9 @@
 // in the same order on each channel lane: within one build, a band run on its own, in a
 // two-lane wavefront or in a four-lane wavefront gives bit-identical output.
 //
-// Expects VORANT_KERNELS_NAMESPACE, VORANT_KERNELS_FMA (0 or 1), SectionRef, DetectorRef and
-// DetectorInputs.
+// Expects VORANT_KERNELS_NAMESPACE, VORANT_KERNELS_FMA (0 or 1), VORANT_KERNELS_TILE_PAIRS (the
+// pairs of sections in one wavefront tile: 4, or up to 6 where 32 vector registers hold their
+// states), SectionRef, DetectorRef and DetectorInputs.
 
 namespace VORANT_KERNELS_NAMESPACE
 {
@@ -344,10 +345,12 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
 {
     // Two neighbouring sections share one four-lane register (lanes: L and R of section 2p,
     // then of 2p+1); an odd count is padded with a section that passes its input through
-    // exactly. The pairs run in tiles of up to four, each a wavefront of its own over the
-    // whole block with everything in registers, one tile after the other in place.
+    // exactly. The pairs run in tiles of up to four (six with AVX-512's registers), each a
+    // wavefront of its own over the whole block with everything in registers, one tile after
+    // the other in place.
     constexpr int maxPairs = (numBands * maxSections + 1) / 2;
-    constexpr int tilePairs = 4;
+    constexpr int tilePairs = VORANT_KERNELS_TILE_PAIRS;
+    static_assert (tilePairs >= 4 && tilePairs <= 6);
     alignas (32) double co[maxPairs][20];
     alignas (32) double st[maxPairs][8];
     int head[maxPairs][2];
@@ -379,6 +382,17 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
         // Frames of a detector's input are counted from the band's own first frame, which
         // is the tile's: the tile restarts the skew at its first section.
         const int (*h)[2] = anyHead ? head + p0 : nullptr;
+        if constexpr (tilePairs > 4)
+        {
+            if (k > 4)
+            {
+                if (k == 6)
+                    wavefrontTile<6> (co + p0, st + p0, h, detectorIn, L, R, n);
+                else
+                    wavefrontTile<5> (co + p0, st + p0, h, detectorIn, L, R, n);
+                continue;
+            }
+        }
         switch (k)
         {
             case 4: wavefrontTile<4> (co + p0, st + p0, h, detectorIn, L, R, n); break;

@@ -43,6 +43,11 @@ double LearnHistogram::percentileDb (double fraction) const noexcept
     return 10.0;
 }
 
+namespace
+{
+constexpr double decibelsPerNeper = 8.6858896380650365530; // 20 / ln 10
+} // namespace
+
 double softKneeGain (double levelDb, double thresholdDb, double rangeDb) noexcept
 {
     double o = levelDb - thresholdDb;
@@ -65,6 +70,20 @@ void BandProcessor::RunningCascade::setDesign (const SectionCascade& c) noexcept
     design = c;
     for (size_t k = 0; k < (size_t) maxSections; ++k)
         lanes[k] = LaneSection::of (design.sections[k]);
+}
+
+void BandProcessor::RunningCascade::setSingleSection (const BiquadSection& s) noexcept
+{
+    if (design.count != 1)
+    {
+        SectionCascade c;
+        c.append (s);
+        setDesign (c);
+        return;
+    }
+    // Sections past the first are the identity already, in the design and in the lanes.
+    design.sections[0] = s;
+    lanes[0] = LaneSection::of (s);
 }
 
 void BandProcessor::RunningCascade::clearState() noexcept
@@ -334,7 +353,7 @@ void BandProcessor::beginBlock (int n) noexcept
         // A dynamic Bell is redesigned in nearly every sub-block with a new gain only.
         if (shapeMoved)
             designedPeak = peakTerms (currentFreq, currentQ, analog, sampleRate);
-        cascadeA.setDesign (designPeak (designedPeak, g));
+        cascadeA.setSingleSection (designPeakSection (designedPeak, g));
     }
     else
     {
@@ -437,6 +456,7 @@ struct alignas (32) DetectorInputs
     double x[(numBands + 1) / 2][detectorRunSamples][4];
 };
 
+#define VORANT_KERNELS_TILE_PAIRS 4
 #define VORANT_KERNELS_NAMESPACE kernelsBase
 #define VORANT_KERNELS_FMA 0
 #include "BandKernels.inl"
@@ -454,6 +474,245 @@ struct alignas (32) DetectorInputs
 #undef VORANT_KERNELS_NAMESPACE
 #undef VORANT_KERNELS_FMA
 #pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma,avx512f,avx512vl")
+// The same kernels where AVX-512's 32 vector registers hold the states of a wavefront tile of
+// six pairs of sections: fewer tiles, each with more recursions side by side.
+#undef VORANT_KERNELS_TILE_PAIRS
+#define VORANT_KERNELS_TILE_PAIRS 6
+#define VORANT_KERNELS_NAMESPACE kernelsWideTiles
+#define VORANT_KERNELS_FMA 1
+#include "BandKernels.inl"
+#undef VORANT_KERNELS_NAMESPACE
+#undef VORANT_KERNELS_FMA
+
+// The wavefront with the detectors inside it: with AVX-512's 32 vector registers the states
+// of a tile's sections and of their detectors all stay in registers, so each detector runs
+// on its section's input in the step that reads it, beside the filters, instead of in a pass
+// of its own over inputs stored for it. The same operations, lane for lane, as the wavefront
+// and the detector pass, from the same kernels: the same bits.
+namespace kernelsWide
+{
+using kernelsFma::Sections;
+
+/** A tile's detectors, pair by pair as its sections: lanes (h * 2, h * 2 + 1) of pair p belong
+    to the detector of the band whose first section is section 2 p + h of the tile, if any. */
+struct alignas (32) TileDetectors
+{
+    double co[5][4], s1[4], s2[4], env[4], peak[4], attack[4], release[4];
+    bool any;
+};
+
+/** One step of a tile of K pairs of sections, as kernelsFma::tileStep, with the detectors of
+    the pairs that have any run on the input of their sections. */
+template <int K, bool edges, bool mono, bool everyPair>
+inline void tileStepDetecting (const double (*co)[20], __m256d* s1, __m256d* s2, __m256d* yv, __m256d in, int lo, int hi,
+                               const TileDetectors* det, __m256d* ds1, __m256d* ds2, __m256d* env, __m256d* peak) noexcept
+{
+    for (int p = K - 1; p >= 0; --p)
+    {
+        if (edges && (2 * p + 1 < lo || 2 * p > hi))
+            continue;
+        const double* c = co[p];
+        const __m256d x = _mm256_permute2f128_pd (p == 0 ? in : yv[p - 1], yv[p], 0x21);
+        __m256d a = s1[p], b = s2[p];
+        yv[p] = kernelsFma::sectionStep (_mm256_load_pd (c), _mm256_load_pd (c + 4), _mm256_load_pd (c + 8),
+                                         _mm256_load_pd (c + 12), _mm256_load_pd (c + 16), a, b, x);
+        const bool lowerIdle = edges && 2 * p < lo, upperIdle = edges && 2 * p + 1 > hi;
+        if (lowerIdle)
+        {
+            a = _mm256_blend_pd (a, s1[p], 0x3);
+            b = _mm256_blend_pd (b, s2[p], 0x3);
+        }
+        else if (upperIdle)
+        {
+            a = _mm256_blend_pd (a, s1[p], 0xc);
+            b = _mm256_blend_pd (b, s2[p], 0xc);
+        }
+        s1[p] = a;
+        s2[p] = b;
+
+        if (! everyPair && ! det[p].any)
+            continue;
+        const TileDetectors& d = det[p];
+        const __m256d dc[5] = { _mm256_load_pd (d.co[0]), _mm256_load_pd (d.co[1]), _mm256_load_pd (d.co[2]),
+                                _mm256_load_pd (d.co[3]), _mm256_load_pd (d.co[4]) };
+        __m256d st[2] = { ds1[p], ds2[p] };
+        __m256d e = env[p], pk = peak[p];
+        // A mono detector hears silence on its second lane, as on its own.
+        const __m256d dx = mono ? _mm256_blend_pd (x, _mm256_setzero_pd(), 0xa) : x;
+        kernelsFma::detectorStep<Sections::one> (dc, st, _mm256_load_pd (d.attack), _mm256_load_pd (d.release), e, pk, dx);
+        if (lowerIdle)
+        {
+            st[0] = _mm256_blend_pd (st[0], ds1[p], 0x3);
+            st[1] = _mm256_blend_pd (st[1], ds2[p], 0x3);
+            e = _mm256_blend_pd (e, env[p], 0x3);
+            pk = _mm256_blend_pd (pk, peak[p], 0x3);
+        }
+        else if (upperIdle)
+        {
+            st[0] = _mm256_blend_pd (st[0], ds1[p], 0xc);
+            st[1] = _mm256_blend_pd (st[1], ds2[p], 0xc);
+            e = _mm256_blend_pd (e, env[p], 0xc);
+            pk = _mm256_blend_pd (pk, peak[p], 0xc);
+        }
+        ds1[p] = st[0];
+        ds2[p] = st[1];
+        env[p] = e;
+        peak[p] = pk;
+    }
+}
+
+template <int K, bool mono, bool everyPair>
+void tileDetecting (const double (*co)[20], double (*st)[8], TileDetectors* det, double* L, double* R, int n) noexcept
+{
+    constexpr size_t k_ = (size_t) K;
+    __m256d s1[k_], s2[k_], yv[k_], ds1[k_], ds2[k_], env[k_], peak[k_];
+    for (int p = 0; p < K; ++p)
+    {
+        s1[p] = _mm256_load_pd (st[p]);
+        s2[p] = _mm256_load_pd (st[p] + 4);
+        yv[p] = _mm256_setzero_pd();
+        ds1[p] = _mm256_load_pd (det[p].s1);
+        ds2[p] = _mm256_load_pd (det[p].s2);
+        env[p] = _mm256_load_pd (det[p].env);
+        peak[p] = _mm256_load_pd (det[p].peak);
+    }
+
+    constexpr int last = 2 * K - 1;
+    auto input = [L, R] (int t) { return _mm256_set_pd (mono ? 0.0 : R[t], L[t], 0.0, 0.0); };
+    auto output = [L, R, &yv] (int j)
+    {
+        const __m128d v = _mm256_extractf128_pd (yv[K - 1], 1);
+        _mm_store_sd (L + j, v);
+        if constexpr (! mono)
+            _mm_storeh_pd (R + j, v);
+    };
+
+    int t = 0;
+    for (; t < last; ++t)
+        tileStepDetecting<K, true, mono, everyPair> (co, s1, s2, yv, t < n ? input (t) : _mm256_setzero_pd(), std::max (0, t - n + 1),
+                                                     t, det, ds1, ds2, env, peak);
+    for (; t < n; ++t)
+    {
+        tileStepDetecting<K, false, mono, everyPair> (co, s1, s2, yv, input (t), 0, last, det, ds1, ds2, env, peak);
+        output (t - last);
+    }
+    for (; t < n + last; ++t)
+    {
+        tileStepDetecting<K, true, mono, everyPair> (co, s1, s2, yv, _mm256_setzero_pd(), t - n + 1, last, det, ds1, ds2, env, peak);
+        output (t - last);
+    }
+
+    for (int p = 0; p < K; ++p)
+    {
+        _mm256_store_pd (st[p], s1[p]);
+        _mm256_store_pd (st[p] + 4, s2[p]);
+        _mm256_store_pd (det[p].s1, ds1[p]);
+        _mm256_store_pd (det[p].s2, ds2[p]);
+        _mm256_store_pd (det[p].env, env[p]);
+        _mm256_store_pd (det[p].peak, peak[p]);
+    }
+}
+
+/** kernelsFma::wavefront and then kernelsFma::runDetectors over the inputs it left, in one
+    pass, for detectors that all run one section; refs[r].detector indexes dets. */
+void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef* dets, double* L, double* R, int n) noexcept
+{
+    constexpr int maxPairs = (numBands * maxSections + 1) / 2;
+    // Three pairs to a tile: the states of four would no longer all fit in the registers.
+    constexpr int tilePairs = 3;
+    alignas (32) double co[maxPairs][20];
+    alignas (32) double st[maxPairs][8];
+    TileDetectors det[maxPairs];
+    int owner[maxPairs][2];
+
+    // A section or detector that is not there: the identity (b0 = 1) on both lanes, at rest.
+    alignas (16) static constexpr double identity[10] = { 1.0, 1.0 };
+    alignas (16) static constexpr double rest[4] = {};
+
+    const int numPairs = (numRefs + 1) / 2;
+    const bool stereo = R != nullptr;
+    for (int r = 0; r < numPairs * 2; ++r)
+    {
+        // Lane pairs move as they are (the two-lane layouts are 16-byte aligned).
+        const int p = r / 2, h = r % 2, lane = h * 2;
+        const bool pad = r >= numRefs;
+        const double* c = pad ? identity : refs[r].co;
+        const double* s = pad ? rest : refs[r].st;
+        for (int k = 0; k < 5; ++k)
+            _mm_store_pd (co[p] + k * 4 + lane, _mm_load_pd (c + 2 * k));
+        _mm_store_pd (st[p] + lane, _mm_load_pd (s));
+        _mm_store_pd (st[p] + 4 + lane, _mm_load_pd (s + 2));
+
+        // As detectorGroups lays out a detector; a half without one runs a silent identity.
+        const int q = pad ? -1 : refs[r].detector;
+        const DetectorRef* d = q >= 0 ? dets + q : nullptr;
+        owner[p][h] = q;
+        auto& t = det[p];
+        if (h == 0)
+            t.any = false;
+        t.any = t.any || d != nullptr;
+        const double* dc = d != nullptr ? d->co : identity;
+        const double* ds = d != nullptr ? d->st : rest;
+        for (int k = 0; k < 5; ++k)
+            _mm_store_pd (t.co[k] + lane, _mm_load_pd (dc + 2 * k));
+        _mm_store_pd (t.s1 + lane, _mm_load_pd (ds));
+        _mm_store_pd (t.s2 + lane, _mm_load_pd (ds + 2));
+        const __m128d zero = _mm_setzero_pd();
+        _mm_store_pd (t.env + lane, d == nullptr ? zero : (stereo ? _mm_loadu_pd (d->env) : _mm_load_sd (d->env)));
+        _mm_store_pd (t.peak + lane, d == nullptr ? zero : _mm_set1_pd (*d->peak));
+        _mm_store_pd (t.attack + lane, d == nullptr ? zero : _mm_set1_pd (d->attack));
+        _mm_store_pd (t.release + lane, d == nullptr ? zero : _mm_set1_pd (d->release));
+    }
+
+    for (int p0 = 0; p0 < numPairs; p0 += tilePairs)
+    {
+        const int k = std::min (tilePairs, numPairs - p0);
+        bool everyPair = true;
+        for (int p = p0; p < p0 + k; ++p)
+            everyPair = everyPair && det[p].any;
+        // A whole tile, every pair with detectors, on stereo: the common case, without a test
+        // per pair; the others test each pair.
+        if (k == tilePairs && everyPair && stereo)
+            tileDetecting<tilePairs, false, true> (co + p0, st + p0, det + p0, L, R, n);
+        else if (stereo)
+            switch (k)
+            {
+                case 3: tileDetecting<3, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
+                case 2: tileDetecting<2, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
+                default: tileDetecting<1, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
+            }
+        else
+            switch (k)
+            {
+                case 3: tileDetecting<3, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
+                case 2: tileDetecting<2, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
+                default: tileDetecting<1, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
+            }
+    }
+
+    for (int r = 0; r < numRefs; ++r)
+    {
+        const int p = r / 2, h = r % 2, lane = h * 2;
+        _mm_store_pd (refs[r].st, _mm_load_pd (st[p] + lane));
+        _mm_store_pd (refs[r].st + 2, _mm_load_pd (st[p] + 4 + lane));
+        const int q = owner[p][h];
+        if (q < 0)
+            continue;
+        const DetectorRef& d = dets[q];
+        const auto& t = det[p];
+        _mm_store_pd (d.st, _mm_load_pd (t.s1 + lane));
+        _mm_store_pd (d.st + 2, _mm_load_pd (t.s2 + lane));
+        d.env[0] = t.env[lane];
+        if (stereo)
+            d.env[1] = t.env[lane + 1];
+        *d.peak = kernelsFma::combinePeak (*d.peak, _mm_load_pd (t.peak + lane));
+    }
+}
+} // namespace kernelsWide
+#pragma GCC pop_options
 #endif
 
 /** Whether this processor runs the AVX2 and FMA kernels: decided once, for the process. */
@@ -467,6 +726,15 @@ bool useFmaKernels() noexcept
 #endif
 }
 
+#if VORANT_HAS_FMA_KERNELS
+/** Whether it also runs the kernels that need AVX-512's 32 registers. */
+bool useWideKernels() noexcept
+{
+    static const bool has = useFmaKernels() && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
+    return has;
+}
+#endif
+
 /** Sections with no detector over n frames: a few frames (a host calling with a sample or
     two) one at a time through every section, which costs less than the wavefront's set-up
     and its ramp in and out, more as a wavefront. The bits are the same either way. */
@@ -477,6 +745,8 @@ void runSections (const SectionRef* refs, int numRefs, double* L, double* R, int
     {
         if (n < 4)
             kernelsFma::chain (refs, numRefs, L, R, n);
+        else if (useWideKernels())
+            kernelsWideTiles::wavefront (refs, numRefs, L, R, n, nullptr);
         else
             kernelsFma::wavefront (refs, numRefs, L, R, n, nullptr);
         return;
@@ -648,14 +918,15 @@ void BandProcessor::endBlock() noexcept
         double peak = 0.0;
         for (int i = 0; i < std::min (envelopeChannels, (int) maxChannels); ++i)
             peak = std::max (peak, envelope[i]);
-        const double level = 20.0 * std::log10 (peak + 1e-9);
+        // 20 log10 through the natural logarithm, which costs less.
+        const double level = decibelsPerNeper * std::log (peak + 1e-9);
 
         dynamicGainDb = tdDynamic ? softKneeGain (level, settings.threshold, settings.range) : 0.0;
 
         if (tdDynamic && settings.autoTiming)
         {
             const double t = blockSamples / sampleRate;
-            if (20.0 * std::log10 (blockPeak + 1e-9) > settings.threshold)
+            if (decibelsPerNeper * std::log (blockPeak + 1e-9) > settings.threshold)
                 autoActivity = std::min (1.0, autoActivity + t);
             else
                 autoActivity = std::max (0.0, autoActivity - 0.25 * t);
@@ -775,7 +1046,14 @@ bool BandProcessor::joinsPlainRun (bool sidechainGiven) const noexcept
 
 void BandProcessor::processPlainRun (BandProcessor* const* run, int count, double* L, double* R, int n) noexcept
 {
-    SectionRef refs[numBands * maxSections];
+    // Filled as far as it is used below: left unconstructed, as setting the detector index
+    // of every possible section on every call would cost more than a band's own bookkeeping.
+    union Refs
+    {
+        Refs() noexcept {}
+        SectionRef at[numBands * maxSections];
+    } store;
+    SectionRef* const refs = store.at;
     DetectorRef detectors[numBands];
     int numRefs = 0, numDetectors = 0;
     const int channels = R != nullptr ? 2 : 1;
@@ -829,6 +1107,18 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
     }
     else
     {
+#if VORANT_HAS_FMA_KERNELS
+        // Detectors of one section each ride inside the wavefront, where the registers allow.
+        bool allOne = true;
+        for (int q = 0; q < numDetectors; ++q)
+            allOne = allOne && ! detectors[q].two;
+        if (allOne && useWideKernels())
+        {
+            kernelsWide::wavefrontDetecting (refs, numRefs, detectors, L, R, n);
+            clearNonFinite (refs, numRefs, run, count);
+            return;
+        }
+#endif
         // The filters first, leaving each detector its band's input; then the detectors, which
         // depend on nothing but that input, side by side. Runs of a sub-block at most.
         DetectorInputs inputs;
@@ -841,6 +1131,12 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
             double* l = L + j0;
             double* r = R != nullptr ? R + j0 : nullptr;
 #if VORANT_HAS_FMA_KERNELS
+            if (useWideKernels())
+            {
+                kernelsWideTiles::wavefront (refs, numRefs, l, r, m, &inputs);
+                kernelsWideTiles::runDetectors (detectors, numDetectors, inputs, m, r != nullptr);
+                continue;
+            }
             if (useFmaKernels())
             {
                 kernelsFma::wavefront (refs, numRefs, l, r, m, &inputs);
@@ -853,9 +1149,26 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
         }
     }
 
-    for (int b = 0; b < count; ++b)
-        if (! run[b]->cascadeA.stateIsFinite())
-            run[b]->clearCascades();
+    clearNonFinite (refs, numRefs, run, count);
+}
+
+void BandProcessor::clearNonFinite (const BandSectionRef* refs, int numRefs, BandProcessor* const* bands, int count) noexcept
+{
+    // A band whose state is no longer finite starts afresh. All the running sections' states
+    // are looked at together first, on their exponent bits (all set for NaN and Inf), so the
+    // test is no chain of dependent additions; only then band by band.
+    bool bad = false;
+    for (int r = 0; r < numRefs; ++r)
+        for (int k = 0; k < 4; ++k)
+        {
+            uint64_t bits;
+            std::memcpy (&bits, refs[r].st + k, sizeof bits);
+            bad |= (bits & 0x7ff0000000000000ull) == 0x7ff0000000000000ull;
+        }
+    if (bad)
+        for (int b = 0; b < count; ++b)
+            if (! bands[b]->cascadeA.stateIsFinite())
+                bands[b]->clearCascades();
 }
 
 void BandProcessor::runSteadyPlan (const SteadyBandPlan& plan, double* L, double* R, int n) noexcept
@@ -864,22 +1177,7 @@ void BandProcessor::runSteadyPlan (const SteadyBandPlan& plan, double* L, double
         return;
 
     runSections (plan.refs, plan.numRefs, L, R, n);
-
-    // As processPlainRun, a band whose state is no longer finite starts afresh; all states
-    // are looked at together first, on their exponent bits (all set for NaN and Inf), so the
-    // test is no chain of dependent additions.
-    bool bad = false;
-    for (int r = 0; r < plan.numRefs; ++r)
-        for (int k = 0; k < 4; ++k)
-        {
-            uint64_t bits;
-            std::memcpy (&bits, plan.refs[r].st + k, sizeof bits);
-            bad |= (bits & 0x7ff0000000000000ull) == 0x7ff0000000000000ull;
-        }
-    if (bad)
-        for (int b = 0; b < plan.count; ++b)
-            if (! plan.plain[b]->cascadeA.stateIsFinite())
-                plan.plain[b]->clearCascades();
+    clearNonFinite (plan.refs, plan.numRefs, plan.plain, plan.count);
 }
 
 void planSteadyBands (BandProcessor* bands, int numBandProcessors, int numChannels, bool linearPhase,

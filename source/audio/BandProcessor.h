@@ -160,6 +160,8 @@ public:
 private:
     friend void planSteadyBands (BandProcessor*, int, int, bool, SteadyBandPlan&) noexcept;
     static void planRefs (SteadyBandPlan& plan, int numChannels) noexcept;
+    /** Clears the bands (of a plain run or a plan) whose running sections, refs, are no longer finite. */
+    static void clearNonFinite (const BandSectionRef* refs, int numRefs, BandProcessor* const* bands, int count) noexcept;
 
     /** Coefficients held twice, one per channel lane, so that both channels of a stereo
         band run through one SSE2 register. */
@@ -186,6 +188,8 @@ private:
         std::array<LaneState, maxSections> state {};
 
         void setDesign (const SectionCascade& c) noexcept;
+        /** setDesign with a cascade of one section, writing only what changes. */
+        void setSingleSection (const BiquadSection& s) noexcept;
         void clearState() noexcept;
         bool stateIsFinite() const noexcept;
     };

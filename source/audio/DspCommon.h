@@ -46,4 +46,10 @@ inline double matchGridFrequency (int index) noexcept
     return 20.0 * std::pow (2.0, index / 24.0);
 }
 
+/** Where a frequency lies on the grid, in points from 20 Hz: 24 log2 (f / 20), not limited. */
+inline double matchGridPosition (double hz) noexcept
+{
+    return 24.0 * std::log2 (hz / 20.0);
+}
+
 } // namespace vorant

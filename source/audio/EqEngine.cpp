@@ -324,9 +324,11 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
     // wavefront are paid once instead of 32 times.
     const bool bandsDone = runsBandsOverChunk (c, n, main);
 
-    // No band heard and every later stage at unity: the chunk (checked finite) is the output
+    // No band heard, or none that runs here (in Linear Phase the FIR stage has applied the
+    // static ones), and every later stage at unity: the chunk (checked finite) is the output
     // as it stands, bit for bit what the sub-blocks would give. All bands off costs nothing.
-    if (bandsDone && ! steadyBandsAudible && laterStagesAreUnity())
+    const bool noBandRuns = ! steadyBandsAudible || (steadyPlan.usable && steadyPlan.numChannels == c && steadyPlan.numRefs == 0);
+    if (bandsDone && noBandRuns && laterStagesAreUnity())
         return;
 
     if (bandsDone)
@@ -349,6 +351,21 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
             BandProcessor::runSteadyPlan (steadyPlan, chunkWet[0], c == 2 ? chunkWet[1] : nullptr, n);
         else if (steadyBandsAudible)
             applySteadyBandProcessors (bandProcessors.data(), numBands, chunkPtr, c, n, activeMode == ProcessingMode::linearPhase);
+
+        // Every later stage at unity and the mode steady: the sub-blocks would only copy the
+        // bands' output through, look at it and write it out. A finite chunk is written out
+        // at once, to the same bits; one with a sample out of range goes through them, so
+        // that the sub-block holding it is recovered as always.
+        if (switchState == SwitchState::steady && laterStagesAreUnity() && chunkIsFinite (c, n))
+        {
+            for (int k = 0; k < c; ++k)
+                for (int j = 0; j < n; ++j)
+                    main[k][j] = (float) chunkWet[k][j];
+            // What the sub-blocks' bypass and audition steps would have left.
+            bypassResetDone = false;
+            preBandActive = false;
+            return;
+        }
     }
 
     for (int offset = 0; offset < n; offset += maxSubBlock)
@@ -462,8 +479,10 @@ bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main) noexc
         return false;
 
     // A non-finite input is recovered from sub-block by sub-block: its exponent bits are all
-    // set. Tested on the bits, without an early exit, so the loop runs as vector compares.
-    bool bad = false;
+    // set. Tested on the bits, without an early exit or a compare: adding one to the lowest
+    // exponent bit carries into the sign bit only from an exponent of all ones, so the loop is
+    // integer ands, adds and ors, which run as vector operations.
+    uint32_t carried = 0;
     for (int k = 0; k < c; ++k)
     {
         const float* x = main[k];
@@ -471,10 +490,10 @@ bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main) noexc
         {
             uint32_t bits;
             std::memcpy (&bits, x + j, sizeof bits);
-            bad |= (bits & 0x7f800000u) == 0x7f800000u;
+            carried |= (bits & 0x7f800000u) + 0x00800000u;
         }
     }
-    return ! bad;
+    return (carried & 0x80000000u) == 0;
 }
 
 void EqEngine::processSubBlock (int c, int n, int sc, bool bandsDone) noexcept
@@ -640,6 +659,17 @@ void EqEngine::processSubBlock (int c, int n, int sc, bool bandsDone) noexcept
 }
 
 //==============================================================================
+bool EqEngine::chunkIsFinite (int c, int n) const noexcept
+{
+    // As subBlockIsFinite, on the bands' output of the whole chunk.
+    constexpr double largest = (double) std::numeric_limits<float>::max();
+    bool bad = false;
+    for (int k = 0; k < c; ++k)
+        for (int j = 0; j < n; ++j)
+            bad |= ! (std::abs (chunkWet[k][j]) <= largest);
+    return ! bad;
+}
+
 bool EqEngine::subBlockIsFinite (int c, int n) const noexcept
 {
     // Beyond the float range counts too: the value becomes an infinity when it is written out.

@@ -119,6 +119,7 @@ private:
     bool auditionValid (int band) const noexcept;
 
     bool subBlockIsFinite (int numChannels, int n) const noexcept;
+    bool chunkIsFinite (int numChannels, int n) const noexcept;
     void recoverFromNonFiniteOutput (int numChannels, int n) noexcept;
 
     void applyCharacter (int numChannels, int n) noexcept;

@@ -283,10 +283,12 @@ void EqProcessor::feedOutputTaps (const float* const* output, int ch, int n) noe
 void EqProcessor::pushParametersToEngine() noexcept
 {
     bool spectral = false;
+    BandSettings bands[numBands];
+    getEffectiveBands (bands);
 
     for (int band = 0; band < numBands; ++band)
     {
-        const auto b = getEffectiveBand (band);
+        const auto& b = bands[band];
         spectral = spectral || (b.used && isSpectralDynamicBand (b));
         engine.setBand (band, b);
     }
@@ -348,6 +350,12 @@ BandSettings EqProcessor::getEffectiveBand (int band) const noexcept
     return b;
 }
 
+void EqProcessor::getEffectiveBands (BandSettings (&bands)[numBands]) const noexcept
+{
+    for (int band = 0; band < numBands; ++band)
+        bands[band] = getEffectiveBand (band);
+}
+
 bool EqProcessor::hasSpectralDynamicBand() const noexcept
 {
     for (const auto& values : bandValues)
@@ -383,7 +391,7 @@ void EqProcessor::setLevelMatch (bool on)
 {
     levelMatchEnabled.store (on);
     noteSettingsChanged();
-    uiState.setProperty ("levelMatch", on, nullptr);
+    ui::write (uiState, ui::levelMatch, on);
 }
 
 //==============================================================================
@@ -396,9 +404,9 @@ void EqProcessor::getStateInformation (juce::MemoryBlock& destData)
     const auto identity = hostCopies.identity();
     runOnMessageThread ([this, identity]
     {
-        uiState.setProperty ("presetName", identity.name, nullptr);
-        uiState.setProperty ("presetId", identity.id, nullptr);
-        uiState.setProperty ("presetClean", identity.clean, nullptr);
+        ui::write (uiState, ui::presetName, identity.name);
+        ui::write (uiState, ui::presetId, identity.id);
+        ui::write (uiState, ui::presetClean, identity.clean);
     });
 
     if (auto p = parameters.copyState().createXml())
@@ -434,10 +442,10 @@ void EqProcessor::setStateInformation (const void* data, int sizeInBytes)
 
         juce::NamedValueSet window;
         if (auto xml = readStateChunk (data, sizeInBytes); xml != nullptr && xml->hasTagName ("VORANTState"))
-            if (auto* ui = xml->getChildByName ("UI"))
-                for (auto* name : { "editorWidth", "editorHeight", "uiScale", "modules" })
-                    if (ui->hasAttribute (name))
-                        window.set (name, ui->getStringAttribute (name));
+            if (auto* saved = xml->getChildByName (ui::treeType.toString()))
+                for (const auto* id : { &ui::editorWidth.id, &ui::editorHeight.id, &ui::uiScale.id, &ui::modules.id })
+                    if (saved->hasAttribute (id->toString()))
+                        window.set (*id, saved->getStringAttribute (id->toString()));
 
         runOnMessageThread ([this, window]
         {
@@ -459,8 +467,8 @@ void EqProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         params = xml->getChildByName (parameters.state.getType());
 
-        if (auto* ui = xml->getChildByName ("UI"))
-            savedUi = juce::ValueTree::fromXml (*ui);
+        if (auto* saved = xml->getChildByName (ui::treeType.toString()))
+            savedUi = juce::ValueTree::fromXml (*saved);
     }
     else if (xml->hasTagName (parameters.state.getType().toString()))
     {
@@ -491,16 +499,14 @@ void EqProcessor::setStateInformation (const void* data, int sizeInBytes)
     copyInto (savedUi, restoredUi);
     hostCopies.publishUi (restoredUi);
 
-    const PresetIdentity identity { restoredUi.getProperty ("presetId", "").toString(),
-                                    restoredUi.getProperty ("presetName", "Init").toString(),
-                                    restoredUi.getProperty ("presetClean", "").toString() };
+    const PresetIdentity identity { ui::read (restoredUi, ui::presetId), ui::read (restoredUi, ui::presetName),
+                                    ui::read (restoredUi, ui::presetClean) };
     hostCopies.publishIdentity (identity);
 
-    levelMatchEnabled.store ((bool) restoredUi.getProperty ("levelMatch", false));
+    levelMatchEnabled.store (ui::read (restoredUi, ui::levelMatch));
     noteSettingsChanged();
 
-    const double solo = restoredUi.getProperty ("soloLevel", 0.0);
-    engine.setSoloLevelDb (juce::jlimit (-24.0f, 24.0f, std::isfinite (solo) ? (float) solo : 0.0f));
+    engine.setSoloLevelDb ((float) ui::read (restoredUi, ui::soloLevel));
 
     runOnMessageThread ([this, savedUi, identity, copyInto]
     {
@@ -523,7 +529,7 @@ void EqProcessor::resetToDefault()
     runOnMessageThread ([this]
     {
         setLevelMatch (false);
-        uiState.setProperty ("soloLevel", 0.0, nullptr);
+        ui::write (uiState, ui::soloLevel, ui::soloLevel.fallback);
         reloadStartingPreset();
         stateManager.clearAll();
     });
@@ -569,7 +575,6 @@ juce::Colour EqProcessor::getTrackColour() const
 
 void EqProcessor::getBandSnapshots (BandSettings (&bands)[numBands]) const
 {
-    for (int band = 0; band < numBands; ++band)
-        bands[band] = getEffectiveBand (band);
+    getEffectiveBands (bands);
 }
 } // namespace vorant

@@ -10,6 +10,7 @@
 #include "ParameterLayout.h"
 #include "SampleFifo.h"
 #include "StateManager.h"
+#include "UiState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -88,6 +89,9 @@ public:
         Any thread: it reads only the parameters' atomics. */
     BandSettings getEffectiveBand (int band) const noexcept;
 
+    /** All 24 bands as getEffectiveBand gives them, in band order. Any thread. */
+    void getEffectiveBands (BandSettings (&bands)[numBands]) const noexcept;
+
     /** Whether any used, dynamic, spectral band of a gain type exists (its on flag aside). Any thread. */
     bool hasSpectralDynamicBand() const noexcept;
 
@@ -135,7 +139,7 @@ public:
     /** Undo, redo and A/B. Every user-interface edit records a step here first. */
     StateManager stateManager { parameters };
 
-    juce::ValueTree uiState { "UI" };
+    juce::ValueTree uiState { ui::treeType };
 
     std::atomic<bool> sidechainActive { false };
     std::atomic<bool> levelMatchEnabled { false };

@@ -22,10 +22,18 @@ struct Trig
     Trig (double w, double q) noexcept : c (std::cos (w)), s (std::sin (w)), alpha (std::sin (w) / (2.0 * q)) {}
 };
 
+/** The amplitude A = 10^(gainDb / 40) of a Bell, through exp, which costs a fraction of pow:
+    a dynamic Bell takes it in nearly every sub-block. Every Bell design uses it. */
+double bellAmplitude (double gainDb) noexcept
+{
+    constexpr double nepersPerDb = 2.302585092994045684 / 40.0; // ln 10 / 40
+    return std::exp (gainDb * nepersPerDb);
+}
+
 // RBJ audio-EQ-cookbook sections, normalised so that a0 = 1.
 BiquadSection cookbookPeak (const Trig& t, double gainDb) noexcept
 {
-    const double A = std::pow (10.0, gainDb / 40.0);
+    const double A = bellAmplitude (gainDb);
     const double m = 1.0 / (1.0 + t.alpha / A);
     return { (1.0 + t.alpha * A) * m, -2.0 * t.c * m, (1.0 - t.alpha * A) * m, -2.0 * t.c * m, (1.0 - t.alpha / A) * m };
 }
@@ -395,7 +403,7 @@ BiquadSection matchedSecondOrderAt (double B0, double B1, double B2, double A1, 
 /** The matched Bell of gain g >= 0 at W radians per sample, meeting its prototype at m. */
 BiquadSection matchedPeakAt (double W, double g, double q, const MatchPoint& m) noexcept
 {
-    const double A = std::pow (10.0, g / 40.0);
+    const double A = bellAmplitude (g);
     return matchedSecondOrderAt (1.0, A * W / q, W * W, W / (A * q), W * W, m);
 }
 } // namespace
@@ -413,9 +421,11 @@ BiquadSection matchedSecondOrderAt (double B0, double B1, double B2, double A1, 
     const double w0 = std::sqrt (A2);
     const double zeta = A1 / (2.0 * w0);
     BiquadSection s;
-    s.a2 = std::exp (-2.0 * zeta * w0);
-    s.a1 = zeta < 1.0 ? -2.0 * std::exp (-zeta * w0) * std::cos (w0 * std::sqrt (1.0 - zeta * zeta))
-                      : -2.0 * std::exp (-zeta * w0) * std::cosh (w0 * std::sqrt (zeta * zeta - 1.0));
+    // The pole radius once: a2 is its square.
+    const double radius = std::exp (-zeta * w0);
+    s.a2 = radius * radius;
+    s.a1 = zeta < 1.0 ? -2.0 * radius * std::cos (w0 * std::sqrt (1.0 - zeta * zeta))
+                      : -2.0 * radius * std::cosh (w0 * std::sqrt (zeta * zeta - 1.0));
 
     const double wm = m.wm, phi0 = m.phi0, phi1 = m.phi1, phi2 = m.phi2;
     const double P0 = (1.0 + s.a1 + s.a2) * (1.0 + s.a1 + s.a2);
@@ -573,21 +583,25 @@ PeakTerms peakTerms (double freq, double q, bool analog, double sampleRate) noex
     return terms;
 }
 
-SectionCascade designPeak (const PeakTerms& terms, double gainDb) noexcept
+BiquadSection designPeakSection (const PeakTerms& terms, double gainDb) noexcept
 {
     const BandSettings defaults;
     const double G = std::clamp (finiteOr (gainDb, defaults.gain), -60.0, 60.0);
-    SectionCascade out;
     if (terms.analog)
     {
         const MatchPoint m { terms.wm, terms.phi0, terms.phi1, terms.phi2 };
-        out.append (G < 0.0 ? invertSection (matchedPeakAt (terms.w, -G, terms.q, m)) : matchedPeakAt (terms.w, G, terms.q, m));
-        return out;
+        return G < 0.0 ? invertSection (matchedPeakAt (terms.w, -G, terms.q, m)) : matchedPeakAt (terms.w, G, terms.q, m);
     }
     Trig t (0.0, 1.0);
     t.c = terms.c;
     t.alpha = terms.alpha;
-    out.append (cookbookPeak (t, G));
+    return cookbookPeak (t, G);
+}
+
+SectionCascade designPeak (const PeakTerms& terms, double gainDb) noexcept
+{
+    SectionCascade out;
+    out.append (designPeakSection (terms, gainDb));
     return out;
 }
 

@@ -72,6 +72,9 @@ PeakTerms peakTerms (double freq, double q, bool analog, double sampleRate) noex
     frequency, Q, gain and analog flag. */
 SectionCascade designPeak (const PeakTerms& terms, double gainDb) noexcept;
 
+/** The one section of designPeak (terms, gainDb). */
+BiquadSection designPeakSection (const PeakTerms& terms, double gainDb) noexcept;
+
 /** Response at w radians per sample (w = 2 pi f / fs). */
 std::complex<double> evaluateResponse (const SectionCascade& cascade, double w) noexcept;
 

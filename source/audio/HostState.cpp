@@ -1,4 +1,5 @@
 #include "HostState.h"
+#include "UiState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,7 +155,7 @@ bool stateChunkApplies (const void* data, int sizeInBytes)
         return false;
 
     if (xml->hasTagName ("VORANTState"))
-        return xml->getChildByName ("PARAMETERS") != nullptr || xml->getChildByName ("UI") != nullptr;
+        return xml->getChildByName ("PARAMETERS") != nullptr || xml->getChildByName (ui::treeType.toString()) != nullptr;
 
     return xml->hasTagName ("PARAMETERS");
 }
@@ -188,9 +189,9 @@ std::unique_ptr<juce::XmlElement> uiStateXml (const juce::ValueTree& ui, const P
 
     if (xml != nullptr)
     {
-        xml->setAttribute ("presetName", identity.name);
-        xml->setAttribute ("presetId", identity.id);
-        xml->setAttribute ("presetClean", identity.clean);
+        xml->setAttribute (ui::presetName.id, identity.name);
+        xml->setAttribute (ui::presetId.id, identity.id);
+        xml->setAttribute (ui::presetClean.id, identity.clean);
     }
 
     return xml;

@@ -1,9 +1,6 @@
 #include "MatchGrid.h"
 
-#include "FilterDesign.h"
-
-#include <algorithm>
-#include <cmath>
+#include "BandResponse.h"
 
 namespace vorant
 {
@@ -19,11 +16,7 @@ std::array<float, matchGridSize> bandsResponse (const BandSettings* bands, size_
         const auto cascade = designFilter (filterSpecOf (band), fs);
 
         for (int j = 0; j < matchGridSize; ++j)
-        {
-            const double f = std::min (matchGridFrequency (j), 0.49 * fs);
-            const double mag = std::abs (evaluateResponse (cascade, twoPi * f / fs));
-            sum[(size_t) j] += 20.0 * std::log10 (mag > 1e-12 ? mag : 1e-12);
-        }
+            sum[(size_t) j] += bandResponseDb (cascade, matchGridFrequency (j), fs);
     }
 
     std::array<float, matchGridSize> out {};

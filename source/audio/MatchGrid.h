@@ -9,10 +9,11 @@
 namespace vorant
 {
 
-/** The summed response in dB of the given bands on the match grid, each band's
-    cascade designed at sampleRate from its type, freq, gain, q, slope and analog flag;
-    grid frequencies are limited to 0.49 x sampleRate. Every listed band counts, whatever
-    its used and on flags. No bands gives 240 zeros. Pure; any thread. */
+/** The summed response in dB of the given bands on the match grid, each band's cascade
+    designed at sampleRate from its type, freq, gain, q, slope and analog flag and evaluated
+    with bandResponseDb, so grid frequencies are limited to 0.49 x sampleRate as in every
+    response the user interface shows. Every listed band counts, whatever its used and on
+    flags. No bands gives 240 zeros. Pure; any thread. */
 std::array<float, matchGridSize> bandsResponse (const BandSettings* bands, size_t count, double sampleRate) noexcept;
 
 } // namespace vorant

@@ -127,12 +127,122 @@ namespace
         static const bool has = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
         return has;
     }
+
+    // The same multiply-accumulates on sixteen bins to a register where AVX-512 is there: each
+    // chain of dependent FMAs then carries twice the bins, and the sums are the same, bin for
+    // bin and operation for operation (eight-bin remainders run as in AVX2).
+    template <int count>
+    __attribute__ ((target ("avx2,fma,avx512f")))
+    void multiplyAccumulateAvx512 (float* acc, const float* const* x, const float* const* h, int n, int stride) noexcept
+    {
+        float* accIm = acc + stride;
+        int k = 0;
+        for (; k + 16 <= n; k += 16)
+        {
+            __m512 ar = _mm512_loadu_ps (acc + k), ai = _mm512_loadu_ps (accIm + k);
+            for (int g = 0; g < count; ++g)
+            {
+                const __m512 xr = _mm512_loadu_ps (x[g] + k), xi = _mm512_loadu_ps (x[g] + stride + k);
+                const __m512 hr = _mm512_loadu_ps (h[g] + k), hi = _mm512_loadu_ps (h[g] + stride + k);
+                ar = _mm512_fnmadd_ps (xi, hi, _mm512_fmadd_ps (xr, hr, ar));
+                ai = _mm512_fmadd_ps (xi, hr, _mm512_fmadd_ps (xr, hi, ai));
+            }
+            _mm512_storeu_ps (acc + k, ar);
+            _mm512_storeu_ps (accIm + k, ai);
+        }
+        if (k < n)
+        {
+            const float* xs[maxGroup];
+            const float* hs[maxGroup];
+            for (int g = 0; g < count; ++g)
+            {
+                xs[g] = x[g] + k;
+                hs[g] = h[g] + k;
+            }
+            multiplyAccumulateAvx2<count> (acc + k, xs, hs, n - k, stride);
+        }
+    }
+
+    template <int count, bool sharedInput>
+    __attribute__ ((target ("avx2,fma,avx512f")))
+    void multiplyAccumulatePairAvx512 (float* acc0, float* acc1, const float* const* x0, const float* const* x1,
+                                       const float* const* h0, const float* const* h1, int n, int stride) noexcept
+    {
+        int k = 0;
+        for (; k + 16 <= n; k += 16)
+        {
+            __m512 a0r = _mm512_loadu_ps (acc0 + k), a0i = _mm512_loadu_ps (acc0 + stride + k);
+            __m512 a1r = _mm512_loadu_ps (acc1 + k), a1i = _mm512_loadu_ps (acc1 + stride + k);
+            for (int g = 0; g < count; ++g)
+            {
+                const __m512 x0r = _mm512_loadu_ps (x0[g] + k), x0i = _mm512_loadu_ps (x0[g] + stride + k);
+                const __m512 h0r = _mm512_loadu_ps (h0[g] + k), h0i = _mm512_loadu_ps (h0[g] + stride + k);
+                const __m512 x1r = sharedInput ? x0r : _mm512_loadu_ps (x1[g] + k);
+                const __m512 x1i = sharedInput ? x0i : _mm512_loadu_ps (x1[g] + stride + k);
+                const __m512 h1r = sharedInput ? _mm512_loadu_ps (h1[g] + k) : h0r;
+                const __m512 h1i = sharedInput ? _mm512_loadu_ps (h1[g] + stride + k) : h0i;
+                a0r = _mm512_fnmadd_ps (x0i, h0i, _mm512_fmadd_ps (x0r, h0r, a0r));
+                a0i = _mm512_fmadd_ps (x0i, h0r, _mm512_fmadd_ps (x0r, h0i, a0i));
+                a1r = _mm512_fnmadd_ps (x1i, h1i, _mm512_fmadd_ps (x1r, h1r, a1r));
+                a1i = _mm512_fmadd_ps (x1i, h1r, _mm512_fmadd_ps (x1r, h1i, a1i));
+            }
+            _mm512_storeu_ps (acc0 + k, a0r);
+            _mm512_storeu_ps (acc0 + stride + k, a0i);
+            _mm512_storeu_ps (acc1 + k, a1r);
+            _mm512_storeu_ps (acc1 + stride + k, a1i);
+        }
+        if (k < n)
+        {
+            const float* xs0[maxGroup];
+            const float* xs1[maxGroup];
+            const float* hs0[maxGroup];
+            const float* hs1[maxGroup];
+            for (int g = 0; g < count; ++g)
+            {
+                xs0[g] = x0[g] + k;
+                xs1[g] = x1[g] + k;
+                hs0[g] = h0[g] + k;
+                hs1[g] = h1[g] + k;
+            }
+            multiplyAccumulatePairAvx2<count, sharedInput> (acc0 + k, acc1 + k, xs0, xs1, hs0, hs1, n - k, stride);
+        }
+    }
+
+    template <bool sharedInput>
+    void multiplyAccumulatePairAvx512 (float* acc0, float* acc1, const float* const* x0, const float* const* x1,
+                                       const float* const* h0, const float* const* h1, int count, int n, int stride) noexcept
+    {
+        switch (count)
+        {
+            case 1: multiplyAccumulatePairAvx512<1, sharedInput> (acc0, acc1, x0, x1, h0, h1, n, stride); return;
+            case 2: multiplyAccumulatePairAvx512<2, sharedInput> (acc0, acc1, x0, x1, h0, h1, n, stride); return;
+            case 3: multiplyAccumulatePairAvx512<3, sharedInput> (acc0, acc1, x0, x1, h0, h1, n, stride); return;
+            default: multiplyAccumulatePairAvx512<4, sharedInput> (acc0, acc1, x0, x1, h0, h1, n, stride); return;
+        }
+    }
+
+    bool useAvx512() noexcept
+    {
+        static const bool has = useAvx2() && __builtin_cpu_supports ("avx512f");
+        return has;
+    }
 #endif
 
     void multiplyAccumulate (float* acc, const float* const* x, const float* const* h, int count, int n, int stride) noexcept
     {
 #if VORANT_PHASE_AVX2
-        if (useAvx2())
+        if (useAvx512())
+        {
+            switch (count)
+            {
+                case 1: multiplyAccumulateAvx512<1> (acc, x, h, n, stride); return;
+                case 2: multiplyAccumulateAvx512<2> (acc, x, h, n, stride); return;
+                case 3: multiplyAccumulateAvx512<3> (acc, x, h, n, stride); return;
+                case 4: multiplyAccumulateAvx512<4> (acc, x, h, n, stride); return;
+                default: break;
+            }
+        }
+        else if (useAvx2())
         {
             switch (count)
             {
@@ -152,6 +262,14 @@ namespace
                                  const float* const* h0, const float* const* h1, int count, int n, int stride) noexcept
     {
 #if VORANT_PHASE_AVX2
+        if (useAvx512() && count >= 1 && count <= maxGroup)
+        {
+            if (sharedInput)
+                multiplyAccumulatePairAvx512<true> (acc0, acc1, x0, x0, h0, h1, count, n, stride);
+            else
+                multiplyAccumulatePairAvx512<false> (acc0, acc1, x0, x1, h0, h0, count, n, stride);
+            return;
+        }
         if (useAvx2() && count >= 1 && count <= maxGroup)
         {
             if (sharedInput)

@@ -13,6 +13,60 @@ namespace vorant
 
 #if JUCE_DSP_USE_STATIC_FFTW
 
+namespace
+{
+// The plans FFTW's measuring planner chose for the phase stage's transforms (256 and 1024
+// points, forward and inverse, out of place on FFTW's own aligned buffers), taken once from
+// FFTW 3.3.10's float library. Planning from them rather than by measuring keeps the choice,
+// and so every output bit, the same in every run: a measuring planner picks by timing, which
+// changes from run to run. Where the library or the processor cannot use them (another FFTW
+// build, no AVX), the transforms are planned by estimate instead, as every other size is.
+constexpr const char* measuredWisdom = R"((fftw-3.3.10 fftwf_wisdom #x9e7d4dee #xdb14fed1 #x34bf76a4 #xeb6e8fdf
+  (fftwf_codelet_hc2cfdftv_2_sse2 0 #x11bdd #x11bdd #x0 #x3f67885c #x1d118905 #x1b4c027b #x7ecffc87)
+  (fftwf_codelet_n2bv_8_avx 0 #x10bdd #x10bdd #x0 #x3c3f5102 #xa27b92c3 #x235c75ee #x2fe6d6a2)
+  (fftwf_codelet_t2bv_64_avx 0 #x10bdd #x10bdd #x0 #x71b35416 #x033191ee #x08427f48 #x060813e0)
+  (fftwf_codelet_r2cb_2 2 #x10bdd #x10bdd #x0 #x6ca4f32d #x29172dca #x83ff648b #xa2fc9877)
+  (fftwf_codelet_t2bv_16_avx 0 #x10bdd #x10bdd #x0 #xdecbd8fc #x48c91b31 #x1e3d2434 #xc732f759)
+  (fftwf_codelet_r2cf_2 2 #x11bdd #x11bdd #x0 #x52d4cebb #x3d61daaa #x6b7f5c22 #x0a343c15)
+  (fftwf_codelet_r2cbIII_2 2 #x10bdd #x10bdd #x0 #x01a5171a #xacba19d0 #xc2d82daa #x54b1dcc3)
+  (fftwf_codelet_n2fv_8_avx 0 #x11bdd #x11bdd #x0 #x6af30f58 #x888f2b57 #xe7e2a33a #x9ba6b982)
+  (fftwf_codelet_n2bv_8_avx 0 #x10bdd #x10bdd #x0 #xbd7ff304 #x3b08865b #x47962b2b #xd1189ffa)
+  (fftwf_codelet_t2fv_16_avx 0 #x11bdd #x11bdd #x0 #x8f86ac3f #x7cc3d8db #xc7865ecc #xea8b825e)
+  (fftwf_codelet_hc2cbdftv_2_sse2 0 #x10bdd #x10bdd #x0 #xd9d6a831 #xbe5a39ac #x2e0f46d1 #xfe02dec6)
+  (fftwf_codelet_t2fv_8_avx 0 #x11bdd #x11bdd #x0 #xfeec02f8 #xbbf06357 #xb26e7a2b #xf7b9dcb8)
+  (fftwf_codelet_r2cfII_2 2 #x11bdd #x11bdd #x0 #x0f9bbec4 #xaf177e66 #xae9fc9cb #x69add438)
+  (fftwf_codelet_hc2cfdftv_2_sse2 0 #x11bdd #x11bdd #x0 #x4bb69ce7 #x4599107c #x14ecc846 #x282ba2c3)
+  (fftwf_codelet_r2cf_2 2 #x11bdd #x11bdd #x0 #x1317ebd7 #x743067ee #xcc1b5cfc #x05fb616a)
+  (fftwf_codelet_r2cfII_2 2 #x11bdd #x11bdd #x0 #x78aa2edd #x9920177e #x55c86af7 #xf9c4659a)
+  (fftwf_codelet_hc2cbdftv_2_sse2 0 #x10bdd #x10bdd #x0 #x33b55dab #xe700b258 #x1523ad42 #x1ea71b18)
+  (fftwf_codelet_n2fv_64_avx 0 #x11bdd #x11bdd #x0 #x60f7dd6b #xe5962c71 #x960dc0f4 #x2fbec2ab)
+  (fftwf_codelet_r2cb_2 2 #x10bdd #x10bdd #x0 #x87fbdeeb #xf9c66fd5 #x6ca0eba9 #x25f0fb86)
+  (fftwf_codelet_r2cbIII_2 2 #x10bdd #x10bdd #x0 #xf99977a6 #x2562f752 #xa5b49120 #x0b313dd4)
+))";
+
+bool measuredWisdomImported() noexcept
+{
+    static const bool imported = fftwf_import_wisdom_from_string (measuredWisdom) != 0;
+    return imported;
+}
+
+fftwf_plan planForward (int n, float* in, fftwf_complex* out) noexcept
+{
+    fftwf_plan plan = nullptr;
+    if (measuredWisdomImported())
+        plan = fftwf_plan_dft_r2c_1d (n, in, out, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+    return plan != nullptr ? plan : fftwf_plan_dft_r2c_1d (n, in, out, FFTW_ESTIMATE);
+}
+
+fftwf_plan planInverse (int n, fftwf_complex* in, float* out) noexcept
+{
+    fftwf_plan plan = nullptr;
+    if (measuredWisdomImported())
+        plan = fftwf_plan_dft_c2r_1d (n, in, out, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+    return plan != nullptr ? plan : fftwf_plan_dft_c2r_1d (n, in, out, FFTW_ESTIMATE);
+}
+} // namespace
+
 // Out-of-place plans on the engine's own aligned buffers: none of the solvers FFTW picks for
 // them needs scratch memory while it runs.
 struct RealFft::Engine
@@ -20,8 +74,8 @@ struct RealFft::Engine
     explicit Engine (int n)
         : timeBuffer (fftwf_alloc_real ((size_t) n)),
           binBuffer (fftwf_alloc_complex ((size_t) n / 2 + 1)),
-          forwardPlan (fftwf_plan_dft_r2c_1d (n, timeBuffer, binBuffer, FFTW_ESTIMATE)),
-          inversePlan (fftwf_plan_dft_c2r_1d (n, binBuffer, timeBuffer, FFTW_ESTIMATE))
+          forwardPlan (planForward (n, timeBuffer, binBuffer)),
+          inversePlan (planInverse (n, binBuffer, timeBuffer))
     {
         jassert (forwardPlan != nullptr && inversePlan != nullptr);
     }

@@ -13,6 +13,9 @@
     message-thread object; host threads save from a copy). */
 namespace vorant::ui
 {
+/** The tree's type, also the name of its element in a state chunk. */
+inline const juce::Identifier treeType { "UI" };
+
 /** Which analyser spectra the graph shows: none, before the equaliser, after it, or both. */
 enum class AnalyzerMode : int { off = 0, pre, post, both };
 /** FFT size of the analyser: 2048, 4096, 8192 or 16384 points. */
@@ -70,9 +73,11 @@ inline const Flag                       analyzerFreeze { "analyzerFreeze", false
 inline const Flag                       analyzerSC     { "analyzerSC",     false };
 inline const Choice<DisplayRange>       displayRange   { "displayRange",   DisplayRange::db12,          DisplayRange::db30 };
 inline const Integer                    editorWidth    { "editorWidth",    1440, 1100, 3840 };
-/** The default and lower limit are the plug-ins'; the standalone application's editor, which
-    also holds the standalone bar, reads it with its own (962 and 742). */
+/** editorHeight as the plug-ins' editor reads it; the standalone application's editor, which
+    also holds the standalone bar, reads the same property with its own default and lower limit
+    (standaloneEditorHeight). editorHeightFor picks the one for an editor. */
 inline const Integer                    editorHeight   { "editorHeight",   900, 680, 2400 };
+inline const Integer          standaloneEditorHeight   { "editorHeight",   962, 742, 2400 };
 inline const Text                       presetName     { "presetName",     "Init" };
 inline const Text                       presetId       { "presetId",       "" };
 inline const Text                       presetClean    { "presetClean",    "" };
@@ -88,7 +93,14 @@ inline const Choice<PresetTab>          presetTab      { "presetTab",      Prese
 inline const Flag                       collisions     { "collisions",     false };
 // clang-format on
 
+inline const Integer& editorHeightFor (bool standaloneApplication)
+{
+    return standaloneApplication ? standaloneEditorHeight : editorHeight;
+}
+
 //==============================================================================
+// Numbers read as the int conversion of a juce::var gives them (towards zero), so a restored
+// "2.7" reads as 2; what is not a finite number reads as the default.
 template <typename E>
 E read (const juce::ValueTree& ui, const Choice<E>& p)
 {
@@ -96,7 +108,7 @@ E read (const juce::ValueTree& ui, const Choice<E>& p)
     const double d = v;
     if (! std::isfinite (d))
         return p.fallback;
-    return static_cast<E> (std::clamp (static_cast<int> (std::lround (std::clamp (d, -1.0e6, 1.0e6))), 0, static_cast<int> (p.last)));
+    return static_cast<E> (std::clamp (static_cast<int> (std::clamp (d, -1.0e6, 1.0e6)), 0, static_cast<int> (p.last)));
 }
 
 inline bool read (const juce::ValueTree& ui, const Flag& p)
@@ -107,7 +119,7 @@ inline bool read (const juce::ValueTree& ui, const Flag& p)
 inline int read (const juce::ValueTree& ui, const Integer& p)
 {
     const double d = ui.getProperty (p.id, p.fallback);
-    return std::isfinite (d) ? static_cast<int> (std::lround (std::clamp (d, (double) p.low, (double) p.high))) : p.fallback;
+    return std::isfinite (d) ? static_cast<int> (std::clamp (d, (double) p.low, (double) p.high)) : p.fallback;
 }
 
 inline double read (const juce::ValueTree& ui, const Number& p)

@@ -79,6 +79,16 @@ double parseMillisecondsText (const juce::String& text)
     return ! lower.contains ("ms") && lower.contains ("s") ? value * 1000.0 : value;
 }
 
+double noteFrequency (double midiNote)
+{
+    return 440.0 * std::pow (2.0, (midiNote - 69.0) / 12.0);
+}
+
+int nearestNote (double hz)
+{
+    return juce::roundToInt (12.0 * std::log2 (hz / 440.0) + 69.0);
+}
+
 std::optional<double> parseNoteName (const juce::String& text)
 {
     const auto s = text.trim().removeCharacters (" ");
@@ -136,8 +146,7 @@ std::optional<double> parseNoteName (const juce::String& text)
     const int octave = octavePart.getIntValue();
     const double cents = centsPart.isEmpty() ? 0.0 : centsPart.getDoubleValue();
 
-    const double n = semitone + 12.0 * octave - 57.0;
-    return 440.0 * std::pow (2.0, (n + cents / 100.0) / 12.0);
+    return noteFrequency (semitone + 12.0 * (octave + 1) + cents / 100.0);
 }
 
 double parseFrequencyText (const juce::String& text)

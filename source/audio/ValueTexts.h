@@ -31,6 +31,13 @@ juce::String formatMilliseconds (double ms);
     dropped and text without digits reads as 0; the parameter clamps the result. */
 double parseMillisecondsText (const juce::String& text);
 
+/** The frequency of a MIDI note number, 69 being A4 at 440 Hz and 60 C4; fractional notes lie
+    between (n - 0.5 and n + 0.5 are the edges of note n's key). */
+double noteFrequency (double midiNote);
+
+/** The MIDI note nearest a frequency above 0 Hz. */
+int nearestNote (double hz);
+
 /** A note name such as "A4", "C#2+13", "Bb3" or "A-1" as a frequency (A4 = 440 Hz). */
 std::optional<double> parseNoteName (const juce::String& text);
 

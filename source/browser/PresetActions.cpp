@@ -1,6 +1,450 @@
 #include "PresetActions.h"
 
+#include "PresetMenus.h"
+#include "audio/EqProcessor.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetManager.h"
+#include "presets/UserTrash.h"
+#include "settings/DesktopOpener.h"
+#include "settings/Translations.h"
+
 namespace vorant
 {
-PresetActions::PresetActions (EqProcessor&, PresetManager&, juce::Component&) {}
+namespace
+{
+    /** The category keys the save dialog offers: "User", then every category but Init. */
+    juce::StringArray saveCategoryKeys()
+    {
+        juce::StringArray keys { "User" };
+        for (const auto& category : presetCategories())
+            if (category != "Init")
+                keys.add (category);
+        return keys;
+    }
+
+    const juce::KeyPress returnKey (juce::KeyPress::returnKey);
+    const juce::KeyPress escapeKey (juce::KeyPress::escapeKey);
+} // namespace
+
+PresetActions::PresetActions (EqProcessor& p, PresetManager& presets, juce::Component& parent)
+    : processor (p), model (presets), dialogParent (parent), alive (std::make_shared<bool> (true))
+{
+    showErrorBox = [&parent] (const juce::String& message)
+    {
+        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                          .withTitle ("VORANT")
+                                          .withMessage (message)
+                                          .withButton (i18n::translate ("OK"))
+                                          .withAssociatedComponent (&parent),
+                                      nullptr);
+    };
+}
+
+PresetActions::~PresetActions()
+{
+    *alive = false;
+    if (dialog != nullptr)
+        dialog->exitModalState (0);
+    alive.reset();
+    chooser.reset();
+    dialog.reset();
+}
+
+//==============================================================================
+void PresetActions::presetLoaded()
+{
+    if (onPresetLoaded)
+        onPresetLoaded();
+}
+
+void PresetActions::listChanged()
+{
+    if (onListChanged)
+        onListChanged();
+}
+
+void PresetActions::showError (const juce::String& message)
+{
+    // A message that is already in the current language passes through unchanged.
+    if (showErrorBox)
+        showErrorBox (i18n::translate (message));
+}
+
+//==============================================================================
+bool PresetActions::load (int index)
+{
+    // Also when the load then fails: the step is recorded before anything can change.
+    processor.stateManager.pushUndo();
+
+    juce::String error;
+    if (model.loadPreset (index, &error))
+    {
+        presetLoaded();
+        return true;
+    }
+
+    showError (error);
+    return false;
+}
+
+void PresetActions::step (int delta)
+{
+    model.refresh();
+    const int target = stepTarget (model.presets, model.indexOfId (model.currentId), delta);
+    if (target >= 0)
+        load (target);
+}
+
+void PresetActions::resetToInit()
+{
+    processor.stateManager.pushUndo();
+    model.resetToInit();
+    presetLoaded();
+}
+
+void PresetActions::revert()
+{
+    const int current = model.indexOfId (model.currentId);
+    if (current >= 0)
+        load (current);
+}
+
+void PresetActions::toggleFavorite (int index)
+{
+    if (! juce::isPositiveAndBelow (index, model.presets.size()))
+        return;
+
+    const auto entry = model.presets[index];
+    model.setFavorite (entry, ! model.favorites.contains (entry.id));
+    listChanged();
+}
+
+void PresetActions::duplicate (int index)
+{
+    juce::String error;
+    if (model.duplicatePreset (index, &error) < 0)
+        showError (error);
+    listChanged();
+}
+
+void PresetActions::save()
+{
+    const int current = model.indexOfId (model.currentId);
+
+    // Factory presets are never overwritten; neither is a file that could not be read.
+    if (current < 0 || model.presets.getReference (current).isFactory || ! model.presets.getReference (current).valid)
+    {
+        saveAs();
+        return;
+    }
+
+    const auto entry = model.presets[current];
+    juce::String error;
+    if (model.writePresetFile (entry.file, entry.name, &error, entry.category, entry.description))
+        model.markClean();
+    else
+        showError (error);
+    listChanged();
+}
+
+void PresetActions::saveAs()
+{
+    const auto keys = saveCategoryKeys();
+    const int current = model.indexOfId (model.currentId);
+    const PresetEntry* entry = current >= 0 ? &model.presets.getReference (current) : nullptr;
+
+    auto window = makeDialog (i18n::translate ("Save preset"),
+                              i18n::translate ("The preset is saved in your user library:") + "\n" + model.userFolder.getFullPathName(),
+                              juce::MessageBoxIconType::NoIcon);
+
+    window->addTextEditor ("name", model.currentName == "Init" ? i18n::translate ("My Preset") : model.currentName,
+                           i18n::translate ("Name"));
+
+    juce::StringArray shownKeys;
+    for (const auto& key : keys)
+        shownKeys.add (i18n::translate (key));
+    window->addComboBox ("category", shownKeys, i18n::translate ("Category"));
+    if (auto* box = window->getComboBoxComponent ("category"))
+        box->setSelectedItemIndex (entry != nullptr ? juce::jmax (0, keys.indexOf (entry->category)) : 0,
+                                   juce::dontSendNotification);
+
+    window->addTextEditor ("description", entry != nullptr && ! entry->isFactory ? entry->description : juce::String(),
+                           i18n::translate ("Description (optional)"));
+
+    window->addButton (i18n::translate ("Save"), 1, returnKey);
+    window->addButton (i18n::translate ("Cancel"), 0, escapeKey);
+
+    showDialog (std::move (window), [this, keys] (int result, juce::AlertWindow& w)
+    {
+        if (result != 1)
+            return;
+
+        const auto name = w.getTextEditorContents ("name").trim();
+        auto* box = w.getComboBoxComponent ("category");
+        const auto category = box != nullptr ? keys[juce::jmax (0, box->getSelectedItemIndex())] : juce::String ("User");
+        const auto description = w.getTextEditorContents ("description").trim();
+
+        juce::String error;
+        if (PresetManager::validateName (name, &error).isEmpty())
+        {
+            showError (error);
+            return;
+        }
+
+        if (model.userPresetExists (name))
+        {
+            // The question is a dialog of its own, opened once this one has closed and gone.
+            juce::MessageManager::callAsync ([this, weak = std::weak_ptr<bool> (alive), name, category, description]
+            {
+                if (weak.expired())
+                    return;
+                confirm (i18n::translate ("Replace preset?"),
+                         i18n::translate ("A user preset called \"{name}\" already exists. Replace it?", { { "name", name } }),
+                         i18n::translate ("Replace"),
+                         [this, name, category, description] { saveAsChosen (name, category, description); });
+            });
+            return;
+        }
+
+        saveAsChosen (name, category, description);
+    });
+}
+
+void PresetActions::saveAsChosen (const juce::String& name, const juce::String& category, const juce::String& description)
+{
+    juce::String error;
+    if (! model.saveAs (name, category, description, &error))
+        showError (error);
+    listChanged();
+}
+
+void PresetActions::rename (int index)
+{
+    if (! juce::isPositiveAndBelow (index, model.presets.size()) || model.presets.getReference (index).isFactory)
+        return;
+
+    const auto entry = model.presets[index];
+    auto window = makeDialog (i18n::translate ("Rename preset"), {}, juce::MessageBoxIconType::NoIcon);
+    window->addTextEditor ("name", entry.name, i18n::translate ("New name"));
+    window->addButton (i18n::translate ("Rename"), 1, returnKey);
+    window->addButton (i18n::translate ("Cancel"), 0, escapeKey);
+
+    showDialog (std::move (window), [this, id = entry.id] (int result, juce::AlertWindow& w)
+    {
+        if (result != 1)
+            return;
+
+        juce::String error;
+        if (! model.renamePreset (model.indexOfId (id), w.getTextEditorContents ("name"), &error))
+            showError (error);
+        listChanged();
+    });
+}
+
+void PresetActions::remove (int index)
+{
+    if (! juce::isPositiveAndBelow (index, model.presets.size()) || model.presets.getReference (index).isFactory)
+        return;
+
+    const auto entry = model.presets[index];
+    confirm (i18n::translate ("Delete preset?"),
+             i18n::translate ("\"{name}\" will be moved to the Recycle Bin.", { { "name", entry.name } }),
+             i18n::translate ("Delete"),
+             [this, id = entry.id]
+             {
+                 if (! model.removePreset (model.indexOfId (id)))
+                     showError (i18n::translate ("The preset could not be moved to the Recycle Bin."));
+                 listChanged();
+             });
+}
+
+void PresetActions::loadFromFile()
+{
+    chooser = std::make_unique<juce::FileChooser> (i18n::translate ("Load VORANT preset"), model.userFolder,
+                                                   juce::String ("*") + PresetManager::presetExtension);
+
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [this, weak = std::weak_ptr<bool> (alive)] (const juce::FileChooser& fc)
+    {
+        if (weak.expired())
+            return;
+
+        const auto file = fc.getResult();
+        if (file.getFullPathName().isEmpty())
+            return;
+
+        processor.stateManager.pushUndo();
+        juce::String error;
+        if (model.loadPresetFile (file, &error))
+            presetLoaded();
+        else
+            showError (error);
+    });
+}
+
+void PresetActions::openUserFolder()
+{
+    const auto& folder = model.userFolder;
+    if (folder == juce::File())
+        return;
+    if (! folder.isDirectory())
+        folder.createDirectory();
+    if (folder.isDirectory())
+        openFolderWithDesktop (folder);
+}
+
+//==============================================================================
+void PresetActions::showPresetMenu (int index, juce::Component* target)
+{
+    if (! juce::isPositiveAndBelow (index, model.presets.size()))
+        return;
+
+    const auto entry = model.presets[index];
+    toPopupMenu (presetMenu (model, index))
+        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
+                        [this, weak = std::weak_ptr<bool> (alive), id = entry.id, file = entry.file] (int result)
+                        {
+                            if (! weak.expired())
+                                handlePresetMenuResult (result, id, file);
+                        });
+}
+
+void PresetActions::handlePresetMenuResult (int result, const juce::String& id, const juce::File& file)
+{
+    const int index = model.indexOfId (id);
+
+    switch (result)
+    {
+        case PresetMenuId::load:      load (index); break;
+        case PresetMenuId::favourite: toggleFavorite (index); break;
+        case PresetMenuId::duplicate: duplicate (index); break;
+        case PresetMenuId::rename:    rename (index); break;
+        case PresetMenuId::remove:    remove (index); break;
+        case PresetMenuId::showInFolder:
+        {
+            // The file manager shows the folder the file lies in.
+            const auto folder = file.getParentDirectory();
+            if (file != juce::File() && folder.isDirectory())
+                openFolderWithDesktop (folder);
+            break;
+        }
+        default: break;
+    }
+}
+
+void PresetActions::showOptionsMenu (juce::Component* target)
+{
+    toPopupMenu (optionsMenu (model, juce::SystemClipboard::getTextFromClipboard()))
+        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
+                        [this, weak = std::weak_ptr<bool> (alive)] (int result)
+                        {
+                            if (! weak.expired())
+                                handleOptionsMenuResult (result);
+                        });
+}
+
+void PresetActions::handleOptionsMenuResult (int result)
+{
+    if (result >= OptionsMenuId::firstPreset)
+    {
+        load (result - OptionsMenuId::firstPreset);
+        return;
+    }
+
+    switch (result)
+    {
+        case OptionsMenuId::saveAs:       saveAs(); break;
+        case OptionsMenuId::save:         save(); break;
+        case OptionsMenuId::revert:       revert(); break;
+        case OptionsMenuId::resetToInit:  resetToInit(); break;
+        case OptionsMenuId::loadFile:     loadFromFile(); break;
+        case OptionsMenuId::openFolder:   openUserFolder(); break;
+        case OptionsMenuId::copySettings: juce::SystemClipboard::copyTextToClipboard (model.settingsText()); break;
+        case OptionsMenuId::pasteSettings:
+        {
+            processor.stateManager.pushUndo();
+            juce::String error;
+            if (model.pasteSettings (juce::SystemClipboard::getTextFromClipboard(), &error))
+                presetLoaded();
+            else
+                showError (error);
+            break;
+        }
+        case OptionsMenuId::saveDefault:
+        {
+            juce::String error;
+            if (! model.saveDefaultPreset (&error))
+                showError (error);
+            break;
+        }
+        case OptionsMenuId::clearDefault:
+        {
+            // The default goes to the trash, where it can be restored; a failure says nothing.
+            const auto file = PresetManager::defaultPresetFile();
+            if (file != juce::File())
+                moveToUserTrash (file);
+            break;
+        }
+        default: break;
+    }
+}
+
+//==============================================================================
+void PresetActions::confirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                             std::function<void()> onConfirm)
+{
+    auto window = makeDialog (title, message, juce::MessageBoxIconType::QuestionIcon);
+    window->addButton (confirmText, 1, returnKey);
+    window->addButton (i18n::translate ("Cancel"), 0, escapeKey);
+
+    showDialog (std::move (window), [onConfirm = std::move (onConfirm)] (int result, juce::AlertWindow&)
+    {
+        if (result == 1 && onConfirm)
+            onConfirm();
+    });
+}
+
+std::unique_ptr<juce::AlertWindow> PresetActions::makeDialog (const juce::String& title, const juce::String& message,
+                                                              juce::MessageBoxIconType icon)
+{
+    auto window = std::make_unique<juce::AlertWindow> (title, message, icon, &dialogParent);
+    // Before any field is added: a text editor colours its text when the text goes in.
+    adoptParentLookAndFeel (*window);
+    return window;
+}
+
+void PresetActions::adoptParentLookAndFeel (juce::AlertWindow& window)
+{
+    auto& lookAndFeel = dialogParent.getLookAndFeel();
+    if (&window.getLookAndFeel() != &lookAndFeel)
+        window.setLookAndFeel (&lookAndFeel);
+}
+
+void PresetActions::showDialog (std::unique_ptr<juce::AlertWindow> window, DialogResult onResult)
+{
+    // The dialog it replaces closes without its result: its callback finds itself replaced.
+    if (dialog != nullptr)
+    {
+        dialog->exitModalState (0);
+        dialog.reset();
+    }
+
+    adoptParentLookAndFeel (*window);
+
+    auto* const address = window.get();
+    dialog = std::move (window);
+
+    address->enterModalState (true,
+                              juce::ModalCallbackFunction::create (
+                                  [this, weak = std::weak_ptr<bool> (alive), onResult = std::move (onResult), address] (int result)
+                                  {
+                                      if (weak.expired() || dialog.get() != address)
+                                          return;
+
+                                      const std::unique_ptr<juce::AlertWindow> closing = std::move (dialog);
+                                      onResult (result, *closing);
+                                  }),
+                              false);
+}
 } // namespace vorant

@@ -3,27 +3,110 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace vorant
 {
 class EqProcessor;
 class PresetManager;
 
-/** The one door of the editor to the preset model: every preset menu, dialog and file
-    chooser. For now only its two reports to the editor; the commands come with the preset
-    browser. Message thread. */
+/**
+    The one door of the editor to the preset model: the context menu of a preset, the preset
+    options menu, the save, rename, delete and replace dialogs, the preset file chooser and
+    the error box. Each choice becomes operations of the PresetManager; everything that
+    replaces the parameters records one undo step first. The sidebar and the header's preset
+    control hold no preset logic of their own: they call this.
+
+    At most one dialog is open: opening another closes the first without its result. Every
+    continuation (menu results, the chooser's result, a dialog's result, the posted replace
+    question) holds a weak reference to this object's alive flag and does nothing once the
+    object is gone. Folders are handed to the desktop as one argument (openFolderWithDesktop),
+    never through a shell command line. Message thread.
+*/
 class PresetActions
 {
 public:
-    /** dialogParent: the editor, the parent of the dialogs. */
+    /** dialogParent: the editor; the dialogs take its look-and-feel. */
     PresetActions (EqProcessor& processor, PresetManager& presets, juce::Component& dialogParent);
+    ~PresetActions();
 
-    /** After the parameters were replaced by a preset or by pasted settings. */
+    /** After the parameters were replaced by a preset or by settings (load, revert, reset,
+        paste, load from file). */
     std::function<void()> onPresetLoaded;
     /** After the preset list or the favourites may have changed. */
     std::function<void()> onListChanged;
 
+    /** Shows an error message to the user: an asynchronous warning box titled "VORANT"
+        with one OK button, unless replaced (tests record the messages). */
+    std::function<void (const juce::String& message)> showErrorBox;
+
+    //==============================================================================
+    /** Records an undo step, then applies entry index and makes it current; false (with the
+        error shown) when the entry cannot be read. */
+    bool load (int index);
+    /** Rewrites the current user preset in place; for anything else opens "Save preset". */
+    void save();
+    /** The "Save preset" dialog. */
+    void saveAs();
+    /** Loads the previous (-1) or next (+1) valid entry of the re-read list. */
+    void step (int delta);
+    void resetToInit();
+    /** Loads the current preset again, when it is a listed one. */
+    void revert();
+    void toggleFavorite (int index);
+    void duplicate (int index);
+    /** The "Rename preset" dialog for a user preset. */
+    void rename (int index);
+    /** Asks "Delete preset?", then moves the user preset's file to the trash. */
+    void remove (int index);
+    /** The preset file chooser, in the user folder. */
+    void loadFromFile();
+    /** Creates the user folder if needed and opens it in the file manager. */
+    void openUserFolder();
+
+    /** The context menu of a preset row, at target. */
+    void showPresetMenu (int index, juce::Component* target);
+    /** The preset options menu, at target. */
+    void showOptionsMenu (juce::Component* target);
+
+    /** What a choice of the context menu of the preset id (its file for Show in folder) does;
+        the id is looked up again, so a preset renamed or deleted meanwhile is not mistaken
+        for another. 0 does nothing. */
+    void handlePresetMenuResult (int result, const juce::String& id, const juce::File& file);
+    /** What a choice of the options menu does; a preset item's index is that of the list
+        the menu was built from. 0 does nothing. */
+    void handleOptionsMenuResult (int result);
+
+    /** The preset model the commands act on. */
+    PresetManager& getModel() const noexcept { return model; }
+
+    /** The open dialog, or null. */
+    juce::AlertWindow* getOpenDialog() const noexcept { return dialog.get(); }
+    /** The most recent file chooser, or null. */
+    juce::FileChooser* getFileChooser() const noexcept { return chooser.get(); }
+
 private:
+    using DialogResult = std::function<void (int result, juce::AlertWindow& window)>;
+
+    /** A dialog associated with the parent, in the parent's look-and-feel. */
+    std::unique_ptr<juce::AlertWindow> makeDialog (const juce::String& title, const juce::String& message,
+                                                   juce::MessageBoxIconType icon);
+    void adoptParentLookAndFeel (juce::AlertWindow& window);
+    void confirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                  std::function<void()> onConfirm);
+    void showDialog (std::unique_ptr<juce::AlertWindow> window, DialogResult onResult);
+    void showError (const juce::String& message);
+    void saveAsChosen (const juce::String& name, const juce::String& category, const juce::String& description);
+    void listChanged();
+    void presetLoaded();
+
+    EqProcessor& processor;
+    PresetManager& model;
+    juce::Component& dialogParent;
+    std::unique_ptr<juce::AlertWindow> dialog;
+    std::unique_ptr<juce::FileChooser> chooser;
+    std::shared_ptr<bool> alive;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetActions)
 };
 } // namespace vorant

@@ -1,6 +1,7 @@
 #include "AboutOverlay.h"
 
 #include "ExternalLink.h"
+#include "OverlayIds.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
 #include "theme/Retranslation.h"
@@ -14,7 +15,7 @@ namespace vorant
 {
 namespace
 {
-    using theme::Palette;
+    using theme::Role;
 
     constexpr juce::uint8 cardFillAlpha = 240;
     constexpr int cardWidth = 480, cardHeight = 364;
@@ -65,7 +66,7 @@ AboutOverlay::LinkButton::LinkButton (const juce::String& shownText, const juce:
     : juce::HyperlinkButton (shownText, juce::URL (linkTarget)), target (linkTarget)
 {
     setFont (theme::uiFont (textHeight), false, juce::Justification::centredLeft);
-    setColour (juce::HyperlinkButton::textColourId, theme::paletteColour (Palette::cyan));
+    theme::setThemedColour (*this, juce::HyperlinkButton::textColourId, Role::cyan);
     // Addresses read the same in every language.
     getProperties().set (i18n::noTranslateProperty, true);
 }
@@ -79,10 +80,13 @@ AboutOverlay::AboutOverlay (const AboutLinks& links)
     : CardOverlay (cardFillAlpha),
       websiteLink (shownWebAddress (links.website), links.website),
       supportLink (links.supportEmail, "mailto:" + links.supportEmail),
-      closeButton (theme::Icon::close, theme::paletteColour (Palette::textSecondary))
+      closeButton (theme::Icon::close, Role::textSecondary)
 {
     closeButton.setTooltip ("Close");
     closeButton.onClick = [this] { setVisible (false); };
+    websiteLink.setComponentID (ids::about::website);
+    supportLink.setComponentID (ids::about::support);
+    closeButton.setComponentID (ids::about::close);
 
     addAndMakeVisible (websiteLink);
     addAndMakeVisible (supportLink);
@@ -113,18 +117,18 @@ void AboutOverlay::paintOnCard (juce::Graphics& g)
     const auto& p = theme::currentPalette();
     const auto left = juce::Justification::centredLeft;
 
-    g.setColour (p[Palette::text]);
+    g.setColour (p[Role::text]);
     g.setFont (theme::uiFont (26.0f, juce::Font::bold));
     g.drawText ("VORANT", layout.name, left, true);
 
-    g.setColour (p[Palette::textSecondary]);
+    g.setColour (p[Role::textSecondary]);
     g.setFont (theme::uiFont (textHeight));
     g.drawText (i18n::translate ("Precision equalizer."), layout.tagline, left, true);
     g.drawText (aboutVersionText(), layout.version, left, true);
     g.drawText (i18n::translate ("Website"), layout.websiteLabel, left, true);
     g.drawText (i18n::translate ("Support"), layout.supportLabel, left, true);
 
-    g.setColour (p[Palette::divider]);
+    g.setColour (p[Role::divider]);
     g.fillRect (layout.rule);
 }
 } // namespace vorant

@@ -1,6 +1,210 @@
 #include "BandsPanel.h"
 
+#include "audio/EqProcessor.h"
+#include "settings/Translations.h"
+#include "theme/Drawing.h"
+#include "theme/Fonts.h"
+#include "theme/Skins.h"
+
 namespace vorant
 {
-BandsPanel::BandsPanel (EqProcessor&, BandActions&) : StandInPanel ("Bands") {}
+namespace
+{
+using theme::paletteColour;
+using theme::Role;
+
+constexpr int pollMs = 200;
+constexpr double newBandHz = 1000.0;
+
+juce::Font chipFont() { return theme::uiFont (12.0f); }
+} // namespace
+
+BandsPanel::BandsPanel (EqProcessor& p, BandActions& a) : processor (p), actions (a)
+{
+    initDefaultBands (snapshot);
+
+    addButton.setComponentID ("bands.add");
+    addButton.setTooltip ("Add a bell band at 1 kHz (or double-click the graph where you want it)");
+    addButton.onClick = [this] { addBand(); };
+    clearButton.setComponentID ("bands.clear");
+    clearButton.setTooltip ("Remove all bands (undoable)");
+    clearButton.onClick = [this] { clearBands(); };
+
+    addAndMakeVisible (addButton);
+    addAndMakeVisible (clearButton);
+    startTimer (pollMs);
+}
+
+BandsPanel::~BandsPanel()
+{
+    stopTimer();
+}
+
+void BandsPanel::addBand()
+{
+    const int band = actions.addBandAt (newBandHz, 0.0);
+    if (band >= 0 && onBandClicked)
+        onBandClicked (band);
+}
+
+void BandsPanel::clearBands()
+{
+    actions.clearAll();
+    if (onBandClicked)
+        onBandClicked (-1);
+}
+
+void BandsPanel::timerCallback()
+{
+    refresh();
+}
+
+void BandsPanel::refresh()
+{
+    bool changed = false;
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto now = readBand (processor.parameters, band);
+        if (now != snapshot[band])
+        {
+            snapshot[band] = now;
+            changed = true;
+        }
+    }
+
+    if (changed)
+    {
+        layoutChips();
+        repaint();
+    }
+}
+
+void BandsPanel::layoutChips()
+{
+    const auto font = chipFont();
+    layout = layoutBandChips (snapshot, geometry.list,
+                              [&font] (const juce::String& text) { return (int) theme::textWidth (font, text); });
+    hoverChip = -1;
+}
+
+void BandsPanel::resized()
+{
+    geometry = bandsPanelGeometry (getWidth(), getHeight());
+    addButton.setBounds (geometry.add);
+    clearButton.setBounds (geometry.clear);
+    layoutChips();
+}
+
+void BandsPanel::languageChanged()
+{
+    updateHoverTooltip();
+}
+
+void BandsPanel::updateHoverTooltip()
+{
+    if (! juce::isPositiveAndBelow (hoverChip, (int) layout.chips.size()))
+    {
+        setTooltip ({});
+        return;
+    }
+
+    const auto band = layout.chips[(size_t) hoverChip].band;
+    setTooltip (i18n::translate ("Click to edit band {n}. Ctrl- or Shift-click to add it to the selection and edit several bands together.",
+                                 { { "n", juce::String (band + 1) } }));
+}
+
+void BandsPanel::mouseMove (const juce::MouseEvent& e)
+{
+    const int chip = chipIndexAt (layout.chips, e.getPosition());
+    if (chip != hoverChip)
+    {
+        hoverChip = chip;
+        updateHoverTooltip();
+        repaint();
+    }
+}
+
+void BandsPanel::mouseExit (const juce::MouseEvent&)
+{
+    hoverChip = -1;
+    repaint();
+}
+
+void BandsPanel::mouseUp (const juce::MouseEvent& e)
+{
+    const int chip = chipIndexAt (layout.chips, e.getPosition());
+    if (chip < 0)
+        return;
+
+    const int band = layout.chips[(size_t) chip].band;
+    if (e.mods.isShiftDown() || e.mods.isCtrlDown() || e.mods.isCommandDown())
+    {
+        actions.selection.toggle (band);
+        repaint();
+    }
+    else if (onBandClicked)
+    {
+        onBandClicked (band);
+    }
+}
+
+void BandsPanel::paint (juce::Graphics& g)
+{
+    const auto title = geometry.title.toFloat();
+    theme::drawSectionLabel (g, "Bands", title, paletteColour (Role::textSecondary));
+
+    if (geometry.title.getWidth() > 100)
+    {
+        g.setFont (theme::uiFont (12.0f));
+        g.setColour (paletteColour (Role::textDim));
+        g.drawText (juce::String (countUsedBands (snapshot)) + " / " + juce::String (numBands),
+                    geometry.title.withTrimmedLeft (58), juce::Justification::centredLeft, true);
+    }
+
+    if (layout.chips.empty() && layout.moreCount == 0)
+    {
+        g.setFont (theme::uiFont (12.5f));
+        g.setColour (paletteColour (Role::textDim));
+        g.drawFittedText (i18n::translate ("No bands yet. Double-click the graph or press \"+ Add band\"."), geometry.list,
+                          juce::Justification::centredLeft, 2, 1.0f);
+    }
+
+    const auto& selection = actions.selection;
+    for (int i = 0; i < (int) layout.chips.size(); ++i)
+    {
+        const auto& chip = layout.chips[(size_t) i];
+        const auto r = chip.bounds.toFloat().reduced (0.5f);
+        const float radius = r.getHeight() / 2.0f;
+        const auto colour = theme::bandColour (chip.band);
+        const bool selected = selection.contains (chip.band);
+        const bool primary = selected && selection.primary == chip.band;
+
+        if (selected)
+            g.setColour (colour.withAlpha (primary ? 0.25f : 0.14f));
+        else
+            g.setColour (paletteColour (Role::ink, i == hoverChip ? 0.08f : 0.04f));
+        g.fillRoundedRectangle (r, radius);
+
+        if (selected)
+            g.setColour (colour.withAlpha (primary ? 0.9f : 0.6f));
+        else
+            g.setColour (paletteColour (Role::ink, 0.1f));
+        g.drawRoundedRectangle (r, radius, 1.0f);
+
+        g.setColour (chip.on ? colour : paletteColour (Role::textDim));
+        g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre ({ r.getX() + 12.0f, r.getCentreY() }));
+
+        g.setFont (chipFont());
+        g.setColour (chip.on ? paletteColour (Role::text, 0.9f) : paletteColour (Role::textDim));
+        g.drawText (chip.text, r.withTrimmedLeft (juce::jmin (22.0f, r.getWidth())), juce::Justification::centredLeft, false);
+    }
+
+    if (layout.moreCount > 0)
+    {
+        g.setFont (theme::uiFont (11.5f));
+        g.setColour (paletteColour (Role::textDim));
+        g.drawText (i18n::translate ("+{n} more", { { "n", juce::String (layout.moreCount) } }),
+                    geometry.list.withTop (geometry.list.getBottom() - 16), juce::Justification::bottomRight, true);
+    }
+}
 } // namespace vorant

@@ -1,5 +1,7 @@
 #include "EditorLayout.h"
 
+#include "audio/UiState.h"
+
 #include <cmath>
 
 namespace vorant
@@ -13,15 +15,18 @@ namespace
 
 EditorSizes editorSizes (bool hasStandaloneBar)
 {
+    // Default, minimum and maximum are those of the "UI" tree's editorWidth and editorHeight.
+    const auto& w = ui::editorWidth;
+    const auto& h = ui::editorHeightFor (hasStandaloneBar);
     const int extra = hasStandaloneBar ? standaloneBarExtra : 0;
-    return { { 1440, 900 + extra }, { 1100, 680 + extra }, { 3840, 2400 }, { 1360, 860 + extra } };
+    return { { w.fallback, h.fallback }, { w.low, h.low }, { w.high, h.high }, { 1360, 860 + extra } };
 }
 
 float limitUiScale (double scale)
 {
     if (! std::isfinite (scale))
-        return 1.0f;
-    return (float) juce::jlimit ((double) minUiScale, (double) maxUiScale, scale);
+        return (float) ui::uiScale.fallback;
+    return (float) juce::jlimit (ui::uiScale.low, ui::uiScale.high, scale);
 }
 
 juce::Point<int> limitEditorSize (int width, int height, bool hasStandaloneBar)

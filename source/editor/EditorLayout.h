@@ -13,11 +13,8 @@ struct EditorSizes
 
 EditorSizes editorSizes (bool hasStandaloneBar);
 
-/** Smallest and largest interface scale the user can choose. */
-inline constexpr float minUiScale = 0.75f, maxUiScale = 2.0f;
-
-/** A stored or requested interface scale limited to 0.75..2; what is not a finite number
-    gives 1. */
+/** A stored or requested interface scale limited to the "UI" tree's uiScale range (0.75..2);
+    what is not a finite number gives 1. */
 float limitUiScale (double scale);
 
 /** A window size limited to the editor's minimum and maximum. */

@@ -1,11 +1,6 @@
 #include "ExternalLink.h"
 
-#if JUCE_LINUX || JUCE_BSD
- #include <cerrno>
- #include <string>
- #include <sys/wait.h>
- #include <unistd.h>
-#endif
+#include "settings/DesktopOpener.h"
 
 namespace vorant
 {
@@ -31,43 +26,6 @@ namespace
                 return false;
         return true;
     }
-
-   #if JUCE_LINUX || JUCE_BSD
-    /** Runs the desktop's opener on one argument, without a shell. The intermediate child
-        leaves at once, so the opener belongs to init and never lingers as a zombie of the
-        host. */
-    bool startDesktopOpener (const juce::String& target)
-    {
-        const std::string argument = target.toStdString();
-        char program[] = "xdg-open";
-        char* const argv[] = { program, const_cast<char*> (argument.c_str()), nullptr };
-
-        const pid_t child = fork();
-        if (child < 0)
-            return false;
-
-        if (child == 0)
-        {
-            if (fork() == 0)
-            {
-                setsid();
-                execvp (program, argv);
-            }
-            _exit (0);
-        }
-
-        int status = 0;
-        while (waitpid (child, &status, 0) < 0 && errno == EINTR)
-        {
-        }
-        return true;
-    }
-   #else
-    bool startDesktopOpener (const juce::String& target)
-    {
-        return juce::URL (target).launchInDefaultBrowser();
-    }
-   #endif
 } // namespace
 
 bool isWebLink (const juce::String& link)
@@ -113,7 +71,7 @@ bool openExternalLink (const juce::String& link)
         return juce::URL (link).launchInDefaultBrowser();
 
     if (link.startsWith ("mailto:") && isMailAddress (link.substring (7)))
-        return startDesktopOpener (link);
+        return openWithDesktop (link);
 
     return false;
 }

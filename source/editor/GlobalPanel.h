@@ -1,15 +1,49 @@
 #pragma once
 
-#include "theme/StandInPanel.h"
+#include "GlobalPanelRules.h"
+#include "theme/ParameterKnob.h"
+#include "theme/Retranslation.h"
+#include "theme/ToggleSwitch.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vorant { class EqProcessor; }
 
 namespace vorant
 {
-/** The content of the "Global" card: input and output gain, gain scale, character, Auto Gain and Level Match. For now a titled placeholder. Message thread. */
-class GlobalPanel : public StandInPanel
+/** The content of the "Global" card: IN, OUT and SCALE knobs on the input gain, output gain
+    and gain scale, the character box, and two switches: Auto Gain (the "autoGain"
+    parameter, one undo step per click) and Level Match (a listening aid of the processor,
+    no undo step). Both switches show the correction in force; SCALE is disabled, with the
+    reason as its tooltip, while no band would be scaled. A 125 ms timer keeps switches,
+    texts and box in step with the processor. Message thread. */
+class GlobalPanel : public juce::Component, public i18n::Translatable, private juce::Timer
 {
 public:
     explicit GlobalPanel (EqProcessor& processor);
+    ~GlobalPanel() override;
+
+    /** Shows what the processor holds now, as the timer does (nothing notifies). */
+    void refresh();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void lookAndFeelChanged() override;
+    void languageChanged() override;
+
+private:
+    void timerCallback() override;
+    void toggleAutoGain();
+    void toggleLevelMatch();
+    void characterChosen();
+    void applyRoles();
+
+    EqProcessor& processor;
+    ParameterKnob inKnob { "IN", true, 14.0f }, outKnob { "OUT", true, 14.0f }, scaleKnob { "SCALE", false, 14.0f };
+    theme::ToggleSwitch autoGainSwitch { "Auto Gain", theme::Role::teal }, levelMatchSwitch { "Level Match", theme::Role::magenta };
+    juce::ComboBox characterBox;
+    GlobalPanelGeometry geometry;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalPanel)
 };
 } // namespace vorant

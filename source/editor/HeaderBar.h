@@ -1,10 +1,14 @@
 #pragma once
 
+#include "browser/PresetBrowser.h"
 #include "theme/IconButton.h"
+#include "theme/SegmentedControl.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace vorant { class EqProcessor; }
 
@@ -12,13 +16,20 @@ namespace vorant
 {
 class PresetActions;
 
-/** The strip across the top of the editor. For now the logo and wordmark with the preset
-    browser, settings and help buttons; the preset control, undo and redo, A/B and bypass
-    come with the header bar itself. Message thread. */
-class HeaderBar : public juce::Component
+/**
+    The strip across the top of the editor: the presets button, the logo and wordmark with
+    the caption, the preset control, undo, redo and reset to Init, the A/B control with its
+    copy button, the settings and help buttons, and the bypass button bound to the parameter
+    bypass. Undo, redo and A/B go to the processor's StateManager, reset to PresetActions,
+    the presets, gear and help buttons to the editor. Enabled states and tooltips follow on
+    a 100 ms timer; the bypass button follows its parameter at once. Geometry in
+    HeaderBarLayout.h. Message thread.
+*/
+class HeaderBar : public juce::Component, private juce::Timer
 {
 public:
     HeaderBar (EqProcessor& processor, PresetActions& presetActions);
+    ~HeaderBar() override;
 
     /** The presets button: show or hide the preset sidebar. */
     std::function<void()> onTogglePresets;
@@ -30,13 +41,28 @@ public:
     /** The presets button lights up (cyan) while the sidebar is shown, dim otherwise. */
     void setPresetBrowserShown (bool shown);
 
+    /** Enabled states of undo and redo, the A/B selection and the A/B tooltips, from the
+        StateManager. */
+    void timerCallback() override;
+
+    juce::Rectangle<int> getTitleArea() const noexcept { return titleArea; }
+    PresetBrowser& getPresetBrowser() noexcept { return presetBrowser; }
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    theme::IconButton presetsButton, gearButton, helpButton;
+    theme::IconButton presetsButton;
+    PresetBrowser presetBrowser;
+    theme::IconButton undoButton, redoButton, resetButton;
+    theme::SegmentedControl abControl;
+    theme::IconButton copyButton, gearButton, helpButton, bypassButton;
 
 private:
-    juce::Rectangle<int> titleArea;
+    void paintTitle (juce::Graphics& g) const;
+
+    EqProcessor& processor;
+    std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
+    juce::Rectangle<int> titleArea, abArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
 };

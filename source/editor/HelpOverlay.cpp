@@ -1,5 +1,6 @@
 #include "HelpOverlay.h"
 
+#include "OverlayIds.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
 #include "theme/Retranslation.h"
@@ -10,7 +11,7 @@ namespace vorant
 {
 namespace
 {
-    using theme::Palette;
+    using theme::Role;
 
     constexpr juce::uint8 cardFillAlpha = 235;
     constexpr int cardMaxWidth = 860, cardMaxHeight = 720, windowMargin = 60;
@@ -106,7 +107,7 @@ HelpContent translatedHelp()
 }
 
 HelpOverlay::HelpOverlay()
-    : CardOverlay (cardFillAlpha), closeButton (theme::Icon::close, theme::paletteColour (Palette::textSecondary))
+    : CardOverlay (cardFillAlpha), closeButton (theme::Icon::close, Role::textSecondary)
 {
     textBox.setMultiLine (true, true);
     textBox.setReadOnly (true);
@@ -116,8 +117,8 @@ HelpOverlay::HelpOverlay()
     textBox.setIndents (0, 4); // the text lines up with the title above it
     for (const auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
                            juce::TextEditor::focusedOutlineColourId })
-        textBox.setColour (id, juce::Colours::transparentBlack);
-    textBox.setColour (juce::TextEditor::textColourId, theme::paletteColour (Palette::text));
+        textBox.setColour (id, theme::transparent());
+    theme::setThemedColour (textBox, juce::TextEditor::textColourId, Role::text);
     // The text arrives translated in show(); the translation walk must leave it alone.
     textBox.getProperties().set (i18n::noTranslateProperty, true);
     // A read-only editor passes Escape on to this overlay's keyPressed; an editor that
@@ -130,6 +131,8 @@ HelpOverlay::HelpOverlay()
 
     closeButton.setTooltip ("Close");
     closeButton.onClick = [this] { setVisible (false); };
+    textBox.setComponentID (ids::help::text);
+    closeButton.setComponentID (ids::help::close);
 
     addAndMakeVisible (textBox);
     addAndMakeVisible (closeButton);
@@ -161,7 +164,7 @@ void HelpOverlay::resized()
 
 void HelpOverlay::paintOnCard (juce::Graphics& g)
 {
-    g.setColour (theme::paletteColour (Palette::text));
+    g.setColour (theme::paletteColour (Role::text));
     g.setFont (theme::uiFont (17.0f, juce::Font::bold));
     g.drawText (title, helpOverlayLayout (getWidth(), getHeight()).title, juce::Justification::centredLeft, true);
 }
@@ -170,6 +173,6 @@ void HelpOverlay::lookAndFeelChanged()
 {
     CardOverlay::lookAndFeelChanged();
     // Text already in the box keeps the colour it was inserted with.
-    textBox.applyColourToAllText (theme::paletteColour (Palette::text), true);
+    textBox.applyColourToAllText (theme::paletteColour (Role::text), true);
 }
 } // namespace vorant

@@ -1,5 +1,6 @@
 #include "ModuleCard.h"
 
+#include "ModuleCardIds.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
@@ -8,12 +9,11 @@
 
 namespace vorant
 {
-using theme::Palette;
+using theme::Role;
 
 namespace
 {
     constexpr int badgePollMs = 250;
-    const juce::Colour buttonColour (0xff9ba1c8);
 } // namespace
 
 int moduleHandleWidth (const juce::String& englishTitle, bool drawsTitle)
@@ -90,7 +90,7 @@ void ModuleHandle::mouseDoubleClick (const juce::MouseEvent&)
 void ModuleHandle::paint (juce::Graphics& g)
 {
     const float alpha = isMouseOver() || dragging ? 0.95f : 0.5f;
-    g.setColour (theme::paletteColour (Palette::textDim).withAlpha (alpha));
+    g.setColour (theme::paletteColour (Role::textDim).withAlpha (alpha));
 
     const float w = (float) getWidth(), h = (float) getHeight();
     const auto first = collapsed ? juce::Point<float> (w / 2.0f - 4.0f, h - 22.0f) : juce::Point<float> (5.0f, h / 2.0f - 5.0f);
@@ -103,7 +103,7 @@ void ModuleHandle::paint (juce::Graphics& g)
 ModuleCard::ModuleCard (const juce::String& moduleId, const juce::String& moduleTitle, juce::Component& contentToShow,
                         int preferred, bool contentDrawsTitle)
     : id (moduleId), title (moduleTitle), preferredWidth (preferred), content (contentToShow),
-      drawsTitle (contentDrawsTitle), button (theme::Icon::minus, buttonColour)
+      drawsTitle (contentDrawsTitle), button (theme::Icon::minus, Role::textSecondary)
 {
     setInterceptsMouseClicks (false, true);
 
@@ -112,6 +112,8 @@ ModuleCard::ModuleCard (const juce::String& moduleId, const juce::String& module
     handle.onDrag = [this] (int dx) { if (onDrag) onDrag (dx); };
     handle.onDragEnd = [this] { if (onDragEnd) onDragEnd(); };
     button.onClick = [this] { if (onToggle) onToggle(); };
+    handle.setComponentID (ids::card::handle (id));
+    button.setComponentID (ids::card::toggle (id));
 
     addAndMakeVisible (content);
     addAndMakeVisible (handle);
@@ -200,7 +202,7 @@ void ModuleCard::resized()
 void ModuleCard::paint (juce::Graphics& g)
 {
     const auto r = getLocalBounds().toFloat().reduced (0.5f);
-    theme::drawPanel (g, r, 14.0f, 0.0f, theme::paletteColour (dragging ? Palette::cyan : Palette::accent));
+    theme::drawPanel (g, r, 14.0f, 0.0f, theme::paletteColour (dragging ? Role::cyan : Role::accent));
 
     if (! collapsed)
         return;
@@ -209,12 +211,12 @@ void ModuleCard::paint (juce::Graphics& g)
     g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi)
                         .translated (r.getCentreX(), r.getBottom() - 32.0f));
     const juce::Rectangle<float> label (0.0f, -9.0f, juce::jmax (0.0f, r.getHeight() - 66.0f), 18.0f);
-    theme::drawSectionLabel (g, title, label, theme::paletteColour (Palette::text));
+    theme::drawSectionLabel (g, title, label, theme::paletteColour (Role::text));
 
     if (badgeText.isNotEmpty())
     {
         g.setFont (theme::uiFont (10.5f, juce::Font::bold));
-        g.setColour (theme::paletteColour (Palette::teal));
+        g.setColour (theme::paletteColour (Role::teal));
         g.drawText (badgeText, label, juce::Justification::centredRight, false);
     }
 }

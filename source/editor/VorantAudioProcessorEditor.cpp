@@ -7,6 +7,7 @@
 #include "audio/ParameterLayout.h"
 #include "audio/EqProcessor.h"
 #include "presets/PresetManager.h"
+#include "standalone/AudioFormats.h"
 #include "standalone/StandaloneBar.h"
 #include "standalone/StandalonePlayers.h"
 #include "theme/Drawing.h"
@@ -19,18 +20,11 @@
 #include <cmath>
 
 using namespace vorant;
-using theme::Palette;
+using theme::Role;
 
 namespace
 {
     const char* const defaultLowerLayout = "analyzer:1,bands:1,processing:1,match:0,global:1";
-
-    /** The 24 bands as their parameters read now. */
-    void readAllBands (EqProcessor& processor, BandSettings (&bands)[numBands])
-    {
-        for (int band = 0; band < numBands; ++band)
-            bands[band] = readBand (processor.parameters, band);
-    }
 } // namespace
 
 //==============================================================================
@@ -100,8 +94,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     };
     presetActions.onListChanged = [this]
     {
-        // The processor's preset model reads its folders again here first (its refresh),
-        // once the processor holds one; the sidebar and the header then show its list.
+        presets.refresh();
         presetSidebar.refresh();
         headerBar.repaint();
     };
@@ -125,6 +118,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
         if (auto* knob = bandEditor.getFrequencyKnob(); knob != nullptr && knob->getTextBoxPosition() != juce::Slider::NoTextBox)
             knob->showTextBox();
     };
+    registerPlayableFormats (matchPanel.getFormatManager());
     bandEditor.onSelectBand = [this] (int band) { selectBand (band); };
     bandsPanel.onBandClicked = [this] (int band) { selectBand (band); };
 
@@ -135,7 +129,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     content.addAndMakeVisible (lowerRack);
     content.addChildComponent (presetSidebar);
 
-    const bool sidebarShown = processor.uiState.getProperty ("sidebar", true);
+    const bool sidebarShown = ui::read (processor.uiState, ui::sidebar);
     presetSidebar.setVisible (sidebarShown);
     headerBar.setPresetBrowserShown (sidebarShown);
 
@@ -148,10 +142,15 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
             const bool fromFile = players->inputSource.load() == InputSource::filePlayer;
             return FrequencyGraph::FileInput { fromFile && ! player.isPlaying(), player.hasFile() };
         };
+        matchPanel.setReferenceTrackSource ([this]
+        {
+            auto& reference = players->referencePlayer;
+            return reference.hasFile() ? reference.getFile() : juce::File();
+        });
         content.addAndMakeVisible (*standaloneBar);
     }
 
-    scale = limitUiScale (processor.uiState.getProperty ("uiScale", 1.0));
+    scale = limitUiScale (ui::read (processor.uiState, ui::uiScale));
 
     upperRack.add (bandCard);
     upperRack.add (dynamicCard);
@@ -167,13 +166,13 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     bandsCard.getBadgeText = [this]
     {
         BandSettings bands[numBands];
-        readAllBands (processor, bands);
+        processor.getEffectiveBands (bands);
         return usedBandsBadge (bands);
     };
     dynamicCard.getBadgeText = [this]
     {
         BandSettings bands[numBands];
-        readAllBands (processor, bands);
+        processor.getEffectiveBands (bands);
         return dynamicBandsBadge (bands);
     };
 
@@ -190,15 +189,15 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     addMouseListener (&mouseEndsFocusFrames, true);
 
     const auto sizes = editorSizes (hasStandaloneBar());
-    const int w = processor.uiState.getProperty ("editorWidth", sizes.defaultSize.x);
-    const int h = processor.uiState.getProperty ("editorHeight", sizes.defaultSize.y);
+    const int w = ui::read (processor.uiState, ui::editorWidth);
+    const int h = ui::read (processor.uiState, ui::editorHeightFor (hasStandaloneBar()));
 
     setResizable (true, true);
     setResizeLimits (sizes.minimum.x, sizes.minimum.y, sizes.maximum.x, sizes.maximum.y);
     const auto size = limitEditorSize (w, h, hasStandaloneBar());
     setSize (size.x, size.y);
 
-    const auto modules = processor.uiState.getProperty ("modules", juce::String()).toString();
+    const auto modules = ui::read (processor.uiState, ui::modules);
     if (modules.isNotEmpty())
         applyModuleLayout (modules);
 }
@@ -229,7 +228,7 @@ void VorantAudioProcessorEditor::applyModuleLayout (const juce::String& text)
 
 void VorantAudioProcessorEditor::saveModuleLayout()
 {
-    processor.uiState.setProperty ("modules", getModuleLayout(), nullptr);
+    ui::write (processor.uiState, ui::modules, getModuleLayout());
 }
 
 void VorantAudioProcessorEditor::showHelp()
@@ -247,7 +246,7 @@ void VorantAudioProcessorEditor::setUiScale (float newScale)
 
     const float ratio = n / scale;
     scale = n;
-    processor.uiState.setProperty ("uiScale", (double) n, nullptr);
+    ui::write (processor.uiState, ui::uiScale, (double) n);
 
     const auto size = rescaledEditorSize (getWidth(), getHeight(), ratio, hasStandaloneBar());
     if (size == juce::Point<int> (getWidth(), getHeight()))
@@ -259,7 +258,7 @@ void VorantAudioProcessorEditor::setUiScale (float newScale)
 void VorantAudioProcessorEditor::setSidebarVisible (bool visible)
 {
     presetSidebar.setVisible (visible);
-    processor.uiState.setProperty ("sidebar", visible, nullptr);
+    ui::write (processor.uiState, ui::sidebar, visible);
     headerBar.setPresetBrowserShown (visible);
     resized();
     repaint();
@@ -367,8 +366,8 @@ void VorantAudioProcessorEditor::resized()
     const int w = getWidth(), h = getHeight();
     if (w > 0 && h > 0)
     {
-        processor.uiState.setProperty ("editorWidth", w, nullptr);
-        processor.uiState.setProperty ("editorHeight", h, nullptr);
+        ui::write (processor.uiState, ui::editorWidth, w);
+        ui::write (processor.uiState, ui::editorHeightFor (hasStandaloneBar()), h);
     }
 
     const float s = contentScale (w, h, scale, hasStandaloneBar());
@@ -421,7 +420,7 @@ void VorantAudioProcessorEditor::renderBackground (float pixelScale)
 
     juce::Graphics g (backgroundImage);
     g.addTransform (juce::AffineTransform::scale (pixelScale));
-    const auto accent = theme::paletteColour (Palette::accent);
+    const auto accent = theme::paletteColour (Role::accent);
     theme::drawBackground (g, { 0.0f, 0.0f, (float) w, (float) h });
     theme::drawPanel (g, headerFrame.toFloat(), 18.0f, 1.0f, accent);
     for (const auto& frame : panelFrames)
@@ -430,7 +429,7 @@ void VorantAudioProcessorEditor::renderBackground (float pixelScale)
 
 void VorantAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (theme::paletteColour (Palette::bgBottom));
+    g.fillAll (theme::paletteColour (Role::bgBottom));
 }
 
 void VorantAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
@@ -439,12 +438,12 @@ void VorantAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
         return;
 
     const juce::Rectangle<float> r (8.0f, 8.0f, (float) juce::jmax (0, getWidth() - 16), (float) juce::jmax (0, getHeight() - 16));
-    const auto accent = theme::paletteColour (Palette::accent);
+    const auto accent = theme::paletteColour (Role::accent);
     g.setColour (accent.withAlpha ((juce::uint8) 46));
     g.fillRoundedRectangle (r, 14.0f);
     g.setColour (accent);
     g.drawRoundedRectangle (r, 14.0f, 2.0f);
-    g.setColour (theme::paletteColour (Palette::text));
+    g.setColour (theme::paletteColour (Role::text));
     g.setFont (theme::uiFont (22.0f, juce::Font::bold));
     g.drawText (i18n::translate ("Drop to play this file through VORANT"), r, juce::Justification::centred, true);
 }

@@ -1,23 +1,16 @@
 #pragma once
 
+#include "audio/UiState.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace vorant
 {
 
-/** Which analyser spectra the graph shows: none, before the equaliser, after it, or both. */
-enum class AnalyzerMode
-{
-    off = 0,
-    pre,
-    post,
-    both
-};
-
 /** The analyser as the "UI" tree sets it up, each property clamped to its choices. */
 struct AnalyzerSettings
 {
-    AnalyzerMode mode = AnalyzerMode::both;
+    ui::AnalyzerMode mode = ui::analyzerMode.fallback;
     bool tilt = true;
     int fftOrder = 12;            // 11..14 (2048 to 16384 points)
     float fallDbPerSecond = 40.0f;
@@ -26,10 +19,10 @@ struct AnalyzerSettings
     bool frozen = false;
     bool sidechain = false;
 
-    bool showsPre() const noexcept { return mode == AnalyzerMode::pre || mode == AnalyzerMode::both; }
-    bool showsPost() const noexcept { return mode == AnalyzerMode::post || mode == AnalyzerMode::both; }
+    bool showsPre() const noexcept { return mode == ui::AnalyzerMode::pre || mode == ui::AnalyzerMode::both; }
+    bool showsPost() const noexcept { return mode == ui::AnalyzerMode::post || mode == ui::AnalyzerMode::both; }
     /** Any spectrum to pull: a mode other than off, or the sidechain's. */
-    bool pullsAnything() const noexcept { return mode != AnalyzerMode::off || sidechain; }
+    bool pullsAnything() const noexcept { return mode != ui::AnalyzerMode::off || sidechain; }
     /** The fall an engine runs with: 0 while frozen. */
     float effectiveFallDbPerSecond() const noexcept { return frozen ? 0.0f : fallDbPerSecond; }
 };

@@ -1,5 +1,6 @@
 #include "BandActions.h"
 
+#include "BandEditorRules.h"
 #include "audio/FilterDesign.h"
 #include "audio/EqProcessor.h"
 #include "presets/PresetXml.h"
@@ -245,6 +246,31 @@ int BandActions::toggleSolo (int band)
     return previous;
 }
 
+void BandActions::writeBands (const std::vector<std::pair<int, BandSettings>>& bands)
+{
+    if (bands.empty())
+        return;
+
+    pushUndo();
+    for (const auto& [band, settings] : bands)
+    {
+        if (! inRange (band))
+            continue;
+
+        if (settings.used)
+        {
+            writeBand (processor.parameters, band, settings);
+            continue;
+        }
+
+        if (processor.engine.getSoloBand() == band)
+            processor.engine.setSoloBand (-1);
+        if (processor.engine.getTriggerListenBand() == band)
+            processor.engine.setTriggerListenBand (-1);
+        freeBand (band);
+    }
+}
+
 void BandActions::setType (int band, int type)
 {
     if (type < 0 || type >= numBandTypes)
@@ -333,6 +359,37 @@ void BandActions::setFreeTrigger (int band, bool on)
 
         setParameter (target, "tfree", bit (on));
     }
+}
+
+void BandActions::startLearn (int band)
+{
+    if (inRange (band))
+        processor.engine.getBandProcessor (band).startLearn();
+}
+
+BandActions::LearnResult BandActions::stopLearn (int band)
+{
+    LearnResult result;
+    if (! inRange (band))
+        return result;
+
+    auto& bandProcessor = processor.engine.getBandProcessor (band);
+    bandProcessor.stopLearn();
+    result.seconds = bandProcessor.learnedSeconds();
+    if (const auto threshold = bandProcessor.learnedThreshold(); threshold.has_value() && result.seconds >= learnMinimumSeconds)
+        result.thresholdDb = threshold;
+    return result;
+}
+
+void BandActions::applyLearnedThreshold (int band, float thresholdDb)
+{
+    if (! inRange (band))
+        return;
+
+    pushUndo();
+    setParameter (band, "thr", thresholdDb);
+    if (isGainType (readBand (processor.parameters, band).type))
+        setParameter (band, "dyn", 1.0f);
 }
 
 void BandActions::setSwitch (int band, const char* suffix, bool on)

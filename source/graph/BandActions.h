@@ -6,6 +6,8 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace vorant { class EqProcessor; }
@@ -91,6 +93,11 @@ public:
     /** Every band free, no solo, no trigger listen. The selection is left to the caller. */
     void clearAll();
 
+    /** Writes whole bands in one gesture (EQ match): one undo step, then each listed band in
+        list order; a record with used off frees its band (and ends a solo or trigger listen
+        on it). Nothing at all for an empty list. The selection is left to the caller. */
+    void writeBands (const std::vector<std::pair<int, BandSettings>>& bands);
+
     /** Solo on this band, or off when it already is the solo band; returns the previous solo
         band (-1 for none). Records no undo step: soloing is not part of the saved state. */
     int toggleSolo (int band);
@@ -116,6 +123,27 @@ public:
     void setFreeTrigger (int band, bool on);
     void setAutoTiming (int band, bool on);
     void setExternalSidechain (int band, bool on);
+
+    //==============================================================================
+    // Learn: the band's processor counts the levels in the band's region while the material
+    // plays; from them a threshold for its dynamics. Only the band itself, never the other
+    // selected bands.
+
+    /** What a Learn heard: the seconds of audio it counted and, when that was at least
+        learnMinimumSeconds and held a level, the threshold it suggests. */
+    struct LearnResult
+    {
+        double seconds = 0.0;
+        std::optional<float> thresholdDb;
+    };
+
+    /** Starts Learn on the band (its level histogram cleared). Not a parameter: no undo step. */
+    void startLearn (int band);
+    /** Ends a Learn on the band and says what it heard; writes nothing. */
+    LearnResult stopLearn (int band);
+    /** THRESH of the band set to a learned threshold and, for a gain type, its dynamics
+        switched on: one undo step. */
+    void applyLearnedThreshold (int band, float thresholdDb);
 
 private:
     /** Records the undo step and writes one switch to every target band. */

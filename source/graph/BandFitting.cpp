@@ -73,7 +73,7 @@ int matchGridIndex (double frequency) noexcept
 {
     if (! (frequency >= 1.0)) // also a NaN
         frequency = 1.0;
-    const double index = std::round (24.0 * std::log2 (frequency / 20.0));
+    const double index = std::round (matchGridPosition (frequency));
     return (int) juce::jlimit (0.0, (double) (matchGridSize - 1), index);
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/BandSettings.h"
 #include "graph/BandActions.h"
+#include "graph/BandCurveView.h"
 #include "graph/LinkedEdit.h"
 #include "theme/ParameterKnob.h"
 #include "theme/IconButton.h"
@@ -40,16 +41,7 @@ public:
     };
 
     /** The shown band's own response, with its live dynamic gain and its range. */
-    class CurveView : public juce::Component
-    {
-    public:
-        BandSettings cached = [] { BandSettings b; b.used = false; return b; }();
-        int index = -1;
-        double sampleRate = 0.0;
-        float liveGainDb = 0.0f;
-
-        void paint (juce::Graphics& g) override;
-    };
+    using CurveView = BandCurveView;
 
     EQBandComponent (EqProcessor& processor, BandActions& bandActions);
     ~EQBandComponent() override;
@@ -125,6 +117,8 @@ private:
     bool dynamicsActive = false;
 
     void timerCallback() override;
+    /** Tooltips, click handlers and children of the "Dynamic EQ" card (EQBandDynamics.cpp). */
+    void wireDynamicsCard();
     void wireKnob (ParameterKnob& knob, const juce::String& suffix, const juce::String& helpText);
     std::array<ParameterKnob*, 9> knobs();
     void showChildren (bool shown);

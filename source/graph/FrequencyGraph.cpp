@@ -1,6 +1,7 @@
 #include "FrequencyGraph.h"
 
 #include "BandActions.h"
+#include "FrequencyGraphIds.h"
 #include "audio/EqProcessor.h"
 #include "theme/Skins.h"
 
@@ -9,7 +10,7 @@ namespace vorant
 
 namespace
 {
-    using Role = theme::Palette::Role;
+    using Role = theme::Role;
 
     void switchTap (SampleFifo& tap, bool on) { tap.enabled.exchange (on); }
 }
@@ -17,13 +18,14 @@ namespace
 FrequencyGraph::FrequencyGraph (EqProcessor& p, BandActions& actions)
     : processor (p), bandActions (actions), linkedEdit (actions)
 {
+    setComponentID (ids::graph::display);
     setWantsKeyboardFocus (true);
 
-    const auto& ui = processor.uiState;
-    zoom = restoredZoom ((double) ui.getProperty ("zoomLow", zoomFloorHz), (double) ui.getProperty ("zoomHigh", zoomCeilingHz));
-    pianoVisible = (bool) ui.getProperty ("piano", false);
+    const auto& tree = processor.uiState;
+    zoom = restoredZoom (ui::read (tree, ui::zoomLow), ui::read (tree, ui::zoomHigh));
+    pianoVisible = ui::read (tree, ui::piano);
 
-    showCollisions = (bool) ui.getProperty ("collisions", false);
+    showCollisions = ui::read (tree, ui::collisions);
     updateInstanceSubscription();
 
     syncAnalyzerSettings();
@@ -93,8 +95,8 @@ void FrequencyGraph::setZoom (double low, double high)
         return;
 
     zoom = next;
-    processor.uiState.setProperty ("zoomLow", zoom.low, nullptr);
-    processor.uiState.setProperty ("zoomHigh", zoom.high, nullptr);
+    ui::write (processor.uiState, ui::zoomLow, zoom.low);
+    ui::write (processor.uiState, ui::zoomHigh, zoom.high);
     updateLayout();
     repaint();
 }
@@ -105,7 +107,7 @@ void FrequencyGraph::setPianoVisible (bool on)
         return;
 
     pianoVisible = on;
-    processor.uiState.setProperty ("piano", on, nullptr);
+    ui::write (processor.uiState, ui::piano, on);
     updateLayout();
     repaint();
 }
@@ -210,7 +212,7 @@ juce::Path FrequencyGraph::spectrumPath (const GraphSpectrum& engine, bool holdL
 void FrequencyGraph::paintAnalyzer (juce::Graphics& g)
 {
     const auto& plot = layout.plot;
-    const bool both = analyzer.mode == AnalyzerMode::both;
+    const bool both = analyzer.mode == ui::AnalyzerMode::both;
 
     if (analyzer.showsPre())
     {
@@ -238,9 +240,9 @@ void FrequencyGraph::paintAnalyzer (juce::Graphics& g)
         }
     }
 
-    if (analyzer.hold && analyzer.mode != AnalyzerMode::off)
+    if (analyzer.hold && analyzer.mode != ui::AnalyzerMode::off)
     {
-        const auto& engine = analyzer.mode == AnalyzerMode::pre ? preSpectrum : postSpectrum;
+        const auto& engine = analyzer.mode == ui::AnalyzerMode::pre ? preSpectrum : postSpectrum;
         g.setColour (theme::paletteColour (Role::orange).withAlpha ((juce::uint8) 0x59));
         g.strokePath (spectrumPath (engine, true), juce::PathStrokeType (1.0f));
     }

@@ -4,6 +4,7 @@
 #include "audio/InstanceRegistry.h"
 #include "GraphCoordinates.h"
 #include "GraphInput.h"
+#include "GraphLayerCache.h"
 #include "GraphSpectrum.h"
 #include "LinkedEdit.h"
 #include "ResponseCurves.h"
@@ -13,7 +14,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <set>
 
 namespace vorant { class EqProcessor; }
@@ -22,6 +22,8 @@ namespace vorant
 {
 
 class BandActions;
+struct GraphBannerModel;
+struct GraphHint;
 
 /**
     The interactive equaliser display in the graph panel's body: the response curves over a
@@ -224,8 +226,9 @@ private:
     void paintBandCurve (juce::Graphics& g, int band);
     void paintHoverPreview (juce::Graphics& g, const GraphCoordinates& c);
     void paintHandle (juce::Graphics& g, int band);
+    GraphBannerModel bannerModel() const;
     void paintBanners (juce::Graphics& g);
-    void paintHints (juce::Graphics& g);
+    void paintHints (juce::Graphics& g, const GraphHint& hint);
     void paintBandLabel (juce::Graphics& g, int band);
     void paintInstances (juce::Graphics& g);
     void updateInstanceSubscription();
@@ -260,11 +263,10 @@ private:
 
     bool dragStarted = false;
     juce::Point<float> lastDragPoint, dragHandle;
-    /** 0 free, 1 frequency only, 2 gain only. */
-    int axisLock = 0;
+    AxisLock axisLock = AxisLock::none;
     bool altClickPending = false;
-    /** 0 none; on release 1 selects only the pressed band, 2 removes it from the selection. */
-    int clickAction = 0;
+    /** What the release does to the pressed band of a multiple selection. */
+    ClickAction clickAction = ClickAction::none;
     bool soloDrag = false;
     int soloBandBeforeDrag = -1;
     bool panning = false;
@@ -275,32 +277,10 @@ private:
     bool createdByDrag = false;
     juce::Rectangle<float> soloLevelArea;
 
-    /** Background, glow, aurora, grid, labels and piano keys: redrawn only when one of the
-        things they depend on changed, since software rendering makes them the costliest part. */
-    struct StaticKey
-    {
-        int width = 0, height = 0;
-        float scale = 0.0f;
-        theme::Palette palette;
-        bool neon = false, piano = false, analyzerScale = false;
-        ZoomRange zoom;
-        double rangeDb = 0.0, sampleRate = 0.0;
-        float floorDb = 0.0f;
-        bool operator== (const StaticKey& o) const
-        {
-            return width == o.width && height == o.height && scale == o.scale && palette == o.palette && neon == o.neon
-                && piano == o.piano && analyzerScale == o.analyzerScale && zoom == o.zoom && rangeDb == o.rangeDb
-                && sampleRate == o.sampleRate && floorDb == o.floorDb;
-        }
-    };
-    StaticKey staticKey;
-    juce::Image staticLayer;
-
     /** Counts the changes of the curves, so that painting redraws its curve layer only then. */
     std::uint64_t curvesVersion = 0;
-    /** The curve layer and the handle bodies, kept between paints (FrequencyGraphPainting.cpp). */
-    struct PaintCache;
-    std::shared_ptr<PaintCache> paintCache;
+    /** The static layer, the curve layer and the handle bodies, kept between paints. */
+    GraphLayerCache layerCache;
 
     std::set<int> shownInstances;
     bool showCollisions = false;

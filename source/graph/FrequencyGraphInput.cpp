@@ -1,6 +1,7 @@
 #include "FrequencyGraph.h"
 
 #include "BandActions.h"
+#include "audio/BandResponse.h"
 #include "audio/FilterDesign.h"
 #include "audio/ParameterLayout.h"
 #include "audio/EqProcessor.h"
@@ -125,7 +126,7 @@ void FrequencyGraph::updateHoverPreview (juce::Point<float> p)
 
     auto spec = hoverPreviewBand;
     spec.analog = processor.getEffectiveBand (0).analog;
-    ResponseCurves::bandResponse (spec, gain, curves.grid, processor.getSampleRate(), hoverPreviewCurve);
+    bandResponse (spec, gain, curves.grid, processor.getSampleRate(), hoverPreviewCurve);
     repaint();
 }
 
@@ -170,7 +171,7 @@ void FrequencyGraph::mouseDown (const juce::MouseEvent& e)
 
     const int a = bandAt (p);
     const auto target = pressTargetAt (p);
-    clickAction = 0;
+    clickAction = ClickAction::none;
     hoverTarget = PressTarget::empty;
     auto& selection = bandActions.selection;
 
@@ -232,7 +233,7 @@ void FrequencyGraph::mouseDown (const juce::MouseEvent& e)
     if (oneOfSeveral)
     {
         selection.setPrimary (a);
-        clickAction = additive ? 2 : 1;
+        clickAction = additive ? ClickAction::toggle : ClickAction::selectOnly;
     }
     else if (! additive)
     {
@@ -251,7 +252,7 @@ void FrequencyGraph::mouseDown (const juce::MouseEvent& e)
     }
 
     altClickPending = e.mods.isAltDown() && ! soloKeys;
-    axisLock = 0;
+    axisLock = AxisLock::none;
     dragBand = a;
     dragStarted = false;
     lastDragPoint = p;
@@ -292,7 +293,7 @@ void FrequencyGraph::mouseDrag (const juce::MouseEvent& e)
         bandActions.selection.selectOnly (n);
         dragBand = n;
         dragStarted = false;
-        axisLock = 0;
+        axisLock = AxisLock::none;
         altClickPending = false;
         createdByDrag = true;
         lastDragPoint = press;
@@ -331,7 +332,7 @@ void FrequencyGraph::dragHandleTo (const juce::MouseEvent& e)
 
         dragStarted = true;
         altClickPending = false;
-        clickAction = 0;
+        clickAction = ClickAction::none;
         if (! createdByDrag)
             processor.stateManager.pushUndo();
         createdByDrag = false;
@@ -347,9 +348,9 @@ void FrequencyGraph::dragHandleTo (const juce::MouseEvent& e)
     float dx = (e.position.x - lastDragPoint.x) * k;
     float dy = (e.position.y - lastDragPoint.y) * k;
     lastDragPoint = e.position;
-    if (axisLock == 1)
+    if (axisLock == AxisLock::frequency)
         dy = 0.0f;
-    else if (axisLock == 2)
+    else if (axisLock == AxisLock::gain)
         dx = 0.0f;
 
     dragHandle += { dx, dy };
@@ -359,11 +360,11 @@ void FrequencyGraph::dragHandleTo (const juce::MouseEvent& e)
     // band's gain under the pointer, until the widest range.
     if (hasGain && (dragHandle.y < plot.getY() || dragHandle.y > plot.getBottom()))
     {
-        const int range = (int) processor.uiState.getProperty ("displayRange", defaultDisplayRange);
-        if (range < (int) displayRangesDb.size() - 1)
+        const auto range = ui::read (processor.uiState, ui::displayRange);
+        if (range != ui::displayRange.last)
         {
             const double gain = coordinates().gainAtY (dragHandle.y);
-            processor.uiState.setProperty ("displayRange", range + 1, nullptr);
+            ui::write (processor.uiState, ui::displayRange, static_cast<ui::DisplayRange> (static_cast<int> (range) + 1));
             dragHandle.y = coordinates().yForGain (juce::jlimit (-30.0, 30.0, gain));
             updateCurves (true);
         }
@@ -402,19 +403,19 @@ void FrequencyGraph::mouseUp (const juce::MouseEvent&)
 
     const int b = dragBand;
     const bool pressOnly = ! dragStarted;
-    const int action = clickAction;
+    const auto action = clickAction;
     const bool altClick = altClickPending;
     endDrag();
     altClickPending = false;
-    clickAction = 0;
+    clickAction = ClickAction::none;
 
     if (pressOnly && b >= 0)
     {
         if (altClick)
             bandActions.setEnabled (b, ! curves.bands[(size_t) b].on);
-        else if (action == 1)
+        else if (action == ClickAction::selectOnly)
             bandActions.selection.selectOnly (b);
-        else if (action == 2)
+        else if (action == ClickAction::toggle)
             bandActions.selection.toggle (b);
     }
     repaint();
@@ -491,7 +492,7 @@ void FrequencyGraph::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
         {
             const float level = juce::jlimit (-24.0f, 24.0f, processor.engine.getSoloLevelDb() + (d > 0.0f ? 0.5f : -0.5f));
             processor.engine.setSoloLevelDb (level);
-            processor.uiState.setProperty ("soloLevel", level, nullptr);
+            ui::write (processor.uiState, ui::soloLevel, level);
             repaint();
         }
         return;

@@ -1,12 +1,22 @@
+// The other instances in the host process: the registry subscription, the "Tracks" menu and
+// the overlay of their spectra, curves and collisions.
+
 #include "FrequencyGraph.h"
 
+#include "theme/Skins.h"
 #include "InstanceOverlay.h"
 #include "audio/EqProcessor.h"
+#include "theme/Drawing.h"
+#include "theme/Fonts.h"
+#include "settings/Translations.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorant
 {
+using theme::paletteColour;
+using theme::Role;
 
 void FrequencyGraph::updateInstanceSubscription()
 {
@@ -57,7 +67,7 @@ void FrequencyGraph::refreshInstances()
 void FrequencyGraph::setShowCollisions (bool on)
 {
     showCollisions = on;
-    processor.uiState.setProperty ("collisions", on, nullptr);
+    ui::write (processor.uiState, ui::collisions, on);
     updateInstanceSubscription();
     refreshInstances();
 }
@@ -102,6 +112,81 @@ void FrequencyGraph::showInstanceMenu (juce::Component& target)
                             if (safe != nullptr && result != 0)
                                 safe->handleInstanceMenuResult (result);
                         });
+}
+
+//==============================================================================
+void FrequencyGraph::paintInstances (juce::Graphics& g)
+{
+    if (! instancesSubscribed)
+        return;
+
+    const auto& plot = layout.plot;
+    const auto c = coordinates();
+
+    for (size_t i = 0; i < collisions.size(); ++i)
+    {
+        const auto alphas = collisionAlphas (collisions[i]);
+        if (! alphas)
+            continue;
+        const double f = matchGridFrequency ((int) i);
+        const float x0 = c.xForFrequency (f * std::pow (2.0, -1.0 / 48.0)), x1 = c.xForFrequency (f * std::pow (2.0, 1.0 / 48.0));
+        g.setColour (paletteColour (Role::red, alphas->column));
+        g.fillRect (juce::Rectangle<float> (x0, plot.getY(), x1 - x0 + 0.5f, plot.getHeight()));
+        g.setColour (paletteColour (Role::red, alphas->bar));
+        g.fillRect (juce::Rectangle<float> (x0, plot.getBottom() - 5.0f, x1 - x0 + 0.5f, 5.0f));
+    }
+
+    std::vector<const InstanceRegistry::Instance*> shown;
+    for (const auto& instance : instances)
+        if (shownInstances.count (instance.id) > 0)
+            shown.push_back (&instance);
+
+    for (const auto* instance : shown)
+    {
+        const auto colour = juce::Colour (instance->colour);
+        const auto trace = [&] (const std::vector<float>& values, bool gain)
+        {
+            juce::Path path;
+            for (size_t j = 0; j < values.size(); ++j)
+            {
+                const juce::Point<float> p { c.xForFrequency (matchGridFrequency ((int) j)), gain ? c.yForGain (values[j]) : c.yForLevel (values[j]) };
+                if (j == 0)
+                    path.startNewSubPath (p);
+                else
+                    path.lineTo (p);
+            }
+            return path;
+        };
+        g.setColour (colour.withAlpha ((juce::uint8) 0xB2));
+        g.strokePath (trace (instance->spectrum, false), juce::PathStrokeType (1.2f));
+        g.setColour (colour.withAlpha ((juce::uint8) 0xCC));
+        theme::strokeDashed (g, trace (instance->curve, true), 5.0f, 4.0f, 1.3f);
+    }
+
+    const auto font = theme::uiFont (11.5f);
+    g.setFont (font);
+    float x = plot.getX() + 10.0f;
+    const float y = plot.getY() + 8.0f;
+    const float h = std::min (std::max (plot.getHeight() - 16.0f, 0.0f), 16.0f);
+    float widthLeft = std::max (plot.getWidth() - 20.0f, 0.0f);
+    for (const auto* instance : shown)
+    {
+        const float e = std::min (widthLeft, theme::textWidth (font, instance->name) + 22.0f);
+        g.setColour (juce::Colour (instance->colour));
+        g.fillRoundedRectangle (juce::Rectangle<float> (x, y + h / 2.0f - 1.5f, 10.0f, 3.0f), 1.5f);
+        g.setColour (paletteColour (Role::textSecondary));
+        g.drawText (instance->name, juce::Rectangle<float> (x + 15.0f, y, std::max (e - 15.0f, 0.0f), h), juce::Justification::centredLeft, false);
+        x += e;
+        widthLeft -= e;
+    }
+
+    if (showCollisions)
+    {
+        g.setColour (paletteColour (Role::red, (juce::uint8) 0xE6));
+        const auto caption = collisionSources < 1 ? i18n::translate ("Collisions: no other VORANT instance")
+                                                  : i18n::translate ("Collisions with tracks: {n}", { { "n", juce::String (collisionSources) } });
+        g.drawText (caption, juce::Rectangle<float> (x, y, widthLeft, h), juce::Justification::centredLeft, false);
+    }
 }
 
 } // namespace vorant

@@ -5,6 +5,7 @@
 #include "FrequencyGraph.h"
 
 #include "BandActions.h"
+#include "GraphMenuIds.h"
 #include "audio/ValueTexts.h"
 #include "audio/EqProcessor.h"
 #include "settings/Translations.h"
@@ -14,27 +15,6 @@ namespace vorant
 
 namespace
 {
-    // Item ids; the type, slope and placement items add their list index to their base.
-    enum MenuId
-    {
-        enabledItem = 1,
-        dynamicItem = 2,
-        soloItem = 3,
-        duplicateItem = 4,
-        copyItem = 5,
-        pasteItem = 6,
-        resetItem = 7,
-        deleteItem = 8,
-        removeAllItem = 9,
-        selectOnlyItem = 10,
-        selectAllItem = 11,
-        splitLeftRightItem = 20,
-        splitMidSideItem = 21,
-        typeBase = 100,
-        slopeBase = 200,
-        placementBase = 300
-    };
-
     bool isCut (int type) { return type == BandType::lowCut || type == BandType::highCut; }
 
     bool hasSlopeSetting (int type)
@@ -60,11 +40,11 @@ FrequencyGraph::Menu FrequencyGraph::buildEmptyAreaMenu (juce::Point<float> posi
     auto& menu = result.menu;
     menu.addSectionHeader (i18n::translate ("Add band at {freq}", { { "freq", formatFrequency (frequency, true) } }));
     for (int type = 0; type < numBandTypes; ++type)
-        menu.addItem (typeBase + type, bandTypeNames()[type], free);
+        menu.addItem (GraphMenuId::firstType + type, bandTypeNames()[type], free);
     menu.addSeparator();
-    menu.addItem (pasteItem, i18n::translate ("Paste band"), free && bandActions.clipboardHoldsBand());
-    menu.addItem (selectAllItem, i18n::translate ("Select all bands"), used > 1);
-    menu.addItem (removeAllItem, i18n::translate ("Remove all bands"), used > 0);
+    menu.addItem (GraphMenuId::paste, i18n::translate ("Paste band"), free && bandActions.clipboardHoldsBand());
+    menu.addItem (GraphMenuId::selectAll, i18n::translate ("Select all bands"), used > 1);
+    menu.addItem (GraphMenuId::removeAll, i18n::translate ("Remove all bands"), used > 0);
 
     result.handle = [safe = juce::Component::SafePointer<FrequencyGraph> (this), frequency, gain] (int id)
     {
@@ -72,10 +52,10 @@ FrequencyGraph::Menu FrequencyGraph::buildEmptyAreaMenu (juce::Point<float> posi
             return;
 
         auto& actions = safe->bandActions;
-        if (id >= typeBase && id < typeBase + numBandTypes)
+        if (id >= GraphMenuId::firstType && id < GraphMenuId::firstType + numBandTypes)
         {
             auto band = BandActions::defaultBandAt (frequency, gain);
-            band.type = id - typeBase;
+            band.type = id - GraphMenuId::firstType;
             band.q = isCut (band.type) ? 0.7071f : 1.0f;
             band.slope = isCut (band.type) ? 24 : 12;
             if (! isGainType (band.type))
@@ -84,18 +64,18 @@ FrequencyGraph::Menu FrequencyGraph::buildEmptyAreaMenu (juce::Point<float> posi
             if (added >= 0)
                 actions.selection.selectOnly (added);
         }
-        else if (id == pasteItem)
+        else if (id == GraphMenuId::paste)
         {
             const int pasted = actions.pasteBand (-1);
             if (pasted >= 0)
                 actions.selection.selectOnly (pasted);
         }
-        else if (id == removeAllItem)
+        else if (id == GraphMenuId::removeAll)
         {
             actions.clearAll();
             actions.selection.selectOnly (-1);
         }
-        else if (id == selectAllItem)
+        else if (id == GraphMenuId::selectAll)
         {
             safe->selectAllBands();
         }
@@ -126,42 +106,42 @@ FrequencyGraph::Menu FrequencyGraph::buildBandMenu (int band)
 
     juce::PopupMenu shapes;
     for (int t = 0; t < numBandTypes; ++t)
-        shapes.addItem (typeBase + t, bandTypeNames()[t], true, t == type);
+        shapes.addItem (GraphMenuId::firstType + t, bandTypeNames()[t], true, t == type);
     menu.addSubMenu (i18n::translate ("Shape"), shapes);
 
     juce::PopupMenu slopes;
     for (int i = 0; i < (int) slopeList.size(); ++i)
     {
         const int slope = slopeList[(size_t) i];
-        slopes.addItem (slopeBase + i, slopeNames()[i], offersSlope (type, slope), slope == captured.slope);
+        slopes.addItem (GraphMenuId::firstSlope + i, slopeNames()[i], offersSlope (type, slope), slope == captured.slope);
     }
     menu.addSubMenu (i18n::translate ("Slope"), slopes, hasSlopeSetting (type));
 
     juce::PopupMenu placements;
     for (int p = 0; p < numPlacements; ++p)
-        placements.addItem (placementBase + p, placementNames()[p], true, p == captured.placement);
+        placements.addItem (GraphMenuId::firstPlacement + p, placementNames()[p], true, p == captured.placement);
     menu.addSubMenu (i18n::translate ("Stereo placement"), placements);
 
     const bool canSplit = captured.placement == placeStereo && bandActions.firstFreeBand() >= 0;
-    menu.addItem (splitLeftRightItem, multi ? i18n::translate ("Split {band} into Left + Right", named) : i18n::translate ("Split into Left + Right"), canSplit);
-    menu.addItem (splitMidSideItem, multi ? i18n::translate ("Split {band} into Mid + Side", named) : i18n::translate ("Split into Mid + Side"), canSplit);
+    menu.addItem (GraphMenuId::splitLeftRight, multi ? i18n::translate ("Split {band} into Left + Right", named) : i18n::translate ("Split into Left + Right"), canSplit);
+    menu.addItem (GraphMenuId::splitMidSide, multi ? i18n::translate ("Split {band} into Mid + Side", named) : i18n::translate ("Split into Mid + Side"), canSplit);
     menu.addSeparator();
 
-    menu.addItem (enabledItem, i18n::translate ("Enabled"), true, captured.on);
-    menu.addItem (dynamicItem, i18n::translate ("Dynamic"), isGainType (type), captured.dynamic);
-    menu.addItem (soloItem, multi ? i18n::translate ("Solo {band}", named) : i18n::translate ("Solo"), true, processor.engine.getSoloBand() == band);
+    menu.addItem (GraphMenuId::enabled, i18n::translate ("Enabled"), true, captured.on);
+    menu.addItem (GraphMenuId::dynamic, i18n::translate ("Dynamic"), isGainType (type), captured.dynamic);
+    menu.addItem (GraphMenuId::solo, multi ? i18n::translate ("Solo {band}", named) : i18n::translate ("Solo"), true, processor.engine.getSoloBand() == band);
     menu.addSeparator();
 
-    menu.addItem (duplicateItem, (multi ? i18n::translate ("Duplicate {band}", named) : i18n::translate ("Duplicate")));
-    menu.addItem (copyItem, (multi ? i18n::translate ("Copy settings of {band}", named) : i18n::translate ("Copy settings")));
-    menu.addItem (pasteItem, multi ? i18n::translate ("Paste settings to {band}", named) : i18n::translate ("Paste settings"), bandActions.clipboardHoldsBand());
-    menu.addItem (resetItem, (multi ? i18n::translate ("Reset {n} bands", counted) : i18n::translate ("Reset band")));
-    menu.addItem (deleteItem, (multi ? i18n::translate ("Delete {n} bands", counted) : i18n::translate ("Delete band")));
+    menu.addItem (GraphMenuId::duplicate, (multi ? i18n::translate ("Duplicate {band}", named) : i18n::translate ("Duplicate")));
+    menu.addItem (GraphMenuId::copy, (multi ? i18n::translate ("Copy settings of {band}", named) : i18n::translate ("Copy settings")));
+    menu.addItem (GraphMenuId::paste, multi ? i18n::translate ("Paste settings to {band}", named) : i18n::translate ("Paste settings"), bandActions.clipboardHoldsBand());
+    menu.addItem (GraphMenuId::reset, (multi ? i18n::translate ("Reset {n} bands", counted) : i18n::translate ("Reset band")));
+    menu.addItem (GraphMenuId::deleteBands, (multi ? i18n::translate ("Delete {n} bands", counted) : i18n::translate ("Delete band")));
 
     if (multi)
     {
         menu.addSeparator();
-        menu.addItem (selectOnlyItem, i18n::translate ("Select only {band}", { { "band", name } }));
+        menu.addItem (GraphMenuId::selectOnly, i18n::translate ("Select only {band}", { { "band", name } }));
     }
 
     result.handle = [safe = juce::Component::SafePointer<FrequencyGraph> (this), band, captured] (int id)
@@ -170,36 +150,36 @@ FrequencyGraph::Menu FrequencyGraph::buildBandMenu (int band)
             return;
 
         auto& actions = safe->bandActions;
-        if (id >= typeBase && id < typeBase + numBandTypes)
-            actions.setType (band, id - typeBase);
-        else if (id >= slopeBase && id < slopeBase + (int) slopeList.size())
-            actions.setSlope (band, slopeList[(size_t) (id - slopeBase)]);
-        else if (id >= placementBase && id < placementBase + numPlacements)
-            actions.setPlacement (band, id - placementBase);
-        else if (id == splitLeftRightItem || id == splitMidSideItem)
+        if (id >= GraphMenuId::firstType && id < GraphMenuId::firstType + numBandTypes)
+            actions.setType (band, id - GraphMenuId::firstType);
+        else if (id >= GraphMenuId::firstSlope && id < GraphMenuId::firstSlope + (int) slopeList.size())
+            actions.setSlope (band, slopeList[(size_t) (id - GraphMenuId::firstSlope)]);
+        else if (id >= GraphMenuId::firstPlacement && id < GraphMenuId::firstPlacement + numPlacements)
+            actions.setPlacement (band, id - GraphMenuId::firstPlacement);
+        else if (id == GraphMenuId::splitLeftRight || id == GraphMenuId::splitMidSide)
         {
-            const int copy = actions.splitBand (band, id == splitMidSideItem);
+            const int copy = actions.splitBand (band, id == GraphMenuId::splitMidSide);
             if (copy >= 0)
                 actions.selection.set ({ band, copy }, band);
         }
-        else if (id == enabledItem)   actions.setEnabled (band, ! captured.on);
-        else if (id == dynamicItem)   actions.setDynamic (band, ! captured.dynamic);
-        else if (id == soloItem)      actions.toggleSolo (band);
-        else if (id == duplicateItem)
+        else if (id == GraphMenuId::enabled)   actions.setEnabled (band, ! captured.on);
+        else if (id == GraphMenuId::dynamic)   actions.setDynamic (band, ! captured.dynamic);
+        else if (id == GraphMenuId::solo)      actions.toggleSolo (band);
+        else if (id == GraphMenuId::duplicate)
         {
             const int copy = actions.duplicateBand (band);
             if (copy >= 0)
                 actions.selection.selectOnly (copy);
         }
-        else if (id == copyItem)      actions.copyBand (band);
-        else if (id == pasteItem)     actions.pasteBand (band);
-        else if (id == resetItem)     actions.resetBands (band);
-        else if (id == deleteItem)
+        else if (id == GraphMenuId::copy)      actions.copyBand (band);
+        else if (id == GraphMenuId::paste)     actions.pasteBand (band);
+        else if (id == GraphMenuId::reset)     actions.resetBands (band);
+        else if (id == GraphMenuId::deleteBands)
         {
             actions.deleteBands (band);
             actions.selection.selectOnly (-1);
         }
-        else if (id == selectOnlyItem)
+        else if (id == GraphMenuId::selectOnly)
             safe->selectBand (band);
         else
             return;

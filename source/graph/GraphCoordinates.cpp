@@ -6,14 +6,14 @@
 namespace vorant
 {
 
-double displayRangeDbFor (int displayRange) noexcept
+double displayRangeDbFor (ui::DisplayRange displayRange) noexcept
 {
-    return displayRangesDb[(size_t) std::clamp (displayRange, 0, (int) displayRangesDb.size() - 1)];
+    return displayRangesDb[(size_t) std::clamp ((int) displayRange, 0, (int) displayRangesDb.size() - 1)];
 }
 
 double displayRangeDbOf (const juce::ValueTree& uiState)
 {
-    return displayRangeDbFor ((int) uiState.getProperty ("displayRange", defaultDisplayRange));
+    return displayRangeDbFor (ui::read (uiState, ui::displayRange));
 }
 
 ZoomRange limitZoom (double low, double high) noexcept

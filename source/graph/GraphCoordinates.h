@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/BandSettings.h"
+#include "audio/UiState.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
@@ -20,14 +21,14 @@ constexpr double zoomCeilingHz = 40000.0;
 /** The highest low edge a zoom may have, so the range can still span an octave. */
 constexpr double zoomLowCeilingHz = 20000.0;
 
-/** The gain half-ranges the "UI" property displayRange (0..3) picks, in dB. */
+/** The gain half-ranges the "UI" property displayRange picks, in dB, indexed by ui::DisplayRange. */
 constexpr std::array<double, 4> displayRangesDb { 3.0, 6.0, 12.0, 30.0 };
-constexpr int defaultDisplayRange = 2;
 
-/** The gain half-range for a displayRange value; values outside 0..3 clamp to the nearer end. */
-double displayRangeDbFor (int displayRange) noexcept;
+/** The gain half-range for a displayRange choice. */
+double displayRangeDbFor (ui::DisplayRange displayRange) noexcept;
 
-/** The gain half-range the "UI" tree holds now (property displayRange, default 2). */
+/** The gain half-range the "UI" tree holds now (property displayRange as ui::read gives it:
+    12 dB when absent, a value outside the choices at the nearer end). */
 double displayRangeDbOf (const juce::ValueTree& uiState);
 
 /** A visible frequency range in Hz. */
@@ -69,7 +70,7 @@ struct GraphCoordinates
 {
     juce::Rectangle<float> plot;
     ZoomRange zoom;
-    double rangeDb = displayRangesDb[(size_t) defaultDisplayRange];
+    double rangeDb = displayRangesDb[(size_t) ui::displayRange.fallback];
     float floorDb = -90.0f;
 
     float xForFrequency (double hz) const noexcept;

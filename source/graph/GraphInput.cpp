@@ -58,9 +58,9 @@ bool handleDragBegins (juce::Point<float> press, juce::Point<float> now) noexcep
     return press.getDistanceFrom (now) >= 2.0f;
 }
 
-int axisLockFor (juce::Point<float> press, juce::Point<float> now) noexcept
+AxisLock axisLockFor (juce::Point<float> press, juce::Point<float> now) noexcept
 {
-    return std::abs (now.x - press.x) >= std::abs (now.y - press.y) ? 1 : 2;
+    return std::abs (now.x - press.x) >= std::abs (now.y - press.y) ? AxisLock::frequency : AxisLock::gain;
 }
 
 int wheelSlopeIndex (int slopeDbPerOct, float delta) noexcept

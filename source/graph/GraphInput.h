@@ -57,8 +57,26 @@ bool handleDragBegins (juce::Point<float> press, juce::Point<float> now) noexcep
 /** A pending band creation waits for a rounded 3 px, a rubber band for 4 px. */
 constexpr int createDragPx = 3, rubberBandDragPx = 4;
 
-/** The axis an Alt-drag keeps: 1 frequency only (also on a tie), 2 gain only. */
-int axisLockFor (juce::Point<float> press, juce::Point<float> now) noexcept;
+/** What a handle drag may change: both, the frequency only, or the gain only. */
+enum class AxisLock
+{
+    none,
+    frequency,
+    gain
+};
+
+/** The axis an Alt-drag keeps: the frequency when the pointer moved at least as far across
+    as up or down (so also on a tie), else the gain. */
+AxisLock axisLockFor (juce::Point<float> press, juce::Point<float> now) noexcept;
+
+/** What the release of a press on a handle does when no drag followed: nothing, select only
+    that band, or toggle it (take it out of the selection it belongs to). */
+enum class ClickAction
+{
+    none,
+    selectOnly,
+    toggle
+};
 
 /** The slope-list index a wheel step gives a cut: one entry up for a positive delta, down
     for a negative one, held at 3 dB/oct and Brickwall. A slope not in the list starts from the

@@ -1,8 +1,8 @@
 #include "ResponseCurves.h"
 
 #include "GraphCoordinates.h"
+#include "audio/BandResponse.h"
 #include "audio/DspCommon.h"
-#include "audio/FilterDesign.h"
 #include "audio/EqProcessor.h"
 
 #include <algorithm>
@@ -28,21 +28,9 @@ float ProcessorCurveSource::spectralGainDb (int band, int point) const
 }
 
 //==============================================================================
-void ResponseCurves::bandResponse (const BandSettings& band, double gainDb, const std::vector<double>& grid,
-                                   double sampleRate, std::vector<float>& out)
-{
-    auto spec = filterSpecOf (band);
-    spec.gain = gainDb;
-    const auto cascade = designFilter (spec, sampleRate);
-
-    out.resize (grid.size());
-    for (size_t k = 0; k < grid.size(); ++k)
-        out[k] = (float) responseDb (cascade, grid[k], sampleRate);
-}
-
 void ResponseCurves::design (const BandSettings& band, double gainDb, double sampleRate, std::vector<float>& out)
 {
-    bandResponse (band, gainDb, grid, sampleRate, out);
+    vorant::bandResponse (band, gainDb, grid, sampleRate, out);
     ++designs;
 }
 
@@ -55,7 +43,7 @@ bool ResponseCurves::updateSpectralLiveCurve (const CurveSource& source, int ind
     for (size_t k = 0; k < grid.size(); ++k)
     {
         // The spectral gains live on the match grid (24 points per octave from 20 Hz).
-        const double p = std::clamp (24.0 * std::log2 (grid[k] / 20.0), 0.0, 238.999);
+        const double p = std::clamp (matchGridPosition (grid[k]), 0.0, 238.999);
         const int j = (int) p;
         const float s0 = source.spectralGainDb (index, j);
         const float s1 = source.spectralGainDb (index, j + 1);

@@ -52,7 +52,8 @@ private:
     update() recomputes only what changed: a band whose settings differ from the cache, every
     band when forced or when the rate or display range moved, and a dynamic band's live curve
     once its gain moved more than 0.02 dB from the one last drawn, so steady dynamics cost no
-    design and no repaint. The designs are the engine's own (designFilter and responseDb).
+    design and no repaint. Each curve is the band's response as bandResponse gives it (the
+    engine's own design, evaluated up to 0.49 x the sample rate).
 
     Message thread only. Allocates only when the grid grows.
 */
@@ -70,11 +71,6 @@ public:
 
     /** Brings the cache and the curves up to date; true when anything changed (repaint). */
     bool update (const CurveSource& source, bool force);
-
-    /** A band's response on the grid at fs, its gain replaced by gainDb. Above fs / 2 the value
-        at fs / 2 repeats; the floor is -240 dB. */
-    static void bandResponse (const BandSettings& band, double gainDb, const std::vector<double>& grid,
-                              double sampleRate, std::vector<float>& out);
 
     std::vector<double> grid;
     std::array<BandSettings, numBands> bands {};

@@ -85,6 +85,7 @@ public:
     static constexpr int readAheadFrames = 32768;
 
 private:
+    /** One loaded file and its read-ahead (FilePlayerStream.h). */
     class Stream;
 
     void setPlaying (bool shouldPlay) noexcept;

@@ -208,8 +208,7 @@ OfflineRenderer::Job makeExportJob (EqProcessor& processor, const juce::File& in
     job.input = input;
     job.output = target;
 
-    for (int i = 0; i < numBands; ++i)
-        job.bands[i] = processor.getEffectiveBand (i);
+    processor.getEffectiveBands (job.bands);
 
     auto& g = job.globals;
     g.inputGainDb = rawValue (processor, "inputGain");

@@ -1,5 +1,6 @@
 #include "StandaloneBar.h"
 
+#include "StandaloneBarIds.h"
 #include "FilePlayer.h"
 #include "ReferenceTrack.h"
 #include "StandaloneBarModel.h"
@@ -14,31 +15,28 @@ namespace vorant
 {
 namespace
 {
-const juce::Colour greyIcon { 0xff9ba1c8 };
-constexpr int roleBackground = 0, roleText = 11, roleSecondary = 12, roleDim = 13, roleAccent = 14, roleCyan = 16,
-              roleOrange = 18, roleInk = 28, roleShadow = 29;
+using theme::paletteColour;
+using theme::Role;
 constexpr float corner = 6.0f;
 constexpr int fileItem = 1, liveItem = 2;
-
-juce::Colour role (int r) { return theme::paletteColour (r); }
 } // namespace
 
 StandaloneBar::StandaloneBar (EqProcessor& p, StandalonePlayers& sp)
     : processor (p),
       players (sp),
       player (sp.filePlayer),
-      openButton (theme::Icon::folder, greyIcon),
-      playButton (theme::Icon::play, role (roleCyan)),
-      stopButton (theme::Icon::stop, greyIcon),
-      loopButton (theme::Icon::loop, role (roleCyan)),
-      exportButton (theme::Icon::exportFile, greyIcon)
+      openButton (theme::Icon::folder, Role::textSecondary),
+      playButton (theme::Icon::play, Role::cyan),
+      stopButton (theme::Icon::stop, Role::textSecondary),
+      loopButton (theme::Icon::loop, Role::cyan),
+      exportButton (theme::Icon::exportFile, Role::textSecondary)
 {
     sourceBox.addItem ("Audio file", fileItem);
     sourceBox.addItem ("Live input", liveItem);
     sourceBox.setSelectedId (players.inputSource.load() == InputSource::liveInput ? liveItem : fileItem, juce::dontSendNotification);
     loopButton.setClickingTogglesState (true);
     loopButton.setToggleState (player.isLooping(), juce::dontSendNotification);
-    mixRefSwitch.accent = role (roleOrange);
+    mixRefSwitch.accent = Role::orange;
 
     for (auto* b : { &openButton, &playButton, &stopButton, &loopButton, &exportButton })
         b->framed = true;
@@ -80,6 +78,16 @@ StandaloneBar::StandaloneBar (EqProcessor& p, StandalonePlayers& sp)
     for (juce::Component* c : std::initializer_list<juce::Component*> { &sourceBox, &openButton, &playButton, &stopButton, &loopButton,
                                                                        &exportButton, &settingsButton, &referenceButton, &mixRefSwitch })
         addAndMakeVisible (c);
+
+    sourceBox.setComponentID (ids::bar::source);
+    openButton.setComponentID (ids::bar::open);
+    playButton.setComponentID (ids::bar::play);
+    stopButton.setComponentID (ids::bar::stop);
+    loopButton.setComponentID (ids::bar::loop);
+    exportButton.setComponentID (ids::bar::exportFile);
+    settingsButton.setComponentID (ids::bar::audioSettings);
+    referenceButton.setComponentID (ids::bar::reference);
+    mixRefSwitch.setComponentID (ids::bar::mixRef);
 
     if (isInputMuted())
         unmuteInput();
@@ -327,9 +335,9 @@ void StandaloneBar::resized()
 void StandaloneBar::paint (juce::Graphics& g)
 {
     const auto t = timelineArea.toFloat();
-    g.setColour (role (roleShadow).withAlpha ((juce::uint8) 0x47));
+    g.setColour (paletteColour (Role::shadow).withAlpha ((juce::uint8) 0x47));
     g.fillRoundedRectangle (t, corner);
-    g.setColour (role (roleInk).withAlpha ((juce::uint8) 0x17));
+    g.setColour (paletteColour (Role::ink).withAlpha ((juce::uint8) 0x17));
     g.drawRoundedRectangle (t.reduced (0.5f), corner, 1.0f);
 
     auto& reference = players.referencePlayer;
@@ -354,35 +362,35 @@ void StandaloneBar::paint (juce::Graphics& g)
 
     if (view.message.isNotEmpty())
     {
-        g.setColour (role (view.messageRole));
+        g.setColour (paletteColour (view.messageRole));
         g.drawText (view.message, text, juce::Justification::centredLeft, true);
     }
     else
     {
-        const auto left = view.reference ? role (roleOrange).withAlpha ((juce::uint8) 0x59) : role (roleAccent).withAlpha ((juce::uint8) 0x59);
-        const auto right = view.reference ? role (roleOrange).withAlpha ((juce::uint8) 0x26) : role (roleCyan).withAlpha ((juce::uint8) 0x59);
+        const auto left = view.reference ? paletteColour (Role::orange).withAlpha ((juce::uint8) 0x59) : paletteColour (Role::accent).withAlpha ((juce::uint8) 0x59);
+        const auto right = view.reference ? paletteColour (Role::orange).withAlpha ((juce::uint8) 0x26) : paletteColour (Role::cyan).withAlpha ((juce::uint8) 0x59);
         g.setGradientFill (juce::ColourGradient (left, t.getX(), 0.0f, right, t.getRight(), 0.0f, false));
         g.fillRoundedRectangle (t.withWidth (t.getWidth() * view.progress), corner);
 
-        g.setColour (role (view.nameRole));
+        g.setColour (paletteColour (view.nameRole));
         g.drawText (view.name, text.withTrimmedRight (110), juce::Justification::centredLeft, true);
         g.setFont (theme::monoFont (12.0f));
-        g.setColour (role (roleSecondary));
+        g.setColour (paletteColour (Role::textSecondary));
         g.drawText (view.time, text, juce::Justification::centredRight, true);
     }
 
     const bool exporting = renderer.isThreadRunning();
     if (exporting)
     {
-        g.setColour (role (roleBackground).withAlpha ((juce::uint8) 0xcc));
+        g.setColour (paletteColour (Role::bgBottom).withAlpha ((juce::uint8) 0xcc));
         g.fillRoundedRectangle (t, corner);
-        g.setColour (role (roleOrange));
+        g.setColour (paletteColour (Role::orange));
         g.setFont (theme::uiFont (12.5f, juce::Font::bold));
         g.drawText (exportProgressText (renderer.getProgress()), text, juce::Justification::centredLeft, true);
     }
 
     g.setFont (theme::uiFont (11.5f));
-    g.setColour (role (roleDim));
+    g.setColour (paletteColour (Role::textDim));
     const auto s = statusArea;
     if (statusMessage.isNotEmpty() && ! exporting)
     {

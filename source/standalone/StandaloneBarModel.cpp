@@ -18,7 +18,7 @@ constexpr int sourceWidth = 118, iconWidth = 32, iconGap = 4;
 constexpr int referenceWidth = 60, mixRefWidth = 100, settingsWidth = 116;
 constexpr int statusMaxWidth = 280, middleGap = 8;
 
-constexpr int paletteSecondaryText = 12, paletteText = 11, paletteOrange = 18, paletteGreen = 21;
+using theme::Role;
 
 /** Hands out widths left to right from what remains of the row, never below zero. */
 struct Row
@@ -119,17 +119,17 @@ TimelineView describeTimeline (const TimelineState& s)
         if (! s.activeInput)
         {
             v.message = i18n::translate ("Live input: no input channel is active. Open Audio settings and enable an input.");
-            v.messageRole = paletteOrange;
+            v.messageRole = Role::orange;
         }
         else if (s.inputMuted)
         {
             v.message = i18n::translate ("Live input is muted (feedback protection). Click here to unmute - use headphones.");
-            v.messageRole = paletteOrange;
+            v.messageRole = Role::orange;
         }
         else
         {
             v.message = i18n::translate ("Live input: the signal from your audio interface is processed in real time.");
-            v.messageRole = paletteGreen;
+            v.messageRole = Role::green;
         }
         return v;
     }
@@ -137,13 +137,13 @@ TimelineView describeTimeline (const TimelineState& s)
     if (! s.inputLoaded)
     {
         v.message = i18n::translate ("Drop an audio file here, or click to open one (WAV, AIFF, FLAC, MP3, OGG)");
-        v.messageRole = paletteSecondaryText;
+        v.messageRole = Role::textSecondary;
         return v;
     }
 
     v.reference = s.showReference;
     v.name = s.showReference ? "REF: " + s.referenceName : s.inputName;
-    v.nameRole = s.showReference ? paletteOrange : paletteText;
+    v.nameRole = s.showReference ? Role::orange : Role::text;
     v.progress = s.length > 0.0 ? (float) juce::jlimit (0.0, 1.0, s.position / s.length) : 0.0f;
     v.time = formatPlayTime (s.position) + " / " + formatPlayTime (s.length);
     return v;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/Skins.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -47,9 +49,9 @@ juce::String formatDeviceLine (const juce::String& deviceName, double sampleRate
 struct TimelineView
 {
     juce::String message;      // live mode or the drop hint; empty when a file is shown
-    int messageRole = 12;
+    theme::Role messageRole = theme::Role::textSecondary;
     juce::String name;         // file name, "REF: " in front for the reference
-    int nameRole = 11;
+    theme::Role nameRole = theme::Role::text;
     juce::String time;         // "<position> / <length>"
     float progress = 0.0f;     // 0..1
     bool reference = false;    // the reference's orange gradient instead of the accent one

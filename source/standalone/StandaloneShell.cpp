@@ -10,11 +10,18 @@ namespace vorant
 {
 namespace
 {
+juce::StandalonePluginHolder* currentHolder = nullptr;
+
 juce::StandalonePluginHolder* shell()
 {
-    return juce::StandalonePluginHolder::getInstance();
+    return currentHolder;
 }
 } // namespace
+
+void setStandaloneHolder (juce::StandalonePluginHolder* holder)
+{
+    currentHolder = holder;
+}
 
 bool isInputMuted()
 {
@@ -48,10 +55,35 @@ juce::String describeAudioDevice()
     return formatDeviceLine (device->getName(), device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples());
 }
 
+std::unique_ptr<juce::Component> makeAudioSettingsContent (juce::AudioDeviceManager& devices, int maxInputs, int maxOutputs)
+{
+    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (devices, 0, juce::jmax (0, maxInputs), 0,
+                                                                          juce::jmax (0, maxOutputs), false, false, true, false);
+    selector->setSize (500, 450);
+    return selector;
+}
+
 void showAudioSettings()
 {
-    if (auto* holder = shell())
-        holder->showAudioSettingsDialog();
+    auto* holder = shell();
+    if (holder == nullptr || holder->processor == nullptr)
+        return;
+
+    auto& processor = *holder->processor;
+    const auto channels = [&processor] (bool input)
+    {
+        auto* bus = processor.getBus (input, 0);
+        return bus != nullptr ? bus->getDefaultLayout().size() : 0;
+    };
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setOwned (makeAudioSettingsContent (holder->deviceManager, channels (true), channels (false)).release());
+    options.dialogTitle = i18n::translate ("Audio settings");
+    options.dialogBackgroundColour = options.content->findColour (juce::ResizableWindow::backgroundColourId);
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.launchAsync();
 }
 
 void showInfoMessage (juce::Component* associated, const juce::String& title, const juce::String& message)

@@ -2,11 +2,23 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
+namespace juce
+{
+class AudioDeviceManager;
+class StandalonePluginHolder;
+}
+
 namespace vorant
 {
-/** The standalone application's shell (JUCE's StandalonePluginHolder): its audio device,
-    its input mute and its settings dialog. Each answers as stated, or does nothing, when
-    there is no shell (in the plug-ins and in tests). Message thread. */
+/** The standalone application's shell (JUCE's StandalonePluginHolder, which the standalone
+    window owns): its audio device, its input mute and its settings dialog. Each answers as
+    stated, or does nothing, when there is no shell (in the plug-ins and in tests). Message
+    thread. */
+
+/** The standalone window names its holder while it lives (nullptr when it goes). */
+void setStandaloneHolder (juce::StandalonePluginHolder* holder);
 
 /** The shell's mute-input switch; true without a shell. */
 bool isInputMuted();
@@ -16,7 +28,12 @@ bool hasActiveInput();
 /** The device line for the bar; "No audio device - open Audio Settings" without a device
     and empty without a shell. */
 juce::String describeAudioDevice();
+/** The audio device settings dialog, in the application's look: devices, rates, buffer
+    sizes and channels; no MIDI, which VORANT does not take. */
 void showAudioSettings();
+
+/** What that dialog shows, for a device manager and the processor's channel counts. */
+std::unique_ptr<juce::Component> makeAudioSettingsContent (juce::AudioDeviceManager& devices, int maxInputs, int maxOutputs);
 
 /** An asynchronous information box with the translated title, message and "OK". */
 void showInfoMessage (juce::Component* associated, const juce::String& title, const juce::String& message);

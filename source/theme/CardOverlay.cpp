@@ -7,7 +7,7 @@ namespace vorant
 {
 namespace
 {
-    using theme::Palette;
+    using theme::Role;
 
     constexpr float cardCornerRadius = 16.0f;
 
@@ -36,7 +36,7 @@ void CardOverlay::bringUp()
 
 void CardOverlay::paint (juce::Graphics& g)
 {
-    g.setColour (theme::paletteColour (Palette::shadow).withAlpha (dimAlpha));
+    g.setColour (theme::paletteColour (Role::shadow).withAlpha (dimAlpha));
     g.fillRect (getLocalBounds());
 
     const auto card = cardBounds();
@@ -65,8 +65,8 @@ void CardOverlay::renderCard (juce::Rectangle<int> card, float pixelScale)
     g.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (pixelScale));
 
     const auto& p = theme::currentPalette();
-    theme::drawPanel (g, card.toFloat(), cardCornerRadius, 1.0f, p[Palette::accent]);
-    g.setColour (p[Palette::surfaceLow].withAlpha (fillAlpha));
+    theme::drawPanel (g, card.toFloat(), cardCornerRadius, 1.0f, p[Role::accent]);
+    g.setColour (p[Role::surfaceLow].withAlpha (fillAlpha));
     g.fillRoundedRectangle (card.toFloat().reduced (1.0f), cardCornerRadius);
 }
 

@@ -162,6 +162,6 @@ juce::Colour categoryColour (const juce::String& name)
     for (const auto& row : categoryColours)
         if (name == row.name)
             return juce::Colour (row.argb);
-    return currentPalette()[Palette::accent].brighter (0.2f);
+    return currentPalette()[Role::accent].brighter (0.2f);
 }
 } // namespace vorant::theme

@@ -43,9 +43,9 @@ namespace
 
         // Outer glow.
         {
-            juce::ColourGradient glow (p[Palette::blue].withAlpha ((juce::uint8) 140), { cx - 0.25f * q, cy + 0.2f * q },
-                                       p[Palette::accent].withAlpha ((juce::uint8) 0), { cx - 0.25f * q + R, cy + 0.2f * q }, true);
-            glow.addColour (0.55, p[Palette::accent].withAlpha ((juce::uint8) 71));
+            juce::ColourGradient glow (p[Role::blue].withAlpha ((juce::uint8) 140), { cx - 0.25f * q, cy + 0.2f * q },
+                                       p[Role::accent].withAlpha ((juce::uint8) 0), { cx - 0.25f * q + R, cy + 0.2f * q }, true);
+            glow.addColour (0.55, p[Role::accent].withAlpha ((juce::uint8) 71));
             g.setGradientFill (glow);
             g.fillEllipse (square.expanded (0.15f * R));
         }
@@ -60,14 +60,14 @@ namespace
         ring.addCentredArc (cx, cy, q, q, 0.0f, SquareGeometry::radians (150.0f), SquareGeometry::radians (330.0f), true);
         for (int i = 1; i <= 3; ++i)
         {
-            g.setColour (p[Palette::cyan].withAlpha (0.12f * (float) i));
+            g.setColour (p[Role::cyan].withAlpha (0.12f * (float) i));
             g.strokePath (ring, juce::PathStrokeType (0.05f * R * (float) (9 - 2 * i), juce::PathStrokeType::curved,
                                                       juce::PathStrokeType::rounded));
         }
         {
-            juce::ColourGradient ringFill (opaqueWhite(), { m, o + 2 * q }, p[Palette::accent].withAlpha ((juce::uint8) 51),
+            juce::ColourGradient ringFill (opaqueWhite(), { m, o + 2 * q }, p[Role::accent].withAlpha ((juce::uint8) 51),
                                            { m + 2 * q, o }, false);
-            ringFill.addColour (0.35, p[Palette::cyan]);
+            ringFill.addColour (0.35, p[Role::cyan]);
             g.setGradientFill (ringFill);
             g.strokePath (ring, juce::PathStrokeType (juce::jmax (0.07f * R, 1.2f), juce::PathStrokeType::curved,
                                                       juce::PathStrokeType::rounded));
@@ -105,19 +105,19 @@ void drawBackground (juce::Graphics& g, juce::Rectangle<float> area)
     const auto& skin = currentSkin();
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    g.setGradientFill (juce::ColourGradient (p[Palette::bgTop], x, y, p[Palette::bgBottom], x, y + h, false));
+    g.setGradientFill (juce::ColourGradient (p[Role::bgTop], x, y, p[Role::bgBottom], x, y + h, false));
     g.fillRect (area);
 
     struct Glow
     {
-        int role;
+        Role role;
         float f, cx, cy, radius;
     };
     static constexpr Glow glows[] = {
-        { Palette::accent, 0.16f, 0.62f, 0.02f, 0.55f },
-        { Palette::blue, 0.12f, 0.08f, 0.95f, 0.45f },
-        { Palette::magenta, 0.07f, 0.98f, 0.75f, 0.35f },
-        { Palette::cyan, 0.05f, 0.45f, 0.45f, 0.40f },
+        { Role::accent, 0.16f, 0.62f, 0.02f, 0.55f },
+        { Role::blue, 0.12f, 0.08f, 0.95f, 0.45f },
+        { Role::magenta, 0.07f, 0.98f, 0.75f, 0.35f },
+        { Role::cyan, 0.05f, 0.45f, 0.45f, 0.40f },
     };
     for (const auto& glow : glows)
         fillRadialGlow (g, area, p[glow.role], juce::jmin (skin.glow * glow.f, 1.0f),
@@ -146,18 +146,18 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadi
 
     if (e > 0.0f)
     {
-        juce::DropShadow (p[Palette::shadow].withAlpha ((light ? 0.28f : 0.55f) * e), 26, { 0, 10 }).drawForPath (g, body);
+        juce::DropShadow (p[Role::shadow].withAlpha ((light ? 0.28f : 0.55f) * e), 26, { 0, 10 }).drawForPath (g, body);
         juce::DropShadow (glowColour.withAlpha (0.13f * e), 34, { 0, 0 }).drawForPath (g, body);
     }
 
-    g.setGradientFill (juce::ColourGradient (p[Palette::panelTop], x, y, p[Palette::panelBottom], x, y + h, false));
+    g.setGradientFill (juce::ColourGradient (p[Role::panelTop], x, y, p[Role::panelBottom], x, y + h, false));
     g.fillPath (body);
 
     g.setGradientFill (juce::ColourGradient (opaqueWhite().withAlpha ((juce::uint8) 11), x, y,
                                              opaqueWhite().withAlpha ((juce::uint8) 0), x, y + juce::jmin (0.45f * h, 90.0f), false));
     g.fillPath (body);
 
-    juce::ColourGradient border (p[Palette::panelEdge].withAlpha ((juce::uint8) 97), x, y,
+    juce::ColourGradient border (p[Role::panelEdge].withAlpha ((juce::uint8) 97), x, y,
                                  glowColour.withAlpha ((juce::uint8) 107), x + w, y + h, false);
     border.addColour (0.5, opaqueWhite().withAlpha ((juce::uint8) 26));
     g.setGradientFill (border);
@@ -184,6 +184,14 @@ void strokeWithGlow (juce::Graphics& g, const juce::Path& path, juce::Colour col
     }
     g.setColour (colour);
     g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void strokeDashed (juce::Graphics& g, const juce::Path& path, float dash, float gap, float thickness)
+{
+    const float pattern[] { dash, gap };
+    juce::Path dashes;
+    juce::PathStrokeType (thickness).createDashedStroke (dashes, path, pattern, 2);
+    g.fillPath (dashes);
 }
 
 juce::String toUpper (const juce::String& text)
@@ -259,7 +267,7 @@ float drawWordmark (juce::Graphics& g, juce::Rectangle<float> area)
     const auto& p = currentPalette();
     const auto& skin = currentSkin();
 
-    if (skin.style == 1)
+    if (skin.style == SkinStyle::pictures)
     {
         const auto picture = wordmarkPicture();
         const auto bounds = wordmarkPictureBounds (area, picture.getWidth(), picture.getHeight());
@@ -268,12 +276,12 @@ float drawWordmark (juce::Graphics& g, juce::Rectangle<float> area)
     }
 
     g.setFont (wordmarkFont (area));
-    g.setColour (p[Palette::accent].withAlpha (skin.light ? 0.10f : 0.16f));
+    g.setColour (p[Role::accent].withAlpha (skin.light ? 0.10f : 0.16f));
     for (auto shift : { juce::Point<float> (0.0f, 1.5f), { 0.0f, -1.0f }, { 1.2f, 0.0f }, { -1.2f, 0.0f } })
         g.drawText (wordmarkText, area.translated (shift.x, shift.y), juce::Justification::centredLeft, false);
 
-    g.setGradientFill (juce::ColourGradient (p[Palette::wordmarkStart], area.getTopLeft(),
-                                             p[Palette::wordmarkEnd], area.getBottomRight(), false));
+    g.setGradientFill (juce::ColourGradient (p[Role::wordmarkStart], area.getTopLeft(),
+                                             p[Role::wordmarkEnd], area.getBottomRight(), false));
     g.drawText (wordmarkText, area, juce::Justification::centredLeft, false);
     g.drawText (wordmarkText, area.translated (0.4f, 0.0f), juce::Justification::centredLeft, false);
     return area.getWidth();
@@ -286,7 +294,7 @@ void drawLogoMark (juce::Graphics& g, juce::Rectangle<float> area)
                                          area.getY() + (area.getHeight() - s) / 2, s, s);
     const auto& skin = currentSkin();
 
-    if (skin.style != 1)
+    if (skin.style != SkinStyle::pictures)
     {
         drawClassicLogo (g, square);
         return;
@@ -294,7 +302,7 @@ void drawLogoMark (juce::Graphics& g, juce::Rectangle<float> area)
 
     if (skin.light)
     {
-        const auto text = currentPalette()[Palette::text];
+        const auto text = currentPalette()[Role::text];
         const auto c = square.getCentre();
         g.setGradientFill (juce::ColourGradient (text.withAlpha ((juce::uint8) 71), c, text.withAlpha ((juce::uint8) 0),
                                                  c.translated (0.62f * s, 0.0f), true));

@@ -20,6 +20,10 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadi
 void strokeWithGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness,
                      float glowWidth);
 
+/** Strokes path dashed in the graphics' current colour: dashes of dash px and gaps of gap px
+    along it, thickness px wide. */
+void strokeDashed (juce::Graphics& g, const juce::Path& path, float dash, float gap, float thickness);
+
 /** The small caption above a group of controls: the English text in the current
     language, upper-cased, bold 11.5 px with wide letter spacing, left-aligned and
     vertically centred in area, cut with an ellipsis. */

@@ -5,15 +5,15 @@
 
 namespace vorant::theme
 {
-IconButton::IconButton (int iconKind, juce::Colour iconColour)
+IconButton::IconButton (int iconKind, Tint iconColour)
     : juce::Button ({}), icon (iconKind), colour (iconColour)
 {
 }
 
 IconButtonLook iconButtonLook (juce::Colour colour, bool framed, bool highlighted, bool down, bool toggledOn, bool enabled)
 {
-    IconButtonLook look { juce::Colours::transparentBlack, juce::Colours::transparentBlack, colour };
-    const auto ink = currentPalette()[Palette::ink];
+    IconButtonLook look { transparent(), transparent(), colour };
+    const auto ink = paletteColour (Role::ink);
 
     if (toggledOn)
     {
@@ -36,7 +36,7 @@ IconButtonLook iconButtonLook (juce::Colour colour, bool framed, bool highlighte
 void IconButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const juce::Rectangle<float> b (0.5f, 0.5f, (float) juce::jmax (getWidth() - 1, 0), (float) juce::jmax (getHeight() - 1, 0));
-    const auto look = iconButtonLook (colour, framed, highlighted, down, getToggleState(), isEnabled());
+    const auto look = iconButtonLook (colour.colour(), framed, highlighted, down, getToggleState(), isEnabled());
     const bool background = getToggleState() || framed || highlighted || down;
 
     if (background)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Skins.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vorant::theme
@@ -7,14 +9,14 @@ namespace vorant::theme
 /** A square button showing one of the vector icons (Icons.h) in one colour. Idle and
     unframed it shows only the icon; hover, press, toggle-on or framed add a rounded
     background and border. Owners may change icon, colour and framed and then repaint;
-    a skin change re-maps colour. Message thread. */
+    colour is looked up in the current skin when painting. Message thread. */
 class IconButton : public juce::Button
 {
 public:
-    IconButton (int icon, juce::Colour colour);
+    IconButton (int icon, Tint colour);
 
     int icon;
-    juce::Colour colour;
+    Tint colour;
     bool framed = false;
 
 protected:

@@ -14,8 +14,6 @@ namespace
 {
     constexpr float disabledFactor = 0.45f;
 
-    juce::Colour role (int r) { return currentPalette()[r]; }
-
     bool isLight() { return currentSkin().light; }
 
     juce::Rectangle<float> halfPixelInset (int w, int h)
@@ -56,8 +54,8 @@ juce::Colour comboBoxOutlineColour (bool mouseOver, bool hasKeyboardFocus, bool 
 {
     const float e = enabled ? 1.0f : disabledFactor;
     if (mouseOver || (focusFramesVisible && hasKeyboardFocus))
-        return role (Palette::accent).withAlpha ((juce::uint8) juce::roundToInt (178.0f * e));
-    return role (Palette::ink).withAlpha ((juce::uint8) juce::roundToInt (28.0f * e));
+        return paletteColour (Role::accent).withAlpha ((juce::uint8) juce::roundToInt (178.0f * e));
+    return paletteColour (Role::ink).withAlpha ((juce::uint8) juce::roundToInt (28.0f * e));
 }
 
 juce::Rectangle<int> tooltipPlacement (int width, int height, juce::Point<int> p, juce::Rectangle<int> parent)
@@ -83,44 +81,43 @@ LookAndFeel::LookAndFeel()
 
 void LookAndFeel::applyPalette()
 {
-    using P = Palette;
     const bool light = isLight();
     const auto white = juce::Colours::white;
     const auto none = juce::Colours::transparentBlack;
 
-    setColour (juce::ResizableWindow::backgroundColourId, role (P::bgBottom));
-    setColour (juce::Label::textColourId, role (P::text));
-    setColour (juce::Slider::textBoxTextColourId, role (P::text));
+    setColour (juce::ResizableWindow::backgroundColourId, paletteColour (Role::bgBottom));
+    setColour (juce::Label::textColourId, paletteColour (Role::text));
+    setColour (juce::Slider::textBoxTextColourId, paletteColour (Role::text));
     setColour (juce::Slider::textBoxOutlineColourId, none);
     setColour (juce::Slider::textBoxBackgroundColourId, none);
-    setColour (juce::Slider::textBoxHighlightColourId, role (P::accent).withAlpha (0.4f));
-    setColour (juce::Slider::rotarySliderFillColourId, role (P::accent));
-    setColour (juce::ComboBox::backgroundColourId, role (P::control));
-    setColour (juce::ComboBox::textColourId, role (P::text));
-    setColour (juce::ComboBox::outlineColourId, role (P::outline));
-    setColour (juce::ComboBox::arrowColourId, role (P::textSecondary));
-    setColour (juce::PopupMenu::backgroundColourId, role (P::surface));
-    setColour (juce::PopupMenu::textColourId, role (P::text));
-    setColour (juce::PopupMenu::headerTextColourId, role (P::textSecondary));
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, role (P::accent).withAlpha (0.3f));
-    setColour (juce::PopupMenu::highlightedTextColourId, light ? role (P::text) : white);
-    setColour (juce::TextButton::buttonColourId, role (P::control));
-    setColour (juce::TextButton::buttonOnColourId, role (P::accent));
-    setColour (juce::TextButton::textColourOffId, role (P::textSecondary));
-    setColour (juce::TextButton::textColourOnId, light ? role (P::text) : white);
-    setColour (juce::ToggleButton::tickColourId, role (P::cyan));
-    setColour (juce::TextEditor::backgroundColourId, role (P::ink).withAlpha (light ? 0.05f : 0.04f));
-    setColour (juce::TextEditor::textColourId, role (P::text));
-    setColour (juce::TextEditor::outlineColourId, role (P::ink).withAlpha (light ? 0.18f : 0.10f));
-    setColour (juce::TextEditor::focusedOutlineColourId, role (P::accent));
-    setColour (juce::TextEditor::highlightColourId, role (P::accent).withAlpha (0.4f));
-    setColour (juce::CaretComponent::caretColourId, role (P::cyan));
-    setColour (juce::AlertWindow::backgroundColourId, role (P::surface));
-    setColour (juce::AlertWindow::textColourId, role (P::text));
-    setColour (juce::AlertWindow::outlineColourId, role (P::outline));
-    setColour (juce::TooltipWindow::backgroundColourId, role (P::surface));
-    setColour (juce::TooltipWindow::textColourId, role (P::text));
-    setColour (juce::ScrollBar::thumbColourId, role (P::ink).withAlpha (0.16f));
+    setColour (juce::Slider::textBoxHighlightColourId, paletteColour (Role::accent).withAlpha (0.4f));
+    setColour (juce::Slider::rotarySliderFillColourId, paletteColour (Role::accent));
+    setColour (juce::ComboBox::backgroundColourId, paletteColour (Role::control));
+    setColour (juce::ComboBox::textColourId, paletteColour (Role::text));
+    setColour (juce::ComboBox::outlineColourId, paletteColour (Role::outline));
+    setColour (juce::ComboBox::arrowColourId, paletteColour (Role::textSecondary));
+    setColour (juce::PopupMenu::backgroundColourId, paletteColour (Role::surface));
+    setColour (juce::PopupMenu::textColourId, paletteColour (Role::text));
+    setColour (juce::PopupMenu::headerTextColourId, paletteColour (Role::textSecondary));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, paletteColour (Role::accent).withAlpha (0.3f));
+    setColour (juce::PopupMenu::highlightedTextColourId, light ? paletteColour (Role::text) : white);
+    setColour (juce::TextButton::buttonColourId, paletteColour (Role::control));
+    setColour (juce::TextButton::buttonOnColourId, paletteColour (Role::accent));
+    setColour (juce::TextButton::textColourOffId, paletteColour (Role::textSecondary));
+    setColour (juce::TextButton::textColourOnId, light ? paletteColour (Role::text) : white);
+    setColour (juce::ToggleButton::tickColourId, paletteColour (Role::cyan));
+    setColour (juce::TextEditor::backgroundColourId, paletteColour (Role::ink).withAlpha (light ? 0.05f : 0.04f));
+    setColour (juce::TextEditor::textColourId, paletteColour (Role::text));
+    setColour (juce::TextEditor::outlineColourId, paletteColour (Role::ink).withAlpha (light ? 0.18f : 0.10f));
+    setColour (juce::TextEditor::focusedOutlineColourId, paletteColour (Role::accent));
+    setColour (juce::TextEditor::highlightColourId, paletteColour (Role::accent).withAlpha (0.4f));
+    setColour (juce::CaretComponent::caretColourId, paletteColour (Role::cyan));
+    setColour (juce::AlertWindow::backgroundColourId, paletteColour (Role::surface));
+    setColour (juce::AlertWindow::textColourId, paletteColour (Role::text));
+    setColour (juce::AlertWindow::outlineColourId, paletteColour (Role::outline));
+    setColour (juce::TooltipWindow::backgroundColourId, paletteColour (Role::surface));
+    setColour (juce::TooltipWindow::textColourId, paletteColour (Role::text));
+    setColour (juce::ScrollBar::thumbColourId, paletteColour (Role::ink).withAlpha (0.16f));
     setColour (juce::ListBox::backgroundColourId, none);
 }
 
@@ -130,7 +127,7 @@ void LookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int
 {
     const auto thumb = vertical ? juce::Rectangle<float> ((float) x + 2, (float) thumbStart, (float) width - 4, (float) thumbSize)
                                 : juce::Rectangle<float> ((float) thumbStart, (float) y + 2, (float) thumbSize, (float) height - 4);
-    g.setColour (role (Palette::ink).withAlpha (mouseDown ? 0.3f : (mouseOver ? 0.22f : 0.12f)));
+    g.setColour (paletteColour (Role::ink).withAlpha (mouseDown ? 0.3f : (mouseOver ? 0.22f : 0.12f)));
     g.fillRoundedRectangle (thumb, juce::jmin (thumb.getWidth(), thumb.getHeight()) / 2);
 }
 
@@ -155,7 +152,7 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
         return;
     }
 
-    const auto ink = role (Palette::ink);
+    const auto ink = paletteColour (Role::ink);
     g.setColour (ink.withAlpha ((down ? 0.11f : (highlighted ? 0.075f : 0.045f)) * e));
     g.fillRoundedRectangle (area, r);
     g.setColour (ink.withAlpha ((highlighted ? 0.2f : 0.11f) * e));
@@ -194,8 +191,8 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
 {
     drawButtonBackground (g, button, {}, highlighted, down);
 
-    const auto colour = button.getToggleState() ? (isLight() ? role (Palette::text) : juce::Colours::white)
-                                                : role (Palette::textSecondary);
+    const auto colour = button.getToggleState() ? (isLight() ? paletteColour (Role::text) : juce::Colours::white)
+                                                : paletteColour (Role::textSecondary);
     g.setColour (colour.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
     g.setFont (uiFont (12.0f, juce::Font::bold));
     g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
@@ -223,10 +220,10 @@ void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window, co
                                 juce::TextLayout& layout)
 {
     const auto bounds = window.getLocalBounds().toFloat();
-    g.setGradientFill (juce::ColourGradient (role (Palette::surface), 0.0f, 0.0f, role (Palette::surfaceLow), 0.0f,
+    g.setGradientFill (juce::ColourGradient (paletteColour (Role::surface), 0.0f, 0.0f, paletteColour (Role::surfaceLow), 0.0f,
                                              bounds.getHeight(), false));
     g.fillRect (bounds);
-    g.setColour (role (Palette::accent).withAlpha (0.5f));
+    g.setColour (paletteColour (Role::accent).withAlpha (0.5f));
     g.drawRect (bounds, 1.0f);
     layout.draw (g, textArea.toFloat());
 }
@@ -234,8 +231,8 @@ void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window, co
 //==============================================================================
 void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    g.fillAll (role (Palette::surface));
-    g.setColour (role (Palette::accent).withAlpha (0.35f));
+    g.fillAll (paletteColour (Role::surface));
+    g.setColour (paletteColour (Role::accent).withAlpha (0.35f));
     g.drawRect (0, 0, width, height, 1);
 }
 
@@ -250,13 +247,13 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, 
     const float r = juce::jmin (0.32f * area.getHeight(), 8.0f);
     const bool over = box.isMouseOver (true);
 
-    g.setColour (role (Palette::ink).withAlpha ((over ? 0.08f : 0.045f) * e));
+    g.setColour (paletteColour (Role::ink).withAlpha ((over ? 0.08f : 0.045f) * e));
     g.fillRoundedRectangle (area, r);
     g.setColour (comboBoxOutlineColour (over, box.hasKeyboardFocus (true), enabled));
     g.drawRoundedRectangle (area, r, 1.0f);
 
     drawIcon (g, Icon::chevronDown, { (float) width - 21.0f, ((float) height - 14.0f) / 2, 14.0f, 14.0f },
-              role (Palette::textSecondary).withMultipliedAlpha (e));
+              paletteColour (Role::textSecondary).withMultipliedAlpha (e));
 }
 
 juce::Font LookAndFeel::getComboBoxFont (juce::ComboBox& box)
@@ -299,7 +296,7 @@ void LookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, 
     const float fx = (float) x, fw = (float) width;
     const float top = (float) y + (float) height / 2.0f - 2.0f;
 
-    g.setColour (role (Palette::ink).withAlpha (0.08f));
+    g.setColour (paletteColour (Role::ink).withAlpha (0.08f));
     g.fillRoundedRectangle (fx, top, fw, 4.0f, 2.0f);
 
     const float origin = linearSliderOrigin (slider, fx, fw);
@@ -331,12 +328,12 @@ juce::Label* LookAndFeel::createSliderTextBox (juce::Slider& slider)
     const auto height = (float) (double) slider.getProperties().getWithDefault ("valueFont", 13.0);
     label->setFont (uiFont (height));
     label->setJustificationType (juce::Justification::centred);
-    label->setColour (juce::Label::textColourId, role (Palette::text));
-    label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
-    label->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
-    label->setColour (juce::Label::backgroundWhenEditingColourId, role (Palette::surfaceLow));
-    label->setColour (juce::Label::textWhenEditingColourId, role (Palette::text));
-    label->setColour (juce::Label::outlineWhenEditingColourId, role (Palette::accent));
+    setThemedColour (*label, juce::Label::textColourId, Role::text);
+    label->setColour (juce::Label::backgroundColourId, transparent());
+    label->setColour (juce::Label::outlineColourId, transparent());
+    setThemedColour (*label, juce::Label::backgroundWhenEditingColourId, Role::surfaceLow);
+    setThemedColour (*label, juce::Label::textWhenEditingColourId, Role::text);
+    setThemedColour (*label, juce::Label::outlineWhenEditingColourId, Role::accent);
     return label;
 }
 
@@ -352,12 +349,12 @@ juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& text, ju
 
 void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
-    g.setColour (role (Palette::surface));
+    g.setColour (paletteColour (Role::surface));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
-    g.setColour (role (Palette::accent).withAlpha (0.45f));
+    g.setColour (paletteColour (Role::accent).withAlpha (0.45f));
     g.drawRoundedRectangle (halfPixelInset (width, height), 6.0f, 1.0f);
 
-    const auto layout = tooltipLayout (text, role (Palette::text), (float) (width - 20));
+    const auto layout = tooltipLayout (text, paletteColour (Role::text), (float) (width - 20));
     layout.draw (g, { 10.0f, 6.0f, (float) juce::jmax (width - 20, 0), (float) juce::jmax (height - 12, 0) });
 }
 

@@ -125,9 +125,9 @@ void ParameterKnob::setHelpText (const juce::String& englishText)
         slider.setTooltip (i18n::translate (helpText));
 }
 
-void ParameterKnob::setAccentColour (juce::Colour colour)
+void ParameterKnob::setAccentColour (theme::Tint colour)
 {
-    slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
+    theme::setThemedColour (slider, juce::Slider::rotarySliderFillColourId, colour);
 }
 
 void ParameterKnob::resized()
@@ -144,7 +144,8 @@ void ParameterKnob::paint (juce::Graphics& g)
     auto font = theme::uiFont (11.0f, juce::Font::bold);
     font.setExtraKerningFactor (0.12f);
     g.setFont (font);
-    g.setColour (enabled ? theme::paletteColour (12) : theme::paletteColour (13).withAlpha ((juce::uint8) 0x99));
+    g.setColour (enabled ? theme::paletteColour (theme::Role::textSecondary)
+                         : theme::paletteColour (theme::Role::textDim, (juce::uint8) 0x99));
     g.drawText (caption, strip, juce::Justification::centredTop, true);
 }
 } // namespace vorant

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Skins.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,7 +47,8 @@ public:
     void setActive (bool enabled, const juce::String& reason);
     /** The English tooltip, shown translated while the knob is enabled. */
     void setHelpText (const juce::String& englishText);
-    void setAccentColour (juce::Colour colour);
+    /** The colour of the knob's arc, looked up again after every skin switch. */
+    void setAccentColour (theme::Tint colour);
 
     bool isDragging() const noexcept { return dragging; }
     bool isAttached() const noexcept { return attachment != nullptr; }

@@ -67,7 +67,7 @@ void drawRotaryKnob (juce::Graphics& g, const KnobLayout& k, juce::Colour c, boo
     for (int i = 0; i < k.dotCount; ++i)
     {
         const bool lit = k.dotLit (i);
-        const auto colour = lit ? c.brighter (0.25f) : p[Palette::textDim].withAlpha (0.45f);
+        const auto colour = lit ? c.brighter (0.25f) : p[Role::textDim].withAlpha (0.45f);
         const float s = lit ? 0.022f * d : 0.016f * d;
         const float diameter = 2.0f * juce::jmax (s, 1.1f);
         g.setColour (colour.withMultipliedAlpha (e));
@@ -78,7 +78,7 @@ void drawRotaryKnob (juce::Graphics& g, const KnobLayout& k, juce::Colour c, boo
     const float ra = 0.8f * R, tw = juce::jmax (0.04f * d, 2.5f);
     juce::Path track;
     track.addCentredArc (cx, cy, ra, ra, 0.0f, k.start, k.end, true);
-    g.setColour (p[Palette::ink].withAlpha (0.07f * e));
+    g.setColour (p[Role::ink].withAlpha (0.07f * e));
     g.strokePath (track, roundStroke (tw));
 
     // Value arc.
@@ -102,11 +102,11 @@ void drawRotaryKnob (juce::Graphics& g, const KnobLayout& k, juce::Colour c, boo
     const juce::Rectangle<float> knob (cx - rk, cy - rk, 2 * rk, 2 * rk);
 
     // Shadow and body.
-    g.setColour (p[Palette::shadow].withAlpha ((light ? 0.35f : 0.5f) * e));
+    g.setColour (p[Role::shadow].withAlpha ((light ? 0.35f : 0.5f) * e));
     g.fillEllipse (knob.expanded (0.06f * rk).translated (0.0f, 0.12f * rk));
     {
         const juce::Point<float> lit (knob.getX() + 0.5f * rk, knob.getY() + 0.3f * rk);
-        g.setGradientFill (juce::ColourGradient (p[Palette::knobHighlight], lit, p[Palette::knobShade],
+        g.setGradientFill (juce::ColourGradient (p[Role::knobHighlight], lit, p[Role::knobShade],
                                                  { knob.getX() + 2 * rk, knob.getY() + 2 * rk }, true));
         g.fillEllipse (knob);
     }
@@ -115,9 +115,9 @@ void drawRotaryKnob (juce::Graphics& g, const KnobLayout& k, juce::Colour c, boo
     const auto white = juce::Colour (0xFFFFFFFFu);
     if (neon)
     {
-        fillSpot (g, knob, k.centre, rk, p[Palette::cyan], 0.45f * e, -0.45f, 0.35f, 0.75f);
-        fillSpot (g, knob, k.centre, rk, p[Palette::magenta], 0.35f * e, 0.55f, 0.1f, 0.6f);
-        fillSpot (g, knob, k.centre, rk, p[Palette::orange], 0.3f * e, 0.35f, 0.6f, 0.45f);
+        fillSpot (g, knob, k.centre, rk, p[Role::cyan], 0.45f * e, -0.45f, 0.35f, 0.75f);
+        fillSpot (g, knob, k.centre, rk, p[Role::magenta], 0.35f * e, 0.55f, 0.1f, 0.6f);
+        fillSpot (g, knob, k.centre, rk, p[Role::orange], 0.3f * e, 0.35f, 0.6f, 0.45f);
         fillSpot (g, knob, k.centre, rk, c, 0.25f * e, 0.0f, 0.0f, 0.9f);
         g.setColour (white.withAlpha (0.22f * e));
         g.drawEllipse (knob.reduced (0.2f * rk), 1.0f);
@@ -138,12 +138,12 @@ void drawRotaryKnob (juce::Graphics& g, const KnobLayout& k, juce::Colour c, boo
     else if (light)
     {
         fillSpot (g, knob, k.centre, rk, white, 0.9f * e, -0.3f, -0.4f, 0.6f);
-        fillSpot (g, knob, k.centre, rk, p[Palette::knobCap], 0.25f * e, 0.4f, 0.5f, 0.6f);
+        fillSpot (g, knob, k.centre, rk, p[Role::knobCap], 0.25f * e, 0.4f, 0.5f, 0.6f);
     }
 
     // Rim.
     {
-        const auto cap = p[Palette::knobCap];
+        const auto cap = p[Role::knobCap];
         juce::ColourGradient rim;
         if (dark)
             rim = juce::ColourGradient (cap.withAlpha (0.85f * e), 0.0f, knob.getY(), cap.darker (0.8f).withAlpha (0.8f * e),
@@ -167,7 +167,7 @@ void drawRotaryKnob (juce::Graphics& g, const KnobLayout& k, juce::Colour c, boo
     pointer.startNewSubPath (k.pointAt (k.angle, 0.32f * rk));
     pointer.lineTo (k.pointAt (k.angle, 0.82f * rk));
     const float thickness = juce::jmax (0.03f * d, 2.0f);
-    const auto pointerColour = enabled ? p[Palette::knobPointer] : p[Palette::textDim];
+    const auto pointerColour = enabled ? p[Role::knobPointer] : p[Role::textDim];
     if (light)
     {
         g.setColour (pointerColour);

@@ -6,7 +6,7 @@
 namespace vorant::theme
 {
 SegmentedControl::SegmentedControl (juce::StringArray newItems)
-    : items (std::move (newItems)), accent (currentPalette()[Palette::accent])
+    : items (std::move (newItems))
 {
     setRepaintsOnMouseActivity (true);
 }
@@ -79,12 +79,13 @@ void SegmentedControl::mouseDown (const juce::MouseEvent& e)
 void SegmentedControl::paint (juce::Graphics& g)
 {
     const auto& p = currentPalette();
+    const auto accentColour = accent.colour();
     const float m = isEnabled() ? 1.0f : 0.4f;
     const juce::Rectangle<float> b (0.5f, 0.5f, (float) juce::jmax (getWidth() - 1, 0), (float) juce::jmax (getHeight() - 1, 0));
 
-    g.setColour (p[Palette::ink].withAlpha (0.035f));
+    g.setColour (p[Role::ink].withAlpha (0.035f));
     g.fillRoundedRectangle (b, b.getHeight() / 2);
-    g.setColour (p[Palette::ink].withAlpha (0.09f));
+    g.setColour (p[Role::ink].withAlpha (0.09f));
     g.drawRoundedRectangle (b, b.getHeight() / 2, 1.0f);
 
     if (items.isEmpty())
@@ -101,15 +102,15 @@ void SegmentedControl::paint (juce::Graphics& g)
         {
             const float ph = juce::jmax (h4 - 2.0f, 0.0f);
             const juce::Rectangle<float> pill (left + 1.0f, 3.0f, juce::jmax (s - 2.0f, 0.0f), ph);
-            g.setGradientFill (juce::ColourGradient (accent.withAlpha (0.55f * m), 0.0f, pill.getY(),
-                                                     accent.darker (0.4f).withAlpha (0.35f * m), 0.0f, pill.getBottom(), false));
+            g.setGradientFill (juce::ColourGradient (accentColour.withAlpha (0.55f * m), 0.0f, pill.getY(),
+                                                     accentColour.darker (0.4f).withAlpha (0.35f * m), 0.0f, pill.getBottom(), false));
             g.fillRoundedRectangle (pill, ph / 2);
-            g.setColour (accent.brighter (0.3f).withAlpha (0.9f * m));
+            g.setColour (accentColour.brighter (0.3f).withAlpha (0.9f * m));
             g.drawRoundedRectangle (pill, ph / 2, 1.0f);
         }
 
-        auto colour = selected ? p[Palette::text]
-                               : (i == hoveredIndex ? p[Palette::text].withAlpha ((juce::uint8) 217) : p[Palette::textSecondary]);
+        auto colour = selected ? p[Role::text]
+                               : (i == hoveredIndex ? p[Role::text].withAlpha ((juce::uint8) 217) : p[Role::textSecondary]);
         g.setColour (colour.withMultipliedAlpha (m));
         g.setFont (uiFont (juce::jmin (0.48f * h4, 13.0f), selected ? juce::Font::bold : juce::Font::plain));
         const juce::Rectangle<int> caption (juce::roundToInt (left) + 4, 2, juce::jmax (juce::roundToInt (s - 8.0f), 0),

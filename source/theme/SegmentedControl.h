@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Skins.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -19,7 +21,7 @@ public:
     juce::StringArray items;    // the captions, left to right, already translated
     int selectedIndex = 0;      // always within 0..max(items - 1, 0)
     int hoveredIndex = -1;      // the segment under the mouse, -1 for none
-    juce::Colour accent;        // the selected pill's colour; re-mapped by a skin change
+    Tint accent = Role::accent; // the selected pill's colour, looked up when painting
 
     /** The segment under p, or -1 (none there, or no items). */
     int segmentAt (juce::Point<int> p) const;

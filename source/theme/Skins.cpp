@@ -1,11 +1,9 @@
 #include "Skins.h"
 
-#include "IconButton.h"
 #include "LookAndFeel.h"
-#include "SegmentedControl.h"
-#include "ToggleSwitch.h"
 #include "settings/SettingsFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vorant::theme
@@ -15,7 +13,7 @@ namespace
     using ARGB = juce::uint32;
 
     // One column per skin: Classic, Neon Glass, Dark, Light.
-    constexpr ARGB paletteTable[Palette::numRoles][4] = {
+    constexpr ARGB paletteTable[(size_t) Role::numRoles][4] = {
         { 0xFF05060F, 0xFF03040C, 0xFF060607, 0xFFD9DDF0 }, // bgBottom
         { 0xFF0B0C22, 0xFF0B0B2A, 0xFF131317, 0xFFF4F5FC }, // bgTop
         { 0xFF0D0F24, 0xFF0B0D26, 0xFF101014, 0xFFEEF0FA }, // surfaceLow
@@ -57,12 +55,6 @@ namespace
     constexpr ARGB bandColours[8] = { 0xFFC65CFF, 0xFF3D9BFF, 0xFF2FE0C0, 0xFFFFC23D,
                                       0xFFFF5C7A, 0xFF8C6BFF, 0xFF2EE6FF, 0xFFB6E34A };
 
-    // White and black are the commonest copied colours and several roles share them:
-    // they belong to ink and shadow first.
-    constexpr int remapOrder[Palette::numRoles] = { 28, 29, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
-                                                    12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
-                                                    24, 25, 26, 27, 30, 31, 32, 33, 34, 35 };
-
     struct CurrentState
     {
         CurrentState() { classicPalette (palette); }
@@ -79,8 +71,8 @@ namespace
     Palette paletteColumn (int column)
     {
         Palette p;
-        for (int role = 0; role < Palette::numRoles; ++role)
-            p[role] = juce::Colour (paletteTable[role][column]);
+        for (size_t role = 0; role < (size_t) Role::numRoles; ++role)
+            p[(Role) role] = juce::Colour (paletteTable[role][column]);
         return p;
     }
 
@@ -93,7 +85,46 @@ namespace
         return 0;
     }
 
-    constexpr const char* colourPropertyPrefix = "jcclr_";
+    // A recorded themed colour: "themedColour_<colour id in hex>" = [role, alpha, band].
+    constexpr const char* tintPropertyPrefix = "themedColour_";
+
+    juce::Identifier tintProperty (int colourId)
+    {
+        return tintPropertyPrefix + juce::String::toHexString (colourId);
+    }
+
+    // The skin switch for one window: the look-and-feel colour ids (once per look-and-feel)
+    // and the recorded themed colours of every component, in the current palette.
+    void applySkin (juce::Component& component, std::vector<LookAndFeel*>& applied)
+    {
+        if (auto* ours = dynamic_cast<LookAndFeel*> (&component.getLookAndFeel()))
+        {
+            if (std::find (applied.begin(), applied.end(), ours) == applied.end())
+            {
+                ours->applyPalette();
+                applied.push_back (ours);
+            }
+        }
+
+        // Collect first: setColour changes the property set being walked.
+        std::vector<std::pair<int, Tint>> tints;
+        const auto& properties = component.getProperties();
+        for (int i = 0; i < properties.size(); ++i)
+        {
+            const auto name = properties.getName (i).toString();
+            const auto* stored = properties.getValueAt (i).getArray();
+            if (! name.startsWith (tintPropertyPrefix) || stored == nullptr || stored->size() != 3)
+                continue;
+            Tint tint ((Role) juce::jlimit (0, (int) Role::numRoles - 1, (int) (*stored)[0]), (float) (double) (*stored)[1]);
+            tint.band = (int) (*stored)[2];
+            tints.emplace_back (name.substring (juce::String (tintPropertyPrefix).length()).getHexValue32(), tint);
+        }
+        for (const auto& [colourId, tint] : tints)
+            component.setColour (colourId, tint.colour());
+
+        for (auto* child : component.getChildren())
+            applySkin (*child, applied);
+    }
 } // namespace
 
 void classicPalette (Palette& palette)
@@ -108,16 +139,16 @@ std::vector<Skin> buildSkins()
         const char* id;
         const char* name;
         SkinKind kind;
-        int style;
+        SkinStyle style;
         float glow;
         bool neon, light;
         ARGB tagline;
     };
     static constexpr Row rows[] = {
-        { "classic", "Classic", SkinKind::classic, 0, 1.0f, false, false, 0x00000000 },
-        { "neon", "Neon Glass", SkinKind::neonGlass, 1, 1.7f, true, false, 0xFF31C9F2 },
-        { "dark", "Dark", SkinKind::dark, 1, 0.35f, false, false, 0xFF4FA7F1 },
-        { "light", "Light", SkinKind::light, 1, 0.7f, false, true, 0xFFA63FB4 },
+        { "classic", "Classic", SkinKind::classic, SkinStyle::drawn, 1.0f, false, false, 0x00000000 },
+        { "neon", "Neon Glass", SkinKind::neonGlass, SkinStyle::pictures, 1.7f, true, false, 0xFF31C9F2 },
+        { "dark", "Dark", SkinKind::dark, SkinStyle::pictures, 0.35f, false, false, 0xFF4FA7F1 },
+        { "light", "Light", SkinKind::light, SkinStyle::pictures, 0.7f, false, true, 0xFFA63FB4 },
     };
 
     std::vector<Skin> skins;
@@ -163,16 +194,16 @@ void setSkin (const juce::String& id, bool persist)
     if (index == current.index)
         return;
 
-    const Palette oldPalette = current.palette;
     current.index = index;
     current.palette = skin.colours;
 
+    std::vector<LookAndFeel*> applied;
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
     {
         if (auto* window = desktop.getComponent (i))
         {
-            recolourTree (*window, oldPalette);
+            applySkin (*window, applied);
             window->sendLookAndFeelChange();
             window->repaint();
         }
@@ -191,64 +222,38 @@ void loadSkinSetting()
         setSkin (stored, false);
 }
 
-void recolourTree (juce::Component& component, const Palette& oldPalette)
+void setThemedColour (juce::Component& component, int colourId, Tint tint)
 {
-    if (auto* ours = dynamic_cast<LookAndFeel*> (&component.getLookAndFeel()))
-        ours->applyPalette();
-
-    // Collect first: setColour changes the property set being walked.
-    std::vector<std::pair<int, juce::Colour>> remapped;
-    const auto& properties = component.getProperties();
-    for (int i = 0; i < properties.size(); ++i)
-    {
-        const auto name = properties.getName (i).toString();
-        if (! name.startsWith (colourPropertyPrefix))
-            continue;
-        const int colourId = (int) std::strtoul (name.substring (6).toRawUTF8(), nullptr, 16);
-        const auto stored = juce::Colour ((juce::uint32) static_cast<int> (properties.getValueAt (i)));
-        remapped.emplace_back (colourId, remapColour (stored, oldPalette));
-    }
-    for (const auto& [colourId, colour] : remapped)
-        component.setColour (colourId, colour);
-
-    if (auto* iconButton = dynamic_cast<IconButton*> (&component))
-    {
-        iconButton->colour = remapColour (iconButton->colour, oldPalette);
-        iconButton->repaint();
-    }
-    else if (auto* segmented = dynamic_cast<SegmentedControl*> (&component))
-    {
-        segmented->accent = remapColour (segmented->accent, oldPalette);
-        segmented->repaint();
-    }
-    else if (auto* toggle = dynamic_cast<ToggleSwitch*> (&component))
-    {
-        toggle->accent = remapColour (toggle->accent, oldPalette);
-        toggle->repaint();
-    }
-
-    for (auto* child : component.getChildren())
-        recolourTree (*child, oldPalette);
-}
-
-juce::Colour remapColour (juce::Colour colour, const Palette& oldPalette)
-{
-    const auto& now = currentPalette();
-
-    for (int role : remapOrder)
-        if (oldPalette[role].getARGB() == colour.getARGB())
-            return now[role];
-
-    const auto rgb = colour.getARGB() & 0x00FFFFFFu;
-    for (int role : remapOrder)
-        if ((oldPalette[role].getARGB() & 0x00FFFFFFu) == rgb)
-            return now[role].withAlpha (colour.getAlpha());
-
-    return colour;
+    component.getProperties().set (tintProperty (colourId),
+                                   juce::Array<juce::var> { (int) tint.role, (double) tint.alpha, tint.band });
+    component.setColour (colourId, tint.colour());
 }
 
 juce::Colour bandColour (int band)
 {
     return juce::Colour (bandColours[std::abs (band % 8)]);
+}
+
+std::pair<juce::Colour, juce::Colour> bandBadgeShades (int band)
+{
+    const auto colour = bandColour (band);
+    const auto lighter = juce::Colour::fromRGB ((juce::uint8) (255 - (255 - colour.getRed()) * 0.71428573f),
+                                                (juce::uint8) (255 - (255 - colour.getGreen()) * 0.71428573f),
+                                                (juce::uint8) (255 - (255 - colour.getBlue()) * 0.71428573f));
+    const auto darker = juce::Colour::fromRGB ((juce::uint8) (colour.getRed() * 0.7692308f), (juce::uint8) (colour.getGreen() * 0.7692308f),
+                                               (juce::uint8) (colour.getBlue() * 0.7692308f));
+    return { lighter, darker };
+}
+
+juce::Colour fixedColour (FixedColour which)
+{
+    switch (which)
+    {
+        case FixedColour::white:            return juce::Colours::white;
+        case FixedColour::black:            return juce::Colours::black;
+        case FixedColour::pianoBlackKey:    return juce::Colour (0xFF0D0F22);
+        case FixedColour::rightChannel:     return juce::Colour (0xFFF47C6A);
+    }
+    return juce::Colours::white;
 }
 } // namespace vorant::theme

@@ -5,7 +5,7 @@
 
 namespace vorant
 {
-using theme::Palette;
+using theme::Role;
 
 StandInPanel::StandInPanel (juce::String englishTitle) : title (std::move (englishTitle))
 {
@@ -32,22 +32,19 @@ juce::Rectangle<float> StandInPanel::frameArea (int width, int height)
 void StandInPanel::paint (juce::Graphics& g)
 {
     theme::drawSectionLabel (g, paintedTitle(), titleRow (getWidth(), getHeight()),
-                             theme::paletteColour (Palette::text).withAlpha ((juce::uint8) 0xe6));
+                             theme::paletteColour (Role::text).withAlpha ((juce::uint8) 0xe6));
 
     const auto frame = frameArea (getWidth(), getHeight());
     if (frame.getWidth() < 8.0f || frame.getHeight() < 8.0f)
         return;
 
-    const auto ink = theme::paletteColour (Palette::ink);
+    const auto ink = theme::paletteColour (Role::ink);
     g.setColour (ink.withAlpha ((juce::uint8) 0x08));
     g.fillRoundedRectangle (frame, 8.0f);
 
     juce::Path outline;
     outline.addRoundedRectangle (frame.reduced (0.5f), 8.0f);
-    const float dashes[] = { 4.0f, 4.0f };
-    juce::Path dashed;
-    juce::PathStrokeType (1.0f).createDashedStroke (dashed, outline, dashes, 2);
     g.setColour (ink.withAlpha ((juce::uint8) 0x1c));
-    g.fillPath (dashed);
+    theme::strokeDashed (g, outline, 4.0f, 4.0f, 1.0f);
 }
 } // namespace vorant

@@ -19,7 +19,7 @@ ToggleSwitchLayout toggleSwitchLayout (int width, int height)
     return layout;
 }
 
-ToggleSwitch::ToggleSwitch (const juce::String& caption, juce::Colour accentColour)
+ToggleSwitch::ToggleSwitch (const juce::String& caption, Tint accentColour)
     : juce::Button (caption), accent (accentColour)
 {
     setClickingTogglesState (true);
@@ -28,6 +28,7 @@ ToggleSwitch::ToggleSwitch (const juce::String& caption, juce::Colour accentColo
 void ToggleSwitch::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
     const auto& p = currentPalette();
+    const auto accentColour = accent.colour();
     const float d = isEnabled() ? 1.0f : 0.4f;
     const auto layout = toggleSwitchLayout (getWidth(), getHeight());
     const auto track = layout.track;
@@ -36,21 +37,21 @@ void ToggleSwitch::paintButton (juce::Graphics& g, bool highlighted, bool)
 
     if (on)
     {
-        g.setGradientFill (juce::ColourGradient (accent.brighter (0.2f).withAlpha (d), track.getTopLeft(),
-                                                 accent.darker (0.3f).withAlpha (d), track.getBottomRight(), false));
+        g.setGradientFill (juce::ColourGradient (accentColour.brighter (0.2f).withAlpha (d), track.getTopLeft(),
+                                                 accentColour.darker (0.3f).withAlpha (d), track.getBottomRight(), false));
         g.fillRoundedRectangle (track, t / 2);
-        g.setColour (accent.withAlpha (0.35f * d));
+        g.setColour (accentColour.withAlpha (0.35f * d));
         g.drawRoundedRectangle (track.expanded (1.5f), t / 2 + 1.5f, 1.5f);
     }
     else
     {
-        g.setColour (p[Palette::ink].withAlpha ((highlighted ? 0.10f : 0.06f) * d));
+        g.setColour (p[Role::ink].withAlpha ((highlighted ? 0.10f : 0.06f) * d));
         g.fillRoundedRectangle (track, t / 2);
-        g.setColour (p[Palette::ink].withAlpha (0.14f * d));
+        g.setColour (p[Role::ink].withAlpha (0.14f * d));
         g.drawRoundedRectangle (track, t / 2, 1.0f);
     }
 
-    const auto knobColour = on ? juce::Colour (0xFFFFFFFFu) : p[Palette::textSecondary];
+    const auto knobColour = on ? juce::Colour (0xFFFFFFFFu) : p[Role::textSecondary];
     g.setColour (knobColour.withMultipliedAlpha (d));
     const float kd = layout.knobDiameter;
     g.fillEllipse (juce::Rectangle<float> (kd, kd).withCentre (on ? layout.knobOn : layout.knobOff));
@@ -58,7 +59,7 @@ void ToggleSwitch::paintButton (juce::Graphics& g, bool highlighted, bool)
     if (getButtonText().isNotEmpty())
     {
         g.setFont (uiFont (13.0f));
-        g.setColour (p[on ? Palette::text : Palette::textSecondary].withMultipliedAlpha (d));
+        g.setColour (p[on ? Role::text : Role::textSecondary].withMultipliedAlpha (d));
         g.drawFittedText (getButtonText(), layout.caption, juce::Justification::centredLeft, 1, 0.8f);
     }
 }

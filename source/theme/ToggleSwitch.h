@@ -1,18 +1,21 @@
 #pragma once
 
+#include "Skins.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vorant::theme
 {
 /** An on/off pill switch with an optional caption (the button text) to its right. Each
     click flips the toggle state; listeners and onClick fire as for any toggle button.
-    accent colours the track when on and is re-mapped by a skin change. Message thread. */
+    accent colours the track when on, looked up in the current skin when painting.
+    Message thread. */
 class ToggleSwitch : public juce::Button
 {
 public:
-    ToggleSwitch (const juce::String& caption, juce::Colour accent);
+    ToggleSwitch (const juce::String& caption, Tint accent);
 
-    juce::Colour accent;
+    Tint accent;
 
 protected:
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;

@@ -1,5 +1,7 @@
 #include "UpdateOverlay.h"
 
+#include "UpdateOverlayIds.h"
+
 #include "settings/SettingsFile.h"
 #include "settings/Translations.h"
 #include "theme/Fonts.h"
@@ -133,12 +135,12 @@ UpdateButtonLooks updateButtonLooks (UpdateOverlay::State state, update::Install
 UpdateOverlay::UpdateOverlay()
     : CardOverlay (cardFillAlpha),
       currentVersion (identity::versionString),
-      closeButton (theme::Icon::close, theme::paletteColour (Role::textSecondary))
+      closeButton (theme::Icon::close, Role::textSecondary)
 {
-    primaryButton.setComponentID ("update.primary");
-    secondButton.setComponentID ("update.later");
-    thirdButton.setComponentID ("update.skip");
-    closeButton.setComponentID ("update.close");
+    primaryButton.setComponentID (ids::update::primary);
+    secondButton.setComponentID (ids::update::later);
+    thirdButton.setComponentID (ids::update::skip);
+    closeButton.setComponentID (ids::update::close);
 
     primaryButton.onClick = [this]
     {

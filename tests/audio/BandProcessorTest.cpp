@@ -390,6 +390,69 @@ TEST (BandProcessor, WavefrontOfPlainBandsIsBitIdenticalToEachBandOnItsOwn)
         }
 }
 
+TEST (BandProcessor, DynamicBandsOfOneDetectorSectionGiveTheirOwnBitsInOneRun)
+{
+    // Every band dynamic or learning, each detector of one section: where the processor can,
+    // the detectors run inside the wavefront, beside the filters. Bells and shelves of several
+    // sections put the detectors' first sections on either lane of a register and across
+    // tiles; the bits and the gains must be those of each band run on its own.
+    for (int channels : { 2, 1 })
+        for (int count : { 3, numBands })
+        {
+            SCOPED_TRACE (juce::String (count) + " bands, channels " + juce::String (channels));
+            auto together = std::make_unique<std::array<BandProcessor, numBands>>();
+            auto alone = std::make_unique<std::array<BandProcessor, numBands>>();
+            for (int b = 0; b < count; ++b)
+            {
+                auto s = band (b % 5 == 3 ? lowShelf : bell, (float) (30.0 * std::pow (2.0, b * 0.42)),
+                               (b % 2 == 0) ? 4.0f : -3.0f, 1.4f, slopeList[(size_t) (b * 7 % 12)]);
+                s.dynamic = b != 4;
+                s.analog = b % 3 == 0;
+                s.threshold = -40.0f;
+                s.range = b % 2 == 0 ? -6.0f : 6.0f;
+                s.autoTiming = b % 7 == 2;
+                for (auto* set : { together.get(), alone.get() })
+                {
+                    (*set)[(size_t) b].setBand (s);
+                    (*set)[(size_t) b].prepare (fs);
+                    if (b == 4)
+                        (*set)[(size_t) b].startLearn(); // a static band whose detector runs
+                }
+            }
+
+            const size_t n = 4096;
+            Signal L1 = noise (n, 31), R1 = noise (n, 32), L2 = L1, R2 = R1;
+            for (size_t i = 0; i < n; i += 32)
+            {
+                double* a[2] = { L1.data() + i, R1.data() + i };
+                applyBandProcessors (together->data(), count, a, channels, 32, nullptr, 0, false);
+                double* b[2] = { L2.data() + i, R2.data() + i };
+                for (int k = 0; k < count; ++k)
+                {
+                    auto& p = (*alone)[(size_t) k];
+                    p.beginBlock (32);
+                    p.process (b, channels, 32, nullptr, 0);
+                    p.endBlock();
+                }
+            }
+
+            for (size_t i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (L1[i], L2[i]) << i;
+                ASSERT_EQ (R1[i], R2[i]) << i;
+            }
+            int acted = 0;
+            for (int b = 0; b < count; ++b)
+            {
+                const auto& p = (*together)[(size_t) b];
+                EXPECT_EQ (p.getDynamicGainDb(), (*alone)[(size_t) b].getDynamicGainDb()) << b;
+                EXPECT_EQ (p.learnHistogram().total, (*alone)[(size_t) b].learnHistogram().total) << b;
+                acted += p.getDynamicGainDb() != 0.0 ? 1 : 0;
+            }
+            EXPECT_GT (acted, count / 2);
+        }
+}
+
 namespace
 {
 /** One time-domain dynamic band in plain scalar code, from the band processor's rules: the

@@ -348,18 +348,18 @@ TEST (ProcessorStateManager, UndoNeverTouchesTheUiTree)
     VorantAudioProcessor processor;
     processor.stateManager.pushUndo();
     setParameterValue (processor.parameters, "b02_freq", 250.0f);
-    processor.uiState.setProperty ("analyzerMode", 1, nullptr);
-    processor.uiState.setProperty ("zoomLow", 40.0, nullptr);
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::pre);
+    ui::write (processor.uiState, ui::zoomLow, 40.0);
 
     processor.stateManager.undo();
     EXPECT_NEAR (processor.parameters.getRawParameterValue ("b02_freq")->load(), 1000.0f, 1e-2f);
-    EXPECT_EQ ((int) processor.uiState["analyzerMode"], 1);
-    EXPECT_EQ ((double) processor.uiState["zoomLow"], 40.0);
+    EXPECT_EQ (ui::read (processor.uiState, ui::analyzerMode), ui::AnalyzerMode::pre);
+    EXPECT_EQ (ui::read (processor.uiState, ui::zoomLow), 40.0);
 
     processor.stateManager.redo();
     processor.stateManager.selectSlot (1);
     processor.stateManager.selectSlot (0);
-    EXPECT_EQ ((int) processor.uiState["analyzerMode"], 1);
+    EXPECT_EQ (ui::read (processor.uiState, ui::analyzerMode), ui::AnalyzerMode::pre);
 }
 
 TEST (ProcessorStateManager, LoadingAStateOrResettingForgetsHistoryAndSlots)

@@ -60,6 +60,22 @@ TEST (ValueTexts, NoteNames)
         EXPECT_FALSE (parseNoteName (text).has_value()) << text;
 }
 
+TEST (ValueTexts, NoteNumbersAndFrequencies)
+{
+    struct Case { double note; double hz; };
+    const Case cases[] = { { 69.0, 440.0 }, { 60.0, 261.6256 }, { 0.0, 8.1758 }, { 135.0, 19912.127 }, { 21.0, 27.5 } };
+    for (const auto& c : cases)
+    {
+        EXPECT_NEAR (noteFrequency (c.note), c.hz, 0.002) << c.note;
+        EXPECT_EQ (nearestNote (c.hz), (int) c.note) << c.hz;
+    }
+
+    // A key spans half a semitone either side of its note.
+    EXPECT_NEAR (noteFrequency (68.5), 427.474, 0.002);
+    EXPECT_EQ (nearestNote (noteFrequency (68.49)), 68);
+    EXPECT_EQ (nearestNote (noteFrequency (68.51)), 69);
+}
+
 TEST (ValueTexts, FrequencyParsing)
 {
     struct Case { const char* text; double hz; };

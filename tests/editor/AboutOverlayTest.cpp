@@ -53,7 +53,7 @@ TEST (AboutOverlay, LinksShowTheAddressesAndKeepThemInEveryLanguage)
 
     for (auto* link : { &website, &support })
     {
-        EXPECT_EQ (link->findColour (juce::HyperlinkButton::textColourId), theme::paletteColour (theme::Palette::cyan));
+        EXPECT_EQ (link->findColour (juce::HyperlinkButton::textColourId), theme::paletteColour (theme::Role::cyan));
         EXPECT_TRUE (link->getProperties().contains (i18n::noTranslateProperty));
         EXPECT_EQ (link->getJustificationType(), juce::Justification::centredLeft);
     }

@@ -142,7 +142,7 @@ TEST (CardOverlay, DimsTheWindowAndFillsTheCardInEverySkin)
     {
         theme::setSkin (skin.id, false);
         const auto& p = theme::currentPalette();
-        const auto dimmed = juce::Colours::white.interpolatedWith (p[theme::Palette::shadow], CardOverlay::dimAlpha / 255.0f);
+        const auto dimmed = juce::Colours::white.interpolatedWith (p[theme::Role::shadow], CardOverlay::dimAlpha / 255.0f);
 
         OverlayHost host;
         for (const auto& shown : showEach (host))
@@ -160,7 +160,7 @@ TEST (CardOverlay, DimsTheWindowAndFillsTheCardInEverySkin)
 
             // Inside the card, clear of texts and controls: the field colour that covers the panel.
             const juce::Point<int> inside (card.getCentreX(), card.getBottom() - 8);
-            EXPECT_TRUE (test::coloursNear (image.getPixelAt (inside.x, inside.y), p[theme::Palette::surfaceLow], 24)) << what;
+            EXPECT_TRUE (test::coloursNear (image.getPixelAt (inside.x, inside.y), p[theme::Role::surfaceLow], 24)) << what;
         }
     }
 }

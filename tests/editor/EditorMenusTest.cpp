@@ -61,15 +61,22 @@ const Item* find (const std::vector<Item>& items, int id)
 TEST (EditorMenus, ResultIdsPastTheListsDoNothing)
 {
     struct Case { int id; Command command; int value; };
+    namespace Id = ViewMenuId;
+    // Three languages and four skins; ids of no item around them.
     const Case cases[] = {
-        { 0, Command::none, 0 },          { -5, Command::none, 0 },           { 6, Command::none, 0 },
-        { 600, Command::language, 0 },    { 602, Command::language, 2 },     { 603, Command::none, 0 },
-        { 9999, Command::none, 0 },       { 500, Command::skin, 0 },         { 503, Command::skin, 3 },
-        { 504, Command::none, 0 },        { 599, Command::none, 0 },         { 300, Command::uiScale, 0 },
-        { 425, Command::uiScale, 125 },   { 100, Command::windowSize, 0 },  { 103, Command::windowSize, 3 },
-        { 104, Command::none, 0 },        { 299, Command::none, 0 },         { 1, Command::help, 0 },
-        { 2, Command::toggleSidebar, 0 }, { 3, Command::fullScreen, 0 },     { 4, Command::toggleDynamicCard, 0 },
-        { 5, Command::resetLayout, 0 },   { 8, Command::about, 0 },          { 9, Command::none, 0 },
+        { 0, Command::none, 0 },                          { -5, Command::none, 0 },
+        { 6, Command::none, 0 },                          { Id::firstLanguage, Command::language, 0 },
+        { Id::firstLanguage + 2, Command::language, 2 },  { Id::firstLanguage + 3, Command::none, 0 },
+        { 9999, Command::none, 0 },                       { Id::firstSkin, Command::skin, 0 },
+        { Id::firstSkin + 3, Command::skin, 3 },          { Id::firstSkin + 4, Command::none, 0 },
+        { Id::firstLanguage - 1, Command::none, 0 },      { Id::firstScale, Command::uiScale, 0 },
+        { Id::firstScale + 125, Command::uiScale, 125 },  { Id::firstSize, Command::windowSize, 0 },
+        { Id::firstSize + 3, Command::windowSize, 3 },    { Id::firstSize + 4, Command::none, 0 },
+        { Id::firstScale - 1, Command::none, 0 },         { Id::help, Command::help, 0 },
+        { Id::toggleSidebar, Command::toggleSidebar, 0 }, { Id::fullScreen, Command::fullScreen, 0 },
+        { Id::toggleDynamicCard, Command::toggleDynamicCard, 0 },
+        { Id::resetLayout, Command::resetLayout, 0 },     { Id::about, Command::about, 0 },
+        { 9, Command::none, 0 },
     };
     for (const auto& c : cases)
     {
@@ -97,14 +104,15 @@ TEST (EditorMenus, TheViewMenuTicksTheCurrentLanguageSkinSizeScaleAndPanels)
     const auto items = itemsOf (buildViewMenu (state));
     EXPECT_EQ (ticked (items), juce::StringArray ({ "Language/English", "Skin/Dark", "Window size/Medium  (1440 x 962)",
                                                     "Interface scale/110 %", "Show preset browser" }));
-    ASSERT_NE (find (items, 100), nullptr);
-    EXPECT_EQ (find (items, 100)->path, "Window size/Compact  (1100 x 742)");
-    EXPECT_EQ (find (items, 410)->path, "Interface scale/110 %");
-    EXPECT_EQ (find (items, 303), nullptr);
-    ASSERT_NE (find (items, 5), nullptr);
-    EXPECT_FALSE (find (items, 5)->enabled);
-    EXPECT_EQ (find (items, 602)->path, juce::String::fromUTF8 ("Language/Español"));
-    for (int id : { 3, 2, 4, 5, 1, 8 })
+    namespace Id = ViewMenuId;
+    ASSERT_NE (find (items, Id::firstSize), nullptr);
+    EXPECT_EQ (find (items, Id::firstSize)->path, "Window size/Compact  (1100 x 742)");
+    EXPECT_EQ (find (items, Id::firstScale + 110)->path, "Interface scale/110 %");
+    EXPECT_EQ (find (items, Id::firstScale + 3), nullptr);
+    ASSERT_NE (find (items, Id::resetLayout), nullptr);
+    EXPECT_FALSE (find (items, Id::resetLayout)->enabled);
+    EXPECT_EQ (find (items, Id::firstLanguage + 2)->path, juce::String::fromUTF8 ("Language/Español"));
+    for (int id : { Id::fullScreen, Id::toggleSidebar, Id::toggleDynamicCard, Id::resetLayout, Id::help, Id::about })
         EXPECT_NE (find (items, id), nullptr) << id;
 
     state.uiScale = 1.33f;
@@ -112,7 +120,7 @@ TEST (EditorMenus, TheViewMenuTicksTheCurrentLanguageSkinSizeScaleAndPanels)
     state.layoutIsDefault = false;
     const auto other = itemsOf (buildViewMenu (state));
     EXPECT_EQ (ticked (other), juce::StringArray ({ "Language/English", "Skin/Dark", "Show preset browser" }));
-    EXPECT_TRUE (find (other, 5)->enabled);
+    EXPECT_TRUE (find (other, Id::resetLayout)->enabled);
 }
 
 TEST (EditorMenus, InAnotherLanguageTheLanguageMenuKeepsItsEnglishNameAndTheLanguagesTheirOwn)
@@ -125,11 +133,12 @@ TEST (EditorMenus, InAnotherLanguageTheLanguageMenuKeepsItsEnglishNameAndTheLang
     state.windowSize = { 1440, 900 };
     const auto items = itemsOf (buildViewMenu (state));
 
-    EXPECT_EQ (find (items, 601)->path, juce::String::fromUTF8 ("Язык  (Language)/Русский"));
-    EXPECT_EQ (find (items, 600)->path, juce::String::fromUTF8 ("Язык  (Language)/English"));
-    EXPECT_EQ (find (items, 101)->path, juce::String::fromUTF8 ("Размер окна/Среднее  (1440 x 900)"));
-    EXPECT_TRUE (find (items, 601)->ticked);
-    EXPECT_EQ (find (items, 3)->path, juce::String::fromUTF8 ("Во весь экран  (F11)"));
+    namespace Id = ViewMenuId;
+    EXPECT_EQ (find (items, Id::firstLanguage + 1)->path, juce::String::fromUTF8 ("Язык  (Language)/Русский"));
+    EXPECT_EQ (find (items, Id::firstLanguage)->path, juce::String::fromUTF8 ("Язык  (Language)/English"));
+    EXPECT_EQ (find (items, Id::firstSize + 1)->path, juce::String::fromUTF8 ("Размер окна/Среднее  (1440 x 900)"));
+    EXPECT_TRUE (find (items, Id::firstLanguage + 1)->ticked);
+    EXPECT_EQ (find (items, Id::fullScreen)->path, juce::String::fromUTF8 ("Во весь экран  (F11)"));
 }
 
 TEST (EditorMenus, TheModuleMenuOffersOpenOrCollapseAndTheResetOnlyAwayFromTheDefault)

@@ -3,10 +3,19 @@
 #include "settings/SettingsFile.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "editor/EditorLayout.h"
+#include "editor/EditorMenus.h"
+#include "editor/OverlayIds.h"
+#include "editor/HeaderBarIds.h"
+#include "editor/ModuleCardIds.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "standalone/AudioFixtures.h"
 #include "standalone/FilePlayer.h"
 #include "standalone/StandaloneBar.h"
+#include "standalone/StandaloneBarIds.h"
+#include "graph/EQBandComponentIds.h"
+#include "graph/FrequencyGraphIds.h"
+#include "browser/PresetSidebarIds.h"
+#include "support/FindControl.h"
 #include "support/PngFiles.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/FocusFrames.h"
@@ -16,10 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <typeinfo>
 
 using namespace vorant;
-using theme::Palette;
+using theme::Role;
 
 namespace
 {
@@ -59,8 +70,8 @@ TEST_F (EditorWindow, AFreshPluginEditorIs1440x900AtScaleOneWithItsPanelsInPlace
     EXPECT_EQ (editor->getContent().getBounds(), juce::Rectangle<int> (0, 0, 1440, 900));
     EXPECT_EQ (editor->getStandaloneBar(), nullptr);
     EXPECT_TRUE (editor->isResizable());
-    EXPECT_EQ ((int) processor.uiState["editorWidth"], 1440);
-    EXPECT_EQ ((int) processor.uiState["editorHeight"], 900);
+    EXPECT_EQ ((int) processor.uiState[ui::editorWidth.id], 1440);
+    EXPECT_EQ ((int) processor.uiState[ui::editorHeight.id], 900);
 
     EXPECT_EQ (test::rectangles ({ editor->getHeaderBar().getBounds(), editor->getPresetSidebar().getBounds(),
                                    editor->getGraphPanel().getBounds(), editor->getUpperRack().getBounds(),
@@ -93,15 +104,15 @@ TEST_F (EditorWindow, TheStandaloneEditorIs1440x962WithItsBarAtTheBottom)
 
 TEST_F (EditorWindow, StoredSizeAndScaleOutsideTheLimitsAreLimitedAndWrittenBack)
 {
-    processor.uiState.setProperty ("editorWidth", 5000, nullptr);
-    processor.uiState.setProperty ("editorHeight", "not a number", nullptr);
-    processor.uiState.setProperty ("uiScale", 3.0, nullptr);
+    processor.uiState.setProperty (ui::editorWidth.id, 5000, nullptr);
+    processor.uiState.setProperty (ui::editorHeight.id, "not a number", nullptr);
+    processor.uiState.setProperty (ui::uiScale.id, 3.0, nullptr);
     auto editor = open();
 
     EXPECT_EQ (editor->getWidth(), 3840);
     EXPECT_EQ (editor->getHeight(), 680);
-    EXPECT_EQ ((int) processor.uiState["editorWidth"], 3840);
-    EXPECT_EQ ((int) processor.uiState["editorHeight"], 680);
+    EXPECT_EQ ((int) processor.uiState[ui::editorWidth.id], 3840);
+    EXPECT_EQ ((int) processor.uiState[ui::editorHeight.id], 680);
     EXPECT_FLOAT_EQ (editor->getUiScale(), 2.0f);
 }
 
@@ -124,7 +135,7 @@ TEST_F (EditorWindow, TheInterfaceScaleResizesTheWindowAndIsRemembered)
     editor->setUiScale (1.25f);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1800, 1125));
     EXPECT_FLOAT_EQ (contentScaleOf (*editor), 1.25f);
-    EXPECT_DOUBLE_EQ ((double) processor.uiState["uiScale"], 1.25);
+    EXPECT_DOUBLE_EQ ((double) processor.uiState[ui::uiScale.id], 1.25);
 
     editor->setUiScale (0.75f);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1100, 680)); // 1080 x 675 limited
@@ -147,35 +158,40 @@ TEST_F (EditorWindow, TheInterfaceScaleResizesTheWindowAndIsRemembered)
 TEST_F (EditorWindow, TheSidebarHidesFromTheHeaderOrItselfAndStaysHidden)
 {
     auto editor = open();
-    auto& header = editor->getHeaderBar();
-    EXPECT_EQ (header.presetsButton.colour, theme::paletteColour (Palette::cyan));
+    auto* presets = test::findControl<theme::IconButton> (*editor, ids::header::presets);
+    ASSERT_NE (presets, nullptr);
+    EXPECT_EQ (presets->colour.colour(), theme::paletteColour (Role::cyan));
 
-    header.presetsButton.triggerClick();
+    presets->triggerClick();
     test::deliverPostedMessages();
     EXPECT_FALSE (editor->getPresetSidebar().isVisible());
-    EXPECT_FALSE ((bool) processor.uiState["sidebar"]);
-    EXPECT_EQ (header.presetsButton.colour, theme::paletteColour (Palette::textSecondary));
+    EXPECT_FALSE ((bool) processor.uiState[ui::sidebar.id]);
+    EXPECT_EQ (presets->colour.colour(), theme::paletteColour (Role::textSecondary));
     EXPECT_EQ (editor->getGraphPanel().getBounds(), juce::Rectangle<int> (14, 90, 1412, 386));
 
     editor.reset();
     editor = open();
     EXPECT_FALSE (editor->getPresetSidebar().isVisible());
-    editor->getHeaderBar().presetsButton.triggerClick();
+    presets = test::findControl<theme::IconButton> (*editor, ids::header::presets);
+    ASSERT_NE (presets, nullptr);
+    presets->triggerClick();
     test::deliverPostedMessages();
     ASSERT_TRUE (editor->getPresetSidebar().isVisible());
 
-    editor->getPresetSidebar().getHideButton().triggerClick();
+    auto* hide = test::findControl<juce::Button> (*editor, ids::presets::hide);
+    ASSERT_NE (hide, nullptr);
+    hide->triggerClick();
     test::deliverPostedMessages();
     EXPECT_FALSE (editor->getPresetSidebar().isVisible());
 }
 
 TEST_F (EditorWindow, AStoredModuleLayoutIsAppliedLenientlyAndWrittenBackInFull)
 {
-    processor.uiState.setProperty ("modules", "dynamic:1,band:0|global:1", nullptr);
+    processor.uiState.setProperty (ui::modules.id, "dynamic:1,band:0|global:1", nullptr);
     auto editor = open();
     const juce::String full = "dynamic:1,band:0|global:1,analyzer:0,bands:0,processing:0,match:0";
     EXPECT_EQ (editor->getModuleLayout(), full);
-    EXPECT_EQ (processor.uiState["modules"].toString(), full);
+    EXPECT_EQ (processor.uiState[ui::modules.id].toString(), full);
     EXPECT_EQ (editor->getUpperRack().getCards().front(), &editor->getDynamicCard());
 
     // Unknown ids, empty tokens, repeats and a wrong case are skipped; a row left with no
@@ -192,37 +208,37 @@ TEST_F (EditorWindow, AStoredModuleLayoutIsAppliedLenientlyAndWrittenBackInFull)
     editor = open();
     EXPECT_EQ (editor->getModuleLayout(), "band:1,dynamic:0|match:1,global:0,analyzer:0,bands:0,processing:0");
 
-    editor->handleViewMenuResult (5); // Reset panel layout
+    editor->handleViewMenuResult (ViewMenuId::resetLayout);
     EXPECT_EQ (editor->getModuleLayout(), editor->getDefaultModuleLayout());
-    EXPECT_EQ (processor.uiState["modules"].toString(), editor->getDefaultModuleLayout());
+    EXPECT_EQ (processor.uiState[ui::modules.id].toString(), editor->getDefaultModuleLayout());
 }
 
 TEST_F (EditorWindow, ViewMenuResultsAct_AndIdsPastTheListsDoNothing)
 {
     auto editor = open();
-    editor->handleViewMenuResult (603);
+    editor->handleViewMenuResult (ViewMenuId::firstLanguage + 3); // past the three languages
     EXPECT_EQ (i18n::currentLanguage().code, "en");
     EXPECT_EQ (readSetting ("language"), "");
-    editor->handleViewMenuResult (104);
-    editor->handleViewMenuResult (504);
+    editor->handleViewMenuResult (ViewMenuId::firstSize + 4);
+    editor->handleViewMenuResult (ViewMenuId::firstSkin + 4);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1440, 900));
     EXPECT_EQ (theme::currentSkin().id, "classic");
 
-    editor->handleViewMenuResult (100);
+    editor->handleViewMenuResult (ViewMenuId::firstSize); // Compact
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1100, 680));
-    editor->handleViewMenuResult (410);
+    editor->handleViewMenuResult (ViewMenuId::firstScale + 110);
     EXPECT_FLOAT_EQ (editor->getUiScale(), 1.1f);
-    editor->handleViewMenuResult (4);
+    editor->handleViewMenuResult (ViewMenuId::toggleDynamicCard);
     EXPECT_TRUE (editor->getDynamicCard().isCollapsed());
-    editor->handleViewMenuResult (2);
+    editor->handleViewMenuResult (ViewMenuId::toggleSidebar);
     EXPECT_FALSE (editor->getPresetSidebar().isVisible());
-    editor->handleViewMenuResult (1);
+    editor->handleViewMenuResult (ViewMenuId::help);
     EXPECT_TRUE (editor->getHelpOverlay().isVisible());
 
-    editor->handleViewMenuResult (502);
+    editor->handleViewMenuResult (ViewMenuId::firstSkin + 2); // Dark
     EXPECT_EQ (theme::currentSkin().id, "dark");
     EXPECT_EQ (readSetting ("skin"), "dark");
-    editor->handleViewMenuResult (602);
+    editor->handleViewMenuResult (ViewMenuId::firstLanguage + 2); // Spanish
     EXPECT_EQ (i18n::currentLanguage().code, "es");
     EXPECT_EQ (readSetting ("language"), "es");
 }
@@ -232,10 +248,10 @@ TEST_F (EditorWindow, TheModuleMenuTogglesItsCardAndResetsTheLayout)
     auto editor = open();
     auto& rack = editor->getLowerRack();
     auto& match = editor->getMatchCard();
-    editor->handleModuleMenuResult (rack, match, 1);
+    editor->handleModuleMenuResult (rack, match, ModuleMenuId::toggle);
     EXPECT_FALSE (match.isCollapsed());
-    EXPECT_EQ (processor.uiState["modules"].toString(), editor->getModuleLayout());
-    editor->handleModuleMenuResult (rack, match, 2);
+    EXPECT_EQ (processor.uiState[ui::modules.id].toString(), editor->getModuleLayout());
+    editor->handleModuleMenuResult (rack, match, ModuleMenuId::resetLayout);
     EXPECT_EQ (editor->getModuleLayout(), editor->getDefaultModuleLayout());
 
     // The graph panel's Match button goes through the same rack.
@@ -258,10 +274,9 @@ TEST_F (EditorWindow, TheBackgroundIsRenderedOncePerLayoutSkinAndPixelScale)
     snapshot (*editor);
     EXPECT_EQ (editor->getBackgroundRenderCount(), 2);
 
-    const auto before = theme::currentPalette();
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary); // open, for the skin switch to reach it
     theme::setSkin ("light", false);
-    theme::recolourTree (*editor, before);
-    editor->sendLookAndFeelChange();
+    editor->removeFromDesktop();
     snapshot (*editor);
     EXPECT_EQ (editor->getBackgroundRenderCount(), 3);
 
@@ -288,7 +303,7 @@ TEST_F (EditorWindow, TheSnapshotShowsFramedPanelsOnTheBackgroundAndTitledStrips
     auto& match = editor->getMatchCard();
     const auto strip = editor->getContent().getLocalArea (&match, match.getLocalBounds());
     ASSERT_EQ (strip.getWidth(), 44);
-    const auto text = theme::paletteColour (Palette::text);
+    const auto text = theme::paletteColour (Role::text);
     int inked = 0;
     for (int y = strip.getY(); y < strip.getBottom(); ++y)
         for (int x = strip.getX(); x < strip.getRight(); ++x)
@@ -368,16 +383,61 @@ TEST_F (EditorWindow, InAnotherLanguageTheCardsAndHeaderFollow)
     i18n::setLanguage ("ru", false);
     i18n::retranslate (*editor, 0); // what setLanguage does to every open window
 
-    auto& match = editor->getMatchCard();
-    EXPECT_EQ (match.getHandle().getTooltip(),
+    auto* matchHandle = test::findControl<ModuleHandle> (*editor, ids::card::handle ("match"));
+    auto* matchToggle = test::findControl<juce::Button> (*editor, ids::card::toggle ("match"));
+    auto* settings = test::findControl<juce::Button> (*editor, ids::header::settings);
+    ASSERT_TRUE (matchHandle != nullptr && matchToggle != nullptr && settings != nullptr);
+    EXPECT_EQ (matchHandle->getTooltip(),
                utf8 ("Модуль EQ Match: щелчок — открыть, перетаскивание — переместить. Правый щелчок — параметры."));
-    EXPECT_EQ (match.getButton().getTooltip(), utf8 ("Открыть этот модуль"));
+    EXPECT_EQ (matchToggle->getTooltip(), utf8 ("Открыть этот модуль"));
     EXPECT_EQ (editor->getBandEditor().getTitle(), utf8 ("Полоса"));
-    EXPECT_EQ (editor->getHeaderBar().gearButton.getTooltip(), utf8 ("Размер окна и настройки"));
+    EXPECT_EQ (settings->getTooltip(), utf8 ("Размер окна и настройки"));
 
     // A wider title makes a wider handle.
-    auto& bands = editor->getBandsCard();
-    EXPECT_EQ (bands.getHandle().getWidth(), moduleHandleWidth ("Bands", true));
+    auto* bandsHandle = test::findControl (*editor, ids::card::handle ("bands"));
+    ASSERT_NE (bandsHandle, nullptr);
+    EXPECT_EQ (bandsHandle->getWidth(), moduleHandleWidth ("Bands", true));
+}
+
+TEST_F (EditorWindow, EveryControlCarriesAnIdOfItsAreaThatNoOtherControlHas)
+{
+    processor.createFilePlayers();
+    auto editor = open();
+
+    const auto scheme = [] (const juce::String& id)
+    {
+        const auto area = id.upToFirstOccurrenceOf (".", false, false), control = id.fromFirstOccurrenceOf (".", false, false);
+        const auto camel = [] (const juce::String& part)
+        {
+            return part.isNotEmpty() && juce::CharacterFunctions::isLowerCase (part[0])
+                   && part.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        };
+        return camel (area) && camel (control);
+    };
+    const auto isControl = [] (juce::Component& c)
+    {
+        return dynamic_cast<FrequencyGraph*> (&c) != nullptr || dynamic_cast<ModuleHandle*> (&c) != nullptr
+               || dynamic_cast<theme::SegmentedControl*> (&c) != nullptr;
+    };
+
+    std::map<juce::String, int> seen;
+    int controls = 0;
+    test::forEachControl (*editor, isControl, [&] (juce::Component& c)
+    {
+        ++controls;
+        const auto id = c.getComponentID();
+        EXPECT_TRUE (scheme (id)) << "\"" << id << "\" on a " << typeid (c).name() << " named \"" << c.getName() << "\"";
+        ++seen[id];
+    });
+    for (const auto& [id, count] : seen)
+        EXPECT_EQ (count, 1) << id;
+
+    // The header, the graph, the seven cards, the band editor, the bar and the overlays at least.
+    EXPECT_GE (controls, 3 + 1 + 14 + 24 + 9 + 5);
+    for (const juce::String& id : { juce::String (ids::header::help), juce::String (ids::graph::display), ids::card::toggle ("match"),
+                                   juce::String (ids::band::freq), juce::String (ids::dynamic::learn), juce::String (ids::bar::play),
+                                   juce::String (ids::help::close), juce::String (ids::about::website) })
+        EXPECT_EQ (seen.count (id), 1u) << id;
 }
 
 TEST_F (EditorWindow, DroppedFilesOpenTheFirstAudioFileInTheStandaloneOnly)

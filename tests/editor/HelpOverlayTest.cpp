@@ -155,7 +155,7 @@ TEST (HelpOverlay, ShowSetsTitleAndTextFromTheTopInAReadOnlyBox)
     for (const auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
                            juce::TextEditor::focusedOutlineColourId })
         EXPECT_EQ (box.findColour (id).getAlpha(), 0);
-    EXPECT_EQ (box.findColour (juce::TextEditor::textColourId), theme::paletteColour (theme::Palette::text));
+    EXPECT_EQ (box.findColour (juce::TextEditor::textColourId), theme::paletteColour (theme::Role::text));
 
     // The text is longer than the box: scrolled to its end by the wheel (the caret stays at
     // the start), it opens again at the top.
@@ -219,15 +219,12 @@ TEST (HelpOverlay, ASkinChangeRecoloursTheTextAlreadyInTheBox)
     OverlayHost host;
     host.showHelp();
 
-    // What setSkin does to each open window.
-    const auto before = theme::currentPalette();
+    host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     theme::setSkin ("light", false);
-    theme::recolourTree (host, before);
-    host.sendLookAndFeelChange();
 
     auto& box = host.help.getTextBox();
     const auto image = box.createComponentSnapshot (box.getLocalBounds(), true, 1.0f);
-    const auto ink = theme::paletteColour (theme::Palette::text);
+    const auto ink = theme::paletteColour (theme::Role::text);
     int inInk = 0, opaque = 0;
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth() - 20; ++x) // the scroll bar is not text
@@ -241,4 +238,5 @@ TEST (HelpOverlay, ASkinChangeRecoloursTheTextAlreadyInTheBox)
         }
     EXPECT_GT (opaque, 300);
     EXPECT_GT (inInk, opaque * 9 / 10);
+    host.removeFromDesktop();
 }

@@ -482,6 +482,28 @@ TEST_F (BandActionsTest, ClearAllFreesEveryBandAndLeavesTheSelection)
     EXPECT_EQ (actions.countUsedBands(), 8);
 }
 
+TEST_F (BandActionsTest, WritingWholeBandsIsOneStepAndAFreedBandEndsItsAuditions)
+{
+    actions.writeBands ({});
+    EXPECT_FALSE (processor.stateManager.canUndo());
+
+    put (3, band (bell, 500.0f, 4.0f));
+    put (8, band (highShelf, 9000.0f, -2.0f));
+    processor.engine.setSoloBand (3);
+    processor.engine.setTriggerListenBand (8);
+    const auto added = band (bell, 2000.0f, -3.0f, 2.5f);
+
+    actions.writeBands ({ { 3, BandSettings {} }, { 8, BandSettings {} }, { 11, added }, { 30, added } });
+
+    EXPECT_PRED2 (test::sameBand, get (3), BandSettings {});
+    EXPECT_PRED2 (test::sameBand, get (8), BandSettings {});
+    EXPECT_PRED2 (test::sameBand, get (11), added);
+    EXPECT_EQ (processor.engine.getSoloBand(), -1);
+    EXPECT_EQ (processor.engine.getTriggerListenBand(), -1);
+    EXPECT_EQ (undoAll(), 1);
+    EXPECT_TRUE (get (3).used && get (8).used && ! get (11).used);
+}
+
 TEST_F (BandActionsTest, SoloTogglesAndReturnsThePreviousBand)
 {
     EXPECT_EQ (actions.toggleSolo (4), -1);
@@ -602,4 +624,52 @@ TEST_F (BandActionsTest, RandomEditsKeepTheSelectionSoundAndNotifyOncePerChange)
         }
     }
     EXPECT_GT (deletes, 100);
+}
+
+TEST_F (BandActionsTest, LearnWritesOnlyItsOwnBandAsOneStep)
+{
+    struct Case
+    {
+        const char* name;
+        BandSettings band;
+        double seconds;            // heard at -30 dB
+        bool thresholdSuggested;
+        bool dynamicAfter;
+    };
+    const Case cases[] = {
+        { "a Bell that heard enough", band (bell, 1000.0f, 3.0f), 2.0, true, true },
+        { "a High Cut keeps its dynamics off", band (highCut, 8000.0f, 0.0f, cutQ, 24), 2.0, true, false },
+        { "less than a second suggests nothing", band (bell, 1000.0f, 3.0f), 0.9, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        put (3, c.band);
+        put (4, band (bell, 2000.0f, 2.0f));
+        actions.selection.set ({ 3, 4 }, 3); // Learn belongs to one band, whatever is selected
+
+        auto& learner = processor.engine.getBandProcessor (3);
+        actions.startLearn (3);
+        EXPECT_TRUE (learner.isLearning());
+        for (int i = 0; i < juce::roundToInt (c.seconds * 50.0); ++i)
+            learner.addLearnLevel (-30.0, 960); // 20 ms at 48 kHz, as the audio thread adds it
+
+        const auto heard = actions.stopLearn (3);
+        EXPECT_FALSE (learner.isLearning());
+        EXPECT_NEAR (heard.seconds, c.seconds, 1e-9);
+        EXPECT_FALSE (processor.stateManager.canUndo()) << "starting and ending Learn write nothing";
+        ASSERT_EQ (heard.thresholdDb.has_value(), c.thresholdSuggested);
+        if (! heard.thresholdDb)
+            continue;
+
+        EXPECT_FLOAT_EQ (*heard.thresholdDb, -30.0f);
+        actions.applyLearnedThreshold (3, *heard.thresholdDb);
+        EXPECT_FLOAT_EQ (get (3).threshold, -30.0f);
+        EXPECT_EQ (get (3).dynamic, c.dynamicAfter);
+        EXPECT_FLOAT_EQ (get (4).threshold, BandSettings().threshold) << "the other selected band";
+        EXPECT_FALSE (get (4).dynamic);
+        EXPECT_EQ (undoAll(), 1);
+        EXPECT_FLOAT_EQ (get (3).threshold, c.band.threshold);
+    }
 }

@@ -28,7 +28,7 @@ struct Cards : juce::Component
     {
         theme::drawBackground (g, getLocalBounds().toFloat());
         for (auto* c : { static_cast<juce::Component*> (&editor), static_cast<juce::Component*> (&editor.getDynamicPanel()) })
-            theme::drawPanel (g, c->getBounds().toFloat(), 12.0f, 1.0f, theme::paletteColour (14));
+            theme::drawPanel (g, c->getBounds().toFloat(), 12.0f, 1.0f, theme::paletteColour (theme::Role::accent));
     }
 };
 

@@ -308,12 +308,12 @@ TEST_F (GraphInputTest, DraggingAboveThePlotWidensTheRangeStepByStep)
 
     press (graph->handlePosition (0));
     dragTo ({ xAt (1000.0), top - 5.0f });
-    EXPECT_EQ ((int) processor.uiState["displayRange"], 3);
+    EXPECT_EQ ((int) processor.uiState[ui::displayRange.id], 3);
     EXPECT_GT (get (0).gain, 12.0f) << "the gain under the pointer carries into the wider range";
     for (float y = top - 10.0f; y > -400.0f; y -= 40.0f)
         dragTo ({ xAt (1000.0), y });
     release();
-    EXPECT_EQ ((int) processor.uiState["displayRange"], 3) << "30 dB is the widest";
+    EXPECT_EQ ((int) processor.uiState[ui::displayRange.id], 3) << "30 dB is the widest";
     EXPECT_FLOAT_EQ (get (0).gain, 30.0f);
     EXPECT_GE (graph->handlePosition (0).y, top);
 }
@@ -418,7 +418,7 @@ TEST_F (GraphInputTest, WheelOnTheSoloBannerStepsTheSoloLevel)
     for (int i = 0; i < 60; ++i)
         wheel (banner.getCentre(), -wheelNotch);
     EXPECT_FLOAT_EQ (processor.engine.getSoloLevelDb(), -24.0f);
-    EXPECT_FLOAT_EQ ((float) processor.uiState["soloLevel"], -24.0f);
+    EXPECT_FLOAT_EQ ((float) processor.uiState[ui::soloLevel.id], -24.0f);
     EXPECT_FALSE (processor.stateManager.canUndo());
     EXPECT_EQ (get (0).q, 1.0f) << "the wheel on the banner leaves the band alone";
 }

@@ -1,5 +1,6 @@
 #include "BandRig.h"
 
+#include "audio/BandResponse.h"
 #include "graph/FrequencyGraph.h"
 #include "support/PngFiles.h"
 #include "theme/Skins.h"
@@ -32,7 +33,7 @@ struct FrequencyGraphPaintingTest : vorant::test::BandRig
     {
         juce::Image image (juce::Image::ARGB, graph->getWidth(), graph->getHeight(), true);
         juce::Graphics g (image);
-        g.fillAll (theme::paletteColour (theme::Palette::surface));   // the graph panel behind it
+        g.fillAll (theme::paletteColour (theme::Role::surface));   // the graph panel behind it
         graph->paintEntireComponent (g, false);
         return image;
     }
@@ -54,7 +55,7 @@ struct FrequencyGraphPaintingTest : vorant::test::BandRig
 
 TEST_F (FrequencyGraphPaintingTest, ShadesAboveNyquist)
 {
-    processor.uiState.setProperty ("analyzerMode", 0, nullptr);
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::off);
     put (0, band (bell, 100.0f, 3.0f));
     open();
     const auto c = graph->coordinates();
@@ -74,7 +75,7 @@ TEST_F (FrequencyGraphPaintingTest, ShadesAboveNyquist)
 
 TEST_F (FrequencyGraphPaintingTest, BandOffHasNoFillAndPrimaryHandleIsOnTop)
 {
-    processor.uiState.setProperty ("analyzerMode", 0, nullptr);
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::off);
     put (1, band (bell, 200.0f, -6.0f));   // keeps the graph from showing its empty-graph hint
     auto loud = band (bell, 3000.0f, 12.0f, 0.7f);
     put (0, loud);
@@ -164,8 +165,8 @@ namespace
 
 TEST_F (FrequencyGraphPaintingTest, BannersAndSoloRing)
 {
-    using Role = theme::Palette::Role;
-    processor.uiState.setProperty ("analyzerMode", 0, nullptr);
+    using Role = theme::Role;
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::off);
     put (0, band (bell, 1000.0f, 6.0f));
     open (900, 360);
     const auto plot = graph->getPlotArea();
@@ -212,13 +213,13 @@ TEST_F (FrequencyGraphPaintingTest, BannersAndSoloRing)
         << "zoom badge";
     graph->setZoom (10.0, 40000.0);
 
-    processor.uiState.setProperty ("analyzerFreeze", true, nullptr);
+    ui::write (processor.uiState, ui::analyzerFreeze, true);
     graph->syncAnalyzerSettings();
     EXPECT_EQ (at (render(), frozenX, frozenY), at (plain, frozenX, frozenY)) << "the analyser is off";
-    processor.uiState.setProperty ("analyzerMode", 2, nullptr);
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::post);
     graph->syncAnalyzerSettings();
     const auto frozen = render();
-    processor.uiState.setProperty ("analyzerFreeze", false, nullptr);
+    ui::write (processor.uiState, ui::analyzerFreeze, false);
     graph->syncAnalyzerSettings();
     const auto running = render();
     EXPECT_TRUE (movedTowards (at (running, frozenX, frozenY), at (frozen, frozenX, frozenY), cyan)) << "FROZEN badge";
@@ -227,7 +228,7 @@ TEST_F (FrequencyGraphPaintingTest, BannersAndSoloRing)
 TEST_F (FrequencyGraphPaintingTest, HoverPreviewOfTheBandADragWouldCreate)
 {
     using Target = FrequencyGraph::PressTarget;
-    processor.uiState.setProperty ("analyzerMode", 0, nullptr);
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::off);
     processor.sampleRate.store (48000.0);
     put (0, band (lowCut, 30.0f, 0.0f, 0.7f, 12));
     open (900, 360);
@@ -262,7 +263,7 @@ TEST_F (FrequencyGraphPaintingTest, HoverPreviewOfTheBandADragWouldCreate)
         SCOPED_TRACE (k.name);
         graph->hoverTarget = k.target;
         graph->hoverPreviewBand = band (bell, k.freq, 6.0f, 1.0f);
-        ResponseCurves::bandResponse (graph->hoverPreviewBand, 6.0, graph->getCurves().grid, 48000.0, graph->hoverPreviewCurve);
+        bandResponse (graph->hoverPreviewBand, 6.0, graph->getCurves().grid, 48000.0, graph->hoverPreviewCurve);
         const float x = c.xForFrequency (k.freq);
         graph->lastMousePosition = { x + 30.0f, pointerY };
         const float markerY = k.target == Target::spectrumPeak ? zeroY : pointerY;
@@ -303,7 +304,7 @@ TEST_F (FrequencyGraphPaintingTest, HoverPreviewOfTheBandADragWouldCreate)
 TEST_F (FrequencyGraphPaintingTest, KeptLayersFollowEveryChangeOfWhatTheyShow)
 {
     // A graph that has painted before must paint exactly what a new one paints in the same state.
-    processor.uiState.setProperty ("analyzerMode", 0, nullptr);
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::off);
     put (0, band (bell, 1000.0f, 9.0f, 0.7f));
     put (1, band (lowShelf, 100.0f, -6.0f, 0.7f, 12));
     put (2, band (highCut, 12000.0f, 0.0f, 0.7f, 24));
@@ -343,7 +344,7 @@ TEST_F (FrequencyGraphPaintingTest, KeptLayersFollowEveryChangeOfWhatTheyShow)
         { "another skin", [] { theme::setSkin ("neon", false); }, 1 },
         { "display scale 2", [] {}, 2 },
         { "zoomed", [&] { graph->setZoom (50.0, 5000.0); }, 2 },
-        { "display range", [&] { processor.uiState.setProperty ("displayRange", 0, nullptr); refresh(); }, 2 },
+        { "display range", [&] { ui::write (processor.uiState, ui::displayRange, ui::DisplayRange::db3); refresh(); }, 2 },
         { "back to scale 1 and resized", [&] { graph->setSize (760, 300); }, 1 },
     };
     for (const auto& step : steps)

@@ -61,7 +61,7 @@ TEST_F (FrequencyGraphTest, LayoutFollowsSizeAndPianoStrip)
     graph->setPianoVisible (true);
     EXPECT_EQ (graph->getPianoArea(), (juce::Rectangle<float> { 6, 264, 632, 14 }));
     EXPECT_FLOAT_EQ (graph->getPlotArea().getHeight(), 256.0f);
-    EXPECT_TRUE ((bool) processor.uiState["piano"]);
+    EXPECT_TRUE ((bool) processor.uiState[ui::piano.id]);
     graph->setPianoVisible (true);
     EXPECT_EQ (ear.changes, 1) << "the same state writes nothing";
 
@@ -88,8 +88,8 @@ TEST_F (FrequencyGraphTest, SetZoomLimitsTheRangeAndWritesOnlyChanges)
         graph->setZoom (c.low, c.high);
         EXPECT_DOUBLE_EQ (graph->getZoomLow(), c.expectLow);
         EXPECT_DOUBLE_EQ (graph->getZoomHigh(), c.expectHigh);
-        EXPECT_DOUBLE_EQ ((double) processor.uiState["zoomLow"], c.expectLow);
-        EXPECT_DOUBLE_EQ ((double) processor.uiState["zoomHigh"], c.expectHigh);
+        EXPECT_DOUBLE_EQ ((double) processor.uiState[ui::zoomLow.id], c.expectLow);
+        EXPECT_DOUBLE_EQ ((double) processor.uiState[ui::zoomHigh.id], c.expectHigh);
         EXPECT_NEAR (graph->getCurves().grid.front(), c.expectLow, 1e-9);
         EXPECT_NEAR (graph->getCurves().grid.back(), c.expectHigh, 1e-6);
     }
@@ -109,9 +109,9 @@ TEST_F (FrequencyGraphTest, RestoredZoomAndPianoComeFromTheTree)
 
     for (const auto& c : cases)
     {
-        processor.uiState.setProperty ("zoomLow", c.low, nullptr);
-        processor.uiState.setProperty ("zoomHigh", c.high, nullptr);
-        processor.uiState.setProperty ("piano", true, nullptr);
+        processor.uiState.setProperty (ui::zoomLow.id, c.low, nullptr);
+        processor.uiState.setProperty (ui::zoomHigh.id, c.high, nullptr);
+        ui::write (processor.uiState, ui::piano, true);
         open();
         EXPECT_DOUBLE_EQ (graph->getZoomLow(), c.expectLow);
         EXPECT_DOUBLE_EQ (graph->getZoomHigh(), c.expectHigh);
@@ -122,9 +122,9 @@ TEST_F (FrequencyGraphTest, RestoredZoomAndPianoComeFromTheTree)
 
 TEST (AnalyzerSettings, PropertiesClampToTheirChoices)
 {
-    juce::ValueTree ui ("UI");
-    auto s = readAnalyzerSettings (ui);
-    EXPECT_EQ (s.mode, AnalyzerMode::both);
+    juce::ValueTree tree (ui::treeType);
+    auto s = readAnalyzerSettings (tree);
+    EXPECT_EQ (s.mode, ui::AnalyzerMode::both);
     EXPECT_TRUE (s.tilt);
     EXPECT_EQ (s.fftOrder, 12);
     EXPECT_FLOAT_EQ (s.fallDbPerSecond, 40.0f);
@@ -135,29 +135,29 @@ TEST (AnalyzerSettings, PropertiesClampToTheirChoices)
     {
         int value, order;
         float speed, floor;
-        AnalyzerMode mode;
+        ui::AnalyzerMode mode;
     };
     const Case cases[] {
-        { -3, 11, 15.0f, -60.0f, AnalyzerMode::off },
-        { 0, 11, 15.0f, -60.0f, AnalyzerMode::off },
-        { 1, 12, 40.0f, -90.0f, AnalyzerMode::pre },
-        { 2, 13, 120.0f, -120.0f, AnalyzerMode::post },
-        { 3, 14, 120.0f, -120.0f, AnalyzerMode::both },
-        { 9, 14, 120.0f, -120.0f, AnalyzerMode::both },
+        { -3, 11, 15.0f, -60.0f, ui::AnalyzerMode::off },
+        { 0, 11, 15.0f, -60.0f, ui::AnalyzerMode::off },
+        { 1, 12, 40.0f, -90.0f, ui::AnalyzerMode::pre },
+        { 2, 13, 120.0f, -120.0f, ui::AnalyzerMode::post },
+        { 3, 14, 120.0f, -120.0f, ui::AnalyzerMode::both },
+        { 9, 14, 120.0f, -120.0f, ui::AnalyzerMode::both },
     };
     for (const auto& c : cases)
     {
-        for (const char* name : { "analyzerRes", "analyzerSpeed", "analyzerRange", "analyzerMode" })
-            ui.setProperty (name, c.value, nullptr);
-        s = readAnalyzerSettings (ui);
+        for (const auto* id : { &ui::analyzerRes.id, &ui::analyzerSpeed.id, &ui::analyzerRange.id, &ui::analyzerMode.id })
+            tree.setProperty (*id, c.value, nullptr);
+        s = readAnalyzerSettings (tree);
         EXPECT_EQ (s.fftOrder, c.order) << c.value;
         EXPECT_FLOAT_EQ (s.fallDbPerSecond, c.speed) << c.value;
         EXPECT_FLOAT_EQ (s.floorDb, c.floor) << c.value;
         EXPECT_EQ (s.mode, c.mode) << c.value;
     }
 
-    ui.setProperty ("analyzerFreeze", true, nullptr);
-    EXPECT_FLOAT_EQ (readAnalyzerSettings (ui).effectiveFallDbPerSecond(), 0.0f);
+    ui::write (tree, ui::analyzerFreeze, true);
+    EXPECT_FLOAT_EQ (readAnalyzerSettings (tree).effectiveFallDbPerSecond(), 0.0f);
 }
 
 TEST_F (FrequencyGraphTest, AnalyzerSwitchesExactlyTheTapsItShows)
@@ -176,16 +176,16 @@ TEST_F (FrequencyGraphTest, AnalyzerSwitchesExactlyTheTapsItShows)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String ("mode ") + juce::String (c.mode) + (c.sidechain ? " with sidechain" : ""));
-        processor.uiState.setProperty ("analyzerMode", c.mode, nullptr);
-        processor.uiState.setProperty ("analyzerSC", c.sidechain, nullptr);
+        processor.uiState.setProperty (ui::analyzerMode.id, c.mode, nullptr);
+        processor.uiState.setProperty (ui::analyzerSC.id, c.sidechain, nullptr);
         tick();
         EXPECT_EQ (processor.preTap.enabled.load(), c.pre);
         EXPECT_EQ (processor.postTap.enabled.load(), c.post);
         EXPECT_EQ (processor.sidechainTap.enabled.load(), c.sc);
     }
 
-    processor.uiState.setProperty ("analyzerMode", 3, nullptr);
-    processor.uiState.setProperty ("analyzerSC", true, nullptr);
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::both);
+    ui::write (processor.uiState, ui::analyzerSC, true);
     tick();
     graph.reset();
     EXPECT_FALSE (processor.preTap.enabled.load() || processor.postTap.enabled.load() || processor.sidechainTap.enabled.load())
@@ -195,17 +195,17 @@ TEST_F (FrequencyGraphTest, AnalyzerSwitchesExactlyTheTapsItShows)
 TEST_F (FrequencyGraphTest, TimerPullsOnlyTheTapsItShows)
 {
     open();
-    processor.uiState.setProperty ("analyzerMode", 3, nullptr);
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::both);
     tick();
     pushTo (processor.preTap, 8192);
     pushTo (processor.postTap, 8192);
 
-    processor.uiState.setProperty ("analyzerMode", 0, nullptr);
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::off);
     tick();
     EXPECT_EQ (processor.preTap.getNumReady(), 8192) << "mode 0 pulls nothing";
     EXPECT_EQ (processor.postTap.getNumReady(), 8192);
 
-    processor.uiState.setProperty ("analyzerMode", 2, nullptr);
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::post);
     tick();
     EXPECT_EQ (processor.preTap.getNumReady(), 8192);
     EXPECT_EQ (processor.postTap.getNumReady(), 0);
@@ -213,8 +213,8 @@ TEST_F (FrequencyGraphTest, TimerPullsOnlyTheTapsItShows)
     EXPECT_NEAR (graph->getPostSpectrum().levelAt (hz), 0.0f, 0.1f);
     EXPECT_FLOAT_EQ (graph->getPreSpectrum().levelAt (hz), -150.0f);
 
-    processor.uiState.setProperty ("analyzerRes", 3, nullptr);
-    processor.uiState.setProperty ("analyzerHold", true, nullptr);
+    ui::write (processor.uiState, ui::analyzerRes, ui::AnalyzerResolution::fft16384);
+    ui::write (processor.uiState, ui::analyzerHold, true);
     tick();
     EXPECT_EQ (graph->getPostSpectrum().getOrder(), 14);
     EXPECT_TRUE (graph->getSidechainSpectrum().isHolding());
@@ -235,7 +235,7 @@ TEST_F (FrequencyGraphTest, CurvesFollowTheParametersOnTheTimer)
     EXPECT_NEAR (curves.placementCurves[0][nearest], 6.0f, 0.2f);
     EXPECT_EQ (graph->handlePosition (2).y, graph->coordinates().yForGain (6.0));
 
-    processor.uiState.setProperty ("displayRange", 0, nullptr);
+    ui::write (processor.uiState, ui::displayRange, ui::DisplayRange::db3);
     EXPECT_DOUBLE_EQ (graph->displayRangeDb(), 3.0);
     const auto designs = curves.designs;
     tick();
@@ -304,8 +304,8 @@ TEST_F (FrequencyGraphTest, PaintsTheAnalyserAndTheSumsInEverySkin)
         const int x400 = (int) coords.xForFrequency (400.0);
         const float along = ((float) x400 - plot.getX()) / plot.getWidth();
         ASSERT_LT (along, 0.5f);
-        const auto ink = theme::paletteColour (theme::Palette::curveTop)
-                             .interpolatedWith (theme::paletteColour (theme::Palette::curveMid), along / 0.5f);
+        const auto ink = theme::paletteColour (theme::Role::curveTop)
+                             .interpolatedWith (theme::paletteColour (theme::Role::curveMid), along / 0.5f);
         bool found = false;
         for (int y = (int) coords.yForGain (6.0); y <= (int) coords.yForGain (0.0); ++y)
         {
@@ -316,7 +316,7 @@ TEST_F (FrequencyGraphTest, PaintsTheAnalyserAndTheSumsInEverySkin)
         EXPECT_TRUE (found) << "no main curve over the bell's flank";
 
         // The post-EQ spectrum is filled down to the plot's bottom; beyond the plot nothing is drawn.
-        const auto background = theme::paletteColour (theme::Palette::surfaceLow);
+        const auto background = theme::paletteColour (theme::Role::surfaceLow);
         const int x = (int) coords.xForFrequency (300.0);
         EXPECT_NE (image.getPixelAt (x, (int) plot.getBottom() - 3), background) << "no analyser fill";
         EXPECT_EQ (image.getPixelAt (x, (int) plot.getBottom() + 4), juce::Colour (0x00000000));

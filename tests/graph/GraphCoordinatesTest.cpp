@@ -111,14 +111,16 @@ TEST (GraphCoordinates, RestoredZoomNarrowerThanAnOctaveOpensFullRange)
 
 TEST (GraphCoordinates, DisplayRangeIndexClampsToItsFourChoices)
 {
+    // As the tree holds it: an index outside the four choices reads as the nearer end.
+    juce::ValueTree tree (ui::treeType);
+    EXPECT_DOUBLE_EQ (displayRangeDbOf (tree), 12.0) << "missing property: index 2";
     const std::pair<int, double> cases[] { { -1, 3 }, { 0, 3 }, { 1, 6 }, { 2, 12 }, { 3, 30 }, { 7, 30 } };
     for (const auto& [index, db] : cases)
-        EXPECT_DOUBLE_EQ (displayRangeDbFor (index), db) << index;
-
-    juce::ValueTree ui ("UI");
-    EXPECT_DOUBLE_EQ (displayRangeDbOf (ui), 12.0) << "missing property: index 2";
-    ui.setProperty ("displayRange", 1, nullptr);
-    EXPECT_DOUBLE_EQ (displayRangeDbOf (ui), 6.0);
+    {
+        tree.setProperty (ui::displayRange.id, index, nullptr);
+        EXPECT_DOUBLE_EQ (displayRangeDbOf (tree), db) << index;
+    }
+    EXPECT_DOUBLE_EQ (displayRangeDbFor (ui::DisplayRange::db6), 6.0);
 }
 
 TEST (GraphCoordinates, FrequencyAndGainMapsInvertEachOther)

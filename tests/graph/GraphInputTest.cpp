@@ -91,9 +91,9 @@ TEST (GraphInput, DragThresholdsUseUnroundedAndRoundedDistances)
     EXPECT_LT (roundedDragDistance (press, { 52.4f, 50 }), createDragPx);
     EXPECT_EQ (roundedDragDistance (press, { 52.6f, 50 }), createDragPx);
 
-    EXPECT_EQ (axisLockFor (press, { 55, 45 }), 1) << "a tie locks to frequency";
-    EXPECT_EQ (axisLockFor (press, { 55, 56 }), 2);
-    EXPECT_EQ (axisLockFor (press, { 40, 52 }), 1);
+    EXPECT_EQ (axisLockFor (press, { 55, 45 }), AxisLock::frequency) << "a tie locks to frequency";
+    EXPECT_EQ (axisLockFor (press, { 55, 56 }), AxisLock::gain);
+    EXPECT_EQ (axisLockFor (press, { 40, 52 }), AxisLock::frequency);
 }
 
 TEST (GraphInput, WheelStepsSlopeAlongTheListAndStopsAtItsEnds)

@@ -2,6 +2,7 @@
 
 #include "audio/ValueTexts.h"
 #include "graph/FrequencyGraph.h"
+#include "graph/GraphMenuIds.h"
 #include "presets/PresetXml.h"
 #include "support/PngFiles.h"
 #include "support/WaitFor.h"
@@ -19,6 +20,7 @@
 
 using namespace vorant;
 using vorant::test::band;
+namespace Id = vorant::GraphMenuId;
 
 namespace
 {
@@ -92,13 +94,13 @@ TEST_F (GraphMenusTest, EmptyAreaMenuAddsTheChosenTypeAtTheClickedPoint)
 {
     struct Case { double hz, db; int id; int type; float gain, q; int slope; };
     const Case cases[] {
-        { 20.0, 8.0, 100, bell, 0.0f, 1.0f, 12 },   // below 30 Hz the default band carries no gain
-        { 1000.0, 4.0, 105, notch, 0.0f, 1.0f, 12 },
-        { 1000.0, 4.0, 104, highCut, 0.0f, 0.7071f, 24 },
-        { 1000.0, 4.0, 100, bell, 4.0f, 1.0f, 12 },
-        { 1000.0, -6.0, 101, lowShelf, -6.0f, 1.0f, 12 },
-        { 1000.0, 4.0, 103, lowCut, 0.0f, 0.7071f, 24 },
-        { 18000.0, 5.0, 109, flatTilt, 0.0f, 1.0f, 12 }, // above 15 kHz the default is a cut at 0 dB
+        { 20.0, 8.0, Id::firstType + bell, bell, 0.0f, 1.0f, 12 },   // below 30 Hz the default band carries no gain
+        { 1000.0, 4.0, Id::firstType + notch, notch, 0.0f, 1.0f, 12 },
+        { 1000.0, 4.0, Id::firstType + highCut, highCut, 0.0f, 0.7071f, 24 },
+        { 1000.0, 4.0, Id::firstType + bell, bell, 4.0f, 1.0f, 12 },
+        { 1000.0, -6.0, Id::firstType + lowShelf, lowShelf, -6.0f, 1.0f, 12 },
+        { 1000.0, 4.0, Id::firstType + lowCut, lowCut, 0.0f, 0.7071f, 24 },
+        { 18000.0, 5.0, Id::firstType + flatTilt, flatTilt, 0.0f, 1.0f, 12 }, // above 15 kHz the default is a cut at 0 dB
     };
 
     for (const auto& c : cases)
@@ -130,17 +132,20 @@ TEST_F (GraphMenusTest, EmptyAreaMenuEnablesWhatCanBeDone)
 {
     const auto inside = at (1000.0, 0.0);
     const auto outside = juce::Point<float> (100.0f, graph->getFrequencyScaleArea().getCentreY());
-    const std::vector<int> types { 100, 101, 102, 103, 104, 105, 106, 107, 108, 109 };
+    std::vector<int> types;
+    for (int type = 0; type < numBandTypes; ++type)
+        types.push_back (Id::firstType + type);
+    ASSERT_EQ (types.size(), 10u);
     const auto plus = [] (std::vector<int> a, std::initializer_list<int> b) { a.insert (a.end(), b); return a; };
 
     struct Case { int used; bool bandOnClipboard; juce::Point<float> at; std::vector<int> enabled; };
     const Case cases[] {
         { 0, false, inside, types },
-        { 0, true, inside, plus (types, { 6 }) },
-        { 1, false, inside, plus (types, { 9 }) },
-        { 2, true, inside, plus (types, { 6, 11, 9 }) },
-        { 2, true, outside, { 11, 9 } },
-        { 24, true, inside, { 11, 9 } }, // nowhere to add or paste
+        { 0, true, inside, plus (types, { Id::paste }) },
+        { 1, false, inside, plus (types, { Id::removeAll }) },
+        { 2, true, inside, plus (types, { Id::paste, Id::selectAll, Id::removeAll }) },
+        { 2, true, outside, { Id::selectAll, Id::removeAll } },
+        { 24, true, inside, { Id::selectAll, Id::removeAll } }, // nowhere to add or paste
     };
 
     for (const auto& c : cases)
@@ -162,15 +167,15 @@ TEST_F (GraphMenusTest, EmptyAreaMenuPastesSelectsAllAndRemovesAll)
     clipboard = bandText (band (notch, 700.0f));
 
     auto menu = graph->buildEmptyAreaMenu (at (500.0, 0.0));
-    menu.handle (11);
+    menu.handle (Id::selectAll);
     EXPECT_EQ (actions.selection.selected(), (std::vector<int> { 0, 3 }));
     EXPECT_EQ (actions.selection.primary, 3);
 
-    menu.handle (6);
+    menu.handle (Id::paste);
     EXPECT_EQ (get (1).type, (int) notch);
     EXPECT_EQ (actions.selection.selected(), (std::vector<int> { 1 }));
 
-    menu.handle (9);
+    menu.handle (Id::removeAll);
     EXPECT_EQ (actions.countUsedBands(), 0);
     EXPECT_EQ (actions.selection.count(), 0);
     EXPECT_EQ (undoAll(), 2) << "paste and remove all, one step each";
@@ -178,24 +183,34 @@ TEST_F (GraphMenusTest, EmptyAreaMenuPastesSelectsAllAndRemovesAll)
     const auto before = allBands();
     menu.handle (0);
     graph.reset();
-    menu.handle (100);
-    menu.handle (9);
+    menu.handle (Id::firstType + bell);
+    menu.handle (Id::removeAll);
     EXPECT_TRUE (vorant::test::sameBands (allBands(), before)) << "dismissed, or the graph gone: nothing happens";
     EXPECT_FALSE (processor.stateManager.canUndo());
 }
 
 TEST_F (GraphMenusTest, SlopeSubmenuFollowsTheBandType)
 {
-    const std::vector<int> multiplesOf6 { 201, 203, 205, 206, 207, 208, 209, 210, 211 }; // 6 .. 96 dB/oct
-    const std::vector<int> all { 200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 212 };
+    // The slope items by their place in the slope list: 0 is 3 dB/oct, 1 6, 3 12, 5 18, 11 96, 12 Brickwall.
+    const auto slopes = [] (std::initializer_list<int> indices)
+    {
+        std::vector<int> ids;
+        for (int i : indices)
+            ids.push_back (Id::firstSlope + i);
+        return ids;
+    };
+    const auto multiplesOf6 = slopes ({ 1, 3, 5, 6, 7, 8, 9, 10, 11 }); // 6 .. 96 dB/oct
+    const auto all = slopes ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 });
+    ASSERT_EQ (slopeList.size(), 13u);
+    ASSERT_EQ (slopeList[11], 96);
 
     struct Case { BandSettings settings; bool slopeEnabled; std::vector<int> enabled; int ticked; };
     const Case cases[] {
-        { band (bell, 1000.0f, 3.0f), false, multiplesOf6, 203 }, // the submenu itself is disabled
-        { band (lowShelf, 100.0f, 3.0f, 1.0f, 18), true, multiplesOf6, 205 },
-        { band (tiltShelf, 800.0f, 3.0f, 1.0f, 12), true, multiplesOf6, 203 },
-        { band (highCut, 9000.0f, 0.0f, 0.7071f, brickwallSlope), true, all, 212 },
-        { band (lowCut, 40.0f, 0.0f, 0.7071f, 3), true, all, 200 },
+        { band (bell, 1000.0f, 3.0f), false, multiplesOf6, Id::firstSlope + 3 }, // the submenu itself is disabled
+        { band (lowShelf, 100.0f, 3.0f, 1.0f, 18), true, multiplesOf6, Id::firstSlope + 5 },
+        { band (tiltShelf, 800.0f, 3.0f, 1.0f, 12), true, multiplesOf6, Id::firstSlope + 3 },
+        { band (highCut, 9000.0f, 0.0f, 0.7071f, brickwallSlope), true, all, Id::firstSlope + 12 },
+        { band (lowCut, 40.0f, 0.0f, 0.7071f, 3), true, all, Id::firstSlope },
     };
 
     for (const auto& c : cases)
@@ -209,18 +224,18 @@ TEST_F (GraphMenusTest, SlopeSubmenuFollowsTheBandType)
         EXPECT_EQ (slope->enabled, c.slopeEnabled) << c.settings.type;
         EXPECT_EQ (enabledIds (*slope->subMenu), c.enabled) << c.settings.type;
         EXPECT_TRUE (itemWithId (*slope->subMenu, c.ticked)->ticked);
-        EXPECT_EQ (itemWithId (*slope->subMenu, 212)->text, "Brickwall");
+        EXPECT_EQ (itemWithId (*slope->subMenu, Id::firstSlope + 12)->text, "Brickwall");
 
         const auto shape = itemWithText (built.menu, "Shape");
         ASSERT_TRUE (shape.has_value() && shape->subMenu != nullptr);
-        EXPECT_TRUE (itemWithId (*shape->subMenu, 100 + c.settings.type)->ticked);
-        EXPECT_EQ (itemWithId (built.menu, 2)->enabled, isGainType (c.settings.type)) << "Dynamic only for gain types";
+        EXPECT_TRUE (itemWithId (*shape->subMenu, Id::firstType + c.settings.type)->ticked);
+        EXPECT_EQ (itemWithId (built.menu, Id::dynamic)->enabled, isGainType (c.settings.type)) << "Dynamic only for gain types";
     }
 
     bands ({ { 6, band (lowShelf, 100.0f, 3.0f, 1.0f, 12) } });
-    graph->buildBandMenu (6).handle (211);
+    graph->buildBandMenu (6).handle (Id::firstSlope + 11);
     EXPECT_EQ (get (6).slope, 96);
-    graph->buildBandMenu (6).handle (104);
+    graph->buildBandMenu (6).handle (Id::firstType + highCut);
     EXPECT_EQ (get (6).type, (int) highCut);
     EXPECT_NEAR (get (6).q, 0.7071f, 1e-4) << "entering the cuts sets the cut's Q";
     EXPECT_EQ (undoAll(), 2);
@@ -234,14 +249,14 @@ TEST_F (GraphMenusTest, SeveralSelectedBandsChangeTogetherButDuplicateOnlyTheCli
     auto built = graph->buildBandMenu (4);
     EXPECT_EQ (headerOf (built.menu), "3 bands selected  -  changes apply to all");
     struct Case { int id; const char* text; };
-    const Case texts[] { { 8, "Delete 3 bands" }, { 7, "Reset 3 bands" }, { 4, "Duplicate Band 5" },
-                         { 5, "Copy settings of Band 5" }, { 6, "Paste settings to Band 5" }, { 3, "Solo Band 5" },
-                         { 20, "Split Band 5 into Left + Right" }, { 21, "Split Band 5 into Mid + Side" },
-                         { 10, "Select only Band 5" } };
+    const Case texts[] { { Id::deleteBands, "Delete 3 bands" }, { Id::reset, "Reset 3 bands" }, { Id::duplicate, "Duplicate Band 5" },
+                         { Id::copy, "Copy settings of Band 5" }, { Id::paste, "Paste settings to Band 5" }, { Id::solo, "Solo Band 5" },
+                         { Id::splitLeftRight, "Split Band 5 into Left + Right" }, { Id::splitMidSide, "Split Band 5 into Mid + Side" },
+                         { Id::selectOnly, "Select only Band 5" } };
     for (const auto& t : texts)
         EXPECT_EQ (itemWithId (built.menu, t.id)->text, t.text);
 
-    built.handle (4);
+    built.handle (Id::duplicate);
     EXPECT_EQ (actions.countUsedBands(), 4) << "one duplicate, of the clicked band";
     ASSERT_TRUE (get (0).used);
     EXPECT_EQ (get (0).gain, -2.0f);
@@ -249,12 +264,12 @@ TEST_F (GraphMenusTest, SeveralSelectedBandsChangeTogetherButDuplicateOnlyTheCli
     processor.stateManager.undo();
 
     actions.selection.set ({ 1, 4, 10 }, 4);
-    graph->buildBandMenu (4).handle (302);
+    graph->buildBandMenu (4).handle (Id::firstPlacement + placeRight);
     EXPECT_EQ (get (1).placement, (int) placeRight);
     EXPECT_EQ (get (10).placement, (int) placeRight);
     processor.stateManager.undo();
 
-    graph->buildBandMenu (4).handle (8);
+    graph->buildBandMenu (4).handle (Id::deleteBands);
     EXPECT_EQ (actions.countUsedBands(), 0) << "delete takes all three";
     EXPECT_EQ (actions.selection.count(), 0);
     EXPECT_EQ (undoAll(), 1);
@@ -262,7 +277,7 @@ TEST_F (GraphMenusTest, SeveralSelectedBandsChangeTogetherButDuplicateOnlyTheCli
 
     graph->updateCurves (true);
     actions.selection.set ({ 1, 4, 10 }, 4);
-    graph->buildBandMenu (4).handle (10);
+    graph->buildBandMenu (4).handle (Id::selectOnly);
     EXPECT_EQ (actions.selection.selected(), (std::vector<int> { 4 }));
 }
 
@@ -274,11 +289,11 @@ TEST_F (GraphMenusTest, SingleBandMenuTogglesFromTheCapturedBandAndSplits)
 
     auto built = graph->buildBandMenu (2);
     struct Case { int id; const char* text; bool enabled, ticked; };
-    const Case items[] { { 20, "Split into Left + Right", true, false }, { 21, "Split into Mid + Side", true, false },
-                         { 1, "Enabled", true, true }, { 2, "Dynamic", true, false }, { 3, "Solo", true, false },
-                         { 4, "Duplicate", true, false }, { 5, "Copy settings", true, false },
-                         { 6, "Paste settings", false, false }, { 7, "Reset band", true, false },
-                         { 8, "Delete band", true, false } };
+    const Case items[] { { Id::splitLeftRight, "Split into Left + Right", true, false }, { Id::splitMidSide, "Split into Mid + Side", true, false },
+                         { Id::enabled, "Enabled", true, true }, { Id::dynamic, "Dynamic", true, false }, { Id::solo, "Solo", true, false },
+                         { Id::duplicate, "Duplicate", true, false }, { Id::copy, "Copy settings", true, false },
+                         { Id::paste, "Paste settings", false, false }, { Id::reset, "Reset band", true, false },
+                         { Id::deleteBands, "Delete band", true, false } };
     for (const auto& i : items)
     {
         const auto item = itemWithId (built.menu, i.id);
@@ -287,21 +302,21 @@ TEST_F (GraphMenusTest, SingleBandMenuTogglesFromTheCapturedBandAndSplits)
         EXPECT_EQ (item->enabled, i.enabled) << i.text;
         EXPECT_EQ (item->ticked, i.ticked) << i.text;
     }
-    EXPECT_FALSE (itemWithId (built.menu, 10).has_value()) << "select only is for several selected bands";
-    EXPECT_TRUE (itemWithId (*itemWithText (built.menu, "Stereo placement")->subMenu, 300)->ticked);
+    EXPECT_FALSE (itemWithId (built.menu, Id::selectOnly).has_value()) << "select only is for several selected bands";
+    EXPECT_TRUE (itemWithId (*itemWithText (built.menu, "Stereo placement")->subMenu, Id::firstPlacement + placeStereo)->ticked);
 
-    built.handle (1);
+    built.handle (Id::enabled);
     EXPECT_FALSE (get (2).on);
-    graph->buildBandMenu (5).handle (1);
+    graph->buildBandMenu (5).handle (Id::enabled);
     EXPECT_TRUE (get (5).on) << "the switch flips the state the menu was opened with";
 
-    graph->buildBandMenu (2).handle (3);
+    graph->buildBandMenu (2).handle (Id::solo);
     EXPECT_EQ (processor.engine.getSoloBand(), 2);
-    EXPECT_TRUE (itemWithId (graph->buildBandMenu (2).menu, 3)->ticked);
-    graph->buildBandMenu (2).handle (3);
+    EXPECT_TRUE (itemWithId (graph->buildBandMenu (2).menu, Id::solo)->ticked);
+    graph->buildBandMenu (2).handle (Id::solo);
     EXPECT_EQ (processor.engine.getSoloBand(), -1);
 
-    graph->buildBandMenu (2).handle (21);
+    graph->buildBandMenu (2).handle (Id::splitMidSide);
     EXPECT_EQ (get (2).placement, (int) placeMid);
     ASSERT_TRUE (get (0).used);
     EXPECT_EQ (get (0).placement, (int) placeSide);
@@ -313,13 +328,13 @@ TEST_F (GraphMenusTest, SingleBandMenuTogglesFromTheCapturedBandAndSplits)
     auto left = band (bell, 400.0f);
     left.placement = placeLeft;
     bands ({ { 2, left } });
-    EXPECT_FALSE (itemWithId (graph->buildBandMenu (2).menu, 20)->enabled);
-    EXPECT_FALSE (itemWithId (graph->buildBandMenu (2).menu, 21)->enabled);
+    EXPECT_FALSE (itemWithId (graph->buildBandMenu (2).menu, Id::splitLeftRight)->enabled);
+    EXPECT_FALSE (itemWithId (graph->buildBandMenu (2).menu, Id::splitMidSide)->enabled);
     for (int b = 0; b < numBands; ++b)
         put (b, band (bell, 100.0f + 50.0f * (float) b));
     graph->updateCurves (true);
-    EXPECT_FALSE (itemWithId (graph->buildBandMenu (2).menu, 20)->enabled);
-    EXPECT_FALSE (itemWithId (graph->buildBandMenu (2).menu, 21)->enabled);
+    EXPECT_FALSE (itemWithId (graph->buildBandMenu (2).menu, Id::splitLeftRight)->enabled);
+    EXPECT_FALSE (itemWithId (graph->buildBandMenu (2).menu, Id::splitMidSide)->enabled);
 }
 
 TEST_F (GraphMenusTest, ShownMenusHoldTheirLongestTextsInEverySkinAndLanguage)
@@ -388,7 +403,7 @@ TEST_F (GraphMenusTest, ShownMenusHoldTheirLongestTextsInEverySkinAndLanguage)
                     for (int x = 0; x < image.getWidth(); ++x)
                         colours.insert (image.getPixelAt (x, y).getARGB());
                 EXPECT_GT (colours.size(), 20u) << "text drawn on the background";
-                EXPECT_EQ (image.getPixelAt (3, image.getHeight() / 2).getARGB(), theme::paletteColour (theme::Palette::surface).getARGB())
+                EXPECT_EQ (image.getPixelAt (3, image.getHeight() / 2).getARGB(), theme::paletteColour (theme::Role::surface).getARGB())
                     << "the menu wears the graph's skin";
                 EXPECT_GE ((float) window->getWidth(), font.getStringWidthFloat (m.longest)) << "the header is not cut";
                 EXPECT_TRUE (test::writePng (image, dir.getChildFile (juce::String ("menu-") + m.name + "-" + language + "-" + skin.id + ".png")));

@@ -115,7 +115,7 @@ TEST_F (InstanceOverlayTest, SubscriptionFollowsWhatIsShown)
 
     // Collisions measure against the shown instances only, or all others when none is shown.
     graph->setShowCollisions (true);
-    EXPECT_TRUE ((bool) processor.uiState["collisions"]);
+    EXPECT_TRUE ((bool) processor.uiState[ui::collisions.id]);
     EXPECT_EQ (graph->getCollisionSources(), 1);
     EXPECT_EQ (graph->getCollisions().size(), 240u);
     graph->handleInstanceMenuResult (instanceMenuHideAll);

@@ -1,5 +1,6 @@
 #include "graph/ResponseCurves.h"
 
+#include "audio/BandResponse.h"
 #include "audio/FilterDesign.h"
 #include "graph/GraphCoordinates.h"
 #include "audio/MatchGrid.h"
@@ -90,7 +91,7 @@ TEST_F (ResponseCurvesTest, HighCutAboveNyquistRepeatsTheNyquistValue)
 
     std::vector<double> one { 22050.0 };
     std::vector<float> atNyquist;
-    ResponseCurves::bandResponse (source.bands[0], 0.0, one, 44100.0, atNyquist);
+    bandResponse (source.bands[0], 0.0, one, 44100.0, atNyquist);
 
     int above = 0;
     for (size_t k = 0; k < grid.size(); ++k)
@@ -107,7 +108,7 @@ TEST_F (ResponseCurvesTest, NotchOnAGridPointReachesTheFloor)
 {
     std::vector<double> grid { 500.0, 1000.0, 2000.0 };
     std::vector<float> out;
-    ResponseCurves::bandResponse (band (notch, 1000.0f, 0.0f, 4.0f), 0.0, grid, 48000.0, out);
+    bandResponse (band (notch, 1000.0f, 0.0f, 4.0f), 0.0, grid, 48000.0, out);
     EXPECT_LT (out[1], -150.0f);
     EXPECT_GE (out[1], -240.0f);
     EXPECT_GT (out[0], -3.0f);

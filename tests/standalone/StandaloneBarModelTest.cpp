@@ -87,12 +87,12 @@ TEST (StandaloneBar, TimelineTextsFollowTheSource)
     s.live = true;
     s.activeInput = false;
     EXPECT_EQ (describeTimeline (s).message, "Live input: no input channel is active. Open Audio settings and enable an input.");
-    EXPECT_EQ (describeTimeline (s).messageRole, 18);
+    EXPECT_EQ (describeTimeline (s).messageRole, theme::Role::orange);
     s.activeInput = true;
     s.inputMuted = true;
     EXPECT_EQ (describeTimeline (s).message, "Live input is muted (feedback protection). Click here to unmute - use headphones.");
     s.inputMuted = false;
-    EXPECT_EQ (describeTimeline (s).messageRole, 21);
+    EXPECT_EQ (describeTimeline (s).messageRole, theme::Role::green);
 
     s.live = false;
     EXPECT_EQ (describeTimeline (s).message, "Drop an audio file here, or click to open one (WAV, AIFF, FLAC, MP3, OGG)");
@@ -111,7 +111,7 @@ TEST (StandaloneBar, TimelineTextsFollowTheSource)
     s.showReference = true;
     v = describeTimeline (s);
     EXPECT_EQ (v.name, "REF: hit.flac");
-    EXPECT_EQ (v.nameRole, 18);
+    EXPECT_EQ (v.nameRole, theme::Role::orange);
     EXPECT_TRUE (v.reference);
 
     EXPECT_EQ (exportProgressText (0.426f), "Exporting... 43 %   (click Export again to cancel)");

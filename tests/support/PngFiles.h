@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -16,15 +17,26 @@ inline bool writePng (const juce::Image& image, const juce::File& file)
     return out.openedOk() && png.writeImageToStream (image, out) && (out.flush(), out.getStatus().wasOk());
 }
 
-/** False for a picture that is one colour nearly everywhere: a paint path broke. */
+/** False for a picture with next to nothing drawn on it, one colour or a smooth gradient: a
+    paint path broke. Drawn lines, text and shapes have edges: it looks for sampled pixels whose
+    colour jumps by more than 24 in a channel within two pixels across or down, and wants them at
+    one sample in a hundred (and 20 at least), which no gradient has. */
 inline bool hasContent (const juce::Image& image)
 {
-    const auto first = image.getPixelAt (0, 0);
-    int differing = 0;
-    for (int y = 0; y < image.getHeight(); y += 7)
-        for (int x = 0; x < image.getWidth(); x += 7)
-            differing += image.getPixelAt (x, y) != first ? 1 : 0;
-    return differing > 1000;
+    const auto jumps = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs ((int) a.getRed() - (int) b.getRed()) > 24 || std::abs ((int) a.getGreen() - (int) b.getGreen()) > 24
+               || std::abs ((int) a.getBlue() - (int) b.getBlue()) > 24 || std::abs ((int) a.getAlpha() - (int) b.getAlpha()) > 24;
+    };
+    int samples = 0, edges = 0;
+    for (int y = 0; y + 2 < image.getHeight(); y += 3)
+        for (int x = 0; x + 2 < image.getWidth(); x += 3)
+        {
+            const auto here = image.getPixelAt (x, y);
+            ++samples;
+            edges += jumps (here, image.getPixelAt (x + 2, y)) || jumps (here, image.getPixelAt (x, y + 2)) ? 1 : 0;
+        }
+    return edges >= std::max (20, samples / 100);
 }
 /** A gallery program's one argument: the folder its pictures go to, created. An empty File,
     with the reason on stderr, when the arguments are not just that folder or it cannot be made. */

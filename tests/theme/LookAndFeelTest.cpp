@@ -38,8 +38,8 @@ TEST_F (LookAndFeelTest, ACaptionTooWideForItsButtonShrinksToThreeQuartersAtMost
 
 TEST_F (LookAndFeelTest, ComboOutlineShowsFocusOnlyWhileFocusFramesAreVisible)
 {
-    const auto accent = currentPalette()[Palette::accent];
-    const auto ink = currentPalette()[Palette::ink];
+    const auto accent = currentPalette()[Role::accent];
+    const auto ink = currentPalette()[Role::ink];
     struct Case
     {
         bool over, focused, frames, enabled;
@@ -137,7 +137,7 @@ TEST_F (LookAndFeelTest, SliderValueBoxTakesItsFontHeightFromTheSlider)
     EXPECT_FLOAT_EQ (a->getFont().getHeight(), 13.0f);
     EXPECT_FLOAT_EQ (b->getFont().getHeight(), 11.5f);
     EXPECT_EQ (a->getJustificationType(), juce::Justification::centred);
-    EXPECT_EQ (a->findColour (juce::Label::outlineWhenEditingColourId), currentPalette()[Palette::accent]);
+    EXPECT_EQ (a->findColour (juce::Label::outlineWhenEditingColourId), currentPalette()[Role::accent]);
     EXPECT_EQ (a->getFont().getTypefaceName(), uiFontFamily);
 }
 

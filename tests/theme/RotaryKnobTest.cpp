@@ -102,9 +102,9 @@ TEST_F (RotaryKnob, DisabledKnobDrawsAtAThirdOfItsAlphaWithADimPointer)
     // The pointer's middle: white (knobPointer) when enabled, textDim when disabled.
     const float rk = 0.64f * layout.radius;
     const auto tip = layout.pointAt (layout.angle, 0.6f * rk).roundToInt();
-    EXPECT_EQ (on.getPixelAt (tip.x, tip.y), currentPalette()[Palette::knobPointer]);
+    EXPECT_EQ (on.getPixelAt (tip.x, tip.y), currentPalette()[Role::knobPointer]);
     const auto dim = off.getPixelAt (tip.x, tip.y);
-    const auto textDim = currentPalette()[Palette::textDim];
+    const auto textDim = currentPalette()[Role::textDim];
     EXPECT_NEAR (dim.getRed(), textDim.getRed(), 2);
     EXPECT_NEAR (dim.getGreen(), textDim.getGreen(), 2);
     EXPECT_NEAR (dim.getBlue(), textDim.getBlue(), 2);

@@ -13,15 +13,6 @@ namespace
 {
 using Skins = test::ClassicSkin;
 
-Palette paletteOf (const juce::String& id)
-{
-    for (const auto& skin : skinList())
-        if (skin.id == id)
-            return skin.colours;
-    ADD_FAILURE() << "no skin " << id;
-    return {};
-}
-
 TEST_F (Skins, ListHoldsTheFourSkinsWithTheirStyleValues)
 {
     const auto& skins = skinList();
@@ -31,16 +22,16 @@ TEST_F (Skins, ListHoldsTheFourSkinsWithTheirStyleValues)
         const char* id;
         const char* name;
         SkinKind kind;
-        int style;
+        SkinStyle style;
         float glow;
         bool neon, light;
         juce::uint32 tagline, accent, ink;
     };
     const Case cases[] = {
-        { "classic", "Classic", SkinKind::classic, 0, 1.0f, false, false, 0x00000000, 0xFF9B5CFF, 0xFFFFFFFF },
-        { "neon", "Neon Glass", SkinKind::neonGlass, 1, 1.7f, true, false, 0xFF31C9F2, 0xFFA366FF, 0xFFFFFFFF },
-        { "dark", "Dark", SkinKind::dark, 1, 0.35f, false, false, 0xFF4FA7F1, 0xFF9573FF, 0xFFFFFFFF },
-        { "light", "Light", SkinKind::light, 1, 0.7f, false, true, 0xFFA63FB4, 0xFF7448EE, 0xFF262E60 },
+        { "classic", "Classic", SkinKind::classic, SkinStyle::drawn, 1.0f, false, false, 0x00000000, 0xFF9B5CFF, 0xFFFFFFFF },
+        { "neon", "Neon Glass", SkinKind::neonGlass, SkinStyle::pictures, 1.7f, true, false, 0xFF31C9F2, 0xFFA366FF, 0xFFFFFFFF },
+        { "dark", "Dark", SkinKind::dark, SkinStyle::pictures, 0.35f, false, false, 0xFF4FA7F1, 0xFF9573FF, 0xFFFFFFFF },
+        { "light", "Light", SkinKind::light, SkinStyle::pictures, 0.7f, false, true, 0xFFA63FB4, 0xFF7448EE, 0xFF262E60 },
     };
     for (size_t i = 0; i < 4; ++i)
     {
@@ -54,53 +45,84 @@ TEST_F (Skins, ListHoldsTheFourSkinsWithTheirStyleValues)
         EXPECT_EQ (s.neon, cases[i].neon);
         EXPECT_EQ (s.light, cases[i].light);
         EXPECT_EQ (s.tagline.getARGB(), cases[i].tagline);
-        EXPECT_EQ (s.colours[Palette::accent].getARGB(), cases[i].accent);
-        EXPECT_EQ (s.colours[Palette::ink].getARGB(), cases[i].ink);
+        EXPECT_EQ (s.colours[Role::accent].getARGB(), cases[i].accent);
+        EXPECT_EQ (s.colours[Role::ink].getARGB(), cases[i].ink);
     }
     Palette classic;
     classicPalette (classic);
     EXPECT_EQ (classic, skins[0].colours);
-    EXPECT_EQ (classic[Palette::panelTop].getARGB(), 0x4A1C2050u);
-    EXPECT_EQ (skins[3].colours[Palette::wordmarkEnd].getARGB(), 0xFF1F96DCu);
+    EXPECT_EQ (classic[Role::panelTop].getARGB(), 0x4A1C2050u);
+    EXPECT_EQ (skins[3].colours[Role::wordmarkEnd].getARGB(), 0xFF1F96DCu);
 }
 
-TEST_F (Skins, RemapCarriesCopiedColoursToTheNewPalette)
+/** A component on the desktop for the skin switch to reach; taken off again at the end. */
+struct OpenWindow : juce::Component
 {
+    OpenWindow()
+    {
+        setBounds (10, 10, 200, 120);
+        addToDesktop (0);
+    }
+    ~OpenWindow() override { removeFromDesktop(); }
+};
+
+bool haveDisplay()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+TEST_F (Skins, ThemedColourIdsFollowEverySkinSwitchByTheirRole)
+{
+    ASSERT_TRUE (haveDisplay()) << "this test needs a display (scripts/test.sh starts one)";
     struct Case
     {
         const char* from;
         const char* to;
-        juce::uint32 colour, expected;
+        Role role;
+        float alpha;
+        juce::uint32 expected;
     };
     const Case cases[] = {
-        { "classic", "neon", 0xFF2EE6FF, 0xFF3CECFF },  // panelEdge wins over cyan, which shares the value
-        { "classic", "light", 0xFFFFFFFF, 0xFF262E60 }, // white is ink first
-        { "classic", "light", 0xFF000000, 0xFF6E78B8 }, // black is shadow first
-        { "classic", "light", 0x20FFFFFF, 0x20262E60 }, // a washed copy keeps its alpha
-        { "classic", "neon", 0x669B5CFF, 0x66A366FF },  // accent with an alpha of its own
-        { "classic", "dark", 0x4A1C2050, 0x5A202026 },  // exact match of a translucent role takes the role's alpha
-        { "neon", "classic", 0xFF3CECFF, 0xFF2EE6FF },
-        { "light", "classic", 0xFF262E60, 0xFFFFFFFF },
-        { "classic", "light", 0xFF123456, 0xFF123456 }, // in no palette
+        { "classic", "neon", Role::panelEdge, 1.0f, 0xFF3CECFF }, // panelEdge and cyan share Classic's value
+        { "classic", "neon", Role::cyan, 1.0f, 0xFF36EAFF },      // and part in Neon Glass
+        { "classic", "light", Role::ink, 1.0f, 0xFF262E60 },      // white in Classic
+        { "classic", "light", Role::shadow, 1.0f, 0xFF6E78B8 },   // black in Classic
+        { "classic", "light", Role::ink, 0x20 / 255.0f, 0x20262E60 },
+        { "classic", "neon", Role::accent, 0x66 / 255.0f, 0x66A366FF },
+        { "classic", "dark", Role::panelTop, 1.0f, 0x5A202026 },  // a translucent role keeps the role's alpha
+        { "neon", "classic", Role::panelEdge, 1.0f, 0xFF2EE6FF },
+        { "light", "classic", Role::ink, 1.0f, 0xFFFFFFFF },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.from) + " to " + c.to + " " + juce::String::toHexString ((juce::int64) c.colour));
+        SCOPED_TRACE (juce::String (c.from) + " to " + c.to + " " + juce::String ((int) c.role));
+        setSkin (c.from, false);
+        OpenWindow window;
+        juce::Label label;
+        window.addAndMakeVisible (label);
+        setThemedColour (label, juce::Label::textColourId, Tint (c.role, c.alpha));
+        EXPECT_EQ (label.findColour (juce::Label::textColourId), Tint (c.role, c.alpha).colour());
+
         setSkin (c.to, false);
-        EXPECT_EQ (remapColour (juce::Colour (c.colour), paletteOf (c.from)).getARGB(), c.expected);
+        EXPECT_EQ (label.findColour (juce::Label::textColourId).getARGB(), c.expected);
     }
 }
 
-TEST_F (Skins, AColourOfNoRoleSurvivesEverySkinChange)
+TEST_F (Skins, ColoursOfNoRoleSurviveEverySkinSwitch)
 {
-    auto colour = juce::Colour (0xFF123456u);
+    ASSERT_TRUE (haveDisplay()) << "this test needs a display (scripts/test.sh starts one)";
+    OpenWindow window;
+    juce::Label label;
+    window.addAndMakeVisible (label);
+    label.setColour (juce::Label::backgroundColourId, juce::Colour (0xFF123456u));
+    setThemedColour (label, juce::Label::outlineColourId, Tint::ofBand (3));
     for (const char* id : { "neon", "light", "dark", "classic", "light" })
     {
-        const auto old = currentPalette();
+        SCOPED_TRACE (id);
         setSkin (id, false);
-        colour = remapColour (colour, old);
+        EXPECT_EQ (label.findColour (juce::Label::backgroundColourId).getARGB(), 0xFF123456u);
+        EXPECT_EQ (label.findColour (juce::Label::outlineColourId).getARGB(), 0xFFFFC23Du);
     }
-    EXPECT_EQ (colour.getARGB(), 0xFF123456u);
 }
 
 TEST_F (Skins, IdsMatchExactlyAndAnythingElseSelectsClassic)
@@ -160,37 +182,81 @@ TEST_F (Skins, BandColoursRepeatEveryEightBandsAndIgnoreTheSign)
     EXPECT_EQ (bandColour (1).getARGB(), 0xFF3D9BFFu);
 }
 
-TEST_F (Skins, RecolourTreeRemapsSetColoursThemedControlsAndTheLookAndFeel)
+/** The most opaque pixel of an image: an icon's own colour where its stroke is solid. */
+juce::Colour mostOpaquePixel (const juce::Image& image)
 {
+    juce::Colour best;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > best.getAlpha())
+                best = image.getPixelAt (x, y);
+    return best;
+}
+
+TEST_F (Skins, ASkinSwitchRecoloursTheControlsOfAnOpenWindowAndItsLookAndFeel)
+{
+    ASSERT_TRUE (haveDisplay()) << "this test needs a display (scripts/test.sh starts one)";
     LookAndFeel lookAndFeel;
-    juce::Component root, group;
-    root.setLookAndFeel (&lookAndFeel);
-    juce::Label label;
-    label.setColour (juce::Label::textColourId, juce::Colours::white);
-    label.setColour (juce::Label::backgroundColourId, juce::Colour (0xFF123456u));
-    const auto classic = currentPalette();
-    IconButton icon (Icon::power, classic[Palette::red]);
-    ToggleSwitch toggle ("Auto gain", classic[Palette::teal]);
+    OpenWindow window;
+    window.setLookAndFeel (&lookAndFeel);
+    juce::Component group;
+    juce::Label label ({}, "Label");
+    setThemedColour (label, juce::Label::textColourId, Role::ink);
+    IconButton icon (Icon::power, Role::red);
+    ToggleSwitch toggle ("Auto gain", Role::teal);
+    toggle.setToggleState (true, juce::dontSendNotification);
     SegmentedControl segments ({ "A", "B" });
-    root.addChildComponent (group);
-    group.addChildComponent (label);
-    group.addChildComponent (icon);
-    group.addChildComponent (toggle);
-    root.addChildComponent (segments);
+    window.addAndMakeVisible (group);
+    group.setBounds (window.getLocalBounds());
+    group.addAndMakeVisible (label);
+    group.addAndMakeVisible (icon);
+    group.addAndMakeVisible (toggle);
+    window.addAndMakeVisible (segments);
+    label.setBounds (0, 0, 80, 24);
+    icon.setBounds (0, 30, 28, 28);
+    toggle.setBounds (0, 60, 120, 24);
+    segments.setBounds (0, 90, 120, 26);
 
-    setSkin ("light", false);   // no window is open: the tree is re-coloured by hand
-    recolourTree (root, classic);
+    const std::vector<juce::Component*> controls { &label, &icon, &toggle, &segments };
+    const auto snapshots = [&]
+    {
+        std::vector<juce::Image> images;
+        for (auto* c : controls)
+            images.push_back (c->createComponentSnapshot (c->getLocalBounds(), false));
+        return images;
+    };
+    const auto classic = snapshots();
+    EXPECT_EQ (mostOpaquePixel (classic[1]).getARGB(), 0xFFFF4D6Au);
 
-    const auto& light = currentPalette();
-    EXPECT_EQ (label.findColour (juce::Label::textColourId), light[Palette::ink]);
-    EXPECT_EQ (label.findColour (juce::Label::backgroundColourId).getARGB(), 0xFF123456u);
-    EXPECT_EQ (icon.colour, light[Palette::red]);
-    EXPECT_EQ (toggle.accent, light[Palette::teal]);
-    EXPECT_EQ (segments.accent, light[Palette::accent]);
-    EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::backgroundColourId), light[Palette::surface]);
-    EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::highlightedTextColourId), light[Palette::text]);
-    EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::outlineColourId), light[Palette::ink].withAlpha (0.18f));
-    root.setLookAndFeel (nullptr);
+    setSkin ("light", false);
+    const auto light = snapshots();
+    const auto& p = currentPalette();
+    EXPECT_EQ (label.findColour (juce::Label::textColourId), p[Role::ink]);
+    EXPECT_EQ (mostOpaquePixel (light[1]).getARGB(), 0xFFDC2D4Bu);
+
+    // Each open control now looks exactly like a twin made in the new skin, and unlike before.
+    LookAndFeel twinLook;
+    juce::Label twinLabel ({}, "Label");
+    twinLabel.setColour (juce::Label::textColourId, p[Role::ink]);
+    IconButton twinIcon (Icon::power, Role::red);
+    ToggleSwitch twinToggle ("Auto gain", Role::teal);
+    twinToggle.setToggleState (true, juce::dontSendNotification);
+    SegmentedControl twinSegments ({ "A", "B" });
+    const std::vector<juce::Component*> twins { &twinLabel, &twinIcon, &twinToggle, &twinSegments };
+    for (size_t i = 0; i < twins.size(); ++i)
+    {
+        SCOPED_TRACE ((int) i);
+        twins[i]->setLookAndFeel (&twinLook);
+        twins[i]->setSize (controls[i]->getWidth(), controls[i]->getHeight());
+        EXPECT_TRUE (test::samePixels (light[i], twins[i]->createComponentSnapshot (twins[i]->getLocalBounds(), false)));
+        EXPECT_FALSE (test::samePixels (light[i], classic[i]));
+        twins[i]->setLookAndFeel (nullptr);
+    }
+
+    EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::backgroundColourId), p[Role::surface]);
+    EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::highlightedTextColourId), p[Role::text]);
+    EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::outlineColourId), p[Role::ink].withAlpha (0.18f));
+    window.setLookAndFeel (nullptr);
 }
 
 /** A top-level window that counts the look-and-feel changes a skin switch sends it. */
@@ -207,15 +273,15 @@ TEST_F (Skins, SwitchingReachesOpenWindowsAndRechoosingTheCurrentSkinOnlyStoresI
     vorant::test::TemporaryDocuments documents;
 
     CountingWindow window;
-    IconButton icon (Icon::close, currentPalette()[Palette::textSecondary]);
+    IconButton icon (Icon::close, Role::textSecondary);
     window.addAndMakeVisible (icon);
     window.setBounds (10, 10, 100, 100);
     window.addToDesktop (0);
 
     setSkin ("neon", false);
     EXPECT_EQ (window.changes, 1);
-    EXPECT_EQ (icon.colour, currentPalette()[Palette::textSecondary]);
-    EXPECT_EQ (icon.colour.getARGB(), 0xFFA3ABD8u);
+    EXPECT_EQ (icon.colour.colour(), currentPalette()[Role::textSecondary]);
+    EXPECT_EQ (icon.colour.colour().getARGB(), 0xFFA3ABD8u);
 
     setSkin ("neon", true);
     EXPECT_EQ (window.changes, 1);

@@ -43,7 +43,7 @@ TEST_F (ThemedControls, ToggleSwitchTrackIsCappedAtEighteenPixels)
 
 TEST_F (ThemedControls, ToggleSwitchTogglesOnClickAndAnEmptyCaptionDrawsNothingRightOfTheTrack)
 {
-    ToggleSwitch withCaption ("Auto gain", currentPalette()[Palette::accent]), bare ("", currentPalette()[Palette::accent]);
+    ToggleSwitch withCaption ("Auto gain", Role::accent), bare ("", Role::accent);
     EXPECT_TRUE (withCaption.getClickingTogglesState());
     withCaption.setToggleState (true, juce::dontSendNotification);
 
@@ -121,7 +121,7 @@ TEST_F (ThemedControls, SegmentsSplitTheInnerWidthAndTheMarginBelongsToNone)
 TEST_F (ThemedControls, IconButtonShowsItsBackgroundOnlyWhenFramedHoveredPressedOrOn)
 {
     const auto colour = juce::Colour (0xFF9BA1C8u);
-    const auto ink = currentPalette()[Palette::ink];
+    const auto ink = currentPalette()[Role::ink];
     struct Case
     {
         bool framed, highlighted, down, on, enabled;
@@ -150,7 +150,7 @@ TEST_F (ThemedControls, IconButtonShowsItsBackgroundOnlyWhenFramedHoveredPressed
     }
 
     // Painted: an idle unframed button leaves its corners empty, a toggled-on one fills them.
-    IconButton button (Icon::close, colour);
+    IconButton button (Icon::close, Role::textSecondary);
     button.setSize (28, 28);
     auto corner = [&] { return button.createComponentSnapshot (button.getLocalBounds(), false).getPixelAt (3, 14).getAlpha(); };
     EXPECT_EQ (corner(), 0);

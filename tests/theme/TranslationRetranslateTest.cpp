@@ -112,7 +112,7 @@ TEST (TranslationRetranslate, TranslateTreeBringsEveryKindIntoTheCurrentLanguage
     EXPECT_EQ (tree.emptyBox.getItemText (0), utf8 ("Низкое"));
     EXPECT_EQ (tree.emptyBox.getItemText (2), utf8 ("Высокое"));
     EXPECT_EQ (tree.emptyBox.getItemId (2), 3);
-    EXPECT_EQ (tree.emptyBox.getTextWhenNothingSelected(), utf8 ("Пользовательские"));
+    EXPECT_EQ (tree.emptyBox.getTextWhenNothingSelected(), utf8 ("Мои"));
     EXPECT_EQ (tree.emptyBox.getTooltip(), utf8 ("Шина микса"));
     EXPECT_EQ (tree.chosenBox.getSelectedId(), 11);
     EXPECT_EQ (tree.chosenBox.getText(), utf8 ("Среднее"));

@@ -6,6 +6,7 @@
 #include "settings/SettingsFile.h"
 #include "theme/Skins.h"
 #include "update/UpdateOverlay.h"
+#include "update/UpdateOverlayIds.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -95,7 +96,7 @@ protected:
     void downloadNow()
     {
         ASSERT_EQ (overlay.getState(), State::available);
-        click (overlay, "update.primary");
+        click (overlay, ids::update::primary);
         ASSERT_TRUE (test::runMessagesUntil ([this] { return overlay.getState() != State::downloading; }));
     }
 
@@ -169,14 +170,14 @@ TEST (UpdateOverlayButtons, TextsAndVisibilityFollowStateAndKind)
         // The overlay's own buttons show the same.
         overlay.installKind = c.kind;
         overlay.setState (c.state);
-        EXPECT_EQ (buttonOf (overlay, "update.primary").getButtonText(), c.primary) << what;
-        EXPECT_EQ (buttonOf (overlay, "update.primary").getTooltip(), c.primaryTip) << what;
-        EXPECT_EQ (buttonOf (overlay, "update.primary").isVisible(), c.primaryShown) << what;
-        EXPECT_EQ (buttonOf (overlay, "update.primary").isEnabled(), c.primaryEnabled) << what;
-        EXPECT_EQ (buttonOf (overlay, "update.later").getButtonText(), c.second) << what;
-        EXPECT_EQ (buttonOf (overlay, "update.later").isVisible(), c.secondShown) << what;
-        EXPECT_EQ (buttonOf (overlay, "update.skip").isVisible(), c.thirdShown) << what;
-        EXPECT_EQ (buttonOf (overlay, "update.close").getTooltip(), close);
+        EXPECT_EQ (buttonOf (overlay, ids::update::primary).getButtonText(), c.primary) << what;
+        EXPECT_EQ (buttonOf (overlay, ids::update::primary).getTooltip(), c.primaryTip) << what;
+        EXPECT_EQ (buttonOf (overlay, ids::update::primary).isVisible(), c.primaryShown) << what;
+        EXPECT_EQ (buttonOf (overlay, ids::update::primary).isEnabled(), c.primaryEnabled) << what;
+        EXPECT_EQ (buttonOf (overlay, ids::update::later).getButtonText(), c.second) << what;
+        EXPECT_EQ (buttonOf (overlay, ids::update::later).isVisible(), c.secondShown) << what;
+        EXPECT_EQ (buttonOf (overlay, ids::update::skip).isVisible(), c.thirdShown) << what;
+        EXPECT_EQ (buttonOf (overlay, ids::update::close).getTooltip(), close);
     }
 }
 
@@ -188,9 +189,9 @@ TEST (UpdateOverlayButtons, TextsFollowTheLanguageAfterRefresh)
     overlay.setState (State::available);
     i18n::setLanguage ("ru", false);
     overlay.refreshButtons();
-    EXPECT_EQ (buttonOf (overlay, "update.primary").getButtonText(), juce::String::fromUTF8 ("Обновить"));
-    EXPECT_EQ (buttonOf (overlay, "update.skip").getButtonText(), juce::String::fromUTF8 ("Пропустить эту версию"));
-    EXPECT_EQ (buttonOf (overlay, "update.close").getTooltip(), juce::String::fromUTF8 ("Закрыть"));
+    EXPECT_EQ (buttonOf (overlay, ids::update::primary).getButtonText(), juce::String::fromUTF8 ("Обновить"));
+    EXPECT_EQ (buttonOf (overlay, ids::update::skip).getButtonText(), juce::String::fromUTF8 ("Пропустить эту версию"));
+    EXPECT_EQ (buttonOf (overlay, ids::update::close).getTooltip(), juce::String::fromUTF8 ("Закрыть"));
     EXPECT_EQ (overlay.statusTitle(), juce::String::fromUTF8 ("Доступна версия VORANT "));
 }
 
@@ -343,7 +344,7 @@ TEST_F (UpdateOverlayTest, LaterAndEscapeKeepTheOfferSkipStoresTheVersion)
     checkNow (true);
     ASSERT_EQ (overlay.getState(), State::available);
 
-    click (overlay, "update.later");
+    click (overlay, ids::update::later);
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_EQ (overlay.getState(), State::available);
 
@@ -360,7 +361,7 @@ TEST_F (UpdateOverlayTest, LaterAndEscapeKeepTheOfferSkipStoresTheVersion)
     EXPECT_EQ (overlay.getState(), State::available);
 
     overlay.present();
-    click (overlay, "update.skip");
+    click (overlay, ids::update::skip);
     EXPECT_EQ (skipped, "1.3");
     EXPECT_EQ (overlay.getState(), State::idle);
     EXPECT_FALSE (overlay.isVisible());
@@ -386,7 +387,7 @@ TEST_F (UpdateOverlayTest, OtherKindsOpenTheProductPageAndPackagesNeverCheck)
     {
         overlay.installKind = kind;
         checkNow (true);
-        click (overlay, "update.primary");
+        click (overlay, ids::update::primary);
         EXPECT_FALSE (overlay.isVisible());
         EXPECT_EQ (overlay.getState(), State::available);
     }
@@ -483,7 +484,7 @@ TEST_F (UpdateOverlayTest, CancelSaysSoAtOnceAndTheLateResultChangesNothing)
     server.serve ("/downloads/Setup-1.3.exe", { 200, setup, 0 }); // headers, then nothing until released
     checkNow (true);
 
-    click (overlay, "update.primary");
+    click (overlay, ids::update::primary);
     ASSERT_TRUE (server.waitForStalls (1));
     EXPECT_EQ (overlay.getState(), State::downloading);
     EXPECT_EQ (overlay.downloadedBytes(), 0);
@@ -494,7 +495,7 @@ TEST_F (UpdateOverlayTest, CancelSaysSoAtOnceAndTheLateResultChangesNothing)
     EXPECT_TRUE (test::coloursNear (image.getPixelAt (card.getX() + 34, card.getY() + 289), theme::paletteColour (theme::Role::cyan), 40));
     EXPECT_TRUE (test::coloursNear (image.getPixelAt (card.getX() + 60, card.getY() + 289), theme::paletteColour (theme::Role::outline), 40));
 
-    click (overlay, "update.later"); // "Cancel" while downloading
+    click (overlay, ids::update::later); // "Cancel" while downloading
     EXPECT_EQ (overlay.getState(), State::available);
     EXPECT_EQ (overlay.getMessage(), "The download was cancelled.");
     EXPECT_FALSE (overlay.isMessageError());
@@ -502,7 +503,7 @@ TEST_F (UpdateOverlayTest, CancelSaysSoAtOnceAndTheLateResultChangesNothing)
 
     // A second download starts while the first one's worker is still winding down; the
     // first one's late result must not end the second.
-    click (overlay, "update.primary");
+    click (overlay, ids::update::primary);
     ASSERT_TRUE (server.waitForAbandoned (1));
     ASSERT_TRUE (server.waitForStalls (2));
     ASSERT_TRUE (test::runMessagesUntil ([this] { return overlay.runningWorkers() == 1; }));
@@ -563,7 +564,7 @@ TEST_F (UpdateOverlayTest, DestroyedMidFetchOrMidDownloadItReturnsAtOnceAndNothi
     };
     downloading->check (true);
     ASSERT_TRUE (test::runMessagesUntil ([&] { return downloading->getState() == State::available; }));
-    click (*downloading, "update.primary");
+    click (*downloading, ids::update::primary);
     ASSERT_TRUE (server.waitForStalls (2));
 
     start = juce::Time::getMillisecondCounterHiRes();

@@ -2,7 +2,11 @@
 // language at the smallest and a large window size, into the folder given on the command
 // line: <overlay>-<skin>-<language>-<width>x<height>.png.
 #include "editor/OverlayHost.h"
+#include "editor/OverlayIds.h"
+#include "support/FindControl.h"
+#include "support/PictureProbes.h"
 #include "support/PngFiles.h"
+#include "theme/IconButton.h"
 #include "theme/Drawing.h"
 #include "theme/Skins.h"
 #include "settings/Translations.h"
@@ -15,7 +19,7 @@
 namespace
 {
 using namespace vorant;
-using theme::Palette;
+using theme::Role;
 
 /** The editor's panels as frames where the editor puts them, so the picture shows what
     the dimming does to them; no real controls. */
@@ -35,13 +39,13 @@ public:
         auto r = juce::Rectangle<float> ((float) getWidth() / s, (float) getHeight() / s).reduced (14.0f);
 
         const auto header = r.removeFromTop (64.0f);
-        theme::drawPanel (g, header, 18.0f, 1.0f, p[Palette::accent]);
+        theme::drawPanel (g, header, 18.0f, 1.0f, p[Role::accent]);
         theme::drawWordmark (g, header.reduced (20.0f, 14.0f).withWidth (180.0f));
         r.removeFromTop (12.0f);
 
         const auto sidebar = r.removeFromLeft (240.0f);
-        theme::drawPanel (g, sidebar, 14.0f, 1.0f, p[Palette::accent]);
-        theme::drawSectionLabel (g, "Presets", sidebar.reduced (18.0f, 12.0f).withHeight (20.0f), p[Palette::textSecondary]);
+        theme::drawPanel (g, sidebar, 14.0f, 1.0f, p[Role::accent]);
+        theme::drawSectionLabel (g, "Presets", sidebar.reduced (18.0f, 12.0f).withHeight (20.0f), p[Role::textSecondary]);
         r.removeFromLeft (12.0f);
 
         const float h = r.getHeight();
@@ -50,7 +54,7 @@ public:
         auto upper = r.removeFromBottom (juce::jlimit (200.0f, 250.0f, 2.0f * h / 7.0f));
         r.removeFromBottom (12.0f);
 
-        theme::drawPanel (g, r, 14.0f, 1.0f, p[Palette::accent]);
+        theme::drawPanel (g, r, 14.0f, 1.0f, p[Role::accent]);
         paintGraph (g, r.reduced (16.0f));
         paintCards (g, upper, { "Band", "Dynamic EQ" }, { 620.0f, 400.0f });
         paintCards (g, lower, { "Analyzer", "Bands", "Processing", "EQ Match", "Global" }, { 235.0f, 275.0f, 170.0f, 320.0f, 250.0f });
@@ -60,7 +64,7 @@ private:
     static void paintGraph (juce::Graphics& g, juce::Rectangle<float> plot)
     {
         const auto& p = theme::currentPalette();
-        g.setColour (p[Palette::gridMajor]);
+        g.setColour (p[Role::gridMajor]);
         for (int i = 1; i < 10; ++i)
             g.fillRect (plot.getX() + plot.getWidth() * (float) i / 10.0f, plot.getY(), 1.0f, plot.getHeight());
         for (int i = 1; i < 6; ++i)
@@ -74,7 +78,7 @@ private:
             const juce::Point<float> at (plot.getX() + t * plot.getWidth(), plot.getCentreY() - bump * plot.getHeight());
             i == 0 ? curve.startNewSubPath (at) : curve.lineTo (at);
         }
-        theme::strokeWithGlow (g, curve, p[Palette::curveTop], 2.0f, 8.0f);
+        theme::strokeWithGlow (g, curve, p[Role::curveTop], 2.0f, 8.0f);
     }
 
     static void paintCards (juce::Graphics& g, juce::Rectangle<float> row, std::initializer_list<const char*> titles,
@@ -88,11 +92,36 @@ private:
             row.removeFromLeft (12.0f);
             if (card.getWidth() < 40.0f)
                 break;
-            theme::drawPanel (g, card, 14.0f, 1.0f, p[Palette::accent]);
-            theme::drawSectionLabel (g, title, card.reduced (18.0f, 12.0f).withHeight (20.0f), p[Palette::textSecondary]);
+            theme::drawPanel (g, card, 14.0f, 1.0f, p[Role::accent]);
+            theme::drawSectionLabel (g, title, card.reduced (18.0f, 12.0f).withHeight (20.0f), p[Role::textSecondary]);
         }
     }
 };
+
+/** What a picture of an overlay shows where its controls are: the close icon in its colour,
+    and the help text in the text colour or the about card's links in their link colour. */
+juce::StringArray probeOverlayPicture (const juce::Image& picture, StandInEditor& editor, bool help)
+{
+    test::PictureProbes probes { picture, editor };
+    const auto* close = test::findControl<theme::IconButton> (editor, help ? ids::help::close : ids::about::close);
+    probes.expectInkOn (close, close != nullptr ? close->colour.colour() : juce::Colour(), 5, "the close button's icon");
+
+    if (help)
+    {
+        probes.expectInkOn (test::findControl (editor, ids::help::text), theme::paletteColour (theme::Role::text), 200,
+                            "the help text", 40);
+    }
+    else
+    {
+        for (const char* id : { ids::about::website, ids::about::support })
+        {
+            const auto* link = test::findControl<juce::HyperlinkButton> (editor, id);
+            probes.expectInkOn (link, link != nullptr ? link->findColour (juce::HyperlinkButton::textColourId) : juce::Colour(),
+                                20, juce::String (id) + "'s text", 40);
+        }
+    }
+    return probes.failures;
+}
 
 int renderAll (const juce::File& folder)
 {
@@ -118,11 +147,18 @@ int renderAll (const juce::File& folder)
                     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
                     const auto file = folder.getChildFile (juce::String (overlay) + "-" + skin.id + "-" + language.code + "-"
                                                            + juce::String (size.x) + "x" + juce::String (size.y) + ".png");
-                    if (! test::hasContent (image) || ! test::writePng (image, file))
+                    if (! test::writePng (image, file))
                     {
-                        std::cerr << "could not render " << file.getFullPathName() << "\n";
+                        std::cerr << "could not write " << file.getFullPathName() << "\n";
                         return 1;
                     }
+                    // The probes read the file as written.
+                    const auto failures = probeOverlayPicture (juce::ImageFileFormat::loadFrom (file), editor,
+                                                               juce::String (overlay) == "help");
+                    for (const auto& failure : failures)
+                        std::cerr << file.getFileName() << ": " << failure << "\n";
+                    if (! failures.isEmpty())
+                        return 1;
                     ++written;
                 }
             }

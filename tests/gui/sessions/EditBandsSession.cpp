@@ -4,6 +4,8 @@
 #include "plugin/VorantAudioProcessor.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "graph/FrequencyGraph.h"
+#include "graph/FrequencyGraphIds.h"
+#include "support/FindControl.h"
 
 #include <cmath>
 
@@ -28,7 +30,10 @@ void editBands (StandaloneSession& s)
     if (! s.expectSoon ([&] { return (editor = dynamic_cast<VorantAudioProcessorEditor*> (s.editor())) != nullptr && editor->isShowing(); },
                         "the editor shows"))
         return;
-    auto& graph = editor->getGraphPanel().getGraph();
+    auto* found = findControl<FrequencyGraph> (editor, ids::graph::display);
+    if (! s.check (found != nullptr, "the editor has its graph"))
+        return;
+    auto& graph = *found;
     if (! s.check (usedBands (processor).empty(), "a new session starts without bands"))
         return;
     s.expectSoon ([&] { return graph.isShowing() && ! graph.getPlotArea().isEmpty(); }, "the graph is laid out");
@@ -46,7 +51,8 @@ void editBands (StandaloneSession& s)
     auto b = readBand (processor.parameters, band);
     s.check (b.type == bell && std::abs (std::log2 (b.freq / 1000.0f)) < 0.05f && std::abs (b.gain - 6.0f) < 0.5f,
              "a Bell at 1 kHz, +6 dB (" + juce::String (b.freq, 1) + " Hz, " + juce::String (b.gain, 2) + " dB)");
-    s.waitFor ([&] { return graph.handlePosition (band).getDistanceFrom ({ onCurve.x, c.yForGain (6.0) }) < 3.0f; });
+    s.expectSoon ([&] { return graph.handlePosition (band).getDistanceFrom ({ onCurve.x, c.yForGain (6.0) }) < 3.0f; },
+                  "the handle shows where the band was pulled");
     s.snapshot ("02-band-created");
 
     // Its handle dragged to 3 kHz, -4 dB.
@@ -59,14 +65,14 @@ void editBands (StandaloneSession& s)
         return std::abs (std::log2 (moved.freq / 3000.0f)) < 0.05f && std::abs (moved.gain + 4.0f) < 0.5f;
     }, "the band moved to 3 kHz, -4 dB");
     s.check (usedBands (processor).size() == 1, "dragging a handle creates no band");
-    s.waitFor ([&] { return graph.handlePosition (band).getDistanceFrom (target) < 3.0f; });
+    s.expectSoon ([&] { return graph.handlePosition (band).getDistanceFrom (target) < 3.0f; }, "the handle shows where it was dragged");
     s.snapshot ("03-band-dragged");
 
     // Selected by a click on its handle, deleted with the Delete key.
     s.check (s.clickToFocus (graph, graph.handlePosition (band)), "a click on the handle gives the graph the focus");
     s.check (s.press (graph, juce::KeyPress (juce::KeyPress::deleteKey)), "Delete is taken");
     s.expectSoon ([&] { return usedBands (processor).empty(); }, "Delete removed the band");
-    s.waitFor ([&] { return editor->getBandEditor().getBand() < 0; });
+    s.expectSoon ([&] { return editor->getBandEditor().getBand() < 0; }, "the band editor shows no band");
     s.snapshot ("04-band-deleted");
 
     // One undo step brings it back where it was dragged.

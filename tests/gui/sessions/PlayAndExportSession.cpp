@@ -1,13 +1,17 @@
 #include "Sessions.h"
 
+#include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "standalone/FilePlayer.h"
 #include "standalone/StandaloneBar.h"
+#include "standalone/StandaloneBarIds.h"
+#include "support/FindControl.h"
 #include "theme/IconButton.h"
 #include "settings/Translations.h"
 #include "theme/Icons.h"
 
 #include <cmath>
+#include <iostream>
 
 namespace vorant::test
 {
@@ -39,29 +43,28 @@ bool writeTone (const juce::File& file)
     return writer->writeFromAudioSampleBuffer (tone, 0, fixtureFrames);
 }
 
-theme::IconButton* barButton (StandaloneBar& bar, std::initializer_list<int> icons)
+theme::IconButton* barButton (StandaloneSession& s, const char* id)
 {
-    return StandaloneSession::find<theme::IconButton> (&bar, [icons] (theme::IconButton& b)
-    {
-        return std::find (icons.begin(), icons.end(), b.icon) != icons.end();
-    });
+    return findControl<theme::IconButton> (s.editor(), id);
 }
 
 /** In the chooser on top: types path into its file name box and presses its button
     (Open or Save) as a user does. */
 bool chooseInDialog (StandaloneSession& s, const juce::String& picture, const juce::File& path, const juce::String& buttonText)
 {
-    auto* chooser = s.waitForModal<juce::FileChooserDialogBox>();
-    if (! s.check (chooser != nullptr, "the file chooser opens (" + buttonText + ")"))
+    auto* chooser = s.expectModal<juce::FileChooserDialogBox> ("the file chooser opens (" + buttonText + ")");
+    if (chooser == nullptr)
         return false;
 
-    // The folder is read on a thread: the picture is taken once the list shows something
-    // (an empty folder shows nothing, so the wait is short and checks nothing).
-    s.waitFor ([chooser]
+    // The folder is read on a thread: the picture is taken once the list holds all of it.
+    s.expectSoon ([chooser]
     {
+        auto* browser = StandaloneSession::find<juce::FileBrowserComponent> (chooser);
+        auto* shown = browser != nullptr ? browser->getDisplayComponent() : nullptr;
         auto* list = StandaloneSession::find<juce::ListBox> (chooser);
-        return list != nullptr && list->getModel() != nullptr && list->getModel()->getNumRows() > 0;
-    }, 2.0);
+        return shown != nullptr && ! shown->directoryContentsList.isStillLoading() && list != nullptr
+               && list->getModel() != nullptr && list->getModel()->getNumRows() == shown->directoryContentsList.getNumFiles();
+    }, "the chooser has read its folder (" + buttonText + ")");
     s.snapshot (picture, chooser);
 
     auto* nameBox = StandaloneSession::find<juce::TextEditor> (chooser, [] (juce::TextEditor& t) { return t.isShowing(); });
@@ -73,13 +76,13 @@ bool chooseInDialog (StandaloneSession& s, const juce::String& picture, const ju
         return false;
 
     // Return after a path takes the path: the box then shows the file name alone.
-    const auto typed = s.typeInto (*nameBox, path.getFullPathName())
-                    && s.waitFor ([&]
+    const auto typed = s.check (s.typeInto (*nameBox, path.getFullPathName()), "typed the path into the chooser")
+                    && s.expectSoon ([&]
                        {
                            return s.clickToFocus (*nameBox) && s.press (*nameBox, juce::KeyPress (juce::KeyPress::returnKey))
                                && nameBox->getText() == path.getFileName();
-                       });
-    if (! s.check (typed, "typed the path into the chooser"))
+                       }, "Return takes the typed path");
+    if (! typed)
     {
         if (auto* cancel = StandaloneSession::find<juce::TextButton> (chooser, [] (juce::TextButton& b)
                                                                      { return b.getButtonText() == juce::translate ("Cancel"); }))
@@ -109,7 +112,11 @@ void playAndExport (StandaloneSession& s)
     s.check (devices.getCurrentAudioDeviceType() == "JACK", "the device is JACK (" + devices.getCurrentAudioDeviceType() + ")");
 
     StandaloneBar* bar = nullptr;
-    if (! s.expectSoon ([&] { return (bar = StandaloneSession::find<StandaloneBar> (s.editor())) != nullptr && bar->isShowing(); },
+    if (! s.expectSoon ([&]
+                        {
+                            auto* editor = dynamic_cast<VorantAudioProcessorEditor*> (s.editor());
+                            return editor != nullptr && (bar = editor->getStandaloneBar()) != nullptr && bar->isShowing();
+                        },
                         "the editor shows the standalone bar"))
         return;
 
@@ -118,7 +125,7 @@ void playAndExport (StandaloneSession& s)
     s.snapshot ("01-started");
 
     // Open: the bar's open button, the chooser, the file.
-    auto* openButton = barButton (*bar, { theme::Icon::folder });
+    auto* openButton = barButton (s, ids::bar::open);
     if (! s.check (openButton != nullptr && s.click (*openButton), "clicked the open button"))
         return;
     if (! chooseInDialog (s, "02-open-chooser", input, "Open"))
@@ -127,23 +134,25 @@ void playAndExport (StandaloneSession& s)
     s.expectSoon ([&] { return player.isPlaying(); }, "an opened file plays");
 
     // Stop returns to the start; the play button then plays from there.
-    auto* stopButton = barButton (*bar, { theme::Icon::stop });
+    auto* stopButton = barButton (s, ids::bar::stop);
+    auto* playButton = barButton (s, ids::bar::play);
+    if (! s.check (playButton != nullptr, "the bar has its play button"))
+        return;
     s.check (stopButton != nullptr && s.click (*stopButton), "clicked the stop button");
     s.expectSoon ([&] { return ! player.isPlaying() && player.getPosition() == 0.0; }, "stop pauses at 0:00");
-    s.waitFor ([&] { return barButton (*bar, { theme::Icon::play }) != nullptr; });
+    s.expectSoon ([&] { return playButton->icon == theme::Icon::play; }, "the play button shows Play");
     s.snapshot ("03-before-play");
 
     // The probe starts counting once the stopped output has fallen silent, so the tone it
     // then hears comes from the play button.
     s.expectSoon ([&] { return probe.lastBlockPeak() < 1.0e-4f; }, "the device receives silence while stopped");
     probe.reset();
-    auto* playButton = barButton (*bar, { theme::Icon::play, theme::Icon::pause });
-    s.check (playButton != nullptr && s.click (*playButton), "clicked the play button");
+    s.check (s.click (*playButton), "clicked the play button");
     s.expectSoon ([&] { return player.isPlaying(); }, "the play button plays");
     s.expectSoon ([&] { return player.getPosition() > 1.0; }, "the position advances past 0:01 on the device's clock");
-    s.waitFor ([&] { return probe.peak() > 0.5f * fixtureLevel; });
-    s.check (probe.peak() > 0.5f * fixtureLevel, "the device receives the processed tone (peak " + juce::String (probe.peak(), 3) + ")");
-    s.waitFor ([&] { return barButton (*bar, { theme::Icon::pause }) != nullptr; });
+    if (! s.expectSoon ([&] { return probe.peak() > 0.5f * fixtureLevel; }, "the device receives the processed tone"))
+        std::cout << "loudest sample the device received: " << probe.peak() << std::endl;
+    s.expectSoon ([&] { return playButton->icon == theme::Icon::pause; }, "the play button shows Pause");
     s.snapshot ("04-playing");
 
     // Space pauses once the editor has the focus: a click into its empty margin gives it.
@@ -152,7 +161,7 @@ void playAndExport (StandaloneSession& s)
     s.expectSoon ([&] { return ! player.isPlaying(); }, "Space pauses");
 
     // Export: the chosen ".flac" name is written as ".wav" in the chosen folder.
-    auto* exportButton = barButton (*bar, { theme::Icon::exportFile });
+    auto* exportButton = barButton (s, ids::bar::exportFile);
     if (! s.check (exportButton != nullptr && s.click (*exportButton), "clicked the export button"))
         return;
     const auto target = exportFolder.getChildFile ("tone processed.wav");

@@ -48,10 +48,7 @@ StandaloneSession::StandaloneSession (const juce::File& pictureFolder)
     settings->setValue ("audioSetup", jackDeviceSetup().get());
     settings->saveIfNeeded();
 
-    mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
-        juce::CharPointer_UTF8 (JucePlugin_Name),
-        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        settings, false, juce::String(), nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>());
+    mainWindow = std::make_unique<StandaloneWindow> (juce::CharPointer_UTF8 (JucePlugin_Name), settings);
     mainWindow->setVisible (true);
 }
 
@@ -59,6 +56,7 @@ StandaloneSession::~StandaloneSession()
 {
     // The window saves the plug-in state and the device setup into the settings, as the
     // application does when it quits.
+    mainWindow->saveState();
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
 }
@@ -71,7 +69,7 @@ bool StandaloneSession::check (bool ok, const juce::String& what)
     return ok;
 }
 
-bool StandaloneSession::waitFor (const std::function<bool()>& done, double seconds)
+bool StandaloneSession::runUntil (const std::function<bool()>& done, double seconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
     while (! done())
@@ -85,7 +83,7 @@ bool StandaloneSession::waitFor (const std::function<bool()>& done, double secon
 
 bool StandaloneSession::expectSoon (const std::function<bool()>& done, const juce::String& what, double seconds)
 {
-    return check (waitFor (done, seconds), what);
+    return check (runUntil (done, seconds), what);
 }
 
 VorantAudioProcessor& StandaloneSession::processor()
@@ -166,7 +164,7 @@ bool StandaloneSession::clickToFocus (juce::Component& target, std::optional<juc
     {
         return target.hasKeyboardFocus (true) && target.getPeer() != nullptr && target.getPeer()->isFocused();
     };
-    return focused() || waitFor ([&] { return click (target, position) && waitFor (focused, 0.25); });
+    return focused() || runUntil ([&] { return click (target, position) && runUntil (focused, 0.25); }, 20.0);
 }
 
 bool StandaloneSession::typeInto (juce::TextEditor& box, const juce::String& text)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#include "standalone/StandaloneWindow.h"
 
 #include <atomic>
 #include <functional>
@@ -14,11 +14,12 @@ namespace vorant::test
 {
 /**
     A scripted session in the standalone application's own window: the same
-    StandaloneFilterWindow and plug-in holder the application builds, with the settings file
+    StandaloneWindow and plug-in holder the application builds, with the settings file
     the application reads (the JACK device it names comes from there), driven with mouse and
     key events given to the window's peer as the windowing system gives them. A session is a
     function taking one of these; each step it checks goes through check(), which records a
-    failure and lets the session go on, so one run reports every broken step. Message thread.
+    failure and lets the session go on, so one run reports every broken step. Every wait is a
+    check: expectSoon fails when its deadline passes. Message thread.
 */
 class StandaloneSession
 {
@@ -32,19 +33,20 @@ public:
     bool check (bool ok, const juce::String& what);
     int failureCount() const noexcept { return failures; }
 
-    /** Runs the message loop until done() holds or seconds have passed; returns done(). */
-    bool waitFor (const std::function<bool()>& done, double seconds = 20.0);
-    /** Runs check (waitFor (done, seconds), what). */
+    /** Runs the message loop until done() holds, and records a failure with what when it
+        does not within seconds; returns done(). */
     bool expectSoon (const std::function<bool()>& done, const juce::String& what, double seconds = 20.0);
 
     //==============================================================================
-    juce::StandaloneFilterWindow& window() noexcept { return *mainWindow; }
-    juce::StandalonePluginHolder& holder() noexcept { return *mainWindow->getPluginHolder(); }
+    StandaloneWindow& window() noexcept { return *mainWindow; }
+    juce::StandalonePluginHolder& holder() noexcept { return mainWindow->getHolder(); }
     VorantAudioProcessor& processor();
     /** The plug-in's editor inside the window; nullptr before it exists. */
     juce::AudioProcessorEditor* editor();
 
-    /** The first component of type T in root's tree (root included) that accepts pass. */
+    /** The first component of type T in root's tree (root included) that accepts pass; for
+        the parts of JUCE's own dialogs, which carry no component ids (the application's
+        controls are found by id, test::findControl). */
     template <typename T>
     static T* find (juce::Component* root, const std::function<bool (T&)>& pass = {})
     {
@@ -59,13 +61,13 @@ public:
     }
 
     /** The modal component on top (a chooser or a message box) once one of type T is
-        there within seconds, else nullptr. */
+        there within seconds; else nullptr, with a failure recorded with what. */
     template <typename T>
-    T* waitForModal (double seconds = 20.0)
+    T* expectModal (const juce::String& what, double seconds = 20.0)
     {
         T* found = nullptr;
-        waitFor ([&] { return (found = dynamic_cast<T*> (juce::Component::getCurrentlyModalComponent())) != nullptr; },
-                 seconds);
+        expectSoon ([&] { return (found = dynamic_cast<T*> (juce::Component::getCurrentlyModalComponent())) != nullptr; },
+                    what, seconds);
         return found;
     }
 
@@ -88,11 +90,14 @@ public:
     bool snapshot (const juce::String& name, juce::Component* component = nullptr);
 
 private:
+    /** Runs the message loop until done() holds or seconds have passed; returns done(). A
+        wait that checks nothing: for the retries inside the steps, whose callers check. */
+    bool runUntil (const std::function<bool()>& done, double seconds);
     bool mouse (juce::Component& target, juce::Point<float> position, juce::ModifierKeys buttons);
 
     juce::File pictures;
     juce::ApplicationProperties appProperties;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<StandaloneWindow> mainWindow;
     int failures = 0;
 };
 

@@ -3,6 +3,7 @@
 //   vorant_theme_gallery <folder>              the four gallery pictures
 //   vorant_theme_gallery --logo-art <folder>   the two logo pictures of resources/logos
 #include "LogoArt.h"
+#include "support/PictureProbes.h"
 #include "support/PngFiles.h"
 #include "theme/CategoryIcons.h"
 #include "theme/Drawing.h"
@@ -18,6 +19,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -38,7 +40,6 @@ public:
     {
         setLookAndFeel (&lookAndFeel);
         setSize (galleryWidth, galleryHeight);
-        const auto& p = currentPalette();
 
         // Buttons.
         addButton ("Save", false, true, { 40, 150, 90, 28 });
@@ -56,12 +57,12 @@ public:
         for (int i = 0; i < 3; ++i)
         {
             auto& sw = own (std::make_unique<ToggleSwitch> (i == 0 ? "Auto gain" : (i == 1 ? "Level match" : "Disabled"),
-                                                            p[i == 0 ? Palette::accent : Palette::teal]));
+                                                            i == 0 ? Role::accent : Role::teal));
             sw.setToggleState (i != 1, juce::dontSendNotification);
             sw.setEnabled (i != 2);
             sw.setBounds (40 + i * 140, 250, 130, 24);
         }
-        own (std::make_unique<ToggleSwitch> ("", p[Palette::cyan])).setBounds (460, 250, 50, 24);
+        own (std::make_unique<ToggleSwitch> ("", Role::cyan)).setBounds (460, 250, 50, 24);
 
         // Segmented controls.
         auto& modes = own (std::make_unique<SegmentedControl> (juce::StringArray { "Zero Latency", "Natural", "Linear" }));
@@ -69,14 +70,14 @@ public:
         modes.hoveredIndex = 2;
         modes.setBounds (40, 300, 300, 30);
         auto& character = own (std::make_unique<SegmentedControl> (juce::StringArray { "Clean", "Subtle", "Warm" }));
-        character.accent = p[Palette::orange];
+        character.accent = Role::orange;
         character.setEnabled (false);
         character.setBounds (350, 300, 160, 30);
 
         // Icon buttons: every icon, in the states a user sees.
         for (int i = 0; i < Icon::numIcons; ++i)
         {
-            auto& button = own (std::make_unique<IconButton> (i, p[i % 8 == 3 ? Palette::red : Palette::textSecondary]));
+            auto& button = own (std::make_unique<IconButton> (i, i % 8 == 3 ? Role::red : Role::textSecondary));
             button.setBounds (40 + (i % 16) * 30, 370 + (i / 16) * 32, 28, 28);
             button.framed = i % 4 == 1;
             if (i % 8 == 2)
@@ -89,7 +90,7 @@ public:
 
         // Long translated captions in narrow controls: squeezed a little, then cut.
         auto& longSwitch = own (std::make_unique<ToggleSwitch> (juce::String::fromUTF8 ("Автоматическая компенсация усиления"),
-                                                                p[Palette::accent]));
+                                                                Role::accent));
         longSwitch.setBounds (40, 442, 200, 24);
         auto& longModes = own (std::make_unique<SegmentedControl> (
             juce::StringArray { juce::String::fromUTF8 ("Нулевая задержка"), juce::String::fromUTF8 ("Естественная фаза"),
@@ -137,12 +138,12 @@ public:
             int size;
             double value;
             bool bipolar, enabled;
-            int colourRole;
+            std::optional<Role> colourRole;
             bool textBox;
         };
-        const KnobCase knobs[] = { { 60, 0.7, false, true, -1, false }, { 90, 0.35, false, true, -1, false },
-                                   { 74, 0.5, true, true, -1, false },  { 75, 0.8, true, true, Palette::teal, false },
-                                   { 74, 0.6, false, false, -1, false }, { 84, 0.25, true, true, Palette::orange, true } };
+        const KnobCase knobs[] = { { 60, 0.7, false, true, {}, false }, { 90, 0.35, false, true, {}, false },
+                                   { 74, 0.5, true, true, {}, false },  { 75, 0.8, true, true, Role::teal, false },
+                                   { 74, 0.6, false, false, {}, false }, { 84, 0.25, true, true, Role::orange, true } };
         int x = 580;
         for (const auto& k : knobs)
         {
@@ -152,8 +153,8 @@ public:
             knob.setValue (k.value, juce::dontSendNotification);
             knob.getProperties().set ("bipolar", k.bipolar);
             knob.getProperties().set ("valueFont", 12.0);
-            if (k.colourRole >= 0)
-                knob.setColour (juce::Slider::rotarySliderFillColourId, p[k.colourRole]);
+            if (k.colourRole.has_value())
+                setThemedColour (knob, juce::Slider::rotarySliderFillColourId, *k.colourRole);
             knob.setEnabled (k.enabled);
             knob.setBounds (x, 370, k.size, k.size + (k.textBox ? 20 : 0));
             knob.setNumDecimalPlacesToDisplay (2);
@@ -177,25 +178,25 @@ public:
         // Header: logo mark, wordmark and the skin's name.
         drawLogoMark (g, { 30.0f, 22.0f, 48.0f, 48.0f });
         const float wordmark = drawWordmark (g, { 90.0f, 26.0f, 220.0f, 40.0f });
-        g.setColour (skin.tagline.isTransparent() ? p[Palette::textSecondary] : skin.tagline);
+        g.setColour (skin.tagline.isTransparent() ? p[Role::textSecondary] : skin.tagline);
         g.setFont (uiFont (14.0f, juce::Font::bold));
         g.drawText (skin.name + "  (" + skin.id + ")", juce::Rectangle<float> (100.0f + wordmark, 26.0f, 400.0f, 40.0f),
                     juce::Justification::centredLeft);
         drawLogoMark (g, { 1380.0f, 14.0f, 100.0f, 64.0f });
 
-        const auto glow = p[Palette::accent];
+        const auto glow = p[Role::accent];
         const juce::Rectangle<float> panels[] = { { 20, 100, 530, 380 }, { 560, 100, 920, 380 },
                                                   { 20, 500, 720, 520 }, { 760, 500, 720, 520 } };
         const char* captions[] = { "Buttons and switches", "Fields, sliders and knobs", "Icons", "Categories" };
         for (int i = 0; i < 4; ++i)
         {
-            drawPanel (g, panels[i], 14.0f, i == 0 ? 0.0f : 1.0f, i == 3 ? p[Palette::magenta] : glow);
+            drawPanel (g, panels[i], 14.0f, i == 0 ? 0.0f : 1.0f, i == 3 ? p[Role::magenta] : glow);
             drawSectionLabel (g, captions[i], panels[i].reduced (20.0f, 0.0f).withHeight (40.0f).translated (0.0f, 6.0f),
-                              p[Palette::textSecondary]);
+                              p[Role::textSecondary]);
         }
-        drawSectionLabel (g, juce::String::fromUTF8 ("Уровень ёмкости — été"), { 40.0f, 340.0f, 480.0f, 20.0f }, p[Palette::cyan]);
+        drawSectionLabel (g, juce::String::fromUTF8 ("Уровень ёмкости — été"), { 40.0f, 340.0f, 480.0f, 20.0f }, p[Role::cyan]);
         drawSectionLabel (g, juce::String::fromUTF8 ("Ecualizador dinámico de la banda seleccionada"), { 40.0f, 970.0f, 230.0f, 18.0f },
-                          p[Palette::textSecondary]);
+                          p[Role::textSecondary]);
 
         paintIcons (g, panels[2].reduced (20.0f).withTrimmedTop (36.0f));
         paintCategories (g, panels[3].reduced (20.0f).withTrimmedTop (36.0f));
@@ -227,29 +228,29 @@ private:
         for (int i = 0; i < Icon::numIcons; ++i)
         {
             const juce::Rectangle<float> box (area.getX() + (float) (i % 8) * cell, area.getY() + (float) (i / 8) * 66.0f, cell, 66.0f);
-            drawIcon (g, i, box.withHeight (40.0f).withSizeKeepingCentre (32.0f, 32.0f), p[Palette::text]);
+            drawIcon (g, i, box.withHeight (40.0f).withSizeKeepingCentre (32.0f, 32.0f), p[Role::text]);
             drawIcon (g, i, box.withTrimmedTop (40.0f).withHeight (16.0f).withX (box.getX() + 6.0f).withWidth (16.0f),
                       bandColour (i));
-            g.setColour (p[Palette::textDim]);
+            g.setColour (p[Role::textDim]);
             g.setFont (monoFont (11.0f));
             g.drawText (juce::String (i), box.withTrimmedTop (40.0f).withHeight (16.0f), juce::Justification::centred);
         }
 
         // Band colours and the whole palette.
         const float top = area.getY() + 4 * 66.0f + 8.0f;
-        drawSectionLabel (g, "Band colours and palette", { area.getX(), top, area.getWidth(), 18.0f }, p[Palette::textSecondary]);
+        drawSectionLabel (g, "Band colours and palette", { area.getX(), top, area.getWidth(), 18.0f }, p[Role::textSecondary]);
         for (int b = 0; b < 8; ++b)
         {
             g.setColour (bandColour (b));
             g.fillRoundedRectangle (area.getX() + (float) b * 30.0f, top + 24.0f, 24.0f, 24.0f, 5.0f);
         }
-        for (int role = 0; role < Palette::numRoles; ++role)
+        for (int role = 0; role < (int) Role::numRoles; ++role)
         {
             const juce::Rectangle<float> swatch (area.getX() + (float) (role % 18) * 37.0f, top + 58.0f + (float) (role / 18) * 30.0f,
                                                  32.0f, 24.0f);
-            g.setColour (p[Palette::ink].withAlpha (0.2f));
+            g.setColour (p[Role::ink].withAlpha (0.2f));
             g.drawRect (swatch, 1.0f);
-            g.setColour (p[role]);
+            g.setColour (p[(Role) role]);
             g.fillRect (swatch.reduced (1.0f));
         }
     }
@@ -264,7 +265,7 @@ private:
             const juce::Rectangle<float> cell (area.getX() + (float) (i % 5) * cellW, area.getY() + (float) (i / 5) * cellH, cellW, cellH);
             const auto colour = categoryColour (name);
             drawCategoryIcon (g, name, cell.withHeight (56.0f).withSizeKeepingCentre (40.0f, 40.0f), colour);
-            g.setColour (p[Palette::text]);
+            g.setColour (p[Role::text]);
             g.setFont (uiFont (13.0f));
             g.drawText (name, cell.withTrimmedTop (58.0f).withHeight (18.0f), juce::Justification::centred);
             ++i;
@@ -298,8 +299,36 @@ private:
     std::vector<std::unique_ptr<juce::Component>> children;
 };
 
-using vorant::test::hasContent;
 using vorant::test::writePng;
+
+/** What the picture shows where the gallery's controls are, in the colours each control
+    paints with: every switch that is on its accent, every enabled icon button its icon colour,
+    every knob given a colour its arc, every enabled label its text. */
+juce::StringArray probeGalleryPicture (const juce::Image& picture, Gallery& gallery)
+{
+    vorant::test::PictureProbes probes { picture, gallery };
+    int probed = 0;
+    for (auto* child : gallery.getChildren())
+    {
+        const auto where = child->getBounds().toString();
+        if (auto* sw = dynamic_cast<ToggleSwitch*> (child); sw != nullptr && sw->getToggleState() && sw->isEnabled())
+            probes.expectInkOn (sw, sw->accent.colour(), 40, "the switch at " + where + " in its accent", 48);
+        else if (auto* button = dynamic_cast<IconButton*> (child); button != nullptr && button->isEnabled() && ! button->getToggleState())
+            probes.expectInkOn (button, button->colour.colour(), 5, "the icon button at " + where);
+        else if (auto* knob = dynamic_cast<juce::Slider*> (child);
+                 knob != nullptr && knob->isColourSpecified (juce::Slider::rotarySliderFillColourId) && knob->isEnabled())
+            probes.expectInkOn (knob, knob->findColour (juce::Slider::rotarySliderFillColourId), 40,
+                                "the knob at " + where + " in its colour", 48);
+        else if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->isEnabled())
+            probes.expectInkOn (label, label->findColour (juce::Label::textColourId), 20, "the label at " + where, 40);
+        else
+            continue;
+        ++probed;
+    }
+    if (probed < 20)
+        probes.failures.add ("only " + juce::String (probed) + " controls probed");
+    return probes.failures;
+}
 
 int renderGallery (const juce::File& folder)
 {
@@ -309,11 +338,18 @@ int renderGallery (const juce::File& folder)
         Gallery gallery;
         const auto image = gallery.createComponentSnapshot (gallery.getLocalBounds(), true, 1.0f);
         const auto file = folder.getChildFile ("gallery-" + skin.id + ".png");
-        if (! hasContent (image) || ! writePng (image, file))
+        if (! writePng (image, file))
         {
-            std::cerr << "could not render " << file.getFullPathName() << "\n";
+            std::cerr << "could not write " << file.getFullPathName() << "\n";
             return 1;
         }
+
+        // The probes read the file as written.
+        const auto failures = probeGalleryPicture (juce::ImageFileFormat::loadFrom (file), gallery);
+        for (const auto& failure : failures)
+            std::cerr << file.getFileName() << ": " << failure << "\n";
+        if (! failures.isEmpty())
+            return 1;
         std::cout << file.getFullPathName() << "\n";
     }
     setSkin ("classic", false);

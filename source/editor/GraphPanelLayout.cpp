@@ -1,0 +1,85 @@
+#include "GraphPanelLayout.h"
+
+#include "settings/Translations.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorant
+{
+GraphPanelLayout graphPanelLayout (int width, int height, bool fullRangeVisible, bool tracksVisible)
+{
+    GraphPanelLayout l;
+    juce::Rectangle<int> area (16, 12, std::max (0, width - 32), std::max (0, height - 24));
+    const int w = area.getWidth();
+
+    auto toolbar = area.removeFromTop (34);
+    l.toolbar = toolbar;
+
+    int rangeWidth = std::min (w / 3, 260);
+    l.narrow = (w - rangeWidth - 16) < (fullRangeVisible ? 820 : 720);
+    if (l.narrow)
+        rangeWidth = std::clamp (w - 576 - (fullRangeVisible ? 100 : 0), 150, 260);
+    const int g = l.narrow ? 56 : 66;
+    const auto gap = [&toolbar] (int n, bool fromLeft)
+    {
+        if (fromLeft)
+            toolbar.removeFromLeft (std::min (n, toolbar.getWidth()));
+        else
+            toolbar.removeFromRight (std::min (n, toolbar.getWidth()));
+    };
+
+    l.range = toolbar.removeFromLeft (rangeWidth);
+    gap (l.narrow ? 8 : 16, true);
+
+    l.fullScreen = toolbar.removeFromRight (34);
+    gap (l.narrow ? 8 : 10, false);
+    l.freeze = toolbar.removeFromRight (l.narrow ? 62 : 74);
+    gap (l.narrow ? 6 : 8, false);
+    l.analyzerBox = toolbar.removeFromRight (l.narrow ? 110 : 132);
+    l.analyzerLabel = l.narrow ? juce::Rectangle<int>() : toolbar.removeFromRight (70);
+    gap (l.narrow ? 6 : 8, false);
+    l.piano = toolbar.removeFromRight (g);
+    gap (6, false);
+    l.sketch = toolbar.removeFromRight (g);
+    gap (6, false);
+    l.match = toolbar.removeFromRight (g);
+    gap (6, false);
+    l.resonances = toolbar.removeFromRight (l.narrow ? 86 : 96);
+    if (tracksVisible)
+    {
+        gap (6, false);
+        l.tracks = toolbar.removeFromRight (g);
+    }
+    if (fullRangeVisible)
+    {
+        gap (8, false);
+        l.fullRange = toolbar.removeFromRight (92);
+    }
+    l.status = toolbar;
+
+    area.removeFromTop (std::min (8, area.getHeight()));
+    auto column = area.removeFromRight (std::min (w, 124));
+    column.removeFromLeft (10);
+    l.loudness = column.removeFromRight (34);
+    column.removeFromRight (4);
+    const int meterWidth = std::max (0, (column.getWidth() - 6) / 2);
+    l.inMeter = column.removeFromLeft (meterWidth);
+    column.removeFromLeft (6);
+    l.outMeter = column.removeFromLeft (std::min (column.getWidth(), meterWidth));
+    l.graph = area;
+    return l;
+}
+
+juce::String graphStatusText (int mode, bool spectral, int latencySamples, double sampleRate)
+{
+    auto text = i18n::translate (mode == 2 ? "Linear Phase" : mode == 1 ? "Natural Phase" : "Zero Latency");
+    if (spectral)
+        text << " + " << i18n::translate ("spectral");
+
+    const double ms = latencySamples * 1000.0 / std::max (sampleRate, 1.0);
+    if (ms > 0.0)
+        text << "  |  " << juce::String (juce::roundToInt (ms)) << " ms";
+    return text;
+}
+} // namespace vorant

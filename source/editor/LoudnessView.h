@@ -1,0 +1,48 @@
+#pragma once
+
+#include "audio/LoudnessMeter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vorant
+{
+/**
+    The loudness column beside the level meters: the short-term loudness as a bar, the
+    momentary loudness as a line, the integrated loudness as an amber mark and a number, with
+    ticks at -23 and -14 LUFS. A click asks the loudness meter to start again.
+
+    It reads the meter's three published results on a 66 ms timer and repaints only when one
+    changed; a reset request is one atomic exchange that the audio thread honours before its
+    next block. Message thread only.
+*/
+class LoudnessView : public juce::Component,
+                     public juce::SettableTooltipClient,
+                     public juce::Timer
+{
+public:
+    static constexpr int timerIntervalMs = 66;
+
+    /** The proportion of the bar height a loudness reaches: -60 LUFS at the bottom, 0 at the top. */
+    static float loudnessProportion (float lufs) noexcept;
+
+    /** The integrated loudness as the number reads: one decimal, "-inf" before any result. */
+    static juce::String integratedText (float lufs);
+
+    explicit LoudnessView (LoudnessMeter& meter);
+    ~LoudnessView() override;
+
+    float getMomentary() const noexcept { return momentary; }
+    float getShortTerm() const noexcept { return shortTerm; }
+    float getIntegrated() const noexcept { return integrated; }
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void timerCallback() override;
+
+private:
+    LoudnessMeter& meter;
+    float momentary = LoudnessMeter::noValue, shortTerm = LoudnessMeter::noValue, integrated = LoudnessMeter::noValue;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoudnessView)
+};
+} // namespace vorant

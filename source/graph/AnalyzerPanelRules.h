@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace vorant
+{
+/** Where the analyser options go in a panel of width x height: the title, the mode control,
+    the column labels and boxes of resolution, speed and range (a row 6 px wider than the
+    content on each side, in three columns 6 px apart, the middle one the widest), and the
+    Hold, Tilt and SC switches. Rows are taken from the top and shrink from the bottom when
+    the panel is low; nothing is ever negative. */
+struct AnalyzerPanelGeometry
+{
+    juce::Rectangle<int> title, mode;
+    juce::Rectangle<int> resolutionLabel, speedLabel, rangeLabel;
+    juce::Rectangle<int> resolution, speed, range;
+    juce::Rectangle<int> hold, tilt, sidechain;
+};
+
+AnalyzerPanelGeometry analyzerPanelGeometry (int width, int height);
+} // namespace vorant

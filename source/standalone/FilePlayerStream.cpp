@@ -1,0 +1,318 @@
+#include "FilePlayerStream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vorant
+{
+namespace
+{
+constexpr int readChunkFrames = 2048;
+constexpr int fadeOutFrames = 256;
+const double noSeek = std::numeric_limits<double>::quiet_NaN();
+} // namespace
+
+void FilePlayer::Stream::FileFrames::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    const auto length = reader.lengthInSamples;
+    int done = 0;
+
+    while (done < info.numSamples)
+    {
+        if (looping && length > 0 && position >= length)
+            position = 0;
+
+        const int n = looping && length > 0 ? (int) juce::jmin ((juce::int64) (info.numSamples - done), length - position)
+                                            : info.numSamples - done;
+        // Past the end (or from a damaged file) JUCE's reader fills silence.
+        reader.read (info.buffer, info.startSample + done, n, position, true, true);
+        position += n;
+        done += n;
+    }
+}
+
+//==============================================================================
+// Message thread
+
+FilePlayer::Stream::Stream (FilePlayer& p, std::unique_ptr<juce::AudioFormatReader> r)
+    : player (p),
+      reader (std::move (r)),
+      fileRate (reader->sampleRate),
+      fileLength (juce::jmax ((juce::int64) 0, reader->lengthInSamples)),
+      channels (juce::jlimit (1, 2, (int) reader->numChannels)),
+      frames (*reader),
+      ring (channels, readAheadFrames)
+{
+    ring.clear();
+    seekTarget.store (0.0);
+}
+
+juce::int64 FilePlayer::Stream::totalFramesAt (double rate) const noexcept
+{
+    return rate > 0.0 && fileRate > 0.0 ? (juce::int64) ((double) fileLength * rate / fileRate) : 0;
+}
+
+void FilePlayer::Stream::requestSeek (double seconds) noexcept
+{
+    seekTarget.store (seconds, std::memory_order_release);
+    requestGeneration.fetch_add (1, std::memory_order_acq_rel);
+}
+
+double FilePlayer::Stream::getPosition() const noexcept
+{
+    const double target = seekTarget.load (std::memory_order_acquire);
+    return std::isnan (target) ? position.load (std::memory_order_acquire) : target;
+}
+
+int FilePlayer::Stream::readyFrames() const noexcept
+{
+    const auto requested = requestGeneration.load (std::memory_order_acquire);
+    if (fillGeneration.load (std::memory_order_acquire) != requested)
+        return 0;
+    return (int) (writeCount.load (std::memory_order_acquire) - readCount.load (std::memory_order_acquire));
+}
+
+bool FilePlayer::Stream::waitsForAudioThread() const noexcept
+{
+    return requestGeneration.load (std::memory_order_acquire) != ackGeneration.load (std::memory_order_acquire);
+}
+
+//==============================================================================
+// Audio thread
+
+void FilePlayer::Stream::render (float* const* out, int numChannels, int numSamples) noexcept
+{
+    const uint32_t requested = requestGeneration.load (std::memory_order_acquire);
+
+    if (requested != ackGeneration.load (std::memory_order_relaxed))
+    {
+        // What was playing fades out from what the ring still holds; then the ring
+        // belongs to the reader until it has refilled it.
+        if (audible)
+            consume (out, numChannels, numSamples, 1.0f, 0.0f);
+
+        audible = false;
+        ackGeneration.store (requested, std::memory_order_release);
+        return;
+    }
+
+    if (fillGeneration.load (std::memory_order_acquire) != requested)
+        return;
+
+    auto state = player.transportState.load (std::memory_order_acquire);
+    const bool wantPlay = (state & 1u) != 0;
+
+    if (! wantPlay && ! audible)
+        return;
+
+    const int got = consume (out, numChannels, numSamples, 1.0f, wantPlay ? 1.0f : 0.0f);
+    audible = wantPlay && got == numSamples;
+
+    const auto end = endCount.load (std::memory_order_acquire);
+    if (wantPlay && end >= 0 && readCount.load (std::memory_order_relaxed) >= end)
+        player.transportState.compare_exchange_strong (state, state & ~1u, std::memory_order_acq_rel);
+}
+
+//==============================================================================
+// Reader thread
+
+int FilePlayer::Stream::useTimeSlice()
+{
+    const double rate = player.deviceRate();
+    if (rate <= 0.0)
+        return 20;
+
+    if (! configured)
+    {
+        // The ring is still empty, so the audio thread finds nothing to consume in it
+        // and the first fill needs no answer. The generation is read before the target,
+        // so a seek that comes in between is caught by the next generation.
+        filledFor = requestGeneration.load (std::memory_order_acquire);
+        configure (takeTarget (0.0), rate);
+        fillGeneration.store (filledFor, std::memory_order_release);
+        return 0;
+    }
+
+    requestRestartIfNeeded (rate);
+
+    if (requestGeneration.load (std::memory_order_acquire) != filledFor)
+    {
+        const uint32_t answer = ackGeneration.load (std::memory_order_acquire);
+        if (answer == filledFor)
+            return ++waitsForAnswer < 100 ? 2 : 20; // the audio thread may not be running
+
+        waitsForAnswer = 0;
+        configure (takeTarget (position.load()), rate);
+        filledFor = answer;
+        fillGeneration.store (answer, std::memory_order_release);
+        return 0;
+    }
+
+    return fill();
+}
+
+double FilePlayer::Stream::takeTarget (double fallback) noexcept
+{
+    // The position moves to the target before the target is taken, so a reader never sees
+    // the old position between the two.
+    double target = seekTarget.load (std::memory_order_acquire);
+
+    while (! std::isnan (target))
+    {
+        position.store (target, std::memory_order_release);
+
+        if (seekTarget.compare_exchange_weak (target, noSeek, std::memory_order_acq_rel))
+            return target;
+    }
+
+    return fallback;
+}
+
+void FilePlayer::Stream::requestRestartIfNeeded (double rate) noexcept
+{
+    const bool loop = player.looping.load (std::memory_order_relaxed);
+
+    if (rate != configuredRate)
+    {
+        requestRestart();
+        return;
+    }
+
+    if (loop == segmentLooping)
+        return;
+
+    if (segmentStart + writeCount.load (std::memory_order_relaxed) < totalFramesAt (rate))
+    {
+        // The end is still ahead: only what happens there changes.
+        segmentLooping = frames.looping = loop;
+        segmentLoopingShared.store (loop, std::memory_order_relaxed);
+        endCount.store (loop ? -1 : totalFramesAt (rate) - segmentStart, std::memory_order_release);
+        return;
+    }
+
+    requestRestart();
+}
+
+void FilePlayer::Stream::requestRestart() noexcept
+{
+    if (requestGeneration.load (std::memory_order_acquire) == filledFor)
+        requestGeneration.fetch_add (1, std::memory_order_acq_rel);
+}
+
+void FilePlayer::Stream::configure (double seconds, double rate)
+{
+    const auto total = totalFramesAt (rate);
+    const bool loop = player.looping.load (std::memory_order_relaxed);
+    const double durationFrames = fileRate > 0.0 ? (double) fileLength * rate / fileRate : 0.0;
+
+    auto start = (juce::int64) std::floor (juce::jmax (0.0, seconds) * rate);
+    start = loop && durationFrames > 0.0 ? (juce::int64) std::fmod ((double) start, durationFrames)
+                                         : juce::jmin (start, total);
+
+    configuredRate = rate;
+    segmentStart = start;
+    segmentLooping = frames.looping = loop && fileLength > 0;
+    frames.position = (juce::int64) ((double) start * fileRate / rate);
+    resampled = std::abs (fileRate - rate) > 1.0e-6;
+
+    if (resampled)
+    {
+        if (resampler == nullptr)
+            resampler = std::make_unique<juce::ResamplingAudioSource> (&frames, false, channels);
+
+        resampler->setResamplingRatio (fileRate / rate);
+        resampler->prepareToPlay (readChunkFrames, rate);
+        resampler->flushBuffers();
+    }
+
+    readCount.store (0, std::memory_order_relaxed);
+    writeCount.store (0, std::memory_order_relaxed);
+    segmentStartShared.store (start, std::memory_order_relaxed);
+    segmentLoopingShared.store (segmentLooping, std::memory_order_relaxed);
+    segmentRate.store (rate, std::memory_order_relaxed);
+    durationShared.store (durationFrames, std::memory_order_relaxed);
+    endCount.store (segmentLooping ? -1 : total - start, std::memory_order_relaxed);
+    position.store ((double) start / rate, std::memory_order_release);
+    configured = true;
+}
+
+int FilePlayer::Stream::fill()
+{
+    const auto written = writeCount.load (std::memory_order_relaxed);
+    const auto free = (juce::int64) readAheadFrames - (written - readCount.load (std::memory_order_acquire));
+    const auto end = endCount.load (std::memory_order_relaxed);
+    const auto left = end >= 0 ? end - written : std::numeric_limits<juce::int64>::max();
+
+    if (left <= 0)
+        return 50;
+
+    const int at = (int) (written % readAheadFrames);
+    const int n = (int) std::min ({ free, left, (juce::int64) readChunkFrames, (juce::int64) (readAheadFrames - at) });
+
+    if (n < readChunkFrames / 4 && n < left)
+        return 10; // the ring is nearly full
+
+    const juce::AudioSourceChannelInfo info (&ring, at, n);
+    if (resampled)
+        resampler->getNextAudioBlock (info);
+    else
+        frames.getNextAudioBlock (info);
+
+    writeCount.store (written + n, std::memory_order_release);
+    return 0;
+}
+
+int FilePlayer::Stream::consume (float* const* out, int numChannels, int numSamples, float from, float to) noexcept
+{
+    const auto read = readCount.load (std::memory_order_relaxed);
+    const auto available = writeCount.load (std::memory_order_acquire) - read;
+    const int n = (int) juce::jmin ((juce::int64) numSamples, available);
+
+    if (n <= 0)
+        return 0;
+
+    const int at = (int) (read % readAheadFrames);
+    const int first = juce::jmin (n, readAheadFrames - at);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto* src = ring.getReadPointer (juce::jmin (c, channels - 1));
+        juce::FloatVectorOperations::copy (out[c], src + at, first);
+        if (n > first)
+            juce::FloatVectorOperations::copy (out[c] + first, src, n - first);
+    }
+
+    if (from != to)
+    {
+        const int ramp = juce::jmin (n, fadeOutFrames);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* d = out[c];
+            for (int i = 0; i < ramp; ++i)
+                d[i] *= from + (to - from) * (float) i / (float) ramp;
+            if (n > ramp)
+                juce::FloatVectorOperations::multiply (d + ramp, to, n - ramp);
+        }
+    }
+
+    readCount.store (read + n, std::memory_order_release);
+    publishPosition (read + n);
+    return n;
+}
+
+void FilePlayer::Stream::publishPosition (juce::int64 consumed) noexcept
+{
+    const double rate = segmentRate.load (std::memory_order_relaxed);
+    if (rate <= 0.0)
+        return;
+
+    const double frame = (double) (segmentStartShared.load (std::memory_order_relaxed) + consumed);
+    const double duration = durationShared.load (std::memory_order_relaxed);
+    const bool loop = segmentLoopingShared.load (std::memory_order_relaxed);
+    const double shown = loop && duration > 0.0 ? std::fmod (frame, duration)
+                                                : juce::jmin (frame, std::floor (duration));
+    position.store (shown / rate, std::memory_order_release);
+}
+
+} // namespace vorant

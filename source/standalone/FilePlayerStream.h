@@ -1,0 +1,119 @@
+#pragma once
+
+#include "FilePlayer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace vorant
+{
+
+static_assert (std::atomic<double>::is_always_lock_free);
+static_assert (std::atomic<int64_t>::is_always_lock_free);
+
+/** One loaded file: its decoder, the read-ahead ring and the hand-over counters between
+    the message, reader and audio threads.
+
+    A seek or restart is a generation: the message thread (or the reader itself) raises
+    requestGeneration; the audio thread stops consuming and answers by setting
+    ackGeneration; the reader, seeing an answer newer than fillGeneration, knows that the
+    audio thread no longer touches the ring, refills it from the new place and publishes
+    fillGeneration; the audio thread consumes again once fillGeneration equals its answer. */
+class FilePlayer::Stream : public juce::TimeSliceClient
+{
+public:
+    Stream (FilePlayer& p, std::unique_ptr<juce::AudioFormatReader> r);
+
+    //==========================================================================
+    // Message thread
+
+    /** Frames of the file at the given device rate, rounded down as a transport does. */
+    juce::int64 totalFramesAt (double rate) const noexcept;
+    void requestSeek (double seconds) noexcept;
+    double getPosition() const noexcept;
+    int readyFrames() const noexcept;
+    bool waitsForAudioThread() const noexcept;
+
+    //==========================================================================
+    // Audio thread
+
+    void render (float* const* out, int numChannels, int numSamples) noexcept;
+
+    //==========================================================================
+    // Reader thread
+
+    int useTimeSlice() override;
+
+private:
+    /** The file's frames from a position on, wrapping to the start while looping and silent
+        past the end otherwise. Reader thread only. */
+    class FileFrames : public juce::AudioSource
+    {
+    public:
+        explicit FileFrames (juce::AudioFormatReader& r) : reader (r) {}
+
+        void prepareToPlay (int, double) override {}
+        void releaseResources() override {}
+        void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+        juce::AudioFormatReader& reader;
+        juce::int64 position = 0;
+        bool looping = true;
+    };
+
+    double takeTarget (double fallback) noexcept;
+
+    /** A new device rate, or a looping change once the read-ahead has passed the end,
+        makes the ring's contents wrong: restart it from where the audio stands. */
+    void requestRestartIfNeeded (double rate) noexcept;
+
+    void requestRestart() noexcept;
+
+    /** Points the ring and the decoder at seconds. The audio thread is not consuming. */
+    void configure (double seconds, double rate);
+
+    int fill();
+
+    /** Copies up to numSamples frames from the ring with a gain ramp from `from` to `to`
+        over the first fadeOutFrames; returns the frames copied. */
+    int consume (float* const* out, int numChannels, int numSamples, float from, float to) noexcept;
+
+    void publishPosition (juce::int64 consumed) noexcept;
+
+    FilePlayer& player;
+
+public:
+    const std::unique_ptr<juce::AudioFormatReader> reader;
+    const double fileRate;
+    const juce::int64 fileLength;
+    const int channels;
+
+private:
+    // Reader thread
+    FileFrames frames;
+    std::unique_ptr<juce::ResamplingAudioSource> resampler;
+    bool configured = false, resampled = false, segmentLooping = true;
+    double configuredRate = 0.0;
+    juce::int64 segmentStart = 0;
+    uint32_t filledFor = 0;
+    int waitsForAnswer = 0;
+
+    // Written by the reader, read by the audio thread.
+    juce::AudioBuffer<float> ring;
+    std::atomic<juce::int64> writeCount { 0 }, endCount { -1 };
+    std::atomic<juce::int64> segmentStartShared { 0 };
+    std::atomic<bool> segmentLoopingShared { true };
+    std::atomic<double> segmentRate { 0.0 }, durationShared { 0.0 };
+
+    // Written by the audio thread (and by the reader while the audio thread waits).
+    std::atomic<juce::int64> readCount { 0 };
+    std::atomic<double> position { 0.0 };
+    bool audible = false; // audio thread only
+
+    // Hand-over
+    std::atomic<uint32_t> requestGeneration { 0 }, ackGeneration { 0 }, fillGeneration { 0 };
+    std::atomic<double> seekTarget { 0.0 };
+};
+
+} // namespace vorant

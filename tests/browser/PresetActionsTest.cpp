@@ -1,0 +1,384 @@
+#include "PresetRig.h"
+#include "browser/PresetActions.h"
+#include "browser/PresetMenus.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vorant;
+
+namespace
+{
+struct PresetCommands : ::testing::Test, test::PresetRig
+{
+    PresetCommands()
+    {
+        actions->showErrorBox = [this] (const juce::String& message) { errors.add (message); };
+        actions->onPresetLoaded = [this] { ++loads; };
+        actions->onListChanged = [this] { ++listChanges; };
+    }
+
+    /** The open dialog's title, empty for none. */
+    juce::String openDialogTitle() const
+    {
+        auto* dialog = actions->getOpenDialog();
+        return dialog != nullptr ? dialog->getName() : juce::String();
+    }
+
+    /** Closes the open dialog as its button with this result would, and waits until it is gone. */
+    void answer (int result)
+    {
+        juce::Component::SafePointer<juce::AlertWindow> dialog (actions->getOpenDialog());
+        ASSERT_NE (dialog, nullptr);
+        dialog->exitModalState (result);
+        ASSERT_TRUE (test::runMessagesUntil ([&dialog] { return dialog == nullptr; }));
+    }
+
+    /** Reports when the component it listens to is being deleted. */
+    struct DeletionWatch : juce::ComponentListener
+    {
+        std::function<void()> onDelete;
+        void componentBeingDeleted (juce::Component&) override { onDelete(); }
+    };
+
+    juce::Component parent;
+    std::unique_ptr<PresetActions> actions = std::make_unique<PresetActions> (processor, model, parent);
+    juce::StringArray errors;
+    int loads = 0, listChanges = 0;
+};
+} // namespace
+
+TEST_F (PresetCommands, SaveOfAnythingButAReadableUserPresetOpensSavePresetAndWritesNothing)
+{
+    const int damaged = addDamagedPreset ("Broken.vrnpreset");
+    const auto outside = documents.folder.getChildFile ("Elsewhere.vrnpreset");
+    ASSERT_TRUE (model.writePresetFile (outside, "Elsewhere", nullptr));
+    const auto before = userFiles();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+    } cases[] = {
+        { "a factory preset", [this] { ASSERT_TRUE (model.loadPreset (firstOfCategory ("Vocals"), nullptr)); } },
+        { "a file from outside the user folder", [&] { ASSERT_TRUE (model.loadPresetFile (outside, nullptr)); } },
+        { "pasted settings", [this] { ASSERT_TRUE (model.pasteSettings (model.settingsText(), nullptr)); } },
+        { "a damaged user file", [&] { model.setCurrent (model.presets[damaged].id, "Broken"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.arrange();
+        changeSomething();
+        actions->save();
+
+        EXPECT_EQ (openDialogTitle(), "Save preset") << c.what;
+        EXPECT_EQ (userFiles(), before) << c.what;
+        answer (0);
+        EXPECT_EQ (userFiles(), before) << c.what;
+        EXPECT_TRUE (errors.isEmpty()) << c.what << ": " << errors.joinIntoString ("; ");
+    }
+}
+
+TEST_F (PresetCommands, SaveRewritesTheCurrentUserPresetInPlace)
+{
+    const int mine = addUserPreset ("Mine.vrnpreset", "Mine", "Drums", "Punchy");
+    ASSERT_TRUE (actions->load (mine));
+    changeSomething();
+    ASSERT_TRUE (model.isModified());
+
+    actions->save();
+    EXPECT_EQ (actions->getOpenDialog(), nullptr);
+    EXPECT_FALSE (model.isModified());
+    EXPECT_EQ (listChanges, 1);
+
+    model.refresh();
+    const auto& entry = model.presets[model.indexOfId ("user:Mine.vrnpreset")];
+    EXPECT_EQ (entry.category, "Drums");
+    EXPECT_EQ (entry.description, "Punchy");
+    const auto saved = model.presetXml (model.indexOfId (entry.id), nullptr);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->toString(), model.buildPresetXml ("Mine", "Drums", "Punchy")->toString());
+}
+
+TEST_F (PresetCommands, TheReplaceQuestionOpensOnlyOnceTheSaveDialogIsGoneAndCancelWritesNothing)
+{
+    addUserPreset ("Vocal Bus.vrnpreset", "Vocal Bus", "Vocals");
+    const auto file = model.userFolder.getChildFile ("Vocal Bus.vrnpreset");
+    const auto original = file.loadFileAsString();
+    changeSomething();
+
+    for (const int choice : { 0, 1 })
+    {
+        actions->saveAs();
+        ASSERT_EQ (openDialogTitle(), "Save preset");
+        juce::Component::SafePointer<juce::AlertWindow> saveDialog (actions->getOpenDialog());
+        saveDialog->getTextEditor ("name")->setText ("  Vocal Bus ");
+
+        // What is open while the save dialog is being deleted: nothing yet.
+        DeletionWatch watch;
+        juce::String openWhileDeleted = "(not deleted)";
+        watch.onDelete = [&] { openWhileDeleted = openDialogTitle(); };
+        saveDialog->addComponentListener (&watch);
+        saveDialog->exitModalState (1);
+
+        ASSERT_TRUE (test::runMessagesUntil ([this] { return openDialogTitle() == "Replace preset?"; }));
+        EXPECT_EQ (saveDialog, nullptr);
+        EXPECT_EQ (openWhileDeleted, "");
+
+        answer (choice);
+        EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("; ");
+        if (choice == 0)
+        {
+            EXPECT_EQ (file.loadFileAsString(), original);
+            EXPECT_EQ (listChanges, 0);
+            EXPECT_TRUE (model.isModified());
+        }
+        else
+        {
+            EXPECT_NE (file.loadFileAsString(), original);
+            EXPECT_EQ (model.currentId, "user:Vocal Bus.vrnpreset");
+            EXPECT_FALSE (model.isModified());
+            EXPECT_EQ (listChanges, 1);
+        }
+    }
+}
+
+TEST_F (PresetCommands, SaveAsOffersTheCurrentNameCategoryAndRejectsAnEmptyName)
+{
+    ASSERT_TRUE (actions->load (firstOfCategory ("Mastering")));
+    actions->saveAs();
+    auto* dialog = actions->getOpenDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), model.currentName);
+    ASSERT_NE (dialog->getComboBoxComponent ("category"), nullptr);
+    EXPECT_EQ (dialog->getComboBoxComponent ("category")->getText(), "Mastering");
+    EXPECT_EQ (dialog->getComboBoxComponent ("category")->getNumItems(), 22);
+    EXPECT_EQ (dialog->getTextEditorContents ("description"), ""); // a factory preset's description is not offered
+
+    dialog->getTextEditor ("name")->setText ("   ");
+    answer (1);
+    EXPECT_EQ (errors, juce::StringArray ("Please enter a preset name."));
+    EXPECT_TRUE (userFiles().isEmpty());
+
+    actions->resetToInit();
+    actions->saveAs();
+    EXPECT_EQ (actions->getOpenDialog()->getTextEditorContents ("name"), "My Preset");
+    EXPECT_EQ (actions->getOpenDialog()->getComboBoxComponent ("category")->getText(), "User"); // Init is no key
+    answer (0);
+}
+
+TEST_F (PresetCommands, AMenuChoiceForAPresetThatIsGoneMeetsTheRightMessageOrNothing)
+{
+    // The preset behind it takes its place in the list: only the id tells them apart.
+    const int index = addUserPreset ("A Temp.vrnpreset", "Temp");
+    addUserPreset ("B Next.vrnpreset", "Next");
+    const auto entry = model.presets[index];
+    ASSERT_TRUE (entry.file.deleteFile());
+    model.refresh();
+    ASSERT_EQ (model.presets[index].name, "Next");
+
+    struct Case
+    {
+        int choice;
+        const char* error;
+        bool undoStep;
+    } cases[] = {
+        { PresetMenuId::load, "Preset index out of range", true },
+        { PresetMenuId::duplicate, "Preset index out of range", false },
+        { PresetMenuId::rename, nullptr, false },
+        { PresetMenuId::remove, nullptr, false },
+        { PresetMenuId::favourite, nullptr, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        errors.clear();
+        processor.stateManager.clearHistory();
+        actions->handlePresetMenuResult (c.choice, entry.id, entry.file);
+
+        EXPECT_EQ (errors, c.error != nullptr ? juce::StringArray (c.error) : juce::StringArray()) << c.choice;
+        EXPECT_EQ (processor.stateManager.canUndo(), c.undoStep) << c.choice;
+        EXPECT_EQ (actions->getOpenDialog(), nullptr) << c.choice;
+        EXPECT_EQ (loads, 0);
+        EXPECT_NE (model.currentName, "Next");
+    }
+    EXPECT_TRUE (model.favorites.isEmpty());
+    EXPECT_EQ (userFiles().size(), 1);
+}
+
+TEST_F (PresetCommands, ASecondDialogClosesTheFirstWithoutItsResult)
+{
+    const int index = addUserPreset ("Keep.vrnpreset", "Keep");
+    const auto file = model.presets[index].file;
+
+    actions->remove (index);
+    ASSERT_EQ (openDialogTitle(), "Delete preset?");
+    juce::Component::SafePointer<juce::AlertWindow> first (actions->getOpenDialog());
+
+    actions->rename (index);
+    EXPECT_EQ (first, nullptr);
+    ASSERT_EQ (openDialogTitle(), "Rename preset");
+    auto* second = actions->getOpenDialog();
+
+    // The first dialog's late result must neither act nor take the second dialog with it.
+    test::deliverPostedMessages();
+    EXPECT_EQ (actions->getOpenDialog(), second);
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (listChanges, 0);
+
+    second->getTextEditor ("name")->setText ("Kept");
+    answer (1);
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("; ");
+    EXPECT_FALSE (file.existsAsFile());
+    EXPECT_GE (model.indexOfId ("user:Kept.vrnpreset"), 0);
+    EXPECT_EQ (listChanges, 1);
+}
+
+TEST_F (PresetCommands, DeleteMovesTheFileToTheTrashOnlyWhenConfirmed)
+{
+    const int index = addUserPreset ("Gone.vrnpreset", "Gone");
+    const auto file = model.presets[index].file;
+
+    actions->remove (index);
+    answer (0);
+    EXPECT_TRUE (file.existsAsFile());
+
+    actions->remove (index);
+    answer (1);
+    EXPECT_FALSE (file.existsAsFile());
+    EXPECT_TRUE (trash.folder.getChildFile ("files/Gone.vrnpreset").existsAsFile());
+    EXPECT_LT (model.indexOfId ("user:Gone.vrnpreset"), 0);
+    EXPECT_TRUE (errors.isEmpty());
+
+    actions->remove (firstOfCategory ("Bass")); // factory presets are not deleted, nor asked about
+    EXPECT_EQ (actions->getOpenDialog(), nullptr);
+}
+
+TEST_F (PresetCommands, EveryCommandThatReplacesTheSettingsRecordsOneUndoStepFirst)
+{
+    const int vocals = firstOfCategory ("Vocals");
+    ASSERT_TRUE (model.loadPreset (firstOfCategory ("Bass"), nullptr));
+    const auto bassName = model.currentName;
+
+    const std::function<void()> commands[] = {
+        [&] { actions->load (vocals); },
+        [&] { actions->resetToInit(); },
+        [&] { actions->step (1); },
+        [&] { actions->revert(); },
+        [&] {
+            juce::SystemClipboard::copyTextToClipboard ("not settings");
+            actions->handleOptionsMenuResult (OptionsMenuId::pasteSettings);
+        },
+    };
+
+    for (const auto& command : commands)
+    {
+        processor.stateManager.clearHistory();
+        command();
+        EXPECT_TRUE (processor.stateManager.canUndo());
+    }
+    EXPECT_EQ (errors, juce::StringArray ("The clipboard does not contain VORANT settings"));
+
+    // One undo brings back what the first load replaced.
+    processor.stateManager.clearHistory();
+    ASSERT_TRUE (model.loadPreset (firstOfCategory ("Bass"), nullptr));
+    actions->load (vocals);
+    processor.stateManager.undo();
+    EXPECT_EQ (model.currentName, bassName);
+}
+
+TEST_F (PresetCommands, CopyThenPasteBringsBackTheSettingsUnderTheirName)
+{
+    ASSERT_TRUE (actions->load (firstOfCategory ("Guitar")));
+    const auto name = model.currentName;
+    const auto values = model.currentValues();
+
+    actions->handleOptionsMenuResult (OptionsMenuId::copySettings);
+    const auto text = juce::SystemClipboard::getTextFromClipboard();
+    EXPECT_TRUE (text.startsWith ("<VORANTPreset")) << text.substring (0, 40);
+    EXPECT_TRUE (holdsPresetSettings (text));
+
+    actions->resetToInit();
+    actions->handleOptionsMenuResult (OptionsMenuId::pasteSettings);
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("; ");
+    EXPECT_EQ (model.currentName, name);
+    EXPECT_EQ (model.currentId, "");
+    EXPECT_EQ (model.currentValues(), values);
+}
+
+TEST_F (PresetCommands, TheDefaultPresetIsWrittenAndClearedIntoTheTrash)
+{
+    const auto file = PresetManager::defaultPresetFile();
+    actions->handleOptionsMenuResult (OptionsMenuId::saveDefault);
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (listChanges, 0);
+
+    actions->handleOptionsMenuResult (OptionsMenuId::clearDefault);
+    EXPECT_FALSE (file.existsAsFile());
+    EXPECT_TRUE (trash.folder.getChildFile ("files").getChildFile (file.getFileName()).existsAsFile());
+}
+
+TEST_F (PresetCommands, FoldersGoToTheFileManagerAsOneArgumentWhateverTheirNames)
+{
+    test::FakeDesktopOpener opener;
+    const juce::String folderName = "$(touch pwned) `touch pwned2`; \"x";
+    const int index = addUserPreset (folderName + "/Odd.vrnpreset", "Odd");
+    ASSERT_GE (index, 0);
+    const auto entry = model.presets[index];
+
+    actions->handlePresetMenuResult (PresetMenuId::showInFolder, entry.id, entry.file);
+    EXPECT_EQ (opener.nextArguments(), entry.file.getParentDirectory().getFullPathName() + "\n");
+
+    actions->handleOptionsMenuResult (OptionsMenuId::openFolder);
+    EXPECT_EQ (opener.nextArguments(), model.userFolder.getFullPathName() + "\n");
+
+    for (const auto* name : { "pwned", "pwned2" })
+        EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile (name).exists()) << name;
+}
+
+TEST_F (PresetCommands, ResultsThatArriveAfterDestructionDoNothing)
+{
+    const int index = addUserPreset ("Stay.vrnpreset", "Stay");
+    const auto file = model.presets[index].file;
+
+    actions->remove (index);
+    juce::Component::SafePointer<juce::AlertWindow> dialog (actions->getOpenDialog());
+    ASSERT_NE (dialog, nullptr);
+    actions->showOptionsMenu (&parent);
+    actions->showPresetMenu (index, &parent);
+
+    actions.reset();
+    EXPECT_EQ (dialog, nullptr);
+    juce::PopupMenu::dismissAllActiveMenus();
+    test::deliverPostedMessages();
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (listChanges, 0);
+}
+
+TEST_F (PresetCommands, DialogsTakeTheLookOfTheirParentFieldsIncluded)
+{
+    // A text editor colours its text as the text goes in: the look must be there before.
+    juce::LookAndFeel_V4 look;
+    look.setColour (juce::TextEditor::textColourId, juce::Colours::lime);
+    look.setColour (juce::TextEditor::backgroundColourId, juce::Colours::black);
+    parent.setLookAndFeel (&look);
+
+    actions->saveAs();
+    auto* dialog = actions->getOpenDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (&dialog->getLookAndFeel(), &look);
+
+    auto* name = dialog->getTextEditor ("name");
+    ASSERT_NE (name, nullptr);
+    const auto picture = name->createComponentSnapshot (name->getLocalBounds());
+    int lime = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            lime += test::coloursNear (picture.getPixelAt (x, y), juce::Colours::lime, 40) ? 1 : 0;
+    EXPECT_GT (lime, 10);
+
+    answer (0);
+    parent.setLookAndFeel (nullptr);
+}

@@ -1,0 +1,225 @@
+#include "PresetRig.h"
+#include "browser/PresetActions.h"
+#include "browser/PresetSidebar.h"
+#include "presets/FactoryPresets.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vorant;
+using ui::PresetTab;
+
+namespace
+{
+/** A mouse release at position on component, with the given buttons, after a press there
+    (dragged: after a press far away). */
+juce::MouseEvent release (juce::Component& component, juce::Point<int> position, juce::ModifierKeys mods, bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto at = position.toFloat();
+    const auto down = dragged ? at + juce::Point<float> (0.0f, 40.0f) : at;
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &component, &component, now, down, now, 1, dragged);
+}
+
+struct Sidebar : ::testing::Test, test::PresetRig
+{
+    Sidebar()
+    {
+        actions.showErrorBox = [this] (const juce::String& message) { errors.add (message); };
+    }
+
+    std::unique_ptr<PresetSidebar> open (int width = 288, int height = 796)
+    {
+        auto sidebar = std::make_unique<PresetSidebar> (processor, actions);
+        sidebar->setSize (width, height);
+        return sidebar;
+    }
+
+    juce::Component parent;
+    PresetActions actions { processor, model, parent };
+    juce::StringArray errors;
+};
+} // namespace
+
+TEST_F (Sidebar, ANewCurrentPresetOfACollapsedCategoryIsExpanded)
+{
+    auto sidebar = open();
+    const int bass = firstOfCategory ("Bass");
+    ASSERT_TRUE (actions.load (bass));
+    EXPECT_TRUE (sidebar->getList().rowBoundsOf (model.presets[bass].id).isEmpty());
+    sidebar->timerCallback();
+    EXPECT_GT (sidebar->getList().expanded.count ("Bass"), 0u);
+    EXPECT_FALSE (sidebar->getList().rowBoundsOf (model.presets[bass].id).isEmpty());
+}
+
+TEST_F (Sidebar, TheStoredTabIsLimitedToTheThreeTabs)
+{
+    struct Case
+    {
+        juce::var stored;
+        int tab;
+    } cases[] = { { juce::var(), 0 }, { 1, 1 }, { 2, 2 }, { 5, 2 }, { -3, 0 }, { "x", 0 }, { 1.6, 1 } }; // read as an integer: towards zero
+
+    for (const auto& c : cases)
+    {
+        if (c.stored.isVoid())
+            processor.uiState.removeProperty ("presetTab", nullptr);
+        else
+            processor.uiState.setProperty ("presetTab", c.stored, nullptr);
+
+        auto sidebar = open();
+        EXPECT_EQ (sidebar->getTabs().selectedIndex, c.tab) << c.stored.toString();
+        EXPECT_EQ ((int) sidebar->getList().tab, c.tab) << c.stored.toString();
+    }
+
+    auto sidebar = open();
+    sidebar->getTabs().setSelectedIndex (2, juce::sendNotification);
+    EXPECT_EQ (ui::read (processor.uiState, ui::presetTab), PresetTab::user);
+    EXPECT_EQ (sidebar->getList().tab, PresetTab::user);
+    EXPECT_EQ (sidebar->getList().getRows().front().kind, RowKind::message); // no user presets yet
+}
+
+TEST_F (Sidebar, TheCurrentPresetCardShowsFromAHeightOf555)
+{
+    auto sidebar = open (288, 554);
+    EXPECT_TRUE (sidebar->getCardArea().isEmpty());
+    EXPECT_EQ (sidebar->getViewport().getBottom(), sidebar->getSaveAsButton().getY() - 10);
+
+    sidebar->setSize (288, 555);
+    EXPECT_EQ (sidebar->getCardArea(), juce::Rectangle<int> (14, 555 - 12 - 38 - 10 - 96, 260, 96));
+    EXPECT_EQ (sidebar->getViewport().getBottom(), sidebar->getCardArea().getY() - 8);
+    EXPECT_EQ (sidebar->getViewport().getHeight(), 361 - 104);
+
+    // The controls above, as the sidebar lays them out at any height.
+    EXPECT_EQ (test::rectangles ({ sidebar->getHideButton().getBounds(), sidebar->getSearchBox().getBounds(),
+                                   sidebar->getTabs().getBounds(), sidebar->getSaveAsButton().getBounds(),
+                                   sidebar->getOptionsButton().getBounds() }),
+               test::rectangles ({ { 246, 13, 28, 26 }, { 14, 48, 260, 36 }, { 14, 94, 260, 32 }, { 14, 505, 208, 38 },
+                                   { 230, 505, 44, 38 } }));
+    EXPECT_EQ (sidebar->getList().getWidth(), sidebar->getViewport().getWidth() - 8);
+}
+
+TEST_F (Sidebar, ANewCurrentPresetIsScrolledToAThirdOfTheViewUnlessItIsInView)
+{
+    auto sidebar = open();
+    auto& viewport = sidebar->getViewport();
+    auto& list = sidebar->getList();
+
+    // Every category open, so the list is long and the row lies far below the view.
+    for (const auto& category : presetCategories())
+        list.expanded.insert (category);
+    list.rebuild();
+    const int edm = firstOfCategory ("Rock");
+    ASSERT_TRUE (actions.load (edm));
+    sidebar->timerCallback();
+
+    const auto row = list.rowBoundsOf (model.presets[edm].id);
+    ASSERT_FALSE (row.isEmpty());
+    EXPECT_EQ (viewport.getViewPositionY(), juce::jmax (0, row.getY() - viewport.getHeight() / 3));
+    EXPECT_LT (row.getBottom(), list.getHeight() - viewport.getHeight()); // not where the view stops anyway
+    EXPECT_GT (viewport.getViewPositionY(), 0);
+
+    // A row already in view does not move the list.
+    const int before = viewport.getViewPositionY();
+    const int neighbour = edm + 1 < model.presets.size() && model.presets[edm + 1].category == "Rock" ? edm + 1 : edm - 1;
+    ASSERT_TRUE (actions.load (neighbour));
+    sidebar->timerCallback();
+    ASSERT_TRUE (viewport.getViewArea().contains (list.rowBoundsOf (model.presets[neighbour].id)));
+    EXPECT_EQ (viewport.getViewPositionY(), before);
+}
+
+TEST_F (Sidebar, ARowClickLoadsTheHeartColumnTogglesTheFavouriteAndADragDoesNothing)
+{
+    auto sidebar = open();
+    auto& list = sidebar->getList();
+    const int index = firstOfCategory ("Drums");
+    list.expanded.insert ("Drums");
+    list.rebuild();
+    const auto row = list.rowBoundsOf (model.presets[index].id);
+    ASSERT_FALSE (row.isEmpty());
+    const int y = row.getCentreY();
+    const int w = list.getWidth();
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+
+    list.mouseUp (release (list, { w - 39, y }, left)); // inside the last 40 px
+    EXPECT_TRUE (model.favorites.contains (model.presets[index].id));
+    EXPECT_NE (model.currentId, model.presets[index].id);
+
+    list.mouseUp (release (list, { w - 20, y }, left));
+    EXPECT_FALSE (model.favorites.contains (model.presets[index].id));
+
+    list.mouseUp (release (list, { w / 2, y }, left, true));
+    EXPECT_NE (model.currentId, model.presets[index].id);
+
+    list.mouseUp (release (list, { w - 41, y }, left));
+    EXPECT_EQ (model.currentId, model.presets[index].id);
+    EXPECT_TRUE (errors.isEmpty());
+}
+
+TEST_F (Sidebar, AHeaderClickTogglesItsCategoryOnlyOnTheAllTabWithoutASearch)
+{
+    auto sidebar = open();
+    auto& list = sidebar->getList();
+    const auto headerY = [&list] (const juce::String& key)
+    {
+        for (int i = 0; i < (int) list.getRows().size(); ++i)
+            if (list.getRows()[(size_t) i].kind == RowKind::categoryHeader && list.getRows()[(size_t) i].text == key)
+                return rowTop (list.getRows(), i) + 10;
+        ADD_FAILURE() << "no header " << key;
+        return -1;
+    };
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    const int rowsBefore = (int) list.getRows().size();
+
+    list.mouseUp (release (list, { 60, headerY ("Bass") }, left));
+    EXPECT_GT (list.expanded.count ("Bass"), 0u);
+    EXPECT_GT ((int) list.getRows().size(), rowsBefore);
+    list.mouseUp (release (list, { 60, headerY ("Bass") }, left));
+    EXPECT_EQ (list.expanded.count ("Bass"), 0u);
+    EXPECT_EQ ((int) list.getRows().size(), rowsBefore);
+    EXPECT_EQ (list.getHeight(), listHeight (list.getRows()));
+
+    sidebar->getSearchBox().setText (" bass ", true);
+    test::deliverPostedMessages();
+    EXPECT_EQ (list.query, "bass");
+    list.mouseUp (release (list, { 60, headerY ("Bass") }, left));
+    EXPECT_EQ (list.expanded.count ("Bass"), 0u);
+
+    // Escape empties the search and shows the whole library again.
+    sidebar->getSearchBox().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    test::deliverPostedMessages();
+    EXPECT_EQ (sidebar->getSearchBox().getText(), "");
+    EXPECT_EQ (list.query, "");
+    EXPECT_EQ ((int) list.getRows().size(), rowsBefore);
+}
+
+TEST_F (Sidebar, TheListFollowsTheModelsListAtOnce)
+{
+    auto sidebar = open();
+    auto& list = sidebar->getList();
+    sidebar->getTabs().setSelectedIndex (2, juce::sendNotification);
+
+    const int index = addUserPreset ("Fresh.vrnpreset", "Fresh"); // the model refreshes: the rows follow
+    ASSERT_EQ (list.getRows().size(), 2u);
+    EXPECT_EQ (list.getRows()[1].presetIndex, index);
+    EXPECT_EQ (list.tooltipFor (index), "Fresh\n\n1 band\nUser preset  -  right-click for options");
+}
+
+TEST_F (Sidebar, AUserPresetWrittenAnewShowsItsNewCurve)
+{
+    auto sidebar = open();
+    auto& list = sidebar->getList();
+    const int index = addUserPreset ("Curve.vrnpreset", "Curve"); // a +6 dB bell
+    const auto before = list.thumbnailOf (index);
+    EXPECT_NEAR (*std::max_element (before.begin(), before.end()), 6.0f, 0.5f);
+
+    actions.onListChanged = [this] { model.refresh(); }; // as the editor does
+    ASSERT_TRUE (actions.load (index));
+    setParameterValue (processor.parameters, bandParameterId (0, "gain"), 12.0f);
+    actions.save(); // rewrites the file; the list is read again
+
+    const auto after = list.thumbnailOf (model.indexOfId ("user:Curve.vrnpreset"));
+    EXPECT_NEAR (*std::max_element (after.begin(), after.end()), 12.0f, 0.8f);
+}

@@ -1,0 +1,167 @@
+// Renders the header bar and the preset sidebar of a 1440 x 900 editor window into the
+// folder given on the command line, in each skin and in English and Russian (Spanish once):
+// header-<state>-<skin>-<language>.png and sidebar-<state>-<skin>-<language>.png, and the
+// save dialog as dialog-save-<skin>-<language>.png.
+//   loaded:  a factory preset loaded and then changed (modified dot), one favourite, slot B visited
+//   search:  the search "mid/side"
+//   user:    the User tab with user presets, one of them a damaged file
+//   library: settings from outside the library under a long name, the list scrolled to its end
+#include "audio/ParameterLayout.h"
+#include "browser/PresetActions.h"
+#include "editor/VorantAudioProcessorEditor.h"
+#include "plugin/VorantAudioProcessor.h"
+#include "support/PngFiles.h"
+#include "settings/Translations.h"
+#include "theme/Retranslation.h"
+#include "theme/Skins.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+using namespace vorant;
+
+void runMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
+
+int firstOfCategory (const PresetManager& model, const juce::String& category)
+{
+    for (int i = 0; i < model.presets.size(); ++i)
+        if (model.presets.getReference (i).category == category)
+            return i;
+    return -1;
+}
+
+void writeUserPresets (PresetManager& model)
+{
+    if (model.userFolder.getChildFile ("Lead Vocal.vrnpreset").existsAsFile())
+        return;
+    model.writePresetFile (model.userFolder.getChildFile ("Lead Vocal.vrnpreset"), "Lead Vocal", nullptr, "Vocals",
+                           "My lead vocal chain for the live sessions, with a little more air than the factory one.");
+    model.writePresetFile (model.userFolder.getChildFile ("Drum Bus/Punch.vrnpreset"), "Punch", nullptr, "Mix Bus", "");
+    model.userFolder.getChildFile ("Damaged.vrnpreset").replaceWithText ("not a preset");
+}
+
+void arrange (VorantAudioProcessorEditor& editor, VorantAudioProcessor& processor, const juce::String& state)
+{
+    auto& model = processor.presetManager;
+    auto& actions = editor.getPresetActions();
+    auto& sidebar = editor.getPresetSidebar();
+
+    if (state == "loaded")
+    {
+        actions.load (firstOfCategory (model, "Vocals") + 1);
+        model.setFavorite (model.presets[firstOfCategory (model, "Vocals") + 2], true);
+        setParameterValue (processor.parameters, "outputGain", 1.5f);
+        processor.stateManager.selectSlot (1);
+        processor.stateManager.selectSlot (0);
+    }
+    else if (state == "search")
+    {
+        sidebar.getSearchBox().setText ("mid/side", true);
+    }
+    else if (state == "user")
+    {
+        writeUserPresets (model);
+        model.refresh();
+        actions.load (model.indexOfId ("user:Lead Vocal.vrnpreset"));
+        sidebar.getTabs().setSelectedIndex (2, juce::sendNotification);
+    }
+
+    else if (state == "library")
+    {
+        model.setCurrent ({}, "Settings pasted from a session with a rather long name");
+        setParameterValue (processor.parameters, "inputGain", -2.0f);
+    }
+
+    runMessages();
+    sidebar.timerCallback();
+    editor.getHeaderBar().getPresetBrowser().timerCallback();
+    editor.getHeaderBar().timerCallback();
+    if (state == "library")
+        sidebar.getViewport().setViewPosition (0, sidebar.getList().getHeight());
+    runMessages();
+}
+
+bool render (const juce::File& folder, const juce::String& state, const juce::String& skin, const juce::String& language)
+{
+    VorantAudioProcessor processor;
+    VorantAudioProcessorEditor editor (processor, processor.presetManager, nullptr);
+    editor.setSize (1440, 900);
+    arrange (editor, processor, state);
+
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto name = state + "-" + skin + "-" + language + ".png";
+    const auto header = image.getClippedImage ({ 0, 0, 1440, 92 });
+    const auto sidebar = image.getClippedImage ({ 0, 80, 316, 820 });
+
+    if (! test::hasContent (image) || ! test::writePng (header, folder.getChildFile ("header-" + name))
+        || ! test::writePng (sidebar, folder.getChildFile ("sidebar-" + name)))
+    {
+        std::cerr << "could not render " << name << "\n";
+        return false;
+    }
+
+    // The save dialog over the loaded preset.
+    if (state != "loaded")
+        return true;
+    auto& actions = editor.getPresetActions();
+    actions.saveAs();
+    runMessages();
+    if (auto* dialog = actions.getOpenDialog())
+    {
+        const auto picture = dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f);
+        dialog->exitModalState (0);
+        runMessages();
+        if (test::writePng (picture, folder.getChildFile ("dialog-save-" + skin + "-" + language + ".png")))
+            return true;
+    }
+
+    std::cerr << "could not render " << name << "\n";
+    return false;
+}
+
+int renderAll (const juce::File& folder)
+{
+    int written = 0;
+    for (const auto& language : i18n::languageList())
+    {
+        i18n::setLanguage (language.code, false);
+        for (const auto& skin : theme::skinList())
+        {
+            if (language.code == "es" && skin.id != "classic")
+                continue;
+            theme::setSkin (skin.id, false);
+            for (const char* state : { "loaded", "search", "user", "library" })
+            {
+                if (! render (folder, state, skin.id, language.code))
+                    return 1;
+                written += 2;
+            }
+        }
+    }
+
+    theme::setSkin ("classic", false);
+    i18n::setLanguage ("en", false);
+    std::cout << written << " preset browser pictures in " << folder.getFullPathName() << "\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto folder = vorant::test::galleryFolder (argc, argv, "vorant_preset_gallery");
+    // The editor reads the settings and the presets: give it a Documents folder of its own.
+    const auto documents = folder.getChildFile ("documents");
+    if (folder == juce::File() || ! documents.deleteRecursively() || ! documents.createDirectory())
+        return 1;
+    ::setenv ("VORANT_DOCUMENTS_DIR", documents.getFullPathName().toRawUTF8(), 1);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    return renderAll (folder);
+}

@@ -1,0 +1,227 @@
+#include "editor/GraphPanel.h"
+
+#include "OverlayTestSupport.h"
+#include "graph/BandActions.h"
+#include "plugin/VorantAudioProcessor.h"
+#include "support/BandMaker.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace vorant;
+
+namespace
+{
+/** A graph panel at the editor's size on a processor of its own (48 kHz until prepared). */
+struct GraphPanelTest : ::testing::Test
+{
+    VorantAudioProcessor processor;
+    BandActions actions { processor };
+    std::unique_ptr<GraphPanel> panel;
+
+    void open (int w = 1412, int h = 386)
+    {
+        panel = std::make_unique<GraphPanel> (processor, actions);
+        panel->stopTimer();
+        panel->setSize (w, h);
+    }
+
+    void tick() { panel->timerCallback(); }
+
+    void setParameter (const char* id, float plain)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    template <typename T>
+    T& child (const juce::String& id)
+    {
+        auto* c = dynamic_cast<T*> (panel->findChildWithID (id));
+        EXPECT_NE (c, nullptr) << id;
+        return *c;
+    }
+
+    /** Clicks the button as a user would (the click runs from the message loop). */
+    juce::Button& click (const juce::String& id)
+    {
+        auto& button = child<juce::Button> (id);
+        button.triggerClick();
+        test::deliverPostedMessages();
+        return button;
+    }
+};
+} // namespace
+
+TEST_F (GraphPanelTest, StatusNamesTheModeAndTheLatencyAt48Kilohertz)
+{
+    open();
+    ASSERT_DOUBLE_EQ (processor.getSampleRate(), 48000.0);
+
+    struct Case { int mode, lpres; bool spectralBand; const char* status; };
+    for (const auto c : { Case { 0, 1, false, "Zero Latency" }, Case { 2, 0, false, "Linear Phase  |  107 ms" },
+                          Case { 1, 1, false, "Natural Phase  |  27 ms" },
+                          Case { 0, 1, true, "Zero Latency + spectral  |  43 ms" } })
+    {
+        setParameter ("mode", (float) c.mode);
+        setParameter ("lpres", (float) c.lpres);
+        auto band = test::band (bell, 1000.0f, 3.0f);
+        band.dynamic = c.spectralBand;
+        band.spectral = c.spectralBand;
+        writeBand (processor.parameters, 0, band);
+
+        EXPECT_EQ (panel->statusText(), c.status);
+        EXPECT_EQ (graphStatusText (c.mode, c.spectralBand, processor.computeLatency(), 48000.0), c.status);
+    }
+
+    // Milliseconds follow the rate even where the samples stay (the spectral stage's 2048).
+    EXPECT_EQ (graphStatusText (0, true, 2048, 44100.0), "Zero Latency + spectral  |  46 ms");
+    EXPECT_EQ (graphStatusText (2, false, 4096, 48000.0), "Linear Phase  |  85 ms");
+    EXPECT_EQ (graphStatusText (1, false, 0, 0.0), "Natural Phase");
+}
+
+TEST_F (GraphPanelTest, ToolbarNarrowsBelowItsThresholds)
+{
+    struct Case { int width; bool fullRange, narrow; };
+    for (const auto c : { Case { 1028, false, false }, Case { 1027, false, true }, Case { 1128, true, false },
+                          Case { 1127, true, true } })
+    {
+        const auto l = graphPanelLayout (c.width, 386, c.fullRange, true);
+        EXPECT_EQ (l.narrow, c.narrow) << c.width;
+        EXPECT_EQ (l.piano.getWidth(), c.narrow ? 56 : 66) << c.width;
+        EXPECT_EQ (l.freeze.getWidth(), c.narrow ? 62 : 74) << c.width;
+        EXPECT_EQ (l.analyzerBox.getWidth(), c.narrow ? 110 : 132) << c.width;
+        EXPECT_EQ (l.resonances.getWidth(), c.narrow ? 86 : 96) << c.width;
+        EXPECT_EQ (l.analyzerLabel.getWidth(), c.narrow ? 0 : 70) << "the Analyzer caption only when wide";
+        EXPECT_EQ (l.fullRange.getWidth(), c.fullRange ? 92 : 0);
+    }
+
+    // The editor's graph panel: the meter column of 124, IN and OUT 35 px each.
+    const auto l = graphPanelLayout (1412, 386, false, true);
+    EXPECT_EQ (l.toolbar, juce::Rectangle<int> (16, 12, 1380, 34));
+    EXPECT_EQ (l.range, juce::Rectangle<int> (16, 12, 260, 34));
+    EXPECT_EQ (l.fullScreen, juce::Rectangle<int> (1362, 12, 34, 34));
+    EXPECT_EQ (l.graph, juce::Rectangle<int> (16, 54, 1256, 320));
+    EXPECT_EQ (l.inMeter, juce::Rectangle<int> (1282, 54, 35, 320));
+    EXPECT_EQ (l.outMeter, juce::Rectangle<int> (1323, 54, 35, 320));
+    EXPECT_EQ (l.loudness, juce::Rectangle<int> (1362, 54, 34, 320));
+
+    // Without Tracks (the standalone application) the status takes its place.
+    const auto standalone = graphPanelLayout (1412, 386, false, false);
+    EXPECT_TRUE (standalone.tracks.isEmpty());
+    EXPECT_EQ (standalone.status.getWidth(), l.status.getWidth() + 66 + 6);
+
+    // Every size keeps every part inside the panel.
+    for (const int w : { 0, 10, 40, 150, 400, 800 })
+        for (const int h : { 0, 20, 60 })
+        {
+            const auto s = graphPanelLayout (w, h, true, true);
+            for (const auto& r : { s.range, s.fullScreen, s.freeze, s.analyzerBox, s.piano, s.sketch, s.match, s.resonances,
+                                   s.tracks, s.fullRange, s.status, s.graph, s.inMeter, s.outMeter, s.loudness })
+            {
+                EXPECT_GE (r.getWidth(), 0) << w << " x " << h;
+                EXPECT_GE (r.getHeight(), 0) << w << " x " << h;
+                EXPECT_LE (r.getRight(), std::max (w, 16)) << w << " x " << h;
+            }
+        }
+}
+
+TEST_F (GraphPanelTest, TracksOnlyInThePlugIns)
+{
+    open();
+    EXPECT_TRUE (child<juce::Button> ("graph.tracks").isVisible());
+
+    processor.isStandalone = true;
+    open();
+    EXPECT_FALSE (child<juce::Button> ("graph.tracks").isVisible());
+    EXPECT_TRUE (panel->getLayout().tracks.isEmpty());
+}
+
+TEST_F (GraphPanelTest, ControlsFollowTheUiTreeAndWriteIt)
+{
+    processor.uiState.setProperty ("displayRange", 7, nullptr);
+    open();
+    auto& range = child<theme::SegmentedControl> ("graph.range");
+    EXPECT_EQ (range.selectedIndex, 3) << "7 shows 30 dB";
+    processor.uiState.setProperty ("displayRange", -1, nullptr);
+    tick();
+    EXPECT_EQ (range.selectedIndex, 0) << "-1 shows 3 dB";
+    range.setSelectedIndex (2, juce::sendNotification);
+    EXPECT_EQ ((int) processor.uiState["displayRange"], 2);
+
+    auto& analyzer = child<juce::ComboBox> ("graph.analyzerMode");
+    EXPECT_EQ (analyzer.getSelectedId(), 4) << "Pre + Post by default";
+    analyzer.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ ((int) processor.uiState["analyzerMode"], 1);
+
+    auto& freeze = click ("graph.freeze");
+    EXPECT_TRUE ((bool) processor.uiState["analyzerFreeze"]);
+    EXPECT_TRUE (freeze.getToggleState());
+
+    auto& piano = click ("graph.piano");
+    EXPECT_TRUE (panel->getGraph().isPianoVisible());
+    EXPECT_TRUE ((bool) processor.uiState["piano"]);
+    EXPECT_TRUE (piano.getToggleState());
+
+    auto& sketch = click ("graph.sketch");
+    EXPECT_TRUE (panel->getGraph().isSketchMode());
+    EXPECT_TRUE (sketch.getToggleState());
+
+    bool matchOpen = false;
+    panel->isMatchOpen = [&matchOpen] { return matchOpen; };
+    panel->onToggleMatch = [&matchOpen] { matchOpen = ! matchOpen; };
+    auto& match = click ("graph.match");
+    EXPECT_TRUE (matchOpen);
+    EXPECT_TRUE (match.getToggleState());
+
+    juce::Component* fullScreenTarget = nullptr;
+    panel->onFullScreen = [&fullScreenTarget] (juce::Component* c) { fullScreenTarget = c; };
+    auto& fullScreen = click ("graph.fullScreen");
+    EXPECT_EQ (fullScreenTarget, &fullScreen);
+}
+
+TEST_F (GraphPanelTest, FullRangeShowsWhileZoomedAndRestoresTheWholeAxis)
+{
+    open();
+    auto& fullRange = child<juce::Button> ("graph.fullRange");
+    EXPECT_FALSE (fullRange.isVisible());
+    const int statusWidth = panel->getLayout().status.getWidth();
+
+    panel->getGraph().setZoom (100.0, 5000.0);
+    tick();
+    EXPECT_TRUE (fullRange.isVisible());
+    EXPECT_EQ (fullRange.getBounds(), panel->getLayout().fullRange);
+    EXPECT_EQ (panel->getLayout().status.getWidth(), statusWidth - 100);
+
+    click ("graph.fullRange");
+    EXPECT_DOUBLE_EQ (panel->getGraph().getZoomLow(), 10.0);
+    EXPECT_DOUBLE_EQ (panel->getGraph().getZoomHigh(), 40000.0);
+    EXPECT_FALSE (fullRange.isVisible());
+    EXPECT_EQ (panel->getLayout().status.getWidth(), statusWidth);
+}
+
+TEST_F (GraphPanelTest, TheResonancesButtonRunsTheFinderAndItsTextsBecomeTheGraphsNotice)
+{
+    open();
+    auto& resonances = click ("graph.resonances");
+    EXPECT_TRUE (panel->getResonanceTool().isCollecting());
+    EXPECT_TRUE (resonances.getToggleState());
+    EXPECT_TRUE (processor.resonanceTap.enabled.load());
+    EXPECT_EQ (panel->getGraph().notice, "Resonances: play the material (0.0 of 8 s)");
+
+    click ("graph.resonances");
+    EXPECT_FALSE (panel->getResonanceTool().isCollecting());
+    EXPECT_FALSE (resonances.getToggleState());
+    EXPECT_EQ (panel->getGraph().notice, "Resonances: too short, play at least 2 s");
+}
+
+TEST_F (GraphPanelTest, MetersSitInTheColumnAndTheOutputMeterHasItsColours)
+{
+    open();
+    EXPECT_EQ (child<LevelMeter> ("meters.in").getBounds(), panel->getLayout().inMeter);
+    EXPECT_EQ (child<LevelMeter> ("meters.out").getBounds(), panel->getLayout().outMeter);
+    EXPECT_EQ (child<LoudnessView> ("meters.loudness").getBounds(), panel->getLayout().loudness);
+    EXPECT_FALSE (panel->getInputMeter().outputStyle);
+    EXPECT_TRUE (panel->getOutputMeter().outputStyle);
+}
