@@ -182,6 +182,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     addChildComponent (helpOverlay);
     addChildComponent (aboutOverlay);
     addChildComponent (updateOverlay);
+    wireUpdateCheck();
 
     sendLookAndFeelChange();
     i18n::translateTree (*this);
@@ -302,6 +303,8 @@ void VorantAudioProcessorEditor::showViewMenu (juce::Component* target)
     state.sidebarShown = presetSidebar.isVisible();
     state.dynamicCardOpen = ! dynamicCard.isCollapsed();
     state.layoutIsDefault = getModuleLayout() == defaultModuleLayout;
+    state.updateItems = showsUpdateItems();
+    state.updateAutoCheck = update::readUpdateAutoCheck();
 
     auto menu = buildViewMenu (state);
     menu.setLookAndFeel (&lookAndFeel);
@@ -335,6 +338,8 @@ void VorantAudioProcessorEditor::handleViewMenuResult (int id)
         case Command::toggleDynamicCard: upperRack.setOpen (dynamicCard, dynamicCard.isCollapsed()); break;
         case Command::resetLayout: applyModuleLayout (defaultModuleLayout); break;
         case Command::about: aboutOverlay.show(); break;
+        case Command::checkForUpdates: updateOverlay.check (true); break;
+        case Command::toggleUpdateAutoCheck: update::writeUpdateAutoCheck (! update::readUpdateAutoCheck()); break;
         case Command::none: break;
     }
 }

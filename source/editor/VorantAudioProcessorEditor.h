@@ -115,6 +115,10 @@ public:
     vorant::PresetActions& getPresetActions() noexcept { return presetActions; }
     vorant::BandsPanel& getBandsPanel() noexcept { return bandsPanel; }
     vorant::ModuleCard& getBandsCard() noexcept { return bandsCard; }
+    /** The 1500 ms timer that shows an update offer once the help and about overlays are closed. */
+    juce::Timer& getWaitingOffer() noexcept { return waitingOffer; }
+    /** Whether the view menu offers the update items: not in a packaged copy. */
+    bool showsUpdateItems() const noexcept { return updateOverlay.installKind != vorant::update::InstallKind::packaged; }
     /** How often the cached background was drawn: once per layout, skin or pixel scale. */
     int getBackgroundRenderCount() const noexcept { return backgroundRenders; }
 
@@ -153,6 +157,9 @@ private:
         }
     };
 
+    /** Gives the update overlay its addresses, key, install kind and hooks, starts the
+        waiting-offer timer and the check of an opening editor (UpdateWiring.cpp). */
+    void wireUpdateCheck();
     void layoutContent (juce::Rectangle<int> area);
     void renderBackground (float pixelScale);
     /** Selects the band alone when it is a used band, else clears the selection. */

@@ -67,9 +67,16 @@ juce::String installerArguments (const juce::String& languageCode)
     return "/SILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS /LANG=" + language + " /AUTOUPDATE";
 }
 
-bool startSetupProgram (const juce::File&, const juce::String&)
+bool startSetupProgram (const juce::File& setup, const juce::String& arguments)
 {
-    return false;
+    if (setup == juce::File() || ! setup.existsAsFile() || readSignerInfo (setup, true).status != SignerStatus::trusted)
+        return false;
+
+    juce::StringArray command { setup.getFullPathName() };
+    command.addTokens (arguments, " ", {});
+    command.removeEmptyStrings();
+    juce::ChildProcess process;
+    return process.start (command, 0);
 }
 
 DownloadOutcome runUpdateJob (const DownloadRequest& request, DownloadJob& job)

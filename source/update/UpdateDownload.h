@@ -57,9 +57,11 @@ SignatureVerdict checkInstallerSignature (const juce::File& installer);
     otherwise "en"), then /AUTOUPDATE for the setup script. */
 juce::String installerArguments (const juce::String& languageCode);
 
-/** Starts setup with installerArguments (languageCode). Linux has no setup program of this
-    kind to start, and a download never gets here (the signer check refuses it): false. */
-bool startSetupProgram (const juce::File& setup, const juce::String& languageCode);
+/** Starts setup with arguments (split at spaces), without a shell, and does not wait for
+    it; only an existing file whose code signature is trusted is started. Linux programs
+    carry no embedded code signature (readSignerInfo), so nothing is ever started here:
+    false. Message thread. */
+bool startSetupProgram (const juce::File& setup, const juce::String& arguments);
 
 /** How one download-and-check run ended. */
 enum class JobResult : int

@@ -23,6 +23,7 @@ namespace
     constexpr int cardWidth = 480, cardHeight = 400;
     constexpr int columnX = 32, columnWidth = 416;
     constexpr int repaintIntervalMs = 100;
+    const char* const autoCheckKey = "updateAutoCheck";
 
     juce::Rectangle<int> onCard (juce::Rectangle<int> card, int x, int y, int w, int h)
     {
@@ -86,7 +87,12 @@ namespace update
 
     bool readUpdateAutoCheck()
     {
-        return readSetting ("updateAutoCheck") != "0";
+        return readSetting (autoCheckKey) != "0";
+    }
+
+    void writeUpdateAutoCheck (bool on)
+    {
+        writeSetting (autoCheckKey, on ? "1" : "0");
     }
 } // namespace update
 

@@ -26,6 +26,9 @@ namespace update
 
     /** The setting "updateAutoCheck": false only when it reads exactly "0". Message thread. */
     bool readUpdateAutoCheck();
+
+    /** Stores whether the automatic check is on: "1" or "0". Message thread. */
+    void writeUpdateAutoCheck (bool on);
 } // namespace update
 
 /** Where the update overlay's parts go in an overlay of width x height window pixels: a

@@ -11,6 +11,7 @@
 #include "settings/Translations.h"
 #include "theme/Retranslation.h"
 #include "update/UpdateOverlay.h"
+#include "support/OfflineUpdates.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -228,5 +229,6 @@ int main (int argc, char** argv)
         return 1;
 
     juce::ScopedJuceInitialiser_GUI juce;
+    vorant::test::keepUpdateChecksOffline();
     return renderAll (folder);
 }
