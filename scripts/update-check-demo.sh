@@ -14,9 +14,9 @@
 # the demo certificate; nothing else on the machine sees that, and the program's own
 # verification is unchanged.
 #
-# Environment: DISPLAY (default :61, which must run a window manager, see the README),
-# VORANT_DEMO_PORT (default 48443), VORANT_DEMO_WAIT seconds before the screenshot
-# (default 6), VORANT_JOBS (default 3). Needs openssl, unshare, xwininfo and
+# Environment: DISPLAY (a display with a window manager; without one, a private Xvfb with
+# openbox is started), VORANT_DEMO_PORT (default 48443), VORANT_DEMO_WAIT seconds before the
+# screenshot (default 6), VORANT_JOBS (default 3). Needs openssl, unshare, xwininfo and
 # ImageMagick's import.
 set -euo pipefail
 
@@ -26,22 +26,36 @@ picture="${1:-$build/update-check-demo.png}"
 port="${VORANT_DEMO_PORT:-48443}"
 wait_seconds="${VORANT_DEMO_WAIT:-6}"
 jobs="${VORANT_JOBS:-3}"
-export DISPLAY="${DISPLAY:-:61}"
 
 for tool in openssl unshare xwininfo import; do
     command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
 done
-xwininfo -root >/dev/null 2>&1 || { echo "the display $DISPLAY does not answer" >&2; exit 1; }
 
 demo="$(mktemp -d)"
 server_pid=""
 app_pid=""
+xvfb_pid=""
+wm_pid=""
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$demo"
 }
 trap cleanup EXIT
+
+# The display given, or a private Xvfb with a window manager (a JUCE window needs one).
+if [ -z "${DISPLAY:-}" ] || ! xwininfo -root >/dev/null 2>&1; then
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$demo/display" >"$demo/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 100); do grep -q '[0-9]' "$demo/display" && break; sleep 0.1; done
+    export DISPLAY=":$(tr -dc '0-9' <"$demo/display")"
+    openbox >"$demo/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 1 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+xwininfo -root >/dev/null 2>&1 || { echo "the display $DISPLAY does not answer" >&2; exit 1; }
 
 # 1. The key pair; its private half stays in the temporary folder and goes with it.
 openssl genrsa -out "$demo/list-key.pem" 2048 2>/dev/null
