@@ -1,3 +1,4 @@
+#include "MenuItems.h"
 #include "OverlayTestSupport.h"
 #include "editor/EditorMenus.h"
 #include "editor/UpdateWiring.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 using namespace vorant;
 using update::InstallKind;
@@ -91,48 +93,40 @@ struct EditorUpdate : ::testing::Test
 
 std::unique_ptr<test::OpensslSigner> EditorUpdate::signer;
 
-/** The ids of a menu's items and whether each is ticked, submenus left out. */
-std::map<int, bool> topItems (const juce::PopupMenu& menu)
-{
-    std::map<int, bool> items;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().subMenu == nullptr && it.getItem().itemID != 0)
-            items[it.getItem().itemID] = it.getItem().isTicked;
-    return items;
-}
 } // namespace
 
 TEST_F (EditorUpdate, APackagedCopyNeitherChecksNorOffersTheUpdateItems)
 {
+    namespace Id = ViewMenuId;
     for (auto k : { InstallKind::packaged, InstallKind::installed, InstallKind::portable, InstallKind::plugin })
-    {
-        kind = k;
-        const auto editor = open();
-        const bool packaged = k == InstallKind::packaged;
-        EXPECT_EQ (editor->getUpdateOverlay().installKind, k);
-        EXPECT_EQ (editor->showsUpdateItems(), ! packaged) << (int) k;
-        EXPECT_EQ (editor->getUpdateOverlay().isFetchInFlight(), ! packaged) << (int) k;
-        answered (*editor);
-
-        editor->handleViewMenuResult (ViewMenuId::checkForUpdates); // not offered there; does nothing either
-        EXPECT_EQ (editor->getUpdateOverlay().isVisible(), ! packaged) << (int) k;
-    }
-
-    ViewMenuState state;
-    for (bool shown : { false, true })
-        for (bool autoCheck : { false, true })
+        for (const char* autoCheck : { "", "0" })
         {
-            state.updateItems = shown;
-            state.updateAutoCheck = autoCheck;
-            const auto items = topItems (buildViewMenu (state));
-            EXPECT_EQ (items.count (ViewMenuId::checkForUpdates), shown ? 1u : 0u);
-            ASSERT_EQ (items.count (ViewMenuId::toggleUpdateAutoCheck), shown ? 1u : 0u);
-            if (shown)
+            kind = k;
+            writeSetting ("updateAutoCheck", autoCheck);
+            const auto editor = open();
+            const bool packaged = k == InstallKind::packaged, on = juce::String (autoCheck) != "0";
+            const auto what = juce::String ((int) k) + " auto " + autoCheck;
+            EXPECT_EQ (editor->getUpdateOverlay().installKind, k);
+            EXPECT_EQ (editor->getUpdateOverlay().isFetchInFlight(), ! packaged && on) << what;
+            answered (*editor);
+
+            // The two items sit between help and about, the second ticked while the check is on.
+            const auto items = test::itemsOf (buildViewMenu (editor->getViewMenuState()));
+            std::vector<int> ids;
+            for (const auto& item : items)
+                if (item.id == Id::help || item.id == Id::checkForUpdates || item.id == Id::toggleUpdateAutoCheck || item.id == Id::about)
+                    ids.push_back (item.id);
+            EXPECT_EQ (ids, packaged ? std::vector<int> ({ Id::help, Id::about })
+                                     : std::vector<int> ({ Id::help, Id::checkForUpdates, Id::toggleUpdateAutoCheck, Id::about }))
+                << what;
+            if (! packaged)
             {
-                EXPECT_FALSE (items.at (ViewMenuId::checkForUpdates));
-                EXPECT_EQ (items.at (ViewMenuId::toggleUpdateAutoCheck), autoCheck);
+                EXPECT_FALSE (test::find (items, Id::checkForUpdates)->ticked);
+                EXPECT_EQ (test::find (items, Id::toggleUpdateAutoCheck)->ticked, on) << what;
             }
-            EXPECT_EQ (items.count (ViewMenuId::about), 1u);
+
+            editor->handleViewMenuResult (Id::checkForUpdates); // never offered there; does nothing either
+            EXPECT_EQ (editor->getUpdateOverlay().isVisible(), ! packaged) << what;
         }
 }
 
