@@ -182,6 +182,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     addChildComponent (helpOverlay);
     addChildComponent (aboutOverlay);
     addChildComponent (updateOverlay);
+    wireUpdateCheck();
 
     sendLookAndFeelChange();
     i18n::translateTree (*this);
@@ -309,6 +310,8 @@ ViewMenuState VorantAudioProcessorEditor::getViewMenuState() const
     state.sidebarShown = presetSidebar.isVisible();
     state.dynamicCardOpen = ! dynamicCard.isCollapsed();
     state.layoutIsDefault = getModuleLayout() == defaultModuleLayout;
+    state.updateItems = updateOverlay.installKind != update::InstallKind::packaged; // a package updates itself
+    state.updateAutoCheck = update::readUpdateAutoCheck();
     return state;
 }
 
@@ -361,6 +364,8 @@ void VorantAudioProcessorEditor::handleViewMenuResult (int id)
         case Command::toggleDynamicCard: upperRack.setOpen (dynamicCard, dynamicCard.isCollapsed()); break;
         case Command::resetLayout: applyModuleLayout (defaultModuleLayout); break;
         case Command::about: aboutOverlay.show(); break;
+        case Command::checkForUpdates: updateOverlay.check (true); break;
+        case Command::toggleUpdateAutoCheck: update::writeUpdateAutoCheck (! update::readUpdateAutoCheck()); break;
         case Command::none: break;
     }
 }

@@ -122,10 +122,13 @@ public:
     vorant::StandaloneBar* getStandaloneBar() noexcept { return standaloneBar.get(); }
     vorant::HelpOverlay& getHelpOverlay() noexcept { return helpOverlay; }
     vorant::AboutOverlay& getAboutOverlay() noexcept { return aboutOverlay; }
+    vorant::UpdateOverlay& getUpdateOverlay() noexcept { return updateOverlay; }
     vorant::BandActions& getBandActions() noexcept { return bandActions; }
     vorant::PresetActions& getPresetActions() noexcept { return presetActions; }
     vorant::BandsPanel& getBandsPanel() noexcept { return bandsPanel; }
     vorant::ModuleCard& getBandsCard() noexcept { return bandsCard; }
+    /** The 1500 ms timer that shows an update offer once the help and about overlays are closed. */
+    juce::Timer& getWaitingOffer() noexcept { return waitingOffer; }
     /** How often the cached background was drawn: once per layout, skin or pixel scale. */
     int getBackgroundRenderCount() const noexcept { return backgroundRenders; }
 
@@ -164,6 +167,9 @@ private:
         }
     };
 
+    /** Gives the update overlay its addresses, key, install kind and hooks, starts the
+        waiting-offer timer and the check of an opening editor (UpdateWiring.cpp). */
+    void wireUpdateCheck();
     void layoutContent (juce::Rectangle<int> area);
     void renderBackground (float pixelScale);
     /** Selects the band alone when it is a used band, else clears the selection. */

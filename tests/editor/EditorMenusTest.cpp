@@ -32,7 +32,8 @@ TEST (EditorMenus, ResultIdsPastTheListsDoNothing)
         { Id::toggleSidebar, Command::toggleSidebar, 0 }, { Id::fullScreen, Command::fullScreen, 0 },
         { Id::toggleDynamicCard, Command::toggleDynamicCard, 0 },
         { Id::resetLayout, Command::resetLayout, 0 },     { Id::about, Command::about, 0 },
-        { 9, Command::none, 0 },
+        { Id::checkForUpdates, Command::checkForUpdates, 0 },
+        { Id::toggleUpdateAutoCheck, Command::toggleUpdateAutoCheck, 0 }, { 11, Command::none, 0 },
     };
     for (const auto& c : cases)
     {

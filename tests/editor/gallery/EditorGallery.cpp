@@ -252,11 +252,8 @@ int renderAll (const juce::File& folder)
 int main (int argc, char** argv)
 {
     const auto folder = vorant::test::galleryFolder (argc, argv, "vorant_editor_gallery");
-    // The editor reads the settings file: give it one of its own, beside the pictures.
-    const auto documents = folder.getChildFile ("documents");
-    if (folder == juce::File() || ! documents.createDirectory())
+    if (! vorant::test::useGalleryDocuments (folder))
         return 1;
-    ::setenv ("VORANT_DOCUMENTS_DIR", documents.getFullPathName().toRawUTF8(), 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
     return renderAll (folder);
