@@ -115,6 +115,15 @@ struct PaintRig : GraphRig
         graph->selectBand (5);
         graph->hoverBand = 7;
     }
+
+    /** One paint into image at scale, outside the timing: the caches a window keeps between
+        frames are built by its first paint. */
+    void paint (juce::Image& image, int scale)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        graph->paintEntireComponent (g, false);
+    }
 };
 
 void BM_GraphPaint (benchmark::State& state)
@@ -123,6 +132,7 @@ void BM_GraphPaint (benchmark::State& state)
 
     const int scale = (int) state.range (0);
     juce::Image image (juce::Image::ARGB, 1300 * scale, 480 * scale, true);
+    rig.paint (image, scale);
     for (auto _ : state)
     {
         juce::Graphics g (image);
@@ -139,6 +149,7 @@ void BM_GraphPaintCurvesChanging (benchmark::State& state)
     PaintRig rig;
     const int scale = (int) state.range (0);
     juce::Image image (juce::Image::ARGB, 1300 * scale, 480 * scale, true);
+    rig.paint (image, scale);
     int frame = 0;
     for (auto _ : state)
     {
