@@ -107,7 +107,7 @@ void FrequencyGraph::paintCurveLayer (juce::Graphics& g, juce::Rectangle<int> cl
     upper.version = curvesVersion;
 
     layerCache.drawCurves (g, clip, lower, [this] (juce::Graphics& layer) { paintLowerCurves (layer); },
-                           upper, [this] (juce::Graphics& layer) { paintUpperCurves (layer); });
+                           upper, [this] (juce::Graphics& layer) { paintUpperCurves (layer); }, dragBand >= 0);
 }
 
 } // namespace vorant

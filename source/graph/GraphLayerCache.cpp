@@ -92,7 +92,7 @@ void GraphLayerCache::drawStatic (juce::Graphics& g, StaticKey key, const Painte
 }
 
 void GraphLayerCache::drawCurves (juce::Graphics& g, juce::Rectangle<int> clip, CurveKey lower, const Painter& paintLower,
-                                  CurveKey upper, const Painter& paintUpper)
+                                  CurveKey upper, const Painter& paintUpper, bool upperMoving)
 {
     const float scale = displayScaleOf (g);
     const auto area = (clip.toFloat() * scale).getSmallestIntegerContainer();
@@ -124,25 +124,20 @@ void GraphLayerCache::drawCurves (juce::Graphics& g, juce::Rectangle<int> clip, 
     blitRuns (g, lowerLayer, lowerRuns, area.getPosition(), scale);
 
     // While the upper part changes on every paint (a drag), keeping it would cost a clear, a
-    // scan and a blit on top of the painting: it is painted directly until it has stayed the
-    // same for two paints in a row, and kept from then on.
-    if (! upperLayer.isNull() && upper == upperKey)
+    // scan and a blit on top of the painting: it is painted directly then.
+    if (upperMoving)
     {
-        blitRuns (g, upperLayer, upperRuns, area.getPosition(), scale);
+        ++renders.upperCurves;
+        paintUpper (g);
         return;
     }
-    ++renders.upperCurves;
-    if (upperPending && upper == pendingUpperKey)
+    if (upperLayer.isNull() || ! (upper == upperKey))
     {
         upperKey = upper;
-        upperPending = false;
         render (upperLayer, upperRuns, paintUpper);
-        blitRuns (g, upperLayer, upperRuns, area.getPosition(), scale);
-        return;
+        ++renders.upperCurves;
     }
-    pendingUpperKey = upper;
-    upperPending = true;
-    paintUpper (g);
+    blitRuns (g, upperLayer, upperRuns, area.getPosition(), scale);
 }
 
 void GraphLayerCache::drawHandle (juce::Graphics& g, juce::Point<float> centre, const HandleKey& key, float extent, const HandlePainter& paint)

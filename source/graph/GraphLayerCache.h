@@ -19,9 +19,8 @@ namespace vorant
 
     The curve layer is kept in two parts: the bands under the primary one, which stay while a
     band is dragged, and the primary band with the sums over them, which change on every frame
-    of a drag; only a part whose key changed is painted again. The upper part is painted
-    directly over the lower one while it changes from paint to paint, and kept once it stayed
-    the same for two paints.
+    of a drag; only a part whose key changed is painted again. During a drag the upper part is
+    painted directly over the lower one instead, since it changes on every frame.
 
     Each layer is rendered again only when the key it was rendered for changes; the caller fills
     in what the layer shows, the cache adds the display scale of the graphics it draws into.
@@ -100,9 +99,10 @@ public:
 
     /** Draws the curve layer over clip: the lower part of lowerKey painted with paintLower, the
         upper part of upperKey with paintUpper over it (area and scale filled in here), each in
-        component coordinates and painted only when it is not kept already. */
+        component coordinates and painted only when it is not kept already. While upperMoving
+        (a drag) the upper part is painted directly into g and not kept. */
     void drawCurves (juce::Graphics& g, juce::Rectangle<int> clip, CurveKey lowerKey, const Painter& paintLower,
-                     CurveKey upperKey, const Painter& paintUpper);
+                     CurveKey upperKey, const Painter& paintUpper, bool upperMoving);
 
     /** Draws the handle body of key centred on centre, which paint draws within extent of its
         centre: kept per key at the display scale, painted directly at a scale above 8. */
@@ -113,8 +113,7 @@ private:
     juce::Image staticLayer;
     std::vector<juce::Rectangle<int>> staticRuns;
 
-    CurveKey lowerKey, upperKey, pendingUpperKey;
-    bool upperPending = false;
+    CurveKey lowerKey, upperKey;
     juce::Image lowerLayer, upperLayer;
     std::vector<juce::Rectangle<int>> lowerRuns, upperRuns;
     Renders renders;
