@@ -9,6 +9,7 @@
 
 #include "plugin/VorantAudioProcessor.h"
 #include "support/ProcessorScenarios.h"
+#include "theme/Skins.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,9 +124,25 @@ private:
     std::map<std::string, std::vector<double>> times;
 };
 
+/** The reference for the editor's idle CPU (scripts/editor-cpu.sh): an empty JUCE window of the
+    editor's size on the desktop, with nothing in it, until the program is ended. It costs what
+    JUCE's own message loop and window take while nothing happens. */
+int runIdleWindow()
+{
+    juce::DocumentWindow window ("VORANT idle reference", vorant::theme::paletteColour (vorant::theme::Role::bgBottom), juce::DocumentWindow::allButtons);
+    window.setUsingNativeTitleBar (true);
+    window.setContentOwned (new juce::Component(), false);
+    window.setSize (1360, 860);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    return 0;
+}
+
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    if (argc > 1 && juce::String (argv[1]) == "--idle-window")
+        return runIdleWindow();
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
