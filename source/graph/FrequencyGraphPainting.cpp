@@ -1,9 +1,10 @@
 // What FrequencyGraph::paint draws and in which order. The layers that change only with the
-// size, the scale, the skin, the zoom, the gain range or the sample rate, and the curve layer,
-// are kept between paints (GraphLayerCache); everything that moves (analyser, instances,
-// handles, banners, the band label) is drawn over them on every paint. The layers themselves
-// are in FrequencyGraphLayers.cpp, the banners in FrequencyGraphBanners.cpp and the other
-// instances in FrequencyGraphInstances.cpp.
+// size, the scale, the skin, the zoom, the gain range or the sample rate, and the curve layer in
+// its two parts (the bands under the primary one; the primary band and the sums), are kept
+// between paints (GraphLayerCache); everything that moves (analyser, instances, handles,
+// banners, the band label) is drawn over them on every paint. The layers themselves are in
+// FrequencyGraphLayers.cpp, the banners in FrequencyGraphBanners.cpp and the other instances in
+// FrequencyGraphInstances.cpp.
 
 #include "FrequencyGraph.h"
 
