@@ -5,14 +5,22 @@
 // and fails when there is any. Before that, a summary sets the goal figures of the processor
 // side by side with their references measured in the same run (the LSP equaliser for the
 // Zero Latency and Linear Phase modes, the static Bells for the dynamic ones): each as the
-// range and median over the repetitions (--benchmark_repetitions), and the ratio of medians.
+// range and median over the repetitions (--benchmark_repetitions), and the ratio of medians;
+// and the graph's paints beside one full-size blit. Given --idle-window, --playing-window or
+// --playing-editor it runs no benchmark but a window for scripts/editor-cpu.sh to measure.
 
 #include "plugin/VorantAudioProcessor.h"
 #include "support/ProcessorScenarios.h"
+#include "theme/Skins.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <thread>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -116,6 +124,37 @@ public:
             }
             std::printf ("%-42s %-22s %-16s %-22s %-8s %s\n", row.label, oursText, row.referenceLabel, refText, ratioText, row.goal);
         }
+
+        // The graph's paints at the editor's size (24 bands, both spectra, two other instances),
+        // against one full-size image composited at the same scale.
+        const std::vector<Row> graphRows {
+            { "Graph, a band dragged, scale 1", "BM_GraphPaintDrag/1", "BM_GraphPaintReferenceBlit/1", "one blit, scale 1", "<= 8 ms" },
+            { "Graph, a band dragged, scale 2", "BM_GraphPaintDrag/2", "BM_GraphPaintReferenceBlit/2", "one blit, scale 2", "<= 16 ms" },
+            { "Graph, nothing but a repaint, scale 1", "BM_GraphPaint/1", "BM_GraphPaintReferenceBlit/1", "one blit, scale 1", "" },
+            { "Graph, nothing but a repaint, scale 2", "BM_GraphPaint/2", "BM_GraphPaintReferenceBlit/2", "one blit, scale 2", "" },
+        };
+        bool header = false;
+        for (const auto& row : graphRows)
+        {
+            const auto ours = figure (row.ours), ref = figure (row.reference);
+            if (! ours.found)
+                continue;
+            if (! header)
+            {
+                std::printf ("\nGraph painting: ms a frame, min-max (median) over the repetitions\n");
+                std::printf ("%-42s %-22s %-18s %-22s %-8s %s\n", "figure", "ours", "reference", "its cost", "ratio", "goal");
+                header = true;
+            }
+            char oursText[64], refText[64] = "-", ratioText[32] = "-";
+            std::snprintf (oursText, sizeof (oursText), "%.2f-%.2f (%.2f)", ours.low, ours.high, ours.median);
+            if (ref.found)
+            {
+                std::snprintf (refText, sizeof (refText), "%.2f-%.2f (%.2f)", ref.low, ref.high, ref.median);
+                if (ref.median > 0.0)
+                    std::snprintf (ratioText, sizeof (ratioText), "%.2fx", ours.median / ref.median);
+            }
+            std::printf ("%-42s %-22s %-18s %-22s %-8s %s\n", row.label, oursText, row.referenceLabel, refText, ratioText, row.goal);
+        }
         std::fflush (stdout);
     }
 
@@ -123,9 +162,84 @@ private:
     std::map<std::string, std::vector<double>> times;
 };
 
+/** The reference for the editor's idle CPU (scripts/editor-cpu.sh): an empty JUCE window of the
+    editor's size on the desktop, with nothing in it, until the program is ended. It costs what
+    JUCE's own message loop and window take while nothing happens. */
+int runIdleWindow()
+{
+    juce::DocumentWindow window ("VORANT idle reference", vorant::theme::paletteColour (vorant::theme::Role::bgBottom), juce::DocumentWindow::allButtons);
+    window.setUsingNativeTitleBar (true);
+    window.setContentOwned (new juce::Component(), false);
+    window.setSize (1360, 860);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    return 0;
+}
+
+/** The editor's CPU while audio plays (scripts/editor-cpu.sh): the plug-in's editor in a window,
+    with its analyser as it opens (pre and post), while a thread stands in for an audio device
+    and runs the processor on 512-sample blocks of a changing signal at 48 kHz in real time,
+    until the program is ended. The figure holds the processing of that audio too; without the
+    editor (an empty window instead) it is the reference that shows the processing alone. */
+int runPlaying (bool withEditor)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    VorantAudioProcessor processor;
+    processor.prepareToPlay (rate, blockSize);
+
+    std::atomic<bool> running { true };
+    std::thread device ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
+        double phase = 0.0;
+        const auto period = std::chrono::duration<double> (blockSize / rate);
+        auto next = std::chrono::steady_clock::now();
+        while (running.load())
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                phase += 1.0 / rate;
+                const float tone = 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 200.0 * std::sin (phase)) * phase);
+                for (int c = 0; c < 2; ++c)
+                    buffer.setSample (c, i, tone + noise (random));
+            }
+            processor.processBlock (buffer, midi);
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+            std::this_thread::sleep_until (next);
+        }
+    });
+
+    {
+        juce::DocumentWindow window ("VORANT playing", vorant::theme::paletteColour (vorant::theme::Role::bgBottom), juce::DocumentWindow::allButtons);
+        window.setUsingNativeTitleBar (true);
+        if (withEditor)
+            window.setContentOwned (processor.createEditorIfNeeded(), true);
+        else
+        {
+            window.setContentOwned (new juce::Component(), false);
+            window.setSize (1360, 860);
+        }
+        window.setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoop();
+    }
+    running.store (false);
+    device.join();
+    return 0;
+}
+
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    if (argc > 1 && juce::String (argv[1]) == "--idle-window")
+        return runIdleWindow();
+    if (argc > 1 && juce::String (argv[1]) == "--playing-editor")
+        return runPlaying (true);
+    if (argc > 1 && juce::String (argv[1]) == "--playing-window")
+        return runPlaying (false);
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -5,6 +5,7 @@
 #include "plugin/VorantAudioProcessor.h"
 #include "graph/BandActions.h"
 #include "graph/FrequencyGraph.h"
+#include "theme/Skins.h"
 
 #include <benchmark/benchmark.h>
 
@@ -115,6 +116,15 @@ struct PaintRig : GraphRig
         graph->selectBand (5);
         graph->hoverBand = 7;
     }
+
+    /** One paint into image at scale, outside the timing: the caches a window keeps between
+        frames are built by its first paint. */
+    void paint (juce::Image& image, int scale)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        graph->paintEntireComponent (g, false);
+    }
 };
 
 void BM_GraphPaint (benchmark::State& state)
@@ -123,6 +133,7 @@ void BM_GraphPaint (benchmark::State& state)
 
     const int scale = (int) state.range (0);
     juce::Image image (juce::Image::ARGB, 1300 * scale, 480 * scale, true);
+    rig.paint (image, scale);
     for (auto _ : state)
     {
         juce::Graphics g (image);
@@ -139,6 +150,7 @@ void BM_GraphPaintCurvesChanging (benchmark::State& state)
     PaintRig rig;
     const int scale = (int) state.range (0);
     juce::Image image (juce::Image::ARGB, 1300 * scale, 480 * scale, true);
+    rig.paint (image, scale);
     int frame = 0;
     for (auto _ : state)
     {
@@ -149,4 +161,49 @@ void BM_GraphPaintCurvesChanging (benchmark::State& state)
     }
 }
 BENCHMARK (BM_GraphPaintCurvesChanging)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+// A band being dragged: the selected band's gain and frequency move on every frame, so its
+// curve and the sums change while the other 23 bands stay; the curves are brought up to date
+// and the graph painted, as the 33 ms tick does after a mouse move.
+void BM_GraphPaintDrag (benchmark::State& state)
+{
+    PaintRig rig;
+    const int scale = (int) state.range (0);
+    juce::Image image (juce::Image::ARGB, 1300 * scale, 480 * scale, true);
+    constexpr int dragged = 5;
+    auto band = readBand (rig.processor.parameters, dragged);
+    rig.graph->dragBand = dragged;
+    rig.graph->hoverBand = dragged;
+    rig.paint (image, scale);
+    int frame = 0;
+    for (auto _ : state)
+    {
+        const double phase = 0.1 * (double) (frame++ % 64);
+        band.gain = (float) (6.0 * std::sin (phase));
+        band.freq = (float) (300.0 * std::pow (2.0, std::cos (phase)));
+        writeBand (rig.processor.parameters, dragged, band);
+        rig.graph->updateCurves (false);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        rig.graph->paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (BM_GraphPaintDrag)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+// The reference for the paints above, measured in the same run: one opaque image of the
+// graph's size composited over the whole graph at the same scale, the least any full repaint
+// in software costs on this machine.
+void BM_GraphPaintReferenceBlit (benchmark::State& state)
+{
+    const int scale = (int) state.range (0);
+    juce::Image image (juce::Image::ARGB, 1300 * scale, 480 * scale, true);
+    juce::Image layer (juce::Image::ARGB, 1300 * scale, 480 * scale, true);
+    layer.clear (layer.getBounds(), theme::paletteColour (theme::Role::surface, 0.5f));
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.drawImageAt (layer, 0, 0);
+    }
+}
+BENCHMARK (BM_GraphPaintReferenceBlit)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -4,6 +4,10 @@
 # measured in the same run, among them the LSP parametric equaliser hosted through lilv.
 # VORANT_BENCH_CPU picks the core (default 2); arguments go to the benchmark program and
 # replace the default repetitions, e.g. --benchmark_filter=runProcessor --benchmark_repetitions=3.
+# Then the editor's CPU under a private Xvfb (scripts/editor-cpu.sh; skipped without Xvfb): the
+# standalone left idle with an empty HOME (no audio device, no file, no band) beside an empty
+# JUCE window, and the editor with audio playing beside the same audio with no editor, each
+# pinned to the core after VORANT_BENCH_CPU, runs interleaved (VORANT_EDITOR_RUNS, default 3).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,7 +31,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORANT_BUILD_TESTS=OFF -DVORANT_BUILD_BENCHMARKS=ON
-cmake --build "$build" --parallel "${VORANT_JOBS:-$(nproc)}" --target vorant_bench
+cmake --build "$build" --parallel "${VORANT_JOBS:-$(nproc)}" --target vorant_bench VORANT_Standalone
 
 # The repetitions of all benchmarks are interleaved in random order, so that a change of load
 # on the shared machine falls on the figures and their references alike.
@@ -35,4 +39,36 @@ args=("$@")
 [ ${#args[@]} -gt 0 ] || args=(--benchmark_repetitions=3 --benchmark_enable_random_interleaving=true)
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c "${VORANT_BENCH_CPU:-2}")
-"${pin[@]}" "$build/bench/vorant_bench" "${args[@]}"
+status=0
+"${pin[@]}" "$build/bench/vorant_bench" "${args[@]}" || status=$?
+
+editorCpu=$(( (${VORANT_BENCH_CPU:-2} + 1) % $(nproc) ))
+standalone="$build/targets/VORANT_artefacts/Release/Standalone/VORANT"
+echo
+echo "Editor CPU: % of one core over 20 s after 6 s to settle, min-max (median) over the runs"
+"$root/scripts/editor-cpu.sh" -s 6 -w 20 -c "$editorCpu" -r "${VORANT_EDITOR_RUNS:-3}" \
+    "idle=$standalone" "emptyWindow=$build/bench/vorant_bench --idle-window" \
+    "playing=$build/bench/vorant_bench --playing-editor" "audioOnly=$build/bench/vorant_bench --playing-window" |
+    awk '
+        NF != 2 || $2 !~ /^[0-9.]+$/ { print; next }
+        { v[$1] = v[$1] " " $2 }
+        function stats(label,   n, a, i, j, t, m) {
+            n = split(v[label], a, " ")
+            if (n == 0) return ""
+            for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+            m = n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+            median[label] = m
+            return sprintf ("%.2f-%.2f (%.2f)", a[1], a[n], m)
+        }
+        function row(label, ours, ref, refLabel, goal,   o, r, ratio) {
+            o = stats(ours); r = stats(ref)
+            if (o == "") return
+            ratio = (r != "" && median[ref] > 0) ? sprintf ("%.2fx", median[ours] / median[ref]) : "-"
+            printf "%-42s %-22s %-22s %-22s %-8s %s\n", label, o, refLabel, (r == "" ? "-" : r), ratio, goal
+        }
+        END {
+            printf "%-42s %-22s %-22s %-22s %-8s %s\n", "figure", "ours", "reference", "its cost", "ratio", "goal"
+            row("Standalone idle, no device, no file", "idle", "emptyWindow", "empty JUCE window", "<= 2 %")
+            row("Editor, audio playing, analyser on", "playing", "audioOnly", "the audio, no editor", "")
+        }'
+exit $status

@@ -11,7 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libopusfile-dev libfftw3-dev
     libgtest-dev googletest libbenchmark-dev libebur128-dev libopusenc-dev jackd2
     xvfb xauth openbox wmctrl x11-utils
-    fonts-inter fonts-jetbrains-mono
+    fonts-inter fonts-jetbrains-mono openssl ca-certificates
     clang-14 libclang-rt-14-dev libpng-dev libjpeg-dev
 )
 

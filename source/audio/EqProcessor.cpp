@@ -333,6 +333,11 @@ bool EqProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return sc.isDisabled() || sc == juce::AudioChannelSet::mono() || sc == juce::AudioChannelSet::stereo();
 }
 
+BandSettings EqProcessor::getBand (int band) const noexcept
+{
+    return readBand (bandValues[juce::jlimit (0, numBands - 1, band)]);
+}
+
 BandSettings EqProcessor::getEffectiveBand (int band) const noexcept
 {
     auto b = readBand (bandValues[juce::jlimit (0, numBands - 1, band)]);

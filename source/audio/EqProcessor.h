@@ -85,6 +85,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
+    /** A band's own settings, as readBand gives them from the parameters, but through the
+        processor's bound parameter pointers (no lookup by name): what the editor's polls read.
+        Any thread. */
+    BandSettings getBand (int band) const noexcept;
+
     /** A band as the engine receives it: global analog flag, gain scale and gain-Q folded in.
         Any thread: it reads only the parameters' atomics. */
     BandSettings getEffectiveBand (int band) const noexcept;

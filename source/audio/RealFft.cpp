@@ -57,18 +57,33 @@ constexpr const char* measuredWisdom = R"((fftw-3.3.10 fftwf_wisdom #x9e7d4dee #
   (fftwf_codelet_n2bv_8_avx 0 #x10bdd #x10bdd #x0 #x3c3f5102 #xa27b92c3 #x235c75ee #x2fe6d6a2)
 ))";
 
-// The one lock of FFTW's planner in this process, held around every plan made or destroyed
-// (FFTW takes it through the hooks) and around the import of the kept plans, which changes the
-// planner's tables just as planning does but calls no hook. Never destroyed: a plan may still
-// be destroyed while the process exits.
-std::mutex& plannerMutex() noexcept
+// The one lock of FFTW's planner, held around every plan made or destroyed (FFTW takes it
+// through the hooks) and around the import of the kept plans, which changes the planner's
+// tables just as planning does but calls no hook. FFTW is a shared library that outlives this
+// module when a host unloads the plug-in while something else in the process still uses FFTW,
+// so the hooks are taken away again as this module is unloaded: left in place, FFTW's next
+// plan would call into code that is gone. The mutex is a member, so it outlives the hooks.
+struct PlannerLock
 {
-    static auto* mutex = new std::mutex();
-    return *mutex;
+    PlannerLock() noexcept { fftwf_set_planner_hooks (lock, unlock); }
+    ~PlannerLock() { fftwf_set_planner_hooks (nullptr, nullptr); }
+
+    static void lock();
+    static void unlock();
+
+    std::mutex mutex;
+};
+
+PlannerLock& plannerLock() noexcept
+{
+    static PlannerLock instance;
+    return instance;
 }
 
-void lockPlanner() { plannerMutex().lock(); }
-void unlockPlanner() { plannerMutex().unlock(); }
+void PlannerLock::lock() { plannerLock().mutex.lock(); }
+void PlannerLock::unlock() { plannerLock().mutex.unlock(); }
+
+std::mutex& plannerMutex() noexcept { return plannerLock().mutex; }
 
 bool measuredWisdomImported() noexcept
 {
@@ -168,12 +183,7 @@ struct ComplexFft::Engine
 
 void RealFft::makePlannerThreadSafe() noexcept
 {
-    static const bool done = []
-    {
-        fftwf_set_planner_hooks (lockPlanner, unlockPlanner);
-        return true;
-    }();
-    juce::ignoreUnused (done);
+    plannerLock();
 }
 
 namespace

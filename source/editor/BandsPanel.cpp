@@ -64,7 +64,7 @@ void BandsPanel::refresh()
     bool changed = false;
     for (int band = 0; band < numBands; ++band)
     {
-        const auto now = readBand (processor.parameters, band);
+        const auto now = processor.getBand (band);
         if (now != snapshot[band])
         {
             snapshot[band] = now;

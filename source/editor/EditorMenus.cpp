@@ -59,6 +59,12 @@ juce::PopupMenu buildViewMenu (const ViewMenuState& state)
     menu.addItem (ViewMenuId::resetLayout, i18n::translate ("Reset panel layout"), ! state.layoutIsDefault);
     menu.addSeparator();
     menu.addItem (ViewMenuId::help, i18n::translate ("Mouse and keyboard help..."));
+    if (state.updateItems)
+    {
+        menu.addItem (ViewMenuId::checkForUpdates, i18n::translate ("Check for updates..."));
+        menu.addItem (ViewMenuId::toggleUpdateAutoCheck, i18n::translate ("Check for updates automatically"), true,
+                      state.updateAutoCheck);
+    }
     menu.addItem (ViewMenuId::about, i18n::translate ("About VORANT"));
     return menu;
 }
@@ -87,6 +93,8 @@ ViewMenuChoice decodeViewMenuResult (int id, int numLanguages, int numSkins)
         case ViewMenuId::toggleDynamicCard: return { Command::toggleDynamicCard, 0 };
         case ViewMenuId::resetLayout:       return { Command::resetLayout, 0 };
         case ViewMenuId::about:             return { Command::about, 0 };
+        case ViewMenuId::checkForUpdates:   return { Command::checkForUpdates, 0 };
+        case ViewMenuId::toggleUpdateAutoCheck: return { Command::toggleUpdateAutoCheck, 0 };
         default:                            return {};
     }
 }

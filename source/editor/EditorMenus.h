@@ -25,6 +25,7 @@ namespace ViewMenuId
     enum : int
     {
         help = 1, toggleSidebar = 2, fullScreen = 3, toggleDynamicCard = 4, resetLayout = 5, about = 8,
+        checkForUpdates = 9, toggleUpdateAutoCheck = 10,
         firstSize = 100, firstScale = 300, firstSkin = 500, firstLanguage = 600
     };
 }
@@ -39,11 +40,13 @@ struct ViewMenuState
     bool sidebarShown = true;
     bool dynamicCardOpen = true;
     bool layoutIsDefault = true;
+    bool updateItems = false;     // the two update items (not in a packaged copy)
+    bool updateAutoCheck = false; // the automatic check is on: its item is ticked
 };
 
 /** The view menu of the header's gear button, its texts in the current language: the
     Language, Skin, Window size and Interface scale submenus, Full screen, the panels'
-    items, help and about. */
+    items, help, the update items when state.updateItems, and about. */
 juce::PopupMenu buildViewMenu (const ViewMenuState& state);
 
 /** What a view menu result asks for. value: the language, skin or size row index, or the
@@ -51,7 +54,7 @@ juce::PopupMenu buildViewMenu (const ViewMenuState& state);
 struct ViewMenuChoice
 {
     enum class Command { none, language, skin, uiScale, windowSize, help, toggleSidebar, fullScreen,
-                         toggleDynamicCard, resetLayout, about };
+                         toggleDynamicCard, resetLayout, about, checkForUpdates, toggleUpdateAutoCheck };
     Command command = Command::none;
     int value = 0;
 };

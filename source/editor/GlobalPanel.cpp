@@ -137,7 +137,7 @@ void GlobalPanel::refresh()
 
     BandSettings bands[numBands];
     for (int band = 0; band < numBands; ++band)
-        bands[band] = readBand (processor.parameters, band);
+        bands[band] = processor.getBand (band);
     scaleKnob.setActive (gainScaleAffectsAnyBand (bands),
                          i18n::translate ("Gain scale affects Bell, Shelf and Tilt bands. There are none at the moment."));
 }

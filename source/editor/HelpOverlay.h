@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CardOverlay.h"
+#include "theme/CardOverlay.h"
 #include "theme/IconButton.h"
 
 namespace vorant

@@ -182,11 +182,19 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     addChildComponent (helpOverlay);
     addChildComponent (aboutOverlay);
     addChildComponent (updateOverlay);
+    wireUpdateCheck();
 
     sendLookAndFeelChange();
     i18n::translateTree (*this);
 
     addMouseListener (&mouseEndsFocusFrames, true);
+
+    findDisplayUserArea = [] (juce::Rectangle<int> screenBounds) -> std::optional<juce::Rectangle<int>>
+    {
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (screenBounds))
+            return display->userArea;
+        return std::nullopt;
+    };
 
     const auto sizes = editorSizes (hasStandaloneBar());
     const int w = ui::read (processor.uiState, ui::editorWidth);
@@ -282,16 +290,16 @@ void VorantAudioProcessorEditor::toggleFullScreen()
         return;
     }
 
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
-    if (display == nullptr)
+    const auto userArea = findDisplayUserArea ? findDisplayUserArea (getScreenBounds()) : std::nullopt;
+    if (! userArea)
         return;
 
     boundsBeforeFullScreen = { 0, 0, getWidth(), getHeight() };
-    const auto size = fullScreenEditorSize (display->userArea, hasStandaloneBar());
+    const auto size = fullScreenEditorSize (*userArea, hasStandaloneBar());
     setSize (size.x, size.y);
 }
 
-void VorantAudioProcessorEditor::showViewMenu (juce::Component* target)
+ViewMenuState VorantAudioProcessorEditor::getViewMenuState() const
 {
     ViewMenuState state;
     state.languageIndex = i18n::currentLanguageIndex();
@@ -302,15 +310,36 @@ void VorantAudioProcessorEditor::showViewMenu (juce::Component* target)
     state.sidebarShown = presetSidebar.isVisible();
     state.dynamicCardOpen = ! dynamicCard.isCollapsed();
     state.layoutIsDefault = getModuleLayout() == defaultModuleLayout;
+    state.updateItems = updateOverlay.installKind != update::InstallKind::packaged; // a package updates itself
+    state.updateAutoCheck = update::readUpdateAutoCheck();
+    return state;
+}
 
-    auto menu = buildViewMenu (state);
+void VorantAudioProcessorEditor::showViewMenu (juce::Component* target)
+{
+    auto menu = buildViewMenu (getViewMenuState());
     menu.setLookAndFeel (&lookAndFeel);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
-                        [editor = juce::Component::SafePointer<VorantAudioProcessorEditor> (this)] (int id)
-                        {
-                            if (editor != nullptr && id != 0)
-                                editor->handleViewMenuResult (id);
-                        });
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target), viewMenuCallback (*this));
+}
+
+std::function<void (int)> VorantAudioProcessorEditor::viewMenuCallback (VorantAudioProcessorEditor& editor)
+{
+    return [safe = juce::Component::SafePointer<VorantAudioProcessorEditor> (&editor)] (int id)
+    {
+        if (safe != nullptr && id != 0)
+            safe->handleViewMenuResult (id);
+    };
+}
+
+std::function<void (int)> VorantAudioProcessorEditor::moduleMenuCallback (VorantAudioProcessorEditor& editor, ModuleRack& rack,
+                                                                          ModuleCard& card)
+{
+    // The rack and the card are members: alive exactly as long as the editor.
+    return [safe = juce::Component::SafePointer<VorantAudioProcessorEditor> (&editor), &rack, &card] (int id)
+    {
+        if (safe != nullptr && id != 0)
+            safe->handleModuleMenuResult (rack, card, id);
+    };
 }
 
 void VorantAudioProcessorEditor::handleViewMenuResult (int id)
@@ -335,6 +364,8 @@ void VorantAudioProcessorEditor::handleViewMenuResult (int id)
         case Command::toggleDynamicCard: upperRack.setOpen (dynamicCard, dynamicCard.isCollapsed()); break;
         case Command::resetLayout: applyModuleLayout (defaultModuleLayout); break;
         case Command::about: aboutOverlay.show(); break;
+        case Command::checkForUpdates: updateOverlay.check (true); break;
+        case Command::toggleUpdateAutoCheck: update::writeUpdateAutoCheck (! update::readUpdateAutoCheck()); break;
         case Command::none: break;
     }
 }
@@ -343,13 +374,7 @@ void VorantAudioProcessorEditor::showModuleMenu (ModuleRack& rack, ModuleCard& c
 {
     auto menu = buildModuleMenu (card.title, card.isCollapsed(), getModuleLayout() == defaultModuleLayout);
     menu.setLookAndFeel (&lookAndFeel);
-    // The rack and the card are members: alive exactly as long as the editor.
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                        [editor = juce::Component::SafePointer<VorantAudioProcessorEditor> (this), &rack, &card] (int id)
-                        {
-                            if (editor != nullptr && id != 0)
-                                editor->handleModuleMenuResult (rack, card, id);
-                        });
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), moduleMenuCallback (*this, rack, card));
 }
 
 void VorantAudioProcessorEditor::handleModuleMenuResult (ModuleRack& rack, ModuleCard& card, int id)

@@ -2,6 +2,7 @@
 
 #include "AboutOverlay.h"
 #include "BandsPanel.h"
+#include "EditorMenus.h"
 #include "GlobalPanel.h"
 #include "GraphPanel.h"
 #include "HeaderBar.h"
@@ -22,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorant
@@ -60,10 +62,15 @@ public:
     /** The standalone window goes full screen and back; a plug-in editor takes the size of
         its display's user area (less 40 px for the host's title bar) and back. */
     void toggleFullScreen();
+    /** The user area of the display that overlaps the given screen bounds most, or nothing
+        without a display; JUCE's displays unless replaced (tests give a display of their own). */
+    std::function<std::optional<juce::Rectangle<int>> (juce::Rectangle<int> screenBounds)> findDisplayUserArea;
     /** Shows or hides the preset sidebar, remembers it and lays the content out again. */
     void setSidebarVisible (bool visible);
     /** The view menu, opened at target (the header's gear button). */
     void showViewMenu (juce::Component* target);
+    /** What the view menu shows ticked and enabled now; buildViewMenu makes the menu of it. */
+    vorant::ViewMenuState getViewMenuState() const;
     /** A module card's menu at the mouse. */
     void showModuleMenu (vorant::ModuleRack& rack, vorant::ModuleCard& card);
     /** The mouse and keyboard help in the current language. */
@@ -81,6 +88,11 @@ public:
     /** What a chosen item of the view menu or of a card's menu does. */
     void handleViewMenuResult (int id);
     void handleModuleMenuResult (vorant::ModuleRack& rack, vorant::ModuleCard& card, int id);
+    /** The callbacks the two menus run when they close: they hold the editor weakly and do
+        nothing once it is deleted, nor for a dismissed menu (0). */
+    static std::function<void (int)> viewMenuCallback (VorantAudioProcessorEditor& editor);
+    static std::function<void (int)> moduleMenuCallback (VorantAudioProcessorEditor& editor, vorant::ModuleRack& rack,
+                                                         vorant::ModuleCard& card);
 
     //==============================================================================
     void paint (juce::Graphics& g) override;
@@ -110,10 +122,13 @@ public:
     vorant::StandaloneBar* getStandaloneBar() noexcept { return standaloneBar.get(); }
     vorant::HelpOverlay& getHelpOverlay() noexcept { return helpOverlay; }
     vorant::AboutOverlay& getAboutOverlay() noexcept { return aboutOverlay; }
+    vorant::UpdateOverlay& getUpdateOverlay() noexcept { return updateOverlay; }
     vorant::BandActions& getBandActions() noexcept { return bandActions; }
     vorant::PresetActions& getPresetActions() noexcept { return presetActions; }
     vorant::BandsPanel& getBandsPanel() noexcept { return bandsPanel; }
     vorant::ModuleCard& getBandsCard() noexcept { return bandsCard; }
+    /** The 1500 ms timer that shows an update offer once the help and about overlays are closed. */
+    juce::Timer& getWaitingOffer() noexcept { return waitingOffer; }
     /** How often the cached background was drawn: once per layout, skin or pixel scale. */
     int getBackgroundRenderCount() const noexcept { return backgroundRenders; }
 
@@ -152,6 +167,9 @@ private:
         }
     };
 
+    /** Gives the update overlay its addresses, key, install kind and hooks, starts the
+        waiting-offer timer and the check of an opening editor (UpdateWiring.cpp). */
+    void wireUpdateCheck();
     void layoutContent (juce::Rectangle<int> area);
     void renderBackground (float pixelScale);
     /** Selects the band alone when it is a used band, else clears the selection. */

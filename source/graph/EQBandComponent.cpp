@@ -99,7 +99,7 @@ EQBandComponent::EQBandComponent (EqProcessor& p, BandActions& bandActions)
     onButton.onClick = [this]
     {
         if (band >= 0)
-            actions.setEnabled (band, ! readBand (processor.parameters, band).on);
+            actions.setEnabled (band, ! processor.getBand (band).on);
     };
     soloButton.onClick = [this]
     {
@@ -219,7 +219,7 @@ void EQBandComponent::refresh()
     if (band < 0)
         return;
 
-    const auto b = readBand (processor.parameters, band);
+    const auto b = processor.getBand (band);
     const bool soloed = processor.engine.getSoloBand() == band;
 
     shapeBox.setSelectedItemIndex (b.type, juce::dontSendNotification);
@@ -304,7 +304,7 @@ void EQBandComponent::paint (juce::Graphics& g)
         return;
     }
 
-    const auto b = readBand (processor.parameters, band);
+    const auto b = processor.getBand (band);
     paintBadge (g, b);
 
     auto line = statusArea;

@@ -51,7 +51,7 @@ void EQBandComponent::wireDynamicsCard()
         theme::setThemedColour (*b, juce::TextButton::buttonOnColourId, buttonOnColour);
 
     // The switches show the parameters: only refresh sets their toggle states.
-    const auto shown = [this] { return readBand (processor.parameters, band); };
+    const auto shown = [this] { return processor.getBand (band); };
     dynamicSwitch.onClick = [this, shown] { if (band >= 0) actions.setDynamic (band, ! shown().dynamic); };
     sidechainButton.onClick = [this, shown] { if (band >= 0) actions.setExternalSidechain (band, ! shown().sidechain); };
     learnButton.onClick = [this] { if (band >= 0) toggleLearn(); };
@@ -183,7 +183,7 @@ void EQBandComponent::learnThreshold (bool apply)
 //==============================================================================
 void EQBandComponent::layoutDynamicPanel()
 {
-    freeTriggerShown = band >= 0 && readBand (processor.parameters, band).freeTrigger;
+    freeTriggerShown = band >= 0 && processor.getBand (band).freeTrigger;
     const auto titleWidth = (int) std::ceil (theme::sectionLabelWidth ("Dynamic EQ")) + 4;
     const auto l = dynamicPanelLayout (dynamicPanel.getWidth(), dynamicPanel.getHeight(), freeTriggerShown, titleWidth);
     dynamicArea = dynamicPanel.getLocalBounds();

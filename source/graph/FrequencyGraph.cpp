@@ -5,6 +5,8 @@
 #include "audio/EqProcessor.h"
 #include "theme/Skins.h"
 
+#include <algorithm>
+
 namespace vorant
 {
 
@@ -13,6 +15,18 @@ namespace
     using Role = theme::Role;
 
     void switchTap (SampleFifo& tap, bool on) { tap.enabled.exchange (on); }
+
+    bool sameAnalyzerSettings (const AnalyzerSettings& a, const AnalyzerSettings& b)
+    {
+        return a.mode == b.mode && a.tilt == b.tilt && a.fftOrder == b.fftOrder && a.fallDbPerSecond == b.fallDbPerSecond
+            && a.hold == b.hold && a.floorDb == b.floorDb && a.frozen == b.frozen && a.sidechain == b.sidechain;
+    }
+
+    bool sameInstances (const std::vector<InstanceRegistry::Instance>& a, const std::vector<InstanceRegistry::Instance>& b)
+    {
+        return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const auto& x, const auto& y)
+                           { return x.id == y.id && x.name == y.name && x.colour == y.colour && x.spectrum == y.spectrum && x.curve == y.curve; });
+    }
 }
 
 FrequencyGraph::FrequencyGraph (EqProcessor& p, BandActions& actions)
@@ -127,7 +141,7 @@ void FrequencyGraph::updateCurves (bool force)
     if (curves.update (curveSource, force))
     {
         ++curvesVersion;
-        repaint();
+        requestRepaint (getLocalBounds());
     }
 }
 
@@ -153,31 +167,54 @@ void FrequencyGraph::syncAnalyzerSettings()
 
 void FrequencyGraph::timerCallback()
 {
+    // Repaints only what moved since the last tick: a tick with no new analyser frame, no
+    // change of the curves, the settings, the other instances or the banners paints nothing.
+    const auto before = analyzer;
     syncAnalyzerSettings();
+    const bool settingsChanged = ! sameAnalyzerSettings (before, analyzer);
     updateCurves (false);
     bandActions.selection.prune (processor);
 
+    bool plotChanged = false;
     if (instancesSubscribed)
     {
+        const auto previous = instances;
+        const auto previousCollisions = collisions;
         refreshInstances();
-        repaint();
+        plotChanged |= ! sameInstances (previous, instances) || previousCollisions != collisions;
     }
 
     if (analyzer.pullsAnything())
     {
         const double fs = processor.getSampleRate();
         if (analyzer.showsPre())
-            preSpectrum.pull (processor.preTap, fs);
+            plotChanged |= preSpectrum.pull (processor.preTap, fs);
         if (analyzer.showsPost())
-            postSpectrum.pull (processor.postTap, fs);
+            plotChanged |= postSpectrum.pull (processor.postTap, fs);
         if (analyzer.sidechain)
-            sidechainSpectrum.pull (processor.sidechainTap, fs);
-        repaint();
+            plotChanged |= sidechainSpectrum.pull (processor.sidechainTap, fs);
     }
-    else if (fileInput)
-    {
-        repaint();
-    }
+
+    const bool sidechainShown = analyzer.sidechain && processor.sidechainActive.load (std::memory_order_relaxed);
+    plotChanged |= sidechainShown != lastSidechainShown;
+    lastSidechainShown = sidechainShown;
+
+    auto banners = bannerModel();
+    const bool bannersChanged = ! (banners == lastBanners);
+    lastBanners = std::move (banners);
+
+    if (settingsChanged || bannersChanged)
+        requestRepaint (getLocalBounds());
+    else if (plotChanged)
+        requestRepaint (plotClipArea());
+}
+
+juce::Rectangle<int> FrequencyGraph::plotClipArea() const { return layout.plot.expanded (0.0f, 6.0f).toNearestInt(); }
+
+void FrequencyGraph::requestRepaint (juce::Rectangle<int> area)
+{
+    ++repaintRequests;
+    repaint (area);
 }
 
 //==============================================================================

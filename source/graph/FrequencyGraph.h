@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalyzerSettings.h"
+#include "GraphBanners.h"
 #include "audio/InstanceRegistry.h"
 #include "GraphCoordinates.h"
 #include "GraphInput.h"
@@ -22,7 +23,6 @@ namespace vorant
 {
 
 class BandActions;
-struct GraphBannerModel;
 struct GraphHint;
 
 /**
@@ -213,15 +213,27 @@ public:
     /** Carries out a result of that menu (0 and unknown results do nothing). */
     void handleInstanceMenuResult (int result);
 
+    /** Repaints the timer and the curve updates asked for so far (mouse input and setters
+        repaint on their own): a tick where nothing moved asks for none. */
+    int getRepaintRequests() const noexcept { return repaintRequests; }
+    /** What the graph keeps between paints, with its render counts. */
+    const GraphLayerCache& getLayerCache() const noexcept { return layerCache; }
+
 private:
     void showMenu (Menu built);
+    /** Where the analyser, the other instances, the curves and the handles are drawn. */
+    juce::Rectangle<int> plotClipArea() const;
+    void requestRepaint (juce::Rectangle<int> area);
     void paintAnalyzer (juce::Graphics& g);
     void paintStaticLayer (juce::Graphics& g);
     void paintBackdrop (juce::Graphics& g);
     void paintGrid (juce::Graphics& g);
     void paintPiano (juce::Graphics& g);
     void paintPianoHighlight (juce::Graphics& g);
-    void paintCurves (juce::Graphics& g);
+    /** The curve layer's two parts: every band but the primary one; the primary band, its
+        trigger range, the sums and their legend. */
+    void paintLowerCurves (juce::Graphics& g);
+    void paintUpperCurves (juce::Graphics& g);
     void paintCurveLayer (juce::Graphics& g, juce::Rectangle<int> clip);
     void paintBandCurve (juce::Graphics& g, int band);
     void paintHoverPreview (juce::Graphics& g, const GraphCoordinates& c);
@@ -277,9 +289,14 @@ private:
     bool createdByDrag = false;
     juce::Rectangle<float> soloLevelArea;
 
-    /** Counts the changes of the curves, so that painting redraws its curve layer only then. */
+    int repaintRequests = 0;
+    /** What the banners showed at the last tick, and whether the sidechain spectrum did. */
+    GraphBannerModel lastBanners;
+    bool lastSidechainShown = false;
+
+    /** Counts the changes of the curves, so that painting redraws its upper curve part only then. */
     std::uint64_t curvesVersion = 0;
-    /** The static layer, the curve layer and the handle bodies, kept between paints. */
+    /** The static layer, the two parts of the curve layer and the handle bodies, kept between paints. */
     GraphLayerCache layerCache;
 
     std::set<int> shownInstances;

@@ -231,15 +231,20 @@ void FrequencyGraph::paintPianoHighlight (juce::Graphics& g)
 }
 
 //==============================================================================
-void FrequencyGraph::paintCurves (juce::Graphics& g)
+void FrequencyGraph::paintLowerCurves (juce::Graphics& g)
+{
+    const int primary = bandActions.selection.primary;
+    for (int i = 0; i < numBands; ++i)
+        if (i != primary)
+            paintBandCurve (g, i);
+}
+
+void FrequencyGraph::paintUpperCurves (juce::Graphics& g)
 {
     const auto& plot = layout.plot;
     const auto c = coordinates();
     const int primary = bandActions.selection.primary;
 
-    for (int i = 0; i < numBands; ++i)
-        if (i != primary)
-            paintBandCurve (g, i);
     if (primary >= 0 && primary < numBands)
         paintBandCurve (g, primary);
 

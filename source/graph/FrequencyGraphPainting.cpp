@@ -1,9 +1,10 @@
 // What FrequencyGraph::paint draws and in which order. The layers that change only with the
-// size, the scale, the skin, the zoom, the gain range or the sample rate, and the curve layer,
-// are kept between paints (GraphLayerCache); everything that moves (analyser, instances,
-// handles, banners, the band label) is drawn over them on every paint. The layers themselves
-// are in FrequencyGraphLayers.cpp, the banners in FrequencyGraphBanners.cpp and the other
-// instances in FrequencyGraphInstances.cpp.
+// size, the scale, the skin, the zoom, the gain range or the sample rate, and the curve layer in
+// its two parts (the bands under the primary one; the primary band and the sums), are kept
+// between paints (GraphLayerCache); everything that moves (analyser, instances, handles,
+// banners, the band label) is drawn over them on every paint. The layers themselves are in
+// FrequencyGraphLayers.cpp, the banners in FrequencyGraphBanners.cpp and the other instances in
+// FrequencyGraphInstances.cpp.
 
 #include "FrequencyGraph.h"
 
@@ -22,8 +23,7 @@ void FrequencyGraph::paint (juce::Graphics& g)
     paintStaticLayer (g);
     paintPianoHighlight (g);
 
-    const auto& plot = layout.plot;
-    const auto clip = plot.expanded (0.0f, 6.0f).toNearestInt();
+    const auto clip = plotClipArea();
     g.saveState();
     g.reduceClipRegion (clip);
     paintAnalyzer (g);
@@ -87,16 +87,28 @@ void FrequencyGraph::paintStaticLayer (juce::Graphics& g)
 
 void FrequencyGraph::paintCurveLayer (juce::Graphics& g, juce::Rectangle<int> clip)
 {
-    GraphLayerCache::CurveKey key;
-    key.skin = theme::currentSkinIndex();
-    key.curvesVersion = curvesVersion;
-    key.plot = layout.plot;
-    key.zoom = zoom;
-    key.rangeDb = displayRangeDb();
-    key.selected = bandActions.selection.bits;
-    key.primary = bandActions.selection.primary;
+    // The bands under the primary one are kept while only the primary band (the one a drag
+    // moves) and the sums change: the lower key's version is made of their own versions alone.
+    const int primary = bandActions.selection.primary;
+    GraphLayerCache::CurveKey lower;
+    lower.skin = theme::currentSkinIndex();
+    lower.plot = layout.plot;
+    lower.zoom = zoom;
+    lower.rangeDb = displayRangeDb();
+    lower.selected = bandActions.selection.bits;
+    lower.primary = primary;
+    std::uint64_t sum = 0;
+    for (int i = 0; i < numBands; ++i)
+        if (i != primary)
+            sum += curves.bandVersions[(size_t) i];
+    // Versions only grow, so their sum changes exactly when one of them does.
+    lower.version = sum;
 
-    layerCache.drawCurves (g, clip, key, [this] (juce::Graphics& layer) { paintCurves (layer); });
+    auto upper = lower;
+    upper.version = curvesVersion;
+
+    layerCache.drawCurves (g, clip, lower, [this] (juce::Graphics& layer) { paintLowerCurves (layer); },
+                           upper, [this] (juce::Graphics& layer) { paintUpperCurves (layer); }, dragBand >= 0);
 }
 
 } // namespace vorant

@@ -27,6 +27,14 @@ struct GraphBannerModel
     bool fileWaiting = false;    // standalone: the input file is the source and is not playing
     bool fileLoaded = false;
     bool anyBandUsed = false;
+
+    bool operator== (const GraphBannerModel& o) const
+    {
+        return plot == o.plot && soloBand == o.soloBand && soloLevelDb == o.soloLevelDb && sketchMode == o.sketchMode
+            && zoom == o.zoom && analyzerOn == o.analyzerOn && analyzerFrozen == o.analyzerFrozen && notice == o.notice
+            && noticeFresh == o.noticeFresh && fileWaiting == o.fileWaiting && fileLoaded == o.fileLoaded
+            && anyBandUsed == o.anyBandUsed;
+    }
 };
 
 /** How long a notice stays over the plot. */

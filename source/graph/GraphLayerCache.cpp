@@ -85,35 +85,59 @@ void GraphLayerCache::drawStatic (juce::Graphics& g, StaticKey key, const Painte
             paint (layer);
         }
         staticRuns = opaqueRuns (staticLayer);
+        ++renders.staticLayer;
     }
 
     blitRuns (g, staticLayer, staticRuns, {}, key.scale);
 }
 
-void GraphLayerCache::drawCurves (juce::Graphics& g, juce::Rectangle<int> clip, CurveKey key, const Painter& paint)
+void GraphLayerCache::drawCurves (juce::Graphics& g, juce::Rectangle<int> clip, CurveKey lower, const Painter& paintLower,
+                                  CurveKey upper, const Painter& paintUpper, bool upperMoving)
 {
-    key.scale = displayScaleOf (g);
-    key.area = (clip.toFloat() * key.scale).getSmallestIntegerContainer();
-    if (key.area.isEmpty() || ! (key.scale > 0.0f))
+    const float scale = displayScaleOf (g);
+    const auto area = (clip.toFloat() * scale).getSmallestIntegerContainer();
+    if (area.isEmpty() || ! (scale > 0.0f))
         return;
+    lower.area = upper.area = area;
+    lower.scale = upper.scale = scale;
 
-    if (curveLayer.isNull() || ! (key == curveKey))
+    const auto render = [&area, scale] (juce::Image& image, std::vector<juce::Rectangle<int>>& runs, const Painter& paint)
     {
-        curveKey = key;
-        if (curveLayer.getWidth() == key.area.getWidth() && curveLayer.getHeight() == key.area.getHeight())
-            curveLayer.clear (curveLayer.getBounds());
+        if (image.getWidth() == area.getWidth() && image.getHeight() == area.getHeight())
+            image.clear (image.getBounds());
         else
-            curveLayer = juce::Image (juce::Image::ARGB, key.area.getWidth(), key.area.getHeight(), true);
-
+            image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
         {
-            juce::Graphics layer (curveLayer);
-            layer.addTransform (juce::AffineTransform::scale (key.scale).translated ((float) -key.area.getX(), (float) -key.area.getY()));
+            juce::Graphics layer (image);
+            layer.addTransform (juce::AffineTransform::scale (scale).translated ((float) -area.getX(), (float) -area.getY()));
             paint (layer);
         }
-        curveRuns = opaqueRuns (curveLayer);
-    }
+        runs = opaqueRuns (image);
+    };
 
-    blitRuns (g, curveLayer, curveRuns, key.area.getPosition(), key.scale);
+    if (lowerLayer.isNull() || ! (lower == lowerKey))
+    {
+        lowerKey = lower;
+        render (lowerLayer, lowerRuns, paintLower);
+        ++renders.lowerCurves;
+    }
+    blitRuns (g, lowerLayer, lowerRuns, area.getPosition(), scale);
+
+    // While the upper part changes on every paint (a drag), keeping it would cost a clear, a
+    // scan and a blit on top of the painting: it is painted directly then.
+    if (upperMoving)
+    {
+        ++renders.upperCurves;
+        paintUpper (g);
+        return;
+    }
+    if (upperLayer.isNull() || ! (upper == upperKey))
+    {
+        upperKey = upper;
+        render (upperLayer, upperRuns, paintUpper);
+        ++renders.upperCurves;
+    }
+    blitRuns (g, upperLayer, upperRuns, area.getPosition(), scale);
 }
 
 void GraphLayerCache::drawHandle (juce::Graphics& g, juce::Point<float> centre, const HandleKey& key, float extent, const HandlePainter& paint)

@@ -17,6 +17,11 @@ namespace vorant
     (backdrop, grid, labels, unlit piano keys), the curve layer (band curves and sums) and the
     handle bodies per colour, size and state (their radial glows are the costly part).
 
+    The curve layer is kept in two parts: the bands under the primary one, which stay while a
+    band is dragged, and the primary band with the sums over them, which change on every frame
+    of a drag; only a part whose key changed is painted again. During a drag the upper part is
+    painted directly over the lower one instead, since it changes on every frame.
+
     Each layer is rendered again only when the key it was rendered for changes; the caller fills
     in what the layer shows, the cache adds the display scale of the graphics it draws into.
     Layers are composited pixel for pixel without resampling, and only over the 32 px tiles
@@ -48,13 +53,14 @@ public:
         }
     };
 
-    /** What the curve layer shows; area is the clip in device pixels. */
+    /** What a part of the curve layer shows; area is the clip in device pixels. version counts
+        the changes of the curves the part draws. */
     struct CurveKey
     {
         juce::Rectangle<int> area;
         float scale = 0.0f;
         int skin = -1;
-        std::uint64_t curvesVersion = 0;
+        std::uint64_t version = 0;
         juce::Rectangle<float> plot;
         ZoomRange zoom;
         double rangeDb = 0.0;
@@ -63,10 +69,17 @@ public:
 
         bool operator== (const CurveKey& o) const
         {
-            return area == o.area && scale == o.scale && skin == o.skin && curvesVersion == o.curvesVersion && plot == o.plot
+            return area == o.area && scale == o.scale && skin == o.skin && version == o.version && plot == o.plot
                 && zoom == o.zoom && rangeDb == o.rangeDb && selected == o.selected && primary == o.primary;
         }
     };
+
+    /** How often each layer was painted anew (tests: what a change costs). */
+    struct Renders
+    {
+        int staticLayer = 0, lowerCurves = 0, upperCurves = 0;
+    };
+    const Renders& getRenders() const noexcept { return renders; }
 
     /** One handle body as the sprite cache tells them apart. */
     struct HandleKey
@@ -84,9 +97,12 @@ public:
         here), rendered with paint in component coordinates when it is not kept already. */
     void drawStatic (juce::Graphics& g, StaticKey key, const Painter& paint);
 
-    /** Draws the curve layer of key over clip (area and scale filled in here), rendered with
-        paint in component coordinates when it is not kept already. */
-    void drawCurves (juce::Graphics& g, juce::Rectangle<int> clip, CurveKey key, const Painter& paint);
+    /** Draws the curve layer over clip: the lower part of lowerKey painted with paintLower, the
+        upper part of upperKey with paintUpper over it (area and scale filled in here), each in
+        component coordinates and painted only when it is not kept already. While upperMoving
+        (a drag) the upper part is painted directly into g and not kept. */
+    void drawCurves (juce::Graphics& g, juce::Rectangle<int> clip, CurveKey lowerKey, const Painter& paintLower,
+                     CurveKey upperKey, const Painter& paintUpper, bool upperMoving);
 
     /** Draws the handle body of key centred on centre, which paint draws within extent of its
         centre: kept per key at the display scale, painted directly at a scale above 8. */
@@ -97,9 +113,10 @@ private:
     juce::Image staticLayer;
     std::vector<juce::Rectangle<int>> staticRuns;
 
-    CurveKey curveKey;
-    juce::Image curveLayer;
-    std::vector<juce::Rectangle<int>> curveRuns;
+    CurveKey lowerKey, upperKey;
+    juce::Image lowerLayer, upperLayer;
+    std::vector<juce::Rectangle<int>> lowerRuns, upperRuns;
+    Renders renders;
 
     struct Sprite
     {

@@ -81,6 +81,7 @@ bool ResponseCurves::update (const CurveSource& source, bool force)
         {
             bands[idx] = b;
             anyChanged = true;
+            ++bandVersions[idx];
             if (b.used)
             {
                 design (b, b.gain, fs, bandCurves[idx]);
@@ -95,13 +96,18 @@ bool ResponseCurves::update (const CurveSource& source, bool force)
         if (b.spectral)
         {
             lastLiveGainDb[idx] = liveGain;
-            anyChanged |= updateSpectralLiveCurve (source, i, changed);
+            if (updateSpectralLiveCurve (source, i, changed))
+            {
+                anyChanged = true;
+                bandVersions[idx] += changed ? 0 : 1;
+            }
         }
         else if (changed || std::abs (liveGain - lastLiveGainDb[idx]) > liveThresholdDb)
         {
             lastLiveGainDb[idx] = liveGain;
             design (b, (double) b.gain + liveGain, fs, liveCurves[idx]);
             anyChanged = true;
+            bandVersions[idx] += changed ? 0 : 1;
         }
     }
 

@@ -82,6 +82,8 @@ public:
     std::array<bool, numShown> placementShown {};
     double lastSampleRate = 0.0;
     double lastDisplayRangeDb = 0.0;
+    /** Counts the changes of each band's curves (settings, range or live curve). */
+    std::array<std::uint64_t, numBands> bandVersions {};
     /** Filter designs done so far: what a tick costs. */
     uint64_t designs = 0;
 

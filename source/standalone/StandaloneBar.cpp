@@ -312,7 +312,53 @@ void StandaloneBar::timerCallback()
     if (hasRef)
         referenceButton.setTooltip (referenceTooltip (reference.getFile().getFileName(), players.referenceGain.load()));
 
-    repaint();
+    // Only what the painting shows is compared, so that a tick where nothing moved paints nothing.
+    auto shown = shownNow();
+    if (! (shown == lastShown))
+    {
+        lastShown = std::move (shown);
+        repaint();
+    }
+}
+
+StandaloneBar::Shown StandaloneBar::shownNow() const
+{
+    Shown s;
+    s.timeline = describeTimeline (timelineState());
+    s.exporting = renderer.isThreadRunning();
+    if (s.exporting)
+        s.exportText = exportProgressText (renderer.getProgress());
+    s.statusMessage = statusMessage;
+    s.deviceText = deviceText;
+    return s;
+}
+
+bool StandaloneBar::Shown::operator== (const Shown& o) const
+{
+    const auto& a = timeline;
+    const auto& b = o.timeline;
+    return a.message == b.message && a.messageRole == b.messageRole && a.name == b.name && a.nameRole == b.nameRole
+        && a.time == b.time && a.progress == b.progress && a.reference == b.reference && exporting == o.exporting
+        && exportText == o.exportText && statusMessage == o.statusMessage && deviceText == o.deviceText;
+}
+
+TimelineState StandaloneBar::timelineState() const
+{
+    auto& reference = players.referencePlayer;
+    const bool showReference = players.referenceActive.load() && reference.hasFile();
+    auto& shown = showReference ? reference : player;
+
+    TimelineState state;
+    state.live = players.inputSource.load() == InputSource::liveInput;
+    state.activeInput = hasActiveInput();
+    state.inputMuted = isInputMuted();
+    state.inputLoaded = player.hasFile();
+    state.showReference = showReference;
+    state.inputName = player.getFile().getFileName();
+    state.referenceName = reference.getFile().getFileName();
+    state.position = shown.getPosition();
+    state.length = shown.getLength();
+    return state;
 }
 
 //==============================================================================
@@ -340,21 +386,7 @@ void StandaloneBar::paint (juce::Graphics& g)
     g.setColour (paletteColour (Role::ink).withAlpha ((juce::uint8) 0x17));
     g.drawRoundedRectangle (t.reduced (0.5f), corner, 1.0f);
 
-    auto& reference = players.referencePlayer;
-    const bool showReference = players.referenceActive.load() && reference.hasFile();
-    auto& shown = showReference ? reference : player;
-
-    TimelineState state;
-    state.live = players.inputSource.load() == InputSource::liveInput;
-    state.activeInput = hasActiveInput();
-    state.inputMuted = isInputMuted();
-    state.inputLoaded = player.hasFile();
-    state.showReference = showReference;
-    state.inputName = player.getFile().getFileName();
-    state.referenceName = reference.getFile().getFileName();
-    state.position = shown.getPosition();
-    state.length = shown.getLength();
-    const auto view = describeTimeline (state);
+    const auto view = describeTimeline (timelineState());
 
     const juce::Rectangle<int> text (timelineArea.getX() + 12, timelineArea.getY(), juce::jmax (0, timelineArea.getWidth() - 24),
                                      timelineArea.getHeight());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OfflineRenderer.h"
+#include "StandaloneBarModel.h"
 #include "StandalonePlayers.h"
 #include "theme/IconButton.h"
 #include "theme/SegmentedControl.h"
@@ -60,6 +61,17 @@ private:
     void exportFinished (bool ok, const juce::String& message);
     juce::File chooserFolder() const;
 
+    /** What the bar paints besides its child controls. */
+    struct Shown
+    {
+        TimelineView timeline;
+        bool exporting = false;
+        juce::String exportText, statusMessage, deviceText;
+        bool operator== (const Shown& o) const;
+    };
+    Shown shownNow() const;
+    TimelineState timelineState() const;
+
     EqProcessor& processor;
     StandalonePlayers& players;
     FilePlayer& player;
@@ -73,6 +85,7 @@ private:
     juce::Rectangle<int> timelineArea, statusArea;
     juce::String deviceText, statusMessage;
     bool wasPlaying = false;
+    Shown lastShown;
     OfflineRenderer renderer;
     std::unique_ptr<juce::FileChooser> fileChooser;
 

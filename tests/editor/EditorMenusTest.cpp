@@ -1,5 +1,6 @@
 #include "editor/EditorKeys.h"
 #include "editor/EditorMenus.h"
+#include "editor/MenuItems.h"
 #include "editor/OverlayTestSupport.h"
 #include "settings/Translations.h"
 #include "theme/Retranslation.h"
@@ -9,54 +10,9 @@
 using namespace vorant;
 using Command = ViewMenuChoice::Command;
 
-namespace
-{
-/** Every item of a menu and its submenus, with its submenu's name in front: "Window size/Medium  (1440 x 900)". */
-struct Item
-{
-    juce::String path;
-    int id;
-    bool ticked, enabled;
-};
-
-void collect (const juce::PopupMenu& menu, const juce::String& prefix, std::vector<Item>& items)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-        if (item.subMenu != nullptr)
-            collect (*item.subMenu, prefix + item.text + "/", items);
-        else if (! item.isSeparator && ! item.isSectionHeader)
-            items.push_back ({ prefix + item.text, item.itemID, item.isTicked, item.isEnabled });
-        else if (item.isSectionHeader)
-            items.push_back ({ prefix + "[" + item.text + "]", 0, false, false });
-    }
-}
-
-std::vector<Item> itemsOf (const juce::PopupMenu& menu)
-{
-    std::vector<Item> items;
-    collect (menu, {}, items);
-    return items;
-}
-
-juce::StringArray ticked (const std::vector<Item>& items)
-{
-    juce::StringArray texts;
-    for (const auto& i : items)
-        if (i.ticked)
-            texts.add (i.path);
-    return texts;
-}
-
-const Item* find (const std::vector<Item>& items, int id)
-{
-    for (const auto& i : items)
-        if (i.id == id)
-            return &i;
-    return nullptr;
-}
-} // namespace
+using test::find;
+using test::itemsOf;
+using test::ticked;
 
 TEST (EditorMenus, ResultIdsPastTheListsDoNothing)
 {
@@ -76,7 +32,8 @@ TEST (EditorMenus, ResultIdsPastTheListsDoNothing)
         { Id::toggleSidebar, Command::toggleSidebar, 0 }, { Id::fullScreen, Command::fullScreen, 0 },
         { Id::toggleDynamicCard, Command::toggleDynamicCard, 0 },
         { Id::resetLayout, Command::resetLayout, 0 },     { Id::about, Command::about, 0 },
-        { 9, Command::none, 0 },
+        { Id::checkForUpdates, Command::checkForUpdates, 0 },
+        { Id::toggleUpdateAutoCheck, Command::toggleUpdateAutoCheck, 0 }, { 11, Command::none, 0 },
     };
     for (const auto& c : cases)
     {

@@ -55,4 +55,15 @@ inline juce::File galleryFolder (int argc, char** argv, const char* program)
     std::cerr << "cannot create " << folder.getFullPathName() << "\n";
     return {};
 }
+
+/** Points the Documents folder of a gallery program that builds editors (which read the
+    settings file) at the folder "documents" beside its pictures; false when it cannot. */
+inline bool useGalleryDocuments (const juce::File& galleryFolder)
+{
+    const auto documents = galleryFolder.getChildFile ("documents");
+    if (galleryFolder == juce::File() || ! documents.createDirectory())
+        return false;
+    ::setenv ("VORANT_DOCUMENTS_DIR", documents.getFullPathName().toRawUTF8(), 1);
+    return true;
+}
 } // namespace vorant::test

@@ -14,6 +14,7 @@
 #include "settings/Translations.h"
 #include "theme/Retranslation.h"
 #include "theme/Skins.h"
+#include "support/OfflineUpdates.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -163,5 +164,6 @@ int main (int argc, char** argv)
     ::setenv ("VORANT_DOCUMENTS_DIR", documents.getFullPathName().toRawUTF8(), 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
+    vorant::test::keepUpdateChecksOffline();
     return renderAll (folder);
 }

@@ -5,6 +5,7 @@
 // vorant_add_gui_session line in this folder's CMakeLists.txt.
 
 #include "Sessions.h"
+#include "support/OfflineUpdates.h"
 
 #include <iostream>
 
@@ -39,6 +40,7 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
+    vorant::test::keepUpdateChecksOffline();
     int failures = 0;
     {
         vorant::test::StandaloneSession session (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));

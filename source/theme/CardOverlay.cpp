@@ -73,7 +73,7 @@ void CardOverlay::renderCard (juce::Rectangle<int> card, float pixelScale)
 void CardOverlay::mouseDown (const juce::MouseEvent& event)
 {
     if (! cardBounds().contains (event.getPosition()))
-        setVisible (false);
+        closeOverlay();
 }
 
 bool CardOverlay::keyPressed (const juce::KeyPress& key)
@@ -81,7 +81,7 @@ bool CardOverlay::keyPressed (const juce::KeyPress& key)
     if (! isOverlayCloseKey (key))
         return false;
 
-    setVisible (false);
+    closeOverlay();
     return true;
 }
 

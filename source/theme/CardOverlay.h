@@ -8,10 +8,11 @@ namespace vorant
     with a modifier, like every other key, is left to the windows behind it. */
 bool isOverlayCloseKey (const juce::KeyPress& key);
 
-/** The common part of the help and about overlays. An overlay covers the whole editor
-    window (its owner gives it the window's bounds, unscaled), dims everything behind it
-    and shows one centred card; it closes with Escape or a press on the dimmed area, and
-    closing is only setVisible (false). Created hidden. Message thread.
+/** The common part of the help, about and update overlays. An overlay covers the whole
+    editor window (its owner gives it the window's bounds, unscaled), dims everything behind
+    it and shows one centred card; it closes with Escape or a press on the dimmed area
+    through closeOverlay, which is setVisible (false) unless the overlay has more to do.
+    Created hidden. Message thread.
 
     The card (panel with shadow and glow, then its fill) is drawn into an image once, at
     the device's pixel scale, and blitted afterwards: scrolling the help text repaints
@@ -23,10 +24,10 @@ public:
     /** Dims the whole overlay with the skin's shadow colour, draws the card, then paintOnCard. */
     void paint (juce::Graphics& g) override;
 
-    /** A press outside the card hides the overlay; a press on it does nothing. */
+    /** A press outside the card closes the overlay; a press on it does nothing. */
     void mouseDown (const juce::MouseEvent& event) override;
 
-    /** isOverlayCloseKey hides the overlay and is consumed; every other key is not. */
+    /** isOverlayCloseKey closes the overlay and is consumed; every other key is not. */
     bool keyPressed (const juce::KeyPress& key) override;
 
     /** A skin change: the cached card is drawn again in the new palette. */
@@ -48,6 +49,9 @@ protected:
     /** Makes the overlay visible in front of its siblings, lays it out and gives it the
         keyboard focus. */
     void bringUp();
+
+    /** What Escape and a press outside the card do: hide the overlay. */
+    virtual void closeOverlay() { setVisible (false); }
 
 private:
     void renderCard (juce::Rectangle<int> card, float pixelScale);

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The editor's CPU, measured from outside: each program given is started under a private
+# Xvfb + openbox with an empty HOME (so no audio device and no saved state), left to settle,
+# and its process CPU (user + system, all threads) read from /proc/<pid>/stat over a window
+# of seconds; then it is ended. Prints one line per program and run, "<label> <percent>",
+# percent of one core. Without Xvfb or openbox, or when the display does not come up, it
+# prints why and measures nothing (exit 0), so a run of the benchmarks never waits on it.
+#
+#   editor-cpu.sh [-s settle] [-w window] [-c cpu] [-r runs] label=command ...
+set -uo pipefail
+
+settle=5 window=20 cpu="" runs=1
+while getopts "s:w:c:r:" o; do
+    case "$o" in
+        s) settle="$OPTARG" ;;
+        w) window="$OPTARG" ;;
+        c) cpu="$OPTARG" ;;
+        r) runs="$OPTARG" ;;
+        *) exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+
+for tool in Xvfb openbox; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is not installed (the editor's CPU needs Xvfb and openbox)"
+        exit 0
+    fi
+done
+
+scratch=$(mktemp -d)
+pids=()
+cleanup()
+{
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q '[0-9]' "$scratch/display" && break; sleep 0.1; done
+if ! grep -q '[0-9]' "$scratch/display"; then
+    echo "skipped: the private Xvfb did not come up within 10 s"
+    exit 0
+fi
+export DISPLAY=":$(tr -dc '0-9' <"$scratch/display")"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+if command -v wmctrl >/dev/null; then
+    for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+else
+    sleep 1
+fi
+
+ticks=$(getconf CLK_TCK)
+# utime + stime of a process, in clock ticks (fields 14 and 15, after the command's parentheses).
+cpuTicks() { sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | awk '{ print $12 + $13 }'; }
+
+pin=()
+[ -n "$cpu" ] && command -v taskset >/dev/null && pin=(taskset -c "$cpu")
+
+for run in $(seq "$runs"); do
+    for spec in "$@"; do
+        label="${spec%%=*}" command="${spec#*=}"
+        home="$scratch/home-$run-$label"
+        mkdir -p "$home"
+        HOME="$home" XDG_CONFIG_HOME="$home/.config" "${pin[@]}" $command >"$scratch/$label.log" 2>&1 &
+        pid=$!
+        sleep "$settle"
+        if ! kill -0 "$pid" 2>/dev/null; then
+            echo "$label failed: the program ended before it was measured"
+            tail -5 "$scratch/$label.log"
+            continue
+        fi
+        t0=$(cpuTicks "$pid") s0=$(date +%s.%N)
+        sleep "$window"
+        t1=$(cpuTicks "$pid") s1=$(date +%s.%N)
+        kill -TERM "$pid" 2>/dev/null
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        if [ -z "$t0" ] || [ -z "$t1" ]; then
+            echo "$label failed: the program ended while it was measured"
+            continue
+        fi
+        awk -v l="$label" -v a="$t0" -v b="$t1" -v s="$s0" -v e="$s1" -v hz="$ticks" \
+            'BEGIN { printf "%s %.2f\n", l, 100.0 * (b - a) / hz / (e - s) }'
+    done
+done

@@ -1,0 +1,98 @@
+#include "UpdateWiring.h"
+
+#include "ExternalLink.h"
+#include "VorantAudioProcessorEditor.h"
+#include "audio/EqProcessor.h"
+#include "settings/SettingsFile.h"
+#include "settings/Translations.h"
+
+#include "VorantIdentity.h"
+
+namespace vorant
+{
+namespace
+{
+    constexpr int waitingOfferIntervalMs = 1500;
+
+    const char* const skipVersionKey = "updateSkipVersion";
+    const char* const lastCheckKey = "updateLastCheck";
+} // namespace
+
+UpdateEnvironment& updateEnvironment()
+{
+    static UpdateEnvironment environment = []
+    {
+        UpdateEnvironment e;
+        e.automaticCheck = identity::updateAutomaticCheck;
+        return e;
+    }();
+    return environment;
+}
+
+juce::String localDateText (const juce::Time& time)
+{
+    return time.formatted ("%Y-%m-%d");
+}
+
+bool wantsAutomaticCheck (bool buildAllows, bool userAllows, update::InstallKind kind, const juce::String& lastCheck,
+                          const juce::String& today)
+{
+    return buildAllows && userAllows && kind != update::InstallKind::packaged && lastCheck != today;
+}
+} // namespace vorant
+
+using namespace vorant;
+
+void VorantAudioProcessorEditor::wireUpdateCheck()
+{
+    // A copy: what a test changes later does not reach this editor.
+    const auto environment = updateEnvironment();
+    auto& overlay = updateOverlay;
+
+    overlay.publicKey = environment.endpoints.publicKey;
+    overlay.listUrl = environment.endpoints.listUrl;
+    overlay.downloadBaseUrl = environment.endpoints.downloadBaseUrl;
+    overlay.productPageUrl = environment.endpoints.productPageUrl;
+    overlay.fetchList = environment.fetchList;
+
+    const bool standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    if (environment.installKind != nullptr)
+        overlay.installKind = environment.installKind (standalone);
+    else
+        overlay.installKind = standalone ? update::detectInstallKind() : update::InstallKind::plugin;
+
+    std::function<juce::String()> today = environment.today;
+    if (today == nullptr)
+        today = [] { return localDateText (juce::Time::getCurrentTime()); };
+
+    overlay.getSkipVersion = [] { return readSetting (skipVersionKey); };
+    overlay.setSkipVersion = [] (const juce::String& version) { writeSetting (skipVersionKey, version); };
+    overlay.recordCheck = [today] { writeSetting (lastCheckKey, today()); };
+    overlay.canShowNow = [this] { return ! helpOverlay.isVisible() && ! aboutOverlay.isVisible(); };
+    overlay.checkSignature = update::checkInstallerSignature;
+    overlay.openProductPage = [page = overlay.productPageUrl] { openExternalLink (page); };
+    overlay.startInstaller = [start = environment.startSetup, quit = environment.quitApplication] (const juce::File& setup)
+    {
+        const auto arguments = update::installerArguments (i18n::currentLanguage().code);
+        if (setup.getFullPathName().isEmpty() || ! setup.exists() || start == nullptr || ! start (setup, arguments))
+            return false;
+
+        // Asked once the overlay has said so: quitting closes the window and this editor.
+        juce::MessageManager::callAsync ([quit]
+        {
+            if (quit != nullptr)
+                quit();
+            else if (juce::JUCEApplicationBase::isStandaloneApp())
+                if (auto* app = juce::JUCEApplicationBase::getInstance())
+                    app->systemRequestedQuit();
+        });
+        return true;
+    };
+
+    waitingOffer.action = [this] { updateOverlay.showPendingOffer(); };
+    waitingOffer.startTimer (waitingOfferIntervalMs);
+
+    if (wantsAutomaticCheck (environment.automaticCheck, update::readUpdateAutoCheck(), overlay.installKind,
+                             readSetting (lastCheckKey), today()))
+        overlay.check (false);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <utility>
+
+namespace vorant::update
+{
+/** Stops one worker's network transfer from another thread. The worker registers the web
+    stream it is blocked in with watch(); cancel() marks the work cancelled and aborts that
+    stream at once, so the worker returns from its read and its thread can be joined without
+    waiting for the server or a time-out. Safe on any thread. */
+class Cancellation
+{
+public:
+    /** Marks the work cancelled and aborts the watched stream, if any. */
+    void cancel();
+
+    bool isCancelled() const noexcept { return cancelled.load(); }
+
+    /** Registers stream so cancel() aborts it; false (and nothing registered) when the work
+        is cancelled already. The stream must stay alive until unwatch(). */
+    bool watch (juce::WebInputStream& stream);
+
+    /** Forgets the stream registered by watch(). */
+    void unwatch();
+
+private:
+    std::atomic<bool> cancelled { false };
+    std::mutex lock;
+    juce::WebInputStream* stream = nullptr;
+};
+
+/** The list text and the signature text, as fetched (either may be empty). */
+using ListTexts = std::pair<juce::String, juce::String>;
+
+/** One HTTP GET of url (10 s time-out, up to 5 redirects): the body decoded as UTF-8, read
+    up to maxBytes (the rest is not read). Empty on any failure: no connection, a status
+    other than 200, an empty body, or a cancellation. Worker thread. */
+juce::String fetchText (const juce::String& url, int maxBytes, Cancellation& cancellation);
+
+/** The update list at listUrl (at most maxListBytes) and, when the list is not empty, its
+    signature at listUrl + ".sig" (at most maxSignatureBytes). Worker thread. */
+ListTexts fetchUpdateList (const juce::String& listUrl, Cancellation& cancellation);
+
+/** Called with the bytes written so far after each piece of a download; returns whether to
+    go on. */
+using DownloadProgress = std::function<bool (juce::int64 bytesSoFar)>;
+
+/** Downloads url into destination (15 s time-out, up to 5 redirects, status 200 only) in
+    pieces of at most 64 KiB. Stops with false as soon as more than expectedSize bytes
+    arrived, a write fails, progress returns false or the work is cancelled; true only when
+    exactly expectedSize bytes were written. A partly written file is left to the caller.
+    Worker thread. */
+bool downloadToFile (const juce::URL& url, const juce::File& destination, juce::int64 expectedSize,
+                     Cancellation& cancellation, const DownloadProgress& progress);
+} // namespace vorant::update

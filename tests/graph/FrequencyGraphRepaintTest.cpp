@@ -1,0 +1,188 @@
+// What the graph's 33 ms tick repaints, and which kept layers a change paints again: a tick
+// where nothing moved must ask for no repaint at all, since every repaint of the editor is
+// painted in software.
+
+#include "BandRig.h"
+
+#include "graph/FrequencyGraph.h"
+#include "graph/GraphSpectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace vorant;
+using vorant::test::band;
+
+namespace
+{
+struct FrequencyGraphRepaintTest : vorant::test::BandRig
+{
+    std::unique_ptr<FrequencyGraph> graph;
+
+    void open()
+    {
+        graph = std::make_unique<FrequencyGraph> (processor, actions);
+        graph->setSize (900, 360);
+    }
+
+    void tick() { static_cast<juce::Timer&> (*graph).timerCallback(); }
+
+    /** Repaints asked for by n ticks. */
+    int repaintsOver (int n)
+    {
+        const int before = graph->getRepaintRequests();
+        for (int i = 0; i < n; ++i)
+            tick();
+        return graph->getRepaintRequests() - before;
+    }
+
+    void feed (SampleFifo& tap, int count)
+    {
+        std::vector<float> audio ((size_t) count);
+        for (size_t i = 0; i < audio.size(); ++i)
+            audio[i] = 0.5f * (float) std::sin (0.05 * (double) i);
+        const float* channels[] { audio.data() };
+        tap.push (channels, 1, count);
+    }
+
+    void paint (int scale = 1)
+    {
+        juce::Image image (juce::Image::ARGB, graph->getWidth() * scale, graph->getHeight() * scale, true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+        graph->paintEntireComponent (g, false);
+    }
+};
+} // namespace
+
+TEST_F (FrequencyGraphRepaintTest, TicksWithNothingChangingAskForNoRepaint)
+{
+    struct Case
+    {
+        const char* name;
+        ui::AnalyzerMode mode;
+        bool sidechain, standalone;
+    };
+    const Case cases[] {
+        { "analyser off", ui::AnalyzerMode::off, false, false },
+        { "pre", ui::AnalyzerMode::pre, false, false },
+        { "post, standalone with its file hints", ui::AnalyzerMode::post, false, true },
+        { "both and the sidechain", ui::AnalyzerMode::both, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ui::write (processor.uiState, ui::analyzerMode, c.mode);
+        ui::write (processor.uiState, ui::analyzerSC, c.sidechain);
+        put (0, band (bell, 1000.0f, 6.0f));
+        open();
+        if (c.standalone)
+            graph->fileInput = [] { return FrequencyGraph::FileInput { true, false }; };
+        tick();   // the first tick takes in what the banners show
+
+        EXPECT_EQ (repaintsOver (60), 0);
+    }
+}
+
+TEST_F (FrequencyGraphRepaintTest, EachNewAnalyserFrameRepaintsOnce)
+{
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::post);
+    put (0, band (bell, 1000.0f, 6.0f));
+    open();
+    tick();
+    const int hop = graph->getPostSpectrum().getHop();
+
+    feed (processor.postTap, hop / 2);
+    EXPECT_EQ (repaintsOver (1), 0) << "half a hop makes no frame";
+    feed (processor.postTap, hop / 2);
+    EXPECT_EQ (repaintsOver (1), 1) << "the frame it completes";
+    EXPECT_EQ (repaintsOver (10), 0) << "and nothing after it";
+
+    feed (processor.postTap, 3 * hop);
+    EXPECT_EQ (repaintsOver (1), 1) << "three frames in one tick are one repaint";
+
+    // Pre-EQ audio is not shown in post mode: it changes nothing on screen.
+    feed (processor.preTap, 2 * hop);
+    EXPECT_EQ (repaintsOver (1), 0);
+}
+
+TEST_F (FrequencyGraphRepaintTest, ChangesRepaintOnceWhenTheyHappen)
+{
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::post);
+    put (0, band (bell, 1000.0f, 6.0f));
+    open();
+    tick();
+
+    put (0, band (bell, 2000.0f, 6.0f));
+    EXPECT_EQ (repaintsOver (1), 1) << "a band moved by the host";
+    EXPECT_EQ (repaintsOver (5), 0);
+
+    ui::write (processor.uiState, ui::analyzerHold, true);
+    EXPECT_EQ (repaintsOver (1), 1) << "an analyser setting";
+    EXPECT_EQ (repaintsOver (5), 0);
+
+    processor.engine.setSoloBand (0);
+    EXPECT_EQ (repaintsOver (1), 1) << "solo shows its banner";
+    EXPECT_EQ (repaintsOver (5), 0);
+    processor.engine.setSoloBand (-1);
+    EXPECT_EQ (repaintsOver (1), 1);
+
+    // A notice repaints when it is set and once more when its time is up, with no repaint
+    // between (the time is moved back instead of waited for).
+    graph->notice = "Preset loaded";
+    graph->noticeTime = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (repaintsOver (1), 1);
+    EXPECT_EQ (repaintsOver (5), 0);
+    graph->noticeTime = juce::Time::getMillisecondCounter() - noticeShownMs - 1000;
+    EXPECT_EQ (repaintsOver (1), 1);
+    EXPECT_EQ (repaintsOver (5), 0);
+}
+
+TEST_F (FrequencyGraphRepaintTest, ADragPaintsTheCurvesAgainButNotTheGrid)
+{
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::post);
+    for (int i = 0; i < 6; ++i)
+        put (i, band (bell, 60.0f * (float) std::pow (2.0, i), i % 2 == 0 ? 5.0f : -5.0f));
+    open();
+    graph->selectBand (2);
+    graph->updateCurves (false);
+
+    for (int scale : { 1, 2 })
+    {
+        SCOPED_TRACE (scale);
+        paint (scale);
+        paint (scale);
+        const auto kept = graph->getLayerCache().getRenders();
+        paint (scale);
+        const auto still = graph->getLayerCache().getRenders();
+        EXPECT_EQ (still.staticLayer, kept.staticLayer) << "a paint with nothing changed paints no layer";
+        EXPECT_EQ (still.lowerCurves, kept.lowerCurves);
+        EXPECT_EQ (still.upperCurves, kept.upperCurves);
+
+        // The primary band dragged over three frames: its curve and the sums are painted on
+        // each, the bands under it and the grid never.
+        graph->dragBand = 2;
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            put (2, band (bell, 240.0f + 40.0f * (float) (frame + 3 * scale), 3.0f + (float) frame));
+            graph->updateCurves (false);
+            paint (scale);
+        }
+        const auto dragged = graph->getLayerCache().getRenders();
+        EXPECT_EQ (dragged.staticLayer, still.staticLayer);
+        EXPECT_EQ (dragged.lowerCurves, still.lowerCurves);
+        EXPECT_EQ (dragged.upperCurves, still.upperCurves + 3);
+        graph->dragBand = -1;
+
+        // A band under the primary one changed (the host): that layer once, the grid still not.
+        put (4, band (bell, 900.0f * (float) scale, -2.0f));
+        graph->updateCurves (false);
+        paint (scale);
+        const auto other = graph->getLayerCache().getRenders();
+        EXPECT_EQ (other.staticLayer, dragged.staticLayer);
+        EXPECT_EQ (other.lowerCurves, dragged.lowerCurves + 1);
+    }
+}

@@ -1,0 +1,301 @@
+#include "UpdateTestSupport.h"
+#include "support/WaitFor.h"
+
+#include "update/UpdateDownload.h"
+#include "update/UpdateNetwork.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <sys/stat.h>
+
+using namespace vorant;
+using namespace vorant::update;
+
+namespace
+{
+juce::String sha256Of (const std::string& bytes)
+{
+    return juce::SHA256 (bytes.data(), bytes.size()).toHexString();
+}
+
+int modeOf (const juce::File& f)
+{
+    struct stat st {};
+    return ::lstat (f.getFullPathName().toRawUTF8(), &st) == 0 ? (int) (st.st_mode & 0777) : -1;
+}
+
+struct TemporaryFolder
+{
+    TemporaryFolder() { folder.createDirectory(); }
+    ~TemporaryFolder() { folder.deleteRecursively(); }
+    juce::File folder = juce::File::createTempFile ("update-test");
+};
+} // namespace
+
+TEST (UpdateNetwork, FetchTextReadsOnlyAWholeAnswerOf200UpToItsLimit)
+{
+    test::LoopbackServer server;
+    ASSERT_TRUE (server.isListening());
+    server.serve ("/list", { 200, "{\"format\": 1}" });
+    server.serve ("/empty", { 200, "" });
+    server.serve ("/missing", { 404, "gone" });
+    server.serve ("/long", { 200, std::string (5000, 'x') });
+    server.serve ("/text", { 200, juce::String::fromUTF8 ("Быстрее").toStdString() });
+
+    Cancellation none;
+    EXPECT_EQ (fetchText (server.url ("/list"), 1000, none), "{\"format\": 1}");
+    EXPECT_EQ (fetchText (server.url ("/empty"), 1000, none), "");
+    EXPECT_EQ (fetchText (server.url ("/missing"), 1000, none), "");
+    EXPECT_EQ (fetchText (server.url ("/long"), 4096, none), juce::String::repeatedString ("x", 4096));
+    EXPECT_EQ (fetchText (server.url ("/text"), 1000, none), juce::String::fromUTF8 ("Быстрее"));
+    EXPECT_EQ (fetchText ({}, 1000, none), "");
+}
+
+TEST (UpdateNetwork, TheSignatureIsAskedForOnlyWhenThereIsAList)
+{
+    test::LoopbackServer server;
+    ASSERT_TRUE (server.isListening());
+    server.serve ("/a/update.json", { 200, "list" });
+    server.serve ("/a/update.json.sig", { 200, "signature" });
+    server.serve ("/b/update.json.sig", { 200, "signature" });
+
+    Cancellation none;
+    EXPECT_EQ (fetchUpdateList (server.url ("/a/update.json"), none), ListTexts ("list", "signature"));
+    EXPECT_EQ (fetchUpdateList (server.url ("/b/update.json"), none), ListTexts());
+    EXPECT_EQ (server.requestsFor ("/b/update.json"), 1);
+    EXPECT_EQ (server.requestsFor ("/b/update.json.sig"), 0);
+}
+
+TEST (UpdateNetwork, CancellingAbortsAStalledTransferAtOnce)
+{
+    test::LoopbackServer server;
+    ASSERT_TRUE (server.isListening());
+    server.serve ("/slow", { 200, std::string (1000, 'x'), 10 });
+
+    Cancellation cancellation;
+    auto fetched = std::async (std::launch::async, [&] { return fetchText (server.url ("/slow"), 4096, cancellation); });
+    ASSERT_TRUE (server.waitForStalls (1));
+    cancellation.cancel();
+
+    // The server never sends the rest: only the cancellation can end the read, long before
+    // the transfer's own time-out of ten seconds.
+    ASSERT_EQ (fetched.wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    EXPECT_EQ (fetched.get(), "");
+    EXPECT_TRUE (server.waitForAbandoned (1));
+
+    // Once cancelled, nothing more is fetched.
+    EXPECT_EQ (fetchText (server.url ("/slow"), 4096, cancellation), "");
+}
+
+TEST (UpdateNetwork, DownloadStopsAtTheFirstByteTooManyAndNeedsTheExactSize)
+{
+    test::LoopbackServer server;
+    ASSERT_TRUE (server.isListening());
+    const auto body = test::setupBytes (200000);
+    server.serve ("/setup", { 200, body });
+    server.serve ("/missing", { 404, "gone" });
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("Setup.exe");
+
+    const struct
+    {
+        const char* path;
+        juce::int64 expected;
+        bool ok;
+    } cases[] = {
+        { "/setup", (juce::int64) body.size(), true },
+        { "/setup", (juce::int64) body.size() - 1, false }, // one byte too many
+        { "/setup", (juce::int64) body.size() + 1, false }, // one byte short
+        { "/missing", 4, false },
+    };
+    for (const auto& c : cases)
+    {
+        file.deleteFile();
+        Cancellation none;
+        juce::int64 lastProgress = 0;
+        const bool ok = downloadToFile (juce::URL (server.url (c.path)), file, c.expected, none, [&] (juce::int64 n)
+        {
+            EXPECT_GT (n, lastProgress);
+            lastProgress = n;
+            return true;
+        });
+        EXPECT_EQ (ok, c.ok) << c.path << " expecting " << c.expected;
+        if (c.ok)
+        {
+            EXPECT_EQ (file.getSize(), c.expected);
+            EXPECT_EQ (sha256Of (body), juce::SHA256 (file).toHexString());
+        }
+        EXPECT_LE (file.getSize(), c.expected) << "written past the expected size";
+    }
+
+    // A progress callback that says stop ends the download.
+    Cancellation none;
+    EXPECT_FALSE (downloadToFile (juce::URL (server.url ("/setup")), file, (juce::int64) body.size(), none,
+                                  [] (juce::int64) { return false; }));
+}
+
+TEST (UpdateDownload, PrivateFoldersAreTheUsersAlone)
+{
+    TemporaryFolder temp;
+    const auto fresh = temp.folder.getChildFile ("a").getChildFile ("update");
+    ASSERT_TRUE (createPrivateFolder (fresh));
+    EXPECT_EQ (modeOf (fresh), 0700);
+
+    const auto open = temp.folder.getChildFile ("open");
+    ASSERT_TRUE (open.createDirectory());
+    ::chmod (open.getFullPathName().toRawUTF8(), 0777);
+    ASSERT_TRUE (createPrivateFolder (open));
+    EXPECT_EQ (modeOf (open), 0700);
+
+    const auto link = temp.folder.getChildFile ("link");
+    ASSERT_TRUE (open.createSymbolicLink (link, true));
+    EXPECT_FALSE (createPrivateFolder (link));
+
+    const auto file = temp.folder.getChildFile ("file");
+    file.replaceWithText ("x");
+    EXPECT_FALSE (createPrivateFolder (file));
+    EXPECT_FALSE (createPrivateFolder (file.getChildFile ("below")));
+}
+
+TEST (UpdateDownload, TheDownloadFolderIsPerUser)
+{
+    const char* old = std::getenv ("XDG_CACHE_HOME");
+    const juce::String saved = old != nullptr ? old : "";
+    ::setenv ("XDG_CACHE_HOME", "/somewhere/cache", 1);
+    EXPECT_EQ (defaultDownloadFolder().getFullPathName(), "/somewhere/cache/VORANT/update");
+    ::setenv ("XDG_CACHE_HOME", "relative/cache", 1);
+    EXPECT_EQ (defaultDownloadFolder(),
+               juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache/VORANT/update"));
+    if (old != nullptr)
+        ::setenv ("XDG_CACHE_HOME", saved.toRawUTF8(), 1);
+    else
+        ::unsetenv ("XDG_CACHE_HOME");
+}
+
+TEST (UpdateDownload, OnlyAnExactFileWithTheMakersSignerIsReadyToInstall)
+{
+    test::LoopbackServer server;
+    ASSERT_TRUE (server.isListening());
+    const auto body = test::setupBytes (150000);
+    auto flipped = body;
+    flipped[70000] = (char) (flipped[70000] ^ 0x01);
+    server.serve ("/good/Setup.exe", { 200, body });
+    server.serve ("/long/Setup.exe", { 200, body + "x" });
+    server.serve ("/flipped/Setup.exe", { 200, flipped });
+
+    UpdateInfo offered;
+    offered.version = "1.3";
+    offered.file = "Setup.exe";
+    offered.size = (juce::int64) body.size();
+    offered.sha256 = sha256Of (body);
+
+    const auto verdict = [] (SignatureVerdict v) { return SignatureCheck ([v] (const juce::File&) { return v; }); };
+    const struct
+    {
+        const char* what;
+        const char* folder;
+        SignatureCheck check;
+        JobResult expected;
+    } cases[] = {
+        { "exact, accepted", "/good/", verdict (SignatureVerdict::accepted), JobResult::readyToInstall },
+        { "one byte too many", "/long/", verdict (SignatureVerdict::accepted), JobResult::downloadFailed },
+        { "one byte flipped", "/flipped/", verdict (SignatureVerdict::accepted), JobResult::fileMismatch },
+        { "refused", "/good/", verdict (SignatureVerdict::refused), JobResult::notSignedByMaker },
+        { "unsigned running copy", "/good/", verdict (SignatureVerdict::unsignedBuild), JobResult::notSignedByMaker },
+        { "revocation unknown", "/good/", verdict (SignatureVerdict::revocationUnknown), JobResult::signatureUnchecked },
+        { "no signer check", "/good/", {}, JobResult::notSignedByMaker },
+        { "this system's signer check", "/good/", checkInstallerSignature, JobResult::notSignedByMaker },
+        { "not on the server", "/none/", verdict (SignatureVerdict::accepted), JobResult::downloadFailed },
+    };
+
+    TemporaryFolder temp;
+    const auto folder = temp.folder.getChildFile ("update");
+    for (const auto& c : cases)
+    {
+        // A left-over of an earlier run goes with the next run.
+        folder.getChildFile ("0123").createDirectory();
+        DownloadJob job;
+        const auto outcome = runUpdateJob ({ juce::URL (server.url (c.folder) + offered.file), offered, folder, downloadToFile, c.check }, job);
+
+        EXPECT_EQ (outcome.result, c.expected) << c.what;
+        EXPECT_FALSE (folder.getChildFile ("0123").exists()) << c.what;
+        EXPECT_EQ (modeOf (folder), 0700) << c.what;
+        const auto subfolders = folder.findChildFiles (juce::File::findDirectories, false);
+        if (c.expected == JobResult::readyToInstall)
+        {
+            ASSERT_EQ (subfolders.size(), 1) << c.what;
+            EXPECT_EQ (outcome.installer.getParentDirectory(), subfolders[0]);
+            EXPECT_EQ (outcome.installer.getFileName(), "Setup.exe");
+            EXPECT_EQ (modeOf (subfolders[0]), 0700);
+            EXPECT_TRUE (offered.matchesFile (outcome.installer));
+            EXPECT_EQ (job.bytesDone.load(), offered.size);
+        }
+        else
+        {
+            EXPECT_TRUE (subfolders.isEmpty()) << c.what << ": the download's folder is still there";
+            EXPECT_EQ (outcome.installer, juce::File()) << c.what;
+        }
+    }
+
+    // A download folder that cannot be made.
+    const auto blocker = temp.folder.getChildFile ("blocker");
+    blocker.replaceWithText ("x");
+    DownloadJob job;
+    EXPECT_EQ (runUpdateJob ({ juce::URL (server.url ("/good/Setup.exe")), offered, blocker.getChildFile ("update"), downloadToFile,
+                               verdict (SignatureVerdict::accepted) },
+                             job)
+                   .result,
+               JobResult::cannotSave);
+}
+
+TEST (UpdateDownload, MatchingTheListNeedsSizeAndDigestOfTheWholeFile)
+{
+    TemporaryFolder temp;
+    const auto body = test::setupBytes (1000);
+    const auto file = temp.folder.getChildFile ("Setup.exe");
+    file.replaceWithData (body.data(), body.size());
+
+    UpdateInfo info;
+    info.size = 1000;
+    info.sha256 = sha256Of (body);
+    EXPECT_TRUE (info.matchesFile (file));
+    EXPECT_FALSE (info.matchesFile (temp.folder));
+    EXPECT_FALSE (info.matchesFile (temp.folder.getChildFile ("none.exe")));
+    EXPECT_FALSE (info.matchesFile ({}));
+    info.size = 999;
+    EXPECT_FALSE (info.matchesFile (file));
+    info.size = 1000;
+    info.sha256 = sha256Of (body.substr (0, 999) + "!");
+    EXPECT_FALSE (info.matchesFile (file));
+}
+
+TEST (UpdateDownload, SignerRulesCompareSubjectAndIssuer)
+{
+    const SignerInfo maker { SignerStatus::none, "CN=Maker", "CN=Issuer", "AB", "" };
+    const auto signedBy = [] (const char* subject, const char* issuer, SignerStatus status)
+    { return SignerInfo { status, subject, issuer, "CD", "" }; };
+
+    EXPECT_EQ (signatureVerdict ({}, signedBy ("CN=Maker", "CN=Issuer", SignerStatus::trusted)), SignatureVerdict::unsignedBuild);
+    EXPECT_EQ (signatureVerdict (maker, signedBy ("CN=Maker", "CN=Issuer", SignerStatus::trusted)), SignatureVerdict::accepted);
+    EXPECT_EQ (signatureVerdict (maker, signedBy ("CN=Maker", "CN=Other", SignerStatus::trusted)), SignatureVerdict::refused);
+    EXPECT_EQ (signatureVerdict (maker, signedBy ("CN=maker", "CN=Issuer", SignerStatus::trusted)), SignatureVerdict::refused);
+    EXPECT_EQ (signatureVerdict (maker, signedBy ("", "", SignerStatus::none)), SignatureVerdict::refused);
+    EXPECT_EQ (signatureVerdict (maker, signedBy ("CN=Maker", "CN=Issuer", SignerStatus::revocationUnknown)),
+               SignatureVerdict::revocationUnknown);
+    EXPECT_EQ (signatureVerdict (maker, signedBy ("CN=Maker", "CN=Issuer", SignerStatus::untrusted)), SignatureVerdict::refused);
+
+    // Linux programs carry no signature: this copy reads as unsigned.
+    EXPECT_EQ (readSignerInfo (juce::File::getSpecialLocation (juce::File::currentExecutableFile), true).subject, "");
+    EXPECT_EQ (readSignerInfo ({}, true).detail, "no such file");
+}
+
+TEST (UpdateDownload, TheSetupProgramGetsTheInterfaceLanguage)
+{
+    EXPECT_EQ (installerArguments ("es"), "/SILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS /LANG=es /AUTOUPDATE");
+    EXPECT_EQ (installerArguments ("ru"), "/SILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS /LANG=ru /AUTOUPDATE");
+    EXPECT_EQ (installerArguments ("de"), "/SILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS /LANG=en /AUTOUPDATE");
+    EXPECT_EQ (installerArguments ("en"), "/SILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS /LANG=en /AUTOUPDATE");
+}
