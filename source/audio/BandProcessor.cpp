@@ -116,6 +116,7 @@ BandProcessor::BandProcessor()
     for (auto& b : bins)
         b.store (0);
     updateEnvelopeTimes();
+    updateKneeBounds();
 }
 
 BandSettings BandProcessor::sanitise (const BandSettings& in) noexcept
@@ -163,6 +164,17 @@ void BandProcessor::updateEnvelopeTimes() noexcept
     const double release = settings.autoTiming ? autoReleaseMs : releaseMs;
     attackCoef = envelopeCoefficient (attack, sampleRate);
     releaseCoef = envelopeCoefficient (release, sampleRate);
+}
+
+void BandProcessor::updateKneeBounds() noexcept
+{
+    // The detector level (peak + 1e-9) below which the gain is surely 0 (under the knee) and
+    // above which it is surely the whole range; a millionth of a dB inside either bound, far
+    // more than the rounding of the logarithm.
+    constexpr double margin = 1e-6;
+    const double threshold = settings.threshold, range = std::abs ((double) settings.range);
+    kneeFloor = std::exp ((threshold - 3.0 - margin) / decibelsPerNeper);
+    rangeCeiling = std::exp ((threshold + std::max (3.0, range) + margin) / decibelsPerNeper);
 }
 
 //==============================================================================
@@ -247,7 +259,10 @@ void BandProcessor::setBand (const BandSettings& incoming) noexcept
     if (s.freeTrigger != settings.freeTrigger || s.triggerLow != settings.triggerLow || s.triggerHigh != settings.triggerHigh)
         detectorDirty = true;
 
+    const bool kneeMoved = s.threshold != settings.threshold || s.range != settings.range;
     settings = s;
+    if (kneeMoved)
+        updateKneeBounds();
 
     if (timesChanged)
     {
@@ -444,6 +459,8 @@ struct DetectorRef
     double* env;      // both channels' envelopes
     double* peak;     // the block peak
     bool two;         // whether the second section runs
+    bool bandPass;    // a band-pass first section: its b1 is zero, and x b1 adds nothing
+    bool wantsPeak;   // whether the block peak is read (automatic timing)
 };
 
 /** The longest run a wavefront takes with detectors: an engine sub-block. */
@@ -502,12 +519,46 @@ struct alignas (32) TileDetectors
 {
     double co[5][4], s1[4], s2[4], env[4], peak[4], attack[4], release[4];
     bool any;
+    bool bandPass; // every lane's detector, or the identity in its place, has a zero b1
+    bool peaked;   // some detector's block peak is read
 };
+
+/** A detector's step on a band-pass section (b1 zero) with or without the block peak: the
+    operations of kernelsFma::detectorStep without the product of b1, which adds nothing but
+    the sign of a zero to the state, nor the peak nobody reads. The envelope keeps its bits. */
+template <bool bandPass, bool peaked>
+__attribute__ ((always_inline)) inline void detectorStepOf (const TileDetectors& d, __m256d& s1, __m256d& s2, __m256d& env, __m256d& peak, __m256d x) noexcept
+{
+    if constexpr (! bandPass && peaked)
+    {
+        const __m256d dc[5] = { _mm256_load_pd (d.co[0]), _mm256_load_pd (d.co[1]), _mm256_load_pd (d.co[2]),
+                                _mm256_load_pd (d.co[3]), _mm256_load_pd (d.co[4]) };
+        __m256d st[2] = { s1, s2 };
+        kernelsFma::detectorStep<Sections::one> (dc, st, _mm256_load_pd (d.attack), _mm256_load_pd (d.release), env, peak, x);
+        s1 = st[0];
+        s2 = st[1];
+    }
+    else
+    {
+        const __m256d y = kernelsFma::mulAdd (_mm256_load_pd (d.co[0]), x, s1);
+        if constexpr (bandPass)
+            s1 = kernelsFma::negMulAdd (_mm256_load_pd (d.co[3]), y, s2);
+        else
+            s1 = kernelsFma::mulAdd (_mm256_load_pd (d.co[1]), x, kernelsFma::negMulAdd (_mm256_load_pd (d.co[3]), y, s2));
+        s2 = kernelsFma::negMulAdd (_mm256_load_pd (d.co[4]), y, kernelsFma::mul (_mm256_load_pd (d.co[2]), x));
+        const __m256d m = kernelsFma::magnitude (y);
+        env = kernelsFma::mulAdd (kernelsFma::sub (m, env),
+                                  kernelsFma::select (kernelsFma::greater (m, env), _mm256_load_pd (d.attack), _mm256_load_pd (d.release)),
+                                  env);
+        if constexpr (peaked)
+            peak = kernelsFma::maxOf (m, peak);
+    }
+}
 
 /** One step of a tile of K pairs of sections, as kernelsFma::tileStep, with the detectors of
     the pairs that have any run on the input of their sections. */
-template <int K, bool edges, bool mono, bool everyPair>
-inline void tileStepDetecting (const double (*co)[20], __m256d* s1, __m256d* s2, __m256d* yv, __m256d in, int lo, int hi,
+template <int K, bool edges, bool mono, bool everyPair, bool bandPass = false, bool peaked = true>
+__attribute__ ((always_inline)) inline void tileStepDetecting (const double (*co)[20], __m256d* s1, __m256d* s2, __m256d* yv, __m256d in, int lo, int hi,
                                const TileDetectors* det, __m256d* ds1, __m256d* ds2, __m256d* env, __m256d* peak) noexcept
 {
     for (int p = K - 1; p >= 0; --p)
@@ -536,13 +587,11 @@ inline void tileStepDetecting (const double (*co)[20], __m256d* s1, __m256d* s2,
         if (! everyPair && ! det[p].any)
             continue;
         const TileDetectors& d = det[p];
-        const __m256d dc[5] = { _mm256_load_pd (d.co[0]), _mm256_load_pd (d.co[1]), _mm256_load_pd (d.co[2]),
-                                _mm256_load_pd (d.co[3]), _mm256_load_pd (d.co[4]) };
         __m256d st[2] = { ds1[p], ds2[p] };
         __m256d e = env[p], pk = peak[p];
         // A mono detector hears silence on its second lane, as on its own.
         const __m256d dx = mono ? _mm256_blend_pd (x, _mm256_setzero_pd(), 0xa) : x;
-        kernelsFma::detectorStep<Sections::one> (dc, st, _mm256_load_pd (d.attack), _mm256_load_pd (d.release), e, pk, dx);
+        detectorStepOf<bandPass, peaked> (d, st[0], st[1], e, pk, dx);
         if (lowerIdle)
         {
             st[0] = _mm256_blend_pd (st[0], ds1[p], 0x3);
@@ -564,7 +613,7 @@ inline void tileStepDetecting (const double (*co)[20], __m256d* s1, __m256d* s2,
     }
 }
 
-template <int K, bool mono, bool everyPair>
+template <int K, bool mono, bool everyPair, bool bandPass = false, bool peaked = true>
 void tileDetecting (const double (*co)[20], double (*st)[8], TileDetectors* det, double* L, double* R, int n) noexcept
 {
     constexpr size_t k_ = (size_t) K;
@@ -592,16 +641,16 @@ void tileDetecting (const double (*co)[20], double (*st)[8], TileDetectors* det,
 
     int t = 0;
     for (; t < last; ++t)
-        tileStepDetecting<K, true, mono, everyPair> (co, s1, s2, yv, t < n ? input (t) : _mm256_setzero_pd(), std::max (0, t - n + 1),
+        tileStepDetecting<K, true, mono, everyPair, bandPass, peaked> (co, s1, s2, yv, t < n ? input (t) : _mm256_setzero_pd(), std::max (0, t - n + 1),
                                                      t, det, ds1, ds2, env, peak);
     for (; t < n; ++t)
     {
-        tileStepDetecting<K, false, mono, everyPair> (co, s1, s2, yv, input (t), 0, last, det, ds1, ds2, env, peak);
+        tileStepDetecting<K, false, mono, everyPair, bandPass, peaked> (co, s1, s2, yv, input (t), 0, last, det, ds1, ds2, env, peak);
         output (t - last);
     }
     for (; t < n + last; ++t)
     {
-        tileStepDetecting<K, true, mono, everyPair> (co, s1, s2, yv, _mm256_setzero_pd(), t - n + 1, last, det, ds1, ds2, env, peak);
+        tileStepDetecting<K, true, mono, everyPair, bandPass, peaked> (co, s1, s2, yv, _mm256_setzero_pd(), t - n + 1, last, det, ds1, ds2, env, peak);
         output (t - last);
     }
 
@@ -652,8 +701,14 @@ void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef*
         owner[p][h] = q;
         auto& t = det[p];
         if (h == 0)
+        {
             t.any = false;
+            t.bandPass = true;
+            t.peaked = false;
+        }
         t.any = t.any || d != nullptr;
+        t.bandPass = t.bandPass && (d == nullptr || d->bandPass);
+        t.peaked = t.peaked || (d != nullptr && d->wantsPeak);
         const double* dc = d != nullptr ? d->co : identity;
         const double* ds = d != nullptr ? d->st : rest;
         for (int k = 0; k < 5; ++k)
@@ -676,7 +731,22 @@ void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef*
         // A whole tile, every pair with detectors, on stereo: the common case, without a test
         // per pair; the others test each pair.
         if (k == tilePairs && everyPair && stereo)
-            tileDetecting<tilePairs, false, true> (co + p0, st + p0, det + p0, L, R, n);
+        {
+            bool bandPass = true, peaked = false;
+            for (int p = p0; p < p0 + k; ++p)
+            {
+                bandPass = bandPass && det[p].bandPass;
+                peaked = peaked || det[p].peaked;
+            }
+            if (bandPass && ! peaked)
+                tileDetecting<tilePairs, false, true, true, false> (co + p0, st + p0, det + p0, L, R, n);
+            else if (bandPass)
+                tileDetecting<tilePairs, false, true, true, true> (co + p0, st + p0, det + p0, L, R, n);
+            else if (! peaked)
+                tileDetecting<tilePairs, false, true, false, false> (co + p0, st + p0, det + p0, L, R, n);
+            else
+                tileDetecting<tilePairs, false, true> (co + p0, st + p0, det + p0, L, R, n);
+        }
         else if (stereo)
             switch (k)
             {
@@ -918,10 +988,21 @@ void BandProcessor::endBlock() noexcept
         double peak = 0.0;
         for (int i = 0; i < std::min (envelopeChannels, (int) maxChannels); ++i)
             peak = std::max (peak, envelope[i]);
-        // 20 log10 through the natural logarithm, which costs less.
-        const double level = decibelsPerNeper * std::log (peak + 1e-9);
+        const double x = peak + 1e-9;
 
-        dynamicGainDb = tdDynamic ? softKneeGain (level, settings.threshold, settings.range) : 0.0;
+        // A level surely below the knee or surely past the range gives its gain without the
+        // logarithm, unless Learn wants the level itself; a NaN takes the logarithm too.
+        double level = 0.0;
+        if (tdDynamic && ! learnNow && x < kneeFloor)
+            dynamicGainDb = settings.range < 0.0f ? -0.0 : 0.0;
+        else if (tdDynamic && ! learnNow && x > rangeCeiling)
+            dynamicGainDb = settings.range < 0.0f ? -std::abs ((double) settings.range) : std::abs ((double) settings.range);
+        else
+        {
+            // 20 log10 through the natural logarithm, which costs less.
+            level = decibelsPerNeper * std::log (x);
+            dynamicGainDb = tdDynamic ? softKneeGain (level, settings.threshold, settings.range) : 0.0;
+        }
 
         if (tdDynamic && settings.autoTiming)
         {
@@ -939,7 +1020,7 @@ void BandProcessor::endBlock() noexcept
             }
         }
 
-        if (learning.load() && level > -80.0)
+        if (learnNow && level > -80.0)
             addLearnLevel (level, blockSamples);
     }
     else
@@ -1076,6 +1157,8 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
             d.env = p.envelope;
             d.peak = &p.blockPeak;
             d.two = p.detectorTwoSections;
+            d.bandPass = p.detectorLanes[0].b1[0] == 0.0 && p.detectorLanes[0].b1[1] == 0.0;
+            d.wantsPeak = p.settings.autoTiming;
         }
         for (int k = 0; k < c.design.count && numRefs < numBands * maxSections; ++k)
             refs[numRefs++] = { c.lanes[(size_t) k].b0, c.state[(size_t) k].s1, k == 0 ? det : -1 };

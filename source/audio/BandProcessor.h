@@ -212,6 +212,7 @@ private:
     void designDetector() noexcept;
     void designDetectorSections() noexcept;
     void updateEnvelopeTimes() noexcept;
+    void updateKneeBounds() noexcept;
     void clearCascades() noexcept;
     bool detectorRuns() const noexcept;
 
@@ -247,6 +248,7 @@ private:
     double envelope[maxChannels] {};
 
     double autoActivity = 0.0, autoReleaseMs = 30.0, blockPeak = 0.0;
+    double kneeFloor = 0.0, rangeCeiling = 0.0; // detector levels past which the gain is known
 
     std::atomic<bool> learning { false };
     std::array<std::atomic<uint32_t>, LearnHistogram::numBins> bins {};
