@@ -15,6 +15,8 @@ namespace vorant
 namespace
 {
     constexpr int latencyPollMs = 20;
+    constexpr int idleLatencyPollMs = 250;   // while no block arrives
+    constexpr int quietPollsBeforeIdle = 10;
 
     std::atomic<float>* raw (juce::AudioProcessorValueTreeState& tree, const char* id)
     {
@@ -161,6 +163,8 @@ void EqProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
     if (ch <= 0 || numSamples <= 0)
         return;
+
+    audioBlocks.fetch_add (1, std::memory_order_relaxed);
 
     float* mainChannels[2] = { buffer.getWritePointer (0), ch > 1 ? buffer.getWritePointer (1) : nullptr };
     replaceInput (mainChannels, ch, numSamples);
@@ -390,6 +394,19 @@ void EqProcessor::reportLatency()
 void EqProcessor::timerCallback()
 {
     reportLatency();
+
+    const auto blocks = audioBlockCount();
+    if (blocks != audioBlocksSeenByTimer)
+    {
+        audioBlocksSeenByTimer = blocks;
+        if (quietLatencyPolls >= quietPollsBeforeIdle)
+            startTimer (latencyPollMs);
+        quietLatencyPolls = 0;
+    }
+    else if (quietLatencyPolls < quietPollsBeforeIdle && ++quietLatencyPolls == quietPollsBeforeIdle)
+    {
+        startTimer (idleLatencyPollMs);
+    }
 }
 
 void EqProcessor::setLevelMatch (bool on)

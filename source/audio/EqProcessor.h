@@ -117,6 +117,14 @@ public:
         reads (the level match flag). Any thread. */
     void noteSettingsChanged() noexcept { settingsChanges.fetch_add (1, std::memory_order_release); }
 
+    /** A count that moves with every parameter change (and every other setting the engine
+        reads): a view that shows only parameters skips its poll while it stands still. Any thread. */
+    uint32_t settingsChangeCount() const noexcept { return settingsChanges.load (std::memory_order_acquire); }
+
+    /** A count that moves with every block processed: a view that shows what audio brings
+        (levels, spectra, automatic gains) polls slowly while it stands still. Any thread. */
+    uint32_t audioBlockCount() const noexcept { return audioBlocks.load (std::memory_order_relaxed); }
+
     /** Every setting back to its default and the starting preset (the user's default preset,
         else Init) loaded again. Any thread: the parameters are reset at once, the preset
         model and the undo history on the message thread. */
@@ -231,6 +239,11 @@ private:
         EqProcessor& owner;
     };
     std::atomic<uint32_t> settingsChanges { 0 };
+    std::atomic<uint32_t> audioBlocks { 0 };
+    // The latency is published by the audio thread: without blocks there is nothing new to
+    // report, so the poll slows down (message thread only).
+    uint32_t audioBlocksSeenByTimer = 0;
+    int quietLatencyPolls = 0;
 
     // The taps' queues, the level meters and the loudness meter cost more per call than a
     // sample of audio: blocks shorter than tapBatch samples are gathered here and reach them

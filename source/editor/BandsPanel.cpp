@@ -56,6 +56,11 @@ void BandsPanel::clearBands()
 
 void BandsPanel::timerCallback()
 {
+    const auto settings = processor.settingsChangeCount();
+    if (polledOnce && settings == settingsSeen)
+        return;
+    polledOnce = true;
+    settingsSeen = settings;
     refresh();
 }
 

@@ -57,6 +57,9 @@ private:
     juce::TextButton addButton { "+ Add band" }, clearButton { "Clear bands" };
 
     BandSettings snapshot[numBands];
+    /** The processor's parameter change count at the last poll: the bands are read only when it moved. */
+    uint32_t settingsSeen = 0;
+    bool polledOnce = false;
     BandsPanelGeometry geometry;
     BandChipLayout layout;
     /** The index into the chips of the one under the mouse; -1 for none. */

@@ -120,7 +120,13 @@ void GlobalPanel::characterChosen()
 
 void GlobalPanel::timerCallback()
 {
-    refresh();
+    const auto blocks = processor.audioBlockCount(), settings = processor.settingsChangeCount();
+    const bool moved = blocks != blocksSeen || settings != settingsSeen;
+    blocksSeen = blocks;
+    settingsSeen = settings;
+    if (moved || movedLastPoll)
+        refresh();
+    movedLastPoll = moved;
 }
 
 void GlobalPanel::refresh()

@@ -32,6 +32,10 @@ public:
     void languageChanged() override;
 
 private:
+    /** The processor's counts at the last poll: a poll where neither moved (nor moved at the
+        poll before, for a gain the last block published) reads nothing. */
+    uint32_t blocksSeen = 0, settingsSeen = 0;
+    bool movedLastPoll = true;
     void timerCallback() override;
     void toggleAutoGain();
     void toggleLevelMatch();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/MeterAccumulator.h"
+#include "theme/PollRate.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,6 +25,8 @@ class LevelMeter : public juce::Component,
 {
 public:
     static constexpr int timerIntervalMs = 33;
+    /** The timer's interval once nothing arrives and every bar and hold mark is below the floor. */
+    static constexpr int idleIntervalMs = 200;
     /** Both bars and a released hold mark fall this much per tick: 26 dB per second. */
     static constexpr float fallDbPerTick = 0.8666667f;
     static constexpr double holdSeconds = 1.5;
@@ -65,6 +68,8 @@ public:
     const ChannelState& getChannel (int channel) const noexcept { return channels[(size_t) juce::jlimit (0, 1, channel)]; }
     /** The channels shown: those of the last block fed (at most 2), 1 before any. */
     int getNumChannels() const noexcept { return numChannels; }
+    /** Whether the timer runs at its idle interval (nothing arrives, nothing left to fall). */
+    bool isIdle() const noexcept { return rate.isSlow(); }
 
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
@@ -93,6 +98,7 @@ private:
     std::array<ChannelState, 2> channels;
     int numChannels = 2;
     Shown lastShown;
+    theme::PollRate rate { *this, timerIntervalMs, idleIntervalMs, 3 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
 };

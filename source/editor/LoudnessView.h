@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/LoudnessMeter.h"
+#include "theme/PollRate.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,8 +12,8 @@ namespace vorant
     momentary loudness as a line, the integrated loudness as an amber mark and a number, with
     ticks at -23 and -14 LUFS. A click asks the loudness meter to start again.
 
-    It reads the meter's three published results on a 66 ms timer and repaints only when one
-    changed; a reset request is one atomic exchange that the audio thread honours before its
+    It reads the meter's three published results on a 66 ms timer (200 ms once they stood still
+    for a second, as without audio) and repaints only when one changed; a reset request is one atomic exchange that the audio thread honours before its
     next block. Message thread only.
 */
 class LoudnessView : public juce::Component,
@@ -21,6 +22,8 @@ class LoudnessView : public juce::Component,
 {
 public:
     static constexpr int timerIntervalMs = 66;
+    /** The timer's interval once the results have stood still for a second (no audio). */
+    static constexpr int idleIntervalMs = 200;
 
     /** The proportion of the bar height a loudness reaches: -60 LUFS at the bottom, 0 at the top. */
     static float loudnessProportion (float lufs) noexcept;
@@ -34,6 +37,7 @@ public:
     float getMomentary() const noexcept { return momentary; }
     float getShortTerm() const noexcept { return shortTerm; }
     float getIntegrated() const noexcept { return integrated; }
+    bool isIdle() const noexcept { return rate.isSlow(); }
 
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
@@ -42,6 +46,7 @@ public:
 private:
     LoudnessMeter& meter;
     float momentary = LoudnessMeter::noValue, shortTerm = LoudnessMeter::noValue, integrated = LoudnessMeter::noValue;
+    theme::PollRate rate { *this, timerIntervalMs, idleIntervalMs, 15 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoudnessView)
 };

@@ -129,7 +129,7 @@ EQBandComponent::EQBandComponent (EqProcessor& p, BandActions& bandActions)
         addChildComponent (c);
     wireDynamicsCard();
 
-    startTimer (66);
+    pollRate.start();
 }
 
 EQBandComponent::~EQBandComponent()
@@ -260,8 +260,19 @@ void EQBandComponent::refresh()
 
 void EQBandComponent::timerCallback()
 {
-    if (band >= 0 && (isShowing() || dynamicPanel.isShowing()))
+    const bool shown = band >= 0 && (isShowing() || dynamicPanel.isShowing());
+    if (shown)
         refresh();
+    pollRate.tick (shown);
+}
+
+void EQBandComponent::visibilityChanged()
+{
+    if (isShowing() && pollRate.isSlow())
+    {
+        pollRate.start();
+        timerCallback();
+    }
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "graph/BandCurveView.h"
 #include "graph/LinkedEdit.h"
 #include "theme/ParameterKnob.h"
+#include "theme/PollRate.h"
 #include "theme/IconButton.h"
 #include "theme/ToggleSwitch.h"
 
@@ -117,6 +118,7 @@ private:
     bool dynamicsActive = false;
 
     void timerCallback() override;
+    void visibilityChanged() override;
     /** Tooltips, click handlers and children of the "Dynamic EQ" card (EQBandDynamics.cpp). */
     void wireDynamicsCard();
     void wireKnob (ParameterKnob& knob, const juce::String& suffix, const juce::String& helpText);
@@ -124,6 +126,9 @@ private:
     void showChildren (bool shown);
     void refreshDynamics (const BandSettings& b);
     void paintBadge (juce::Graphics& g, const BandSettings& b);
+
+    /** Full rate while the editor or its dynamics card shows a band, slow otherwise. */
+    theme::PollRate pollRate { *this, 66, 250, 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQBandComponent)
 };

@@ -43,7 +43,7 @@ FrequencyGraph::FrequencyGraph (EqProcessor& p, BandActions& actions)
     updateInstanceSubscription();
 
     syncAnalyzerSettings();
-    startTimer (timerIntervalMs);
+    pollRate.start();
 
     bandActions.selection.onChange = [this]
     {
@@ -172,6 +172,7 @@ void FrequencyGraph::timerCallback()
     const auto before = analyzer;
     syncAnalyzerSettings();
     const bool settingsChanged = ! sameAnalyzerSettings (before, analyzer);
+    const auto curvesBefore = curvesVersion;
     updateCurves (false);
     bandActions.selection.prune (processor);
 
@@ -207,6 +208,14 @@ void FrequencyGraph::timerCallback()
         requestRepaint (getLocalBounds());
     else if (plotChanged)
         requestRepaint (plotClipArea());
+
+    // Without audio and edits the poll slows down; the first block or parameter change
+    // brings it back to the full rate.
+    const auto blocks = processor.audioBlockCount(), settings = processor.settingsChangeCount();
+    const bool fed = blocks != blocksSeen || settings != settingsSeen;
+    blocksSeen = blocks;
+    settingsSeen = settings;
+    pollRate.tick (fed || settingsChanged || bannersChanged || plotChanged || curvesVersion != curvesBefore);
 }
 
 juce::Rectangle<int> FrequencyGraph::plotClipArea() const { return layout.plot.expanded (0.0f, 6.0f).toNearestInt(); }

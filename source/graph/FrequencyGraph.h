@@ -9,6 +9,7 @@
 #include "GraphSpectrum.h"
 #include "LinkedEdit.h"
 #include "ResponseCurves.h"
+#include "theme/PollRate.h"
 #include "theme/Skins.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace vorant { class EqProcessor; }
 
@@ -43,6 +46,9 @@ class FrequencyGraph : public juce::Component,
 {
 public:
     static constexpr int timerIntervalMs = 33;
+    /** The timer's interval once no audio arrives, no parameter changes and nothing on the
+        plot has moved for a second (a falling spectrum finishes its fall first). */
+    static constexpr int idleIntervalMs = 100;
     using PressTarget = vorant::PressTarget;
 
     FrequencyGraph (EqProcessor& processor, BandActions& bandActions);
@@ -77,6 +83,8 @@ public:
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void resized() override;
     void timerCallback() override;
+    /** Whether the timer runs at its idle interval. */
+    bool isIdle() const noexcept { return pollRate.isSlow(); }
 
     /** The visible frequency range; at least an octave, 10 Hz to 40 kHz. */
     void setZoom (double low, double high);
@@ -200,6 +208,12 @@ public:
     /** Shows or hides another instance's spectrum and curve by its registry id. */
     void setInstanceShown (int id, bool shown);
     const std::set<int>& getShownInstances() const noexcept { return shownInstances; }
+    /** Where the names of the shown instances start at the top of the plot: right of the
+        placement legend while it shows, so the two never overlap. */
+    float instanceNamesLeft() const;
+    /** Where the placement legend at the top left of the plot ends on the right (the plot's
+        left edge while no placement curve shows). */
+    float placementLegendRight() const;
     bool isSubscribedToInstances() const noexcept { return instancesSubscribed; }
     const std::vector<InstanceRegistry::Instance>& getInstanceSnapshot() const noexcept { return instances; }
     /** Collision measure per match-grid point (0..1); empty when not computed. */
@@ -243,6 +257,11 @@ private:
     void paintHints (juce::Graphics& g, const GraphHint& hint);
     void paintBandLabel (juce::Graphics& g, int band);
     void paintInstances (juce::Graphics& g);
+    /** The rows of the legend at the top left of the plot while a placement curve (mid, side,
+        left, right) shows; none otherwise. */
+    std::vector<std::pair<juce::Colour, juce::String>> placementLegend() const;
+    static juce::Font placementLegendFont();
+    static constexpr float placementLegendTextWidth = 100.0f;
     void updateInstanceSubscription();
     int pianoBand() const;
     juce::Path spectrumPath (const GraphSpectrum& engine, bool holdLine) const;
@@ -296,6 +315,9 @@ private:
 
     /** Counts the changes of the curves, so that painting redraws its upper curve part only then. */
     std::uint64_t curvesVersion = 0;
+    /** The processor's counts at the last tick: audio blocks and parameter changes. */
+    std::uint32_t blocksSeen = 0, settingsSeen = 0;
+    theme::PollRate pollRate { *this, timerIntervalMs, idleIntervalMs, 30 };
     /** The static layer, the two parts of the curve layer and the handle bodies, kept between paints. */
     GraphLayerCache layerCache;
 

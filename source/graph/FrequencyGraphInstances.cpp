@@ -115,6 +115,12 @@ void FrequencyGraph::showInstanceMenu (juce::Component& target)
 }
 
 //==============================================================================
+float FrequencyGraph::instanceNamesLeft() const
+{
+    const float legendRight = placementLegendRight();
+    return legendRight > layout.plot.getX() ? legendRight + 14.0f : layout.plot.getX() + 10.0f;
+}
+
 void FrequencyGraph::paintInstances (juce::Graphics& g)
 {
     if (! instancesSubscribed)
@@ -165,10 +171,10 @@ void FrequencyGraph::paintInstances (juce::Graphics& g)
 
     const auto font = theme::uiFont (11.5f);
     g.setFont (font);
-    float x = plot.getX() + 10.0f;
+    float x = instanceNamesLeft();
     const float y = plot.getY() + 8.0f;
     const float h = std::min (std::max (plot.getHeight() - 16.0f, 0.0f), 16.0f);
-    float widthLeft = std::max (plot.getWidth() - 20.0f, 0.0f);
+    float widthLeft = std::max (plot.getRight() - 10.0f - x, 0.0f);
     for (const auto* instance : shown)
     {
         const float e = std::min (widthLeft, theme::textWidth (font, instance->name) + 22.0f);

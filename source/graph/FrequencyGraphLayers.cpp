@@ -285,29 +285,20 @@ void FrequencyGraph::paintUpperCurves (juce::Graphics& g)
         g.strokePath (c.curvePath (curves.placementCurves[(size_t) sum]), juce::PathStrokeType (1.5f));
     }
 
-    const auto& shownFlags = curves.placementShown;
-    if (shownFlags[ResponseCurves::shownSide] || shownFlags[ResponseCurves::shownLeft] || shownFlags[ResponseCurves::shownRight]
-        || shownFlags[ResponseCurves::shownMid])
+    const auto legend = placementLegend();
+    if (! legend.empty())
     {
-        g.setFont (theme::uiFont (10.5f, juce::Font::bold));
+        g.setFont (placementLegendFont());
         float y = plot.getY() + 10.0f;
         const float x = plot.getX() + 12.0f;
-        const auto row = [&] (juce::Colour colour, const juce::String& text)
+        for (const auto& [colour, text] : legend)
         {
             g.setColour (colour);
             g.fillRoundedRectangle (x, y + 6.0f, 14.0f, 2.5f, 1.0f);
             g.setColour (paletteColour (Role::textSecondary));
-            g.drawText (text, juce::Rectangle<float> (x + 20.0f, y, 100.0f, 14.0f), juce::Justification::centredLeft, true);
+            g.drawText (text, juce::Rectangle<float> (x + 20.0f, y, placementLegendTextWidth, 14.0f), juce::Justification::centredLeft, true);
             y += 16.0f;
-        };
-        if (shownFlags[ResponseCurves::shownMain])
-            row (paletteColour (Role::curveTop), shownFlags[ResponseCurves::shownMid] ? "STEREO + MID" : "STEREO / MID");
-        if (shownFlags[ResponseCurves::shownSide])
-            row (paletteColour (Role::magenta).withAlpha ((juce::uint8) 0xE6), "SIDE");
-        if (shownFlags[ResponseCurves::shownLeft])
-            row (paletteColour (Role::blue).withAlpha ((juce::uint8) 0xE6), "LEFT");
-        if (shownFlags[ResponseCurves::shownRight])
-            row (theme::fixedColour (theme::FixedColour::rightChannel).withAlpha ((juce::uint8) 0xE6), "RIGHT");
+        }
     }
 
     const auto& main = curves.placementCurves[ResponseCurves::mainSum];
@@ -322,6 +313,44 @@ void FrequencyGraph::paintUpperCurves (juce::Graphics& g)
             g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         }
     }
+}
+
+juce::Font FrequencyGraph::placementLegendFont()
+{
+    return theme::uiFont (10.5f, juce::Font::bold);
+}
+
+std::vector<std::pair<juce::Colour, juce::String>> FrequencyGraph::placementLegend() const
+{
+    const auto& shown = curves.placementShown;
+    std::vector<std::pair<juce::Colour, juce::String>> rows;
+    if (! (shown[ResponseCurves::shownSide] || shown[ResponseCurves::shownLeft] || shown[ResponseCurves::shownRight]
+           || shown[ResponseCurves::shownMid]))
+        return rows;
+
+    if (shown[ResponseCurves::shownMain])
+        rows.emplace_back (paletteColour (Role::curveTop), shown[ResponseCurves::shownMid] ? "STEREO + MID" : "STEREO / MID");
+    if (shown[ResponseCurves::shownSide])
+        rows.emplace_back (paletteColour (Role::magenta).withAlpha ((juce::uint8) 0xE6), "SIDE");
+    if (shown[ResponseCurves::shownLeft])
+        rows.emplace_back (paletteColour (Role::blue).withAlpha ((juce::uint8) 0xE6), "LEFT");
+    if (shown[ResponseCurves::shownRight])
+        rows.emplace_back (theme::fixedColour (theme::FixedColour::rightChannel).withAlpha ((juce::uint8) 0xE6), "RIGHT");
+    return rows;
+}
+
+float FrequencyGraph::placementLegendRight() const
+{
+    const auto plotLeft = layout.plot.getX();
+    const auto legend = placementLegend();
+    if (legend.empty())
+        return plotLeft;
+
+    const auto font = placementLegendFont();
+    float widest = 0.0f;
+    for (const auto& row : legend)
+        widest = std::max (widest, theme::textWidth (font, row.second));
+    return plotLeft + 12.0f + 20.0f + std::min (widest, placementLegendTextWidth);
 }
 
 void FrequencyGraph::paintHoverPreview (juce::Graphics& g, const GraphCoordinates& c)

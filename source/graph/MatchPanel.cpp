@@ -15,7 +15,6 @@ using theme::Role;
 
 namespace
 {
-    constexpr int timerMs = 50;
     constexpr int bandCounts[] = { 4, 6, 8, 12 };
     constexpr int defaultBandCount = 8;
 
@@ -105,7 +104,7 @@ MatchPanel::MatchPanel (EqProcessor& p, BandActions& bandActions)
     lookAndFeelChanged();
     updateButtons();
     updateSidechainButton();
-    startTimer (timerMs);
+    pollRate.start();
 }
 
 MatchPanel::~MatchPanel()
@@ -257,6 +256,17 @@ void MatchPanel::timerCallback()
     {
         session.updateLearning (now);
         repaint (session.getLearnMode() == LearnMode::currentFromInput ? currentStatusArea : referenceStatusArea);
+    }
+
+    pollRate.tick (isShowing() || session.isLearning());
+}
+
+void MatchPanel::visibilityChanged()
+{
+    if (isShowing() && pollRate.isSlow())
+    {
+        pollRate.start();
+        timerCallback();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "MatchSession.h"
 #include "ReferenceAnalyser.h"
 #include "graph/BandActions.h"
+#include "theme/PollRate.h"
 #include "theme/Retranslation.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -77,6 +78,7 @@ public:
     juce::Rectangle<int> getCurrentStatusArea() const noexcept { return currentStatusArea; }
 
     void timerCallback() override;
+    void visibilityChanged() override;
     void languageChanged() override;
     void lookAndFeelChanged() override;
     void paint (juce::Graphics& g) override;
@@ -111,6 +113,9 @@ private:
 
     juce::Rectangle<int> titleArea, referenceLabelArea, referenceStatusArea, currentLabelArea, currentStatusArea,
         previewArea;
+
+    /** Full rate while the panel shows or learns; hidden, it only watches the reference track, slowly. */
+    theme::PollRate pollRate { *this, 50, 250, 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MatchPanel)
 };

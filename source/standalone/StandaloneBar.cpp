@@ -93,7 +93,7 @@ StandaloneBar::StandaloneBar (EqProcessor& p, StandalonePlayers& sp)
         unmuteInput();
 
     timerCallback();
-    startTimer (50);
+    pollRate.start();
 }
 
 StandaloneBar::~StandaloneBar()
@@ -290,8 +290,13 @@ void StandaloneBar::mouseDrag (const juce::MouseEvent& e)
 
 void StandaloneBar::timerCallback()
 {
+    const auto blocks = processor.audioBlockCount();
+    bool moved = blocks != blocksSeen || player.isPlaying() || renderer.isThreadRunning();
+    blocksSeen = blocks;
+
     if (player.isPlaying() != wasPlaying)
     {
+        moved = true;
         wasPlaying = player.isPlaying();
         playButton.icon = wasPlaying ? theme::Icon::pause : theme::Icon::play;
         playButton.repaint();
@@ -316,9 +321,12 @@ void StandaloneBar::timerCallback()
     auto shown = shownNow();
     if (! (shown == lastShown))
     {
+        moved = true;
         lastShown = std::move (shown);
         repaint();
     }
+
+    pollRate.tick (moved);
 }
 
 StandaloneBar::Shown StandaloneBar::shownNow() const

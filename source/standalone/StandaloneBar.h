@@ -4,6 +4,7 @@
 #include "StandaloneBarModel.h"
 #include "StandalonePlayers.h"
 #include "theme/IconButton.h"
+#include "theme/PollRate.h"
 #include "theme/SegmentedControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -75,6 +76,9 @@ private:
     EqProcessor& processor;
     StandalonePlayers& players;
     FilePlayer& player;
+    /** Full rate while audio flows, a file plays or an export runs; slow when all is still. */
+    theme::PollRate pollRate { *this, 50, 250, 10 };
+    uint32_t blocksSeen = 0;
 
     juce::ComboBox sourceBox;
     theme::IconButton openButton, playButton, stopButton, loopButton, exportButton;

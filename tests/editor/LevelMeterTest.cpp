@@ -157,3 +157,41 @@ TEST (LevelMeter, LevelScaleAndNumber)
         EXPECT_EQ (LevelMeter::peakText (c.db), c.text) << c.db;
     }
 }
+
+TEST (LevelMeter, SlowsDownOnlyOnceEverythingFellBelowTheFloorAndWakesOnTheNextBlock)
+{
+    MeterRig rig;
+    rig.push ({ 1.5f, 0.5f });
+    rig.tick();
+    ASSERT_TRUE (rig.channel (0).clipped);
+
+    // The hold mark waits 1.5 s, then everything falls 26 dB a second to the floor.
+    int fellAt = -1, idleAt = -1;
+    for (int t = 1; t < 1000 && idleAt < 0; ++t)
+    {
+        rig.tick();
+        bool below = true;
+        for (int c = 0; c < 2; ++c)
+            below = below && rig.channel (c).peakDb <= -60.0f && rig.channel (c).rmsDb <= -60.0f && rig.channel (c).holdDb <= -60.0f;
+        if (below && fellAt < 0)
+            fellAt = t;
+        if (rig.meter.isIdle())
+            idleAt = t;
+    }
+    ASSERT_GT (fellAt, 45 + 60) << "the hold and the fall take their time";
+    ASSERT_GE (idleAt, fellAt) << "no slowing down before everything fell";
+    EXPECT_LE (idleAt, fellAt + 5);
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_LE (rig.channel (c).peakDb, -60.0f);
+        EXPECT_LE (rig.channel (c).rmsDb, -60.0f);
+        EXPECT_LE (rig.channel (c).holdDb, -60.0f);
+    }
+    EXPECT_TRUE (rig.channel (0).clipped) << "the clip latch stays";
+    EXPECT_NEAR (rig.channel (0).maxDb, 3.52f, 0.01f) << "and so does the highest peak";
+
+    rig.push ({ 0.5f, 0.25f });
+    rig.tick();
+    EXPECT_FALSE (rig.meter.isIdle());
+    EXPECT_NEAR (rig.channel (0).peakDb, -6.02f, 0.01f) << "the next tick shows the block";
+}

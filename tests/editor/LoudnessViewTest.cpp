@@ -93,3 +93,22 @@ TEST (LoudnessView, TheAmberMarkAndNumberOnlyFromMinusSixtyLufsUp)
     EXPECT_GE (orangePixels (markColumn), 6);
     EXPECT_GT (orangePixels (numberStrip), 10);
 }
+
+TEST (LoudnessView, SlowsDownWhileTheResultsStandStillAndShowsTheNextOneAtOnce)
+{
+    LoudnessMeter meter;
+    LoudnessView view (meter);
+    meter.shortTerm = -16.5f;
+    view.timerCallback();
+    for (int i = 0; i < 100 && ! view.isIdle(); ++i)
+        view.timerCallback();
+    ASSERT_TRUE (view.isIdle());
+    EXPECT_EQ (view.getTimerInterval(), LoudnessView::idleIntervalMs);
+    EXPECT_FLOAT_EQ (view.getShortTerm(), -16.5f) << "the result stays shown";
+
+    meter.shortTerm = -12.0f;
+    view.timerCallback();
+    EXPECT_FLOAT_EQ (view.getShortTerm(), -12.0f);
+    EXPECT_FALSE (view.isIdle());
+    EXPECT_EQ (view.getTimerInterval(), LoudnessView::timerIntervalMs);
+}

@@ -186,3 +186,38 @@ TEST_F (FrequencyGraphRepaintTest, ADragPaintsTheCurvesAgainButNotTheGrid)
         EXPECT_EQ (other.lowerCurves, dragged.lowerCurves + 1);
     }
 }
+
+TEST_F (FrequencyGraphRepaintTest, WithNothingMovingTheTickSlowsDownAndAnEditOrABlockBringsItBack)
+{
+    processor.prepareToPlay (48000.0, 512);
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::post);
+    put (0, band (bell, 1000.0f, 6.0f));
+    open();
+    const auto settle = [this]
+    {
+        for (int i = 0; i < 200 && ! graph->isIdle(); ++i)
+            tick();
+    };
+
+    settle();
+    ASSERT_TRUE (graph->isIdle());
+    EXPECT_EQ (graph->getTimerInterval(), FrequencyGraph::idleIntervalMs);
+    EXPECT_EQ (repaintsOver (10), 0);
+
+    put (0, band (bell, 2000.0f, 6.0f));
+    EXPECT_EQ (repaintsOver (1), 1) << "the first tick after a host change shows it";
+    EXPECT_FALSE (graph->isIdle());
+    EXPECT_EQ (graph->getTimerInterval(), FrequencyGraph::timerIntervalMs);
+
+    settle();
+    ASSERT_TRUE (graph->isIdle());
+    juce::AudioBuffer<float> buffer (2, 512);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, 0.5f * std::sin (0.05f * (float) i));
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 8; ++b)
+        processor.processBlock (buffer, midi);
+    tick();
+    EXPECT_FALSE (graph->isIdle()) << "a block processed";
+    EXPECT_EQ (graph->getTimerInterval(), FrequencyGraph::timerIntervalMs);
+}

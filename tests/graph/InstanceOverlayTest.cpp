@@ -2,6 +2,9 @@
 
 #include "graph/FrequencyGraph.h"
 #include "graph/InstanceOverlay.h"
+#include "support/PngFiles.h"
+#include "theme/LookAndFeel.h"
+#include "theme/Skins.h"
 
 #include <gtest/gtest.h>
 
@@ -148,4 +151,45 @@ TEST_F (InstanceOverlayTest, SubscriptionFollowsWhatIsShown)
     EXPECT_TRUE (graph->isSubscribedToInstances());
     graph = nullptr;
     EXPECT_FALSE (tapsOn());
+}
+
+TEST_F (InstanceOverlayTest, TheNamesOfShownInstancesStartRightOfThePlacementLegend)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("instance-pictures");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    auto bass = std::make_unique<VorantAudioProcessor>();
+    auto vocal = std::make_unique<VorantAudioProcessor>();
+    auto mid = test::band (bell, 1000.0f, 6.0f);
+    mid.placement = placeMid;
+    put (0, mid);
+    open();
+    graph->setSize (900, 360);
+    graph->setInstanceShown (bass->instanceId, true);
+    graph->setInstanceShown (vocal->instanceId, true);
+    static_cast<juce::Timer&> (*graph).timerCallback();
+
+    const auto plot = graph->getPlotArea();
+    const float legendRight = graph->placementLegendRight();
+    ASSERT_GT (legendRight, plot.getX() + 40.0f) << "the mid band shows the legend";
+    EXPECT_GT (graph->instanceNamesLeft(), legendRight);
+
+    put (0, test::band (bell, 1000.0f, 6.0f));
+    static_cast<juce::Timer&> (*graph).timerCallback();
+    EXPECT_FLOAT_EQ (graph->placementLegendRight(), plot.getX()) << "stereo bands only: no legend";
+    EXPECT_FLOAT_EQ (graph->instanceNamesLeft(), plot.getX() + 10.0f) << "the names take the corner";
+
+    put (0, mid);
+    static_cast<juce::Timer&> (*graph).timerCallback();
+    theme::LookAndFeel lookAndFeel;
+    for (const auto& skin : theme::skinList())
+    {
+        theme::setSkin (skin.id, false);
+        lookAndFeel.applyPalette();
+        graph->setLookAndFeel (&lookAndFeel);
+        const auto image = graph->createComponentSnapshot (graph->getLocalBounds(), true, 1.0f);
+        graph->setLookAndFeel (nullptr);
+        EXPECT_TRUE (test::writePng (image, folder.getChildFile ("instances-" + skin.id + ".png")));
+    }
+    theme::setSkin ("classic", false);
 }
