@@ -13,22 +13,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VORANT_BENCH_BUILD_DIR:-$root/build-bench}"
 
-"$root/scripts/deps.sh"
-
-# Bench-only packages, kept out of deps.sh so that the tests' machines do not grow: the peer
-# equaliser the summary compares with and the LV2 host library that drives it.
-bench_packages=(lsp-plugins-lv2 liblilv-dev)
-missing=()
-for p in "${bench_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -qq
-    $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# The bench-only packages are kept out of the default list, so that the tests' machines do not
+# grow: the peer equaliser the summary compares with and the LV2 host library that drives it.
+"$root/scripts/deps.sh" lsp-plugins-lv2 liblilv-dev
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORANT_BUILD_TESTS=OFF -DVORANT_BUILD_BENCHMARKS=ON
 cmake --build "$build" --parallel "${VORANT_JOBS:-$(nproc)}" --target vorant_bench VORANT_Standalone

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the benchmarks need,
-# skipping what is already installed.
+# Installs the Debian 12 packages the build, the tests and the benchmarks need, and any
+# further packages given as arguments, skipping what is already installed.
 set -euo pipefail
 
 packages=(
@@ -13,6 +13,7 @@ packages=(
     xvfb xauth openbox wmctrl x11-utils
     fonts-inter fonts-jetbrains-mono openssl ca-certificates
     clang-14 libclang-rt-14-dev libpng-dev libjpeg-dev
+    "$@"
 )
 
 missing=()
