@@ -1,5 +1,6 @@
 #include "EqEngine.h"
 
+#include "BandResponse.h"
 #include "KernelDesign.h"
 #include "Latency.h"
 
@@ -761,12 +762,7 @@ double EqEngine::curveAutoGainDb (const BandSettings bandList[numBands], double 
         const auto cascade = designFilter (filterSpecOf (band), rate);
 
         for (int i = 0; i < points; ++i)
-        {
-            const double f = std::min (20.0 * std::pow (1000.0, (double) i / (points - 1)), rate / 2.0);
-            const double w = twoPi * f / rate;
-            const double m = std::abs (evaluateResponse (cascade, w));
-            sum[i] += 20.0 * std::log10 (std::max (m, 1e-12));
-        }
+            sum[i] += bandResponseDb (cascade, 20.0 * std::pow (1000.0, (double) i / (points - 1)), rate);
         counted = true;
     }
 

@@ -70,7 +70,8 @@ public:
                   float* const* sidechain, int numSidechain) noexcept;
 
     /** The automatic gain in dB that offsets the average boost or cut of the used, enabled
-        gain-type bands over 40 log-spaced points from 20 Hz to 20 kHz, within +-24 dB. */
+        gain-type bands over 40 log-spaced points from 20 Hz to 20 kHz (each read as
+        bandResponseDb reads it, so at most 0.49 fs), within +-24 dB. */
     static double curveAutoGainDb (const BandSettings bands[numBands], double sampleRate) noexcept;
 
     // Audition controls, any thread. -1 (or any index outside 0..23) is none.
