@@ -322,12 +322,13 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
     // Steady bands give the same output over the whole chunk as over its sub-blocks, for a
     // fraction of the cost: the per-band work of each block and the start and end of the
     // wavefront are paid once instead of 32 times.
-    const bool bandsDone = runsBandsOverChunk (c, n, main);
+    const bool bandsDone = runsBandsOverChunk (c, n, main, sc > 0);
 
     // No band heard, or none that runs here (in Linear Phase the FIR stage has applied the
     // static ones), and every later stage at unity: the chunk (checked finite) is the output
     // as it stands, bit for bit what the sub-blocks would give. All bands off costs nothing.
-    const bool noBandRuns = ! steadyBandsAudible || (steadyPlan.usable && steadyPlan.numChannels == c && steadyPlan.numRefs == 0);
+    const bool noBandRuns = ! detectingChunk
+        && (! steadyBandsAudible || (steadyPlan.usable && steadyPlan.numChannels == c && steadyPlan.numRefs == 0));
     if (bandsDone && noBandRuns && laterStagesAreUnity())
         return;
 
@@ -347,7 +348,10 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
                     dst[j] = (double) src[j];
         }
         double* chunkPtr[maxChannels] = { chunkWet[0], chunkWet[1] };
-        if (steadyPlan.usable && steadyPlan.numChannels == c)
+        if (detectingChunk)
+            BandProcessor::runDetectingChunk (bandProcessors.data(), numBands, chunkPtr, c, n,
+                                              activeMode == ProcessingMode::linearPhase);
+        else if (steadyPlan.usable && steadyPlan.numChannels == c)
             BandProcessor::runSteadyPlan (steadyPlan, chunkWet[0], c == 2 ? chunkWet[1] : nullptr, n);
         else if (steadyBandsAudible)
             applySteadyBandProcessors (bandProcessors.data(), numBands, chunkPtr, c, n, activeMode == ProcessingMode::linearPhase);
@@ -441,8 +445,9 @@ bool EqEngine::laterStagesAreUnity() const noexcept
         && ! globals.levelMatch && ! prevLevelMatch && levelMatchGain == 1.0;
 }
 
-bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main) noexcept
+bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main, bool sidechainGiven) noexcept
 {
+    detectingChunk = false;
     // Everything before and around the bands must hold still for the whole chunk: the mode,
     // the bypass, the input gain and the auditions (which hear the input before the bands).
     if (switchState != SwitchState::steady || bypassMix < 1.0 || bypassTarget < 1.0 || inputGain.isSmoothing()
@@ -475,7 +480,12 @@ bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main) noexc
         if (bandsSteady)
             planSteadyBands (bandProcessors.data(), numBands, c, activeMode == ProcessingMode::linearPhase, steadyPlan);
     }
+    // Bands that hold still but for their detectors run over the chunk too, sub-block by
+    // sub-block inside it.
     if (! bandsSteady)
+        detectingChunk = BandProcessor::canRunDetectingChunk (bandProcessors.data(), numBands, c, n, sidechainGiven,
+                                                              activeMode == ProcessingMode::linearPhase);
+    if (! bandsSteady && ! detectingChunk)
         return false;
 
     // A non-finite input is recovered from sub-block by sub-block: its exponent bits are all
@@ -493,7 +503,9 @@ bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main) noexc
             carried |= (bits & 0x7f800000u) + 0x00800000u;
         }
     }
-    return (carried & 0x80000000u) == 0;
+    const bool finite = (carried & 0x80000000u) == 0;
+    detectingChunk = detectingChunk && finite;
+    return finite;
 }
 
 void EqEngine::processSubBlock (int c, int n, int sc, bool bandsDone) noexcept
