@@ -362,25 +362,7 @@ void BandProcessor::beginBlock (int n) noexcept
     designedQ = currentQ;
     designedAnalog = analog;
     designedGain = g;
-
-    if (type == bell)
-    {
-        // A dynamic Bell is redesigned in nearly every sub-block with a new gain only.
-        if (shapeMoved)
-            designedPeak = peakTerms (currentFreq, currentQ, analog, sampleRate);
-        cascadeA.setSingleSection (designPeakSection (designedPeak, g));
-    }
-    else
-    {
-        FilterSpec spec;
-        spec.type = type;
-        spec.freq = currentFreq;
-        spec.gain = g;
-        spec.q = currentQ;
-        spec.slope = slope;
-        spec.analog = analog;
-        cascadeA.setDesign (designFilter (spec, sampleRate));
-    }
+    designCurrent (shapeMoved);
 
     if (shapeMoved && ! settings.freeTrigger)
         detectorDirty = true;
@@ -388,6 +370,28 @@ void BandProcessor::beginBlock (int n) noexcept
     // Learn switched on, or trigger listen), not on every step of a glide.
     if (detectorDirty && detectorRuns())
         designDetector();
+}
+
+void BandProcessor::designCurrent (bool shapeMoved) noexcept
+{
+    if (designedType == bell)
+    {
+        // A dynamic Bell is redesigned in nearly every sub-block with a new gain only.
+        if (shapeMoved)
+            designedPeak = peakTerms (designedFreq, designedQ, designedAnalog, sampleRate);
+        cascadeA.setSingleSection (designPeakSection (designedPeak, designedGain));
+    }
+    else
+    {
+        FilterSpec spec;
+        spec.type = designedType;
+        spec.freq = designedFreq;
+        spec.gain = designedGain;
+        spec.q = designedQ;
+        spec.slope = designedSlope;
+        spec.analog = designedAnalog;
+        cascadeA.setDesign (designFilter (spec, sampleRate));
+    }
 }
 
 void BandProcessor::designDetector() noexcept
@@ -1020,49 +1024,9 @@ void BandProcessor::endBlock() noexcept
     const bool learnNow = learning.load() && ! isSpectralDynamic();
 
     if ((onMix > 0.0 || onTarget > 0.0) && (tdDynamic || learnNow))
-    {
-        double peak = 0.0;
-        for (int i = 0; i < std::min (envelopeChannels, (int) maxChannels); ++i)
-            peak = std::max (peak, envelope[i]);
-        const double x = peak + 1e-9;
-
-        // A level surely below the knee or surely past the range gives its gain without the
-        // logarithm, unless Learn wants the level itself; a NaN takes the logarithm too.
-        double level = 0.0;
-        if (tdDynamic && ! learnNow && x < kneeFloor)
-            dynamicGainDb = settings.range < 0.0f ? -0.0 : 0.0;
-        else if (tdDynamic && ! learnNow && x > rangeCeiling)
-            dynamicGainDb = settings.range < 0.0f ? -std::abs ((double) settings.range) : std::abs ((double) settings.range);
-        else
-        {
-            // 20 log10 through the natural logarithm, which costs less.
-            level = decibelsPerNeper * std::log (x);
-            dynamicGainDb = tdDynamic ? softKneeGain (level, settings.threshold, settings.range) : 0.0;
-        }
-
-        if (tdDynamic && settings.autoTiming)
-        {
-            const double t = blockSamples / sampleRate;
-            if (decibelsPerNeper * std::log (blockPeak + 1e-9) > settings.threshold)
-                autoActivity = std::min (1.0, autoActivity + t);
-            else
-                autoActivity = std::max (0.0, autoActivity - 0.25 * t);
-
-            const double wanted = 30.0 + 570.0 * autoActivity;
-            if (std::abs (wanted - autoReleaseMs) > 0.02 * autoReleaseMs)
-            {
-                autoReleaseMs = wanted;
-                updateEnvelopeTimes();
-            }
-        }
-
-        if (learnNow && level > -80.0)
-            addLearnLevel (level, blockSamples);
-    }
+        followDetectorLevel (tdDynamic, learnNow);
     else
-    {
         dynamicGainDb = 0.0;
-    }
 
     if (! isSpectralDynamic())
         publishedGainDb.store ((float) dynamicGainDb, std::memory_order_relaxed);
@@ -1075,6 +1039,66 @@ void BandProcessor::endBlock() noexcept
         clearCascades();
         xfadePos = 1.0;
     }
+}
+
+void BandProcessor::followDetectorLevel (bool tdDynamic, bool learnNow) noexcept
+{
+    double peak = 0.0;
+    for (int i = 0; i < std::min (envelopeChannels, (int) maxChannels); ++i)
+        peak = std::max (peak, envelope[i]);
+    const double x = peak + 1e-9;
+
+    // A level surely below the knee or surely past the range gives its gain without the
+    // logarithm, unless Learn wants the level itself; a NaN takes the logarithm too.
+    double level = 0.0;
+    if (tdDynamic && ! learnNow && x < kneeFloor)
+        dynamicGainDb = settings.range < 0.0f ? -0.0 : 0.0;
+    else if (tdDynamic && ! learnNow && x > rangeCeiling)
+        dynamicGainDb = settings.range < 0.0f ? -std::abs ((double) settings.range) : std::abs ((double) settings.range);
+    else
+    {
+        // 20 log10 through the natural logarithm, which costs less.
+        level = decibelsPerNeper * std::log (x);
+        dynamicGainDb = tdDynamic ? softKneeGain (level, settings.threshold, settings.range) : 0.0;
+    }
+
+    if (tdDynamic && settings.autoTiming)
+    {
+        const double t = blockSamples / sampleRate;
+        if (decibelsPerNeper * std::log (blockPeak + 1e-9) > settings.threshold)
+            autoActivity = std::min (1.0, autoActivity + t);
+        else
+            autoActivity = std::max (0.0, autoActivity - 0.25 * t);
+
+        const double wanted = 30.0 + 570.0 * autoActivity;
+        if (std::abs (wanted - autoReleaseMs) > 0.02 * autoReleaseMs)
+        {
+            autoReleaseMs = wanted;
+            updateEnvelopeTimes();
+        }
+    }
+
+    if (learnNow && level > -80.0)
+        addLearnLevel (level, blockSamples);
+}
+
+bool BandProcessor::stepHeldDetectingBand (int n) noexcept
+{
+    // endBlock and then beginBlock (n) of a time-domain dynamic band that holds still but for
+    // its detector (holdsStillButForDetector): only the level, the gain and its design move.
+    followDetectorLevel (true, learning.load());
+    publishedGainDb.store ((float) dynamicGainDb, std::memory_order_relaxed);
+
+    blockSamples = n;
+    blockPeak = 0.0;
+    mixStart = mixEnd = onMix;
+    xfadeStart = xfadeEnd = xfadePos;
+    const double g = currentGain + dynamicGainDb;
+    if (g == designedGain)
+        return false;
+    designedGain = g;
+    designCurrent (false);
+    return true;
 }
 
 //==============================================================================
@@ -1419,7 +1443,7 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
         if (count == 0)
             continue;
         int det = -1;
-        if (p.detectorRuns())
+        if (p.isTimeDomainDynamic())
         {
             det = numDetectors;
             detectors[numDetectors++] = BandProcessorAccess::detectorOf (p);
@@ -1475,29 +1499,48 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
             {
                 // The tile's bands end their last sub-block and begin this one: the detector's
                 // level goes to the band, and the design it gives comes back to the tile.
+                // The envelopes stay in the tile: the steps only read them.
                 for (int i = nextBand; i < bandEnd; ++i)
                 {
                     auto& p = bands[runBand[i]];
                     const int r = firstRef[i];
-                    const int q = refs[r].detector;
-                    if (q >= 0)
-                        kernelsWide::storeDetector (tiles, r, detectors[q]);
-                    p.endBlock();
-                    p.beginBlock (m);
-                    for (int k = r; k < firstRef[i + 1]; ++k)
+                    const bool detecting = refs[r].detector >= 0;
+                    auto& t = tiles.det[r / 2];
+                    const int lane = (r % 2) * 2;
+                    if (detecting)
                     {
-                        const int pair = k / 2, lane = (k % 2) * 2;
-                        for (int e = 0; e < 5; ++e)
-                            _mm_store_pd (tiles.co[pair] + e * 4 + lane, _mm_load_pd (refs[k].co + 2 * e));
+                        p.envelope[0] = t.env[lane];
+                        if (R != nullptr)
+                            p.envelope[1] = t.env[lane + 1];
+                        p.blockPeak = std::max (std::max (p.blockPeak, t.peak[lane]), t.peak[lane + 1]);
                     }
-                    if (q >= 0)
+
+                    bool redesigned = true;
+                    if (detecting)
                     {
-                        auto& t = tiles.det[r / 2];
-                        const int lane = (r % 2) * 2;
-                        _mm_store_pd (t.env + lane, R != nullptr ? _mm_loadu_pd (p.envelope) : _mm_load_sd (p.envelope));
-                        _mm_store_pd (t.peak + lane, _mm_set1_pd (p.blockPeak));
-                        _mm_store_pd (t.attack + lane, _mm_set1_pd (p.attackCoef));
-                        _mm_store_pd (t.release + lane, _mm_set1_pd (p.releaseCoef));
+                        redesigned = p.stepHeldDetectingBand (m);
+                    }
+                    else
+                    {
+                        p.endBlock();
+                        p.beginBlock (m);
+                    }
+
+                    if (redesigned)
+                        for (int k = r; k < firstRef[i + 1]; ++k)
+                        {
+                            const int pair = k / 2, kl = (k % 2) * 2;
+                            for (int e = 0; e < 5; ++e)
+                                _mm_store_pd (tiles.co[pair] + e * 4 + kl, _mm_load_pd (refs[k].co + 2 * e));
+                        }
+                    if (detecting)
+                    {
+                        t.peak[lane] = t.peak[lane + 1] = p.blockPeak;
+                        if (p.settings.autoTiming) // its release follows the activity
+                        {
+                            t.attack[lane] = t.attack[lane + 1] = p.attackCoef;
+                            t.release[lane] = t.release[lane + 1] = p.releaseCoef;
+                        }
                     }
                 }
             }

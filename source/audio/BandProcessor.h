@@ -233,6 +233,13 @@ private:
     bool detectorRuns() const noexcept;
     /** Whether the band holds still over a chunk but for its detector (canRunDetectingChunk). */
     bool holdsStillButForDetector (bool sidechainGiven) const noexcept;
+    /** endBlock and beginBlock (n) of a time-domain dynamic band that holds still but for its
+        detector; whether its filter was redesigned. */
+    bool stepHeldDetectingBand (int n) noexcept;
+    /** cascadeA designed from the designed values; shapeMoved: frequency, Q or structure too. */
+    void designCurrent (bool shapeMoved) noexcept;
+    /** endBlock's detector level: the dynamic gain, automatic timing and Learn. */
+    void followDetectorLevel (bool tdDynamic, bool learnNow) noexcept;
 
     BandSettings settings;
     double sampleRate = 48000.0;
