@@ -1096,8 +1096,7 @@ bool BandProcessor::stepHeldDetectingBand (int n) noexcept
     const double g = currentGain + dynamicGainDb;
     if (g == designedGain)
         return false;
-    designedGain = g;
-    designCurrent (false);
+    designedGain = g; // designed by the caller, designCurrent (false)
     return true;
 }
 
@@ -1499,7 +1498,9 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
             {
                 // The tile's bands end their last sub-block and begin this one: the detector's
                 // level goes to the band, and the design it gives comes back to the tile.
-                // The envelopes stay in the tile: the steps only read them.
+                // The envelopes stay in the tile: the steps only read them. The designs come
+                // after all the tile's steps, one after another, so that they overlap in the CPU.
+                uint32_t redesign = 0;
                 for (int i = nextBand; i < bandEnd; ++i)
                 {
                     auto& p = bands[runBand[i]];
@@ -1515,24 +1516,16 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
                         p.blockPeak = std::max (std::max (p.blockPeak, t.peak[lane]), t.peak[lane + 1]);
                     }
 
-                    bool redesigned = true;
                     if (detecting)
                     {
-                        redesigned = p.stepHeldDetectingBand (m);
+                        if (p.stepHeldDetectingBand (m))
+                            redesign |= 1u << (i - nextBand);
                     }
                     else
                     {
                         p.endBlock();
                         p.beginBlock (m);
                     }
-
-                    if (redesigned)
-                        for (int k = r; k < firstRef[i + 1]; ++k)
-                        {
-                            const int pair = k / 2, kl = (k % 2) * 2;
-                            for (int e = 0; e < 5; ++e)
-                                _mm_store_pd (tiles.co[pair] + e * 4 + kl, _mm_load_pd (refs[k].co + 2 * e));
-                        }
                     if (detecting)
                     {
                         t.peak[lane] = t.peak[lane + 1] = p.blockPeak;
@@ -1543,6 +1536,37 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
                         }
                     }
                 }
+                const PeakTerms* terms[tileSections];
+                double gains[tileSections];
+                BiquadSection sections[tileSections];
+                BiquadSection* targets[tileSections];
+                BandProcessor* bells[tileSections];
+                int numBells = 0;
+                for (int i = nextBand; i < bandEnd; ++i)
+                {
+                    if ((redesign & (1u << (i - nextBand))) == 0)
+                        continue;
+                    auto& p = bands[runBand[i]];
+                    if (p.designedType != bell || numBells == tileSections)
+                    {
+                        p.designCurrent (false);
+                        continue;
+                    }
+                    terms[numBells] = &p.designedPeak;
+                    gains[numBells] = p.designedGain;
+                    targets[numBells] = sections + numBells;
+                    bells[numBells++] = &p;
+                }
+                designPeakSections (terms, gains, targets, numBells);
+                for (int i = 0; i < numBells; ++i)
+                    bells[i]->cascadeA.setSingleSection (sections[i]);
+                for (int i = nextBand; i < bandEnd; ++i)
+                    for (int k = firstRef[i]; k < firstRef[i + 1]; ++k)
+                    {
+                        const int pair = k / 2, kl = (k % 2) * 2;
+                        for (int e = 0; e < 5; ++e)
+                            _mm_store_pd (tiles.co[pair] + e * 4 + kl, _mm_load_pd (refs[k].co + 2 * e));
+                    }
             }
 
             kernelsWide::runTile (tiles, p0, L + offset, R != nullptr ? R + offset : nullptr, m);

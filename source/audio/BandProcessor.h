@@ -234,7 +234,8 @@ private:
     /** Whether the band holds still over a chunk but for its detector (canRunDetectingChunk). */
     bool holdsStillButForDetector (bool sidechainGiven) const noexcept;
     /** endBlock and beginBlock (n) of a time-domain dynamic band that holds still but for its
-        detector; whether its filter was redesigned. */
+        detector, all but the design: whether the filter is to be redesigned, which the caller
+        then does with designCurrent (false). */
     bool stepHeldDetectingBand (int n) noexcept;
     /** cascadeA designed from the designed values; shapeMoved: frequency, Q or structure too. */
     void designCurrent (bool shapeMoved) noexcept;
