@@ -372,6 +372,9 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
         }
     }
 
+    // After a recovery from a non-finite output the bands start afresh, so the rest of a chunk
+    // whose detecting bands ran over it goes through them sub-block by sub-block again.
+    bool bandsRan = bandsDone;
     for (int offset = 0; offset < n; offset += maxSubBlock)
     {
         const int m = std::min (maxSubBlock, n - offset);
@@ -380,14 +383,14 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
         {
             const float* src = main[k] + offset;
             const float* drySrc = latency > 0 ? delayedDry[(size_t) k].data() + offset : src;
-            if (bandsDone)
+            if (bandsRan)
                 std::copy (chunkWet[k] + offset, chunkWet[k] + offset + m, wet[k]);
             else
                 for (int j = 0; j < m; ++j)
                     wet[k][j] = (double) src[j];
             // With the bands run over the chunk the bypass is fully off, so only the level
             // match reads the dry signal.
-            if (! bandsDone || globals.levelMatch)
+            if (! bandsRan || globals.levelMatch)
                 for (int j = 0; j < m; ++j)
                     dry[k][j] = (double) drySrc[j];
         }
@@ -398,10 +401,13 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
                 sidechainBuf[k][j] = (double) src[j];
         }
 
-        processSubBlock (c, m, sc, bandsDone);
+        processSubBlock (c, m, sc, bandsRan);
 
         if (! subBlockIsFinite (c, m))
+        {
             recoverFromNonFiniteOutput (c, m);
+            bandsRan = bandsRan && ! detectingChunk;
+        }
 
         if (switchState == SwitchState::steady)
         {
