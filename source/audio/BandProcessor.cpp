@@ -1496,11 +1496,11 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
             const int offset = s * chunkSamples, m = subBlockLength (s);
             if (s > 0)
             {
-                // The tile's bands end their last sub-block and begin this one: the detector's
-                // level goes to the band, and the design it gives comes back to the tile.
-                // The envelopes stay in the tile: the steps only read them. The designs come
-                // after all the tile's steps, one after another, so that they overlap in the CPU.
-                uint32_t redesign = 0;
+                // The tile's bands end their last sub-block and begin this one: each detector's
+                // level goes to its band (the envelopes stay in the tile, the steps only read
+                // them), and the designs it gives come back to the tile. The designs follow all
+                // the tile's steps, side by side, so that they overlap in the CPU.
+                uint32_t redesign = 0, refresh = 0;
                 for (int i = nextBand; i < bandEnd; ++i)
                 {
                     auto& p = bands[runBand[i]];
@@ -1508,26 +1508,20 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
                     const bool detecting = refs[r].detector >= 0;
                     auto& t = tiles.det[r / 2];
                     const int lane = (r % 2) * 2;
-                    if (detecting)
+                    if (! detecting)
+                    {
+                        p.endBlock();
+                        p.beginBlock (m);
+                        refresh |= 1u << (i - nextBand);
+                    }
+                    else
                     {
                         p.envelope[0] = t.env[lane];
                         if (R != nullptr)
                             p.envelope[1] = t.env[lane + 1];
                         p.blockPeak = std::max (std::max (p.blockPeak, t.peak[lane]), t.peak[lane + 1]);
-                    }
-
-                    if (detecting)
-                    {
                         if (p.stepHeldDetectingBand (m))
                             redesign |= 1u << (i - nextBand);
-                    }
-                    else
-                    {
-                        p.endBlock();
-                        p.beginBlock (m);
-                    }
-                    if (detecting)
-                    {
                         t.peak[lane] = t.peak[lane + 1] = p.blockPeak;
                         if (p.settings.autoTiming) // its release follows the activity
                         {
@@ -1561,7 +1555,7 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
                 for (int i = 0; i < numBells; ++i)
                     bells[i]->cascadeA.setSingleSection (sections[i]);
                 for (int i = nextBand; i < bandEnd; ++i)
-                    for (int k = firstRef[i]; k < firstRef[i + 1]; ++k)
+                    for (int k = firstRef[i]; k < firstRef[i + 1] && ((redesign | refresh) & (1u << (i - nextBand))) != 0; ++k)
                     {
                         const int pair = k / 2, kl = (k % 2) * 2;
                         for (int e = 0; e < 5; ++e)
@@ -1572,15 +1566,18 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
             kernelsWide::runTile (tiles, p0, L + offset, R != nullptr ? R + offset : nullptr, m);
 
             // As processPlainRun: a band whose filter state is no longer finite starts afresh.
-            bool bad = false;
-            for (int r = r0; r < r1; ++r)
-                for (int e = 0; e < 4; ++e)
-                {
-                    uint64_t bits;
-                    std::memcpy (&bits, tiles.st[r / 2] + (e / 2) * 4 + (r % 2) * 2 + e % 2, sizeof bits);
-                    bad |= (bits & 0x7ff0000000000000ull) == 0x7ff0000000000000ull;
-                }
-            if (bad)
+            // The whole tile is looked at, padding too, on the exponent bits: adding one to the
+            // lowest of them carries into the sign bit only from all ones (NaN and Inf), so the
+            // loop is integer ands, adds and ors, which run as vector operations.
+            uint64_t carried = 0;
+            const int tileDoubles = 8 * std::min (kernelsWide::TileSet::tilePairs, tiles.numPairs - p0);
+            for (int e = 0; e < tileDoubles; ++e)
+            {
+                uint64_t bits;
+                std::memcpy (&bits, reinterpret_cast<const unsigned char*> (tiles.st + p0) + e * (int) sizeof bits, sizeof bits);
+                carried |= (bits & 0x7ff0000000000000ull) + 0x0010000000000000ull;
+            }
+            if ((carried & 0x8000000000000000ull) != 0)
             {
                 for (int r = r0; r < r0 + tileSections && r < tiles.numPairs * 2; ++r)
                 {
