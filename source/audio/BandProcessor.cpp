@@ -1532,7 +1532,12 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
                 }
                 const PeakTerms* terms[tileSections];
                 double gains[tileSections];
-                BiquadSection sections[tileSections];
+                union Designed // filled as far as it is used: not set to identities first
+                {
+                    Designed() noexcept {}
+                    BiquadSection at[tileSections];
+                } designed;
+                BiquadSection* const sections = designed.at;
                 BiquadSection* targets[tileSections];
                 BandProcessor* bells[tileSections];
                 int numBells = 0;
