@@ -362,25 +362,7 @@ void BandProcessor::beginBlock (int n) noexcept
     designedQ = currentQ;
     designedAnalog = analog;
     designedGain = g;
-
-    if (type == bell)
-    {
-        // A dynamic Bell is redesigned in nearly every sub-block with a new gain only.
-        if (shapeMoved)
-            designedPeak = peakTerms (currentFreq, currentQ, analog, sampleRate);
-        cascadeA.setSingleSection (designPeakSection (designedPeak, g));
-    }
-    else
-    {
-        FilterSpec spec;
-        spec.type = type;
-        spec.freq = currentFreq;
-        spec.gain = g;
-        spec.q = currentQ;
-        spec.slope = slope;
-        spec.analog = analog;
-        cascadeA.setDesign (designFilter (spec, sampleRate));
-    }
+    designCurrent (shapeMoved);
 
     if (shapeMoved && ! settings.freeTrigger)
         detectorDirty = true;
@@ -388,6 +370,28 @@ void BandProcessor::beginBlock (int n) noexcept
     // Learn switched on, or trigger listen), not on every step of a glide.
     if (detectorDirty && detectorRuns())
         designDetector();
+}
+
+void BandProcessor::designCurrent (bool shapeMoved) noexcept
+{
+    if (designedType == bell)
+    {
+        // A dynamic Bell is redesigned in nearly every sub-block with a new gain only.
+        if (shapeMoved)
+            designedPeak = peakTerms (designedFreq, designedQ, designedAnalog, sampleRate);
+        cascadeA.setSingleSection (designPeakSection (designedPeak, designedGain));
+    }
+    else
+    {
+        FilterSpec spec;
+        spec.type = designedType;
+        spec.freq = designedFreq;
+        spec.gain = designedGain;
+        spec.q = designedQ;
+        spec.slope = designedSlope;
+        spec.analog = designedAnalog;
+        cascadeA.setDesign (designFilter (spec, sampleRate));
+    }
 }
 
 void BandProcessor::designDetector() noexcept
@@ -665,31 +669,42 @@ void tileDetecting (const double (*co)[20], double (*st)[8], TileDetectors* det,
     }
 }
 
-/** kernelsFma::wavefront and then kernelsFma::runDetectors over the inputs it left, in one
-    pass, for detectors that all run one section; refs[r].detector indexes dets. */
-void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef* dets, double* L, double* R, int n) noexcept
+/** The wavefront with its detectors laid out in tiles: each pair of sections with the
+    detectors of the bands they begin. Filled from the bands' own storage, run tile by tile,
+    and stored back. */
+struct TileSet
 {
-    constexpr int maxPairs = (numBands * maxSections + 1) / 2;
+    static constexpr int maxPairs = (numBands * maxSections + 1) / 2;
     // Three pairs to a tile: the states of four would no longer all fit in the registers.
-    constexpr int tilePairs = 3;
+    static constexpr int tilePairs = 3;
+
     alignas (32) double co[maxPairs][20];
     alignas (32) double st[maxPairs][8];
     TileDetectors det[maxPairs];
     int owner[maxPairs][2];
+    int numPairs = 0;
+    bool stereo = false;
+};
 
-    // A section or detector that is not there: the identity (b0 = 1) on both lanes, at rest.
-    alignas (16) static constexpr double identity[10] = { 1.0, 1.0 };
-    alignas (16) static constexpr double rest[4] = {};
+// A section or detector that is not there: the identity (b0 = 1) on both lanes, at rest.
+alignas (16) static constexpr double identityLanes[10] = { 1.0, 1.0 };
+alignas (16) static constexpr double restLanes[4] = {};
 
+void loadTiles (TileSet& tiles, const SectionRef* refs, int numRefs, const DetectorRef* dets, bool stereo) noexcept
+{
+    auto& co = tiles.co;
+    auto& st = tiles.st;
+    auto& det = tiles.det;
     const int numPairs = (numRefs + 1) / 2;
-    const bool stereo = R != nullptr;
+    tiles.numPairs = numPairs;
+    tiles.stereo = stereo;
     for (int r = 0; r < numPairs * 2; ++r)
     {
         // Lane pairs move as they are (the two-lane layouts are 16-byte aligned).
         const int p = r / 2, h = r % 2, lane = h * 2;
         const bool pad = r >= numRefs;
-        const double* c = pad ? identity : refs[r].co;
-        const double* s = pad ? rest : refs[r].st;
+        const double* c = pad ? identityLanes : refs[r].co;
+        const double* s = pad ? restLanes : refs[r].st;
         for (int k = 0; k < 5; ++k)
             _mm_store_pd (co[p] + k * 4 + lane, _mm_load_pd (c + 2 * k));
         _mm_store_pd (st[p] + lane, _mm_load_pd (s));
@@ -698,7 +713,7 @@ void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef*
         // As detectorGroups lays out a detector; a half without one runs a silent identity.
         const int q = pad ? -1 : refs[r].detector;
         const DetectorRef* d = q >= 0 ? dets + q : nullptr;
-        owner[p][h] = q;
+        tiles.owner[p][h] = q;
         auto& t = det[p];
         if (h == 0)
         {
@@ -709,8 +724,8 @@ void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef*
         t.any = t.any || d != nullptr;
         t.bandPass = t.bandPass && (d == nullptr || d->bandPass);
         t.peaked = t.peaked || (d != nullptr && d->wantsPeak);
-        const double* dc = d != nullptr ? d->co : identity;
-        const double* ds = d != nullptr ? d->st : rest;
+        const double* dc = d != nullptr ? d->co : identityLanes;
+        const double* ds = d != nullptr ? d->st : restLanes;
         for (int k = 0; k < 5; ++k)
             _mm_store_pd (t.co[k] + lane, _mm_load_pd (dc + 2 * k));
         _mm_store_pd (t.s1 + lane, _mm_load_pd (ds));
@@ -721,65 +736,90 @@ void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef*
         _mm_store_pd (t.attack + lane, d == nullptr ? zero : _mm_set1_pd (d->attack));
         _mm_store_pd (t.release + lane, d == nullptr ? zero : _mm_set1_pd (d->release));
     }
+}
 
-    for (int p0 = 0; p0 < numPairs; p0 += tilePairs)
+/** The tile of pairs p0 .. p0 + tilePairs - 1 (fewer at the end) over n frames. */
+void runTile (TileSet& tiles, int p0, double* L, double* R, int n) noexcept
+{
+    constexpr int tilePairs = TileSet::tilePairs;
+    auto* co = tiles.co;
+    auto* st = tiles.st;
+    auto* det = tiles.det;
+    const bool stereo = tiles.stereo;
+    const int k = std::min (tilePairs, tiles.numPairs - p0);
+    bool everyPair = true;
+    for (int p = p0; p < p0 + k; ++p)
+        everyPair = everyPair && det[p].any;
+    // A whole tile, every pair with detectors, on stereo: the common case, without a test
+    // per pair; the others test each pair.
+    if (k == tilePairs && everyPair && stereo)
     {
-        const int k = std::min (tilePairs, numPairs - p0);
-        bool everyPair = true;
+        bool bandPass = true, peaked = false;
         for (int p = p0; p < p0 + k; ++p)
-            everyPair = everyPair && det[p].any;
-        // A whole tile, every pair with detectors, on stereo: the common case, without a test
-        // per pair; the others test each pair.
-        if (k == tilePairs && everyPair && stereo)
         {
-            bool bandPass = true, peaked = false;
-            for (int p = p0; p < p0 + k; ++p)
-            {
-                bandPass = bandPass && det[p].bandPass;
-                peaked = peaked || det[p].peaked;
-            }
-            if (bandPass && ! peaked)
-                tileDetecting<tilePairs, false, true, true, false> (co + p0, st + p0, det + p0, L, R, n);
-            else if (bandPass)
-                tileDetecting<tilePairs, false, true, true, true> (co + p0, st + p0, det + p0, L, R, n);
-            else if (! peaked)
-                tileDetecting<tilePairs, false, true, false, false> (co + p0, st + p0, det + p0, L, R, n);
-            else
-                tileDetecting<tilePairs, false, true> (co + p0, st + p0, det + p0, L, R, n);
+            bandPass = bandPass && det[p].bandPass;
+            peaked = peaked || det[p].peaked;
         }
-        else if (stereo)
-            switch (k)
-            {
-                case 3: tileDetecting<3, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
-                case 2: tileDetecting<2, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
-                default: tileDetecting<1, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
-            }
+        if (bandPass && ! peaked)
+            tileDetecting<tilePairs, false, true, true, false> (co + p0, st + p0, det + p0, L, R, n);
+        else if (bandPass)
+            tileDetecting<tilePairs, false, true, true, true> (co + p0, st + p0, det + p0, L, R, n);
+        else if (! peaked)
+            tileDetecting<tilePairs, false, true, false, false> (co + p0, st + p0, det + p0, L, R, n);
         else
-            switch (k)
-            {
-                case 3: tileDetecting<3, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
-                case 2: tileDetecting<2, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
-                default: tileDetecting<1, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
-            }
+            tileDetecting<tilePairs, false, true> (co + p0, st + p0, det + p0, L, R, n);
     }
+    else if (stereo)
+        switch (k)
+        {
+            case 3: tileDetecting<3, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
+            case 2: tileDetecting<2, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
+            default: tileDetecting<1, false, false> (co + p0, st + p0, det + p0, L, R, n); break;
+        }
+    else
+        switch (k)
+        {
+            case 3: tileDetecting<3, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
+            case 2: tileDetecting<2, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
+            default: tileDetecting<1, true, false> (co + p0, st + p0, det + p0, L, R, n); break;
+        }
+}
 
+/** A band's detector lanes back into the band: its envelopes, and the block peak. */
+inline void storeDetector (const TileSet& tiles, int r, const DetectorRef& d) noexcept
+{
+    const int p = r / 2, lane = (r % 2) * 2;
+    const auto& t = tiles.det[p];
+    _mm_store_pd (d.st, _mm_load_pd (t.s1 + lane));
+    _mm_store_pd (d.st + 2, _mm_load_pd (t.s2 + lane));
+    d.env[0] = t.env[lane];
+    if (tiles.stereo)
+        d.env[1] = t.env[lane + 1];
+    *d.peak = kernelsFma::combinePeak (*d.peak, _mm_load_pd (t.peak + lane));
+}
+
+void storeTiles (const TileSet& tiles, const SectionRef* refs, int numRefs, const DetectorRef* dets) noexcept
+{
     for (int r = 0; r < numRefs; ++r)
     {
         const int p = r / 2, h = r % 2, lane = h * 2;
-        _mm_store_pd (refs[r].st, _mm_load_pd (st[p] + lane));
-        _mm_store_pd (refs[r].st + 2, _mm_load_pd (st[p] + 4 + lane));
-        const int q = owner[p][h];
-        if (q < 0)
-            continue;
-        const DetectorRef& d = dets[q];
-        const auto& t = det[p];
-        _mm_store_pd (d.st, _mm_load_pd (t.s1 + lane));
-        _mm_store_pd (d.st + 2, _mm_load_pd (t.s2 + lane));
-        d.env[0] = t.env[lane];
-        if (stereo)
-            d.env[1] = t.env[lane + 1];
-        *d.peak = kernelsFma::combinePeak (*d.peak, _mm_load_pd (t.peak + lane));
+        _mm_store_pd (refs[r].st, _mm_load_pd (tiles.st[p] + lane));
+        _mm_store_pd (refs[r].st + 2, _mm_load_pd (tiles.st[p] + 4 + lane));
+        const int q = tiles.owner[p][h];
+        if (q >= 0)
+            storeDetector (tiles, r, dets[q]);
     }
+}
+
+/** kernelsFma::wavefront and then kernelsFma::runDetectors over the inputs it left, in one
+    pass, for detectors that all run one section; refs[r].detector indexes dets. */
+void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef* dets, double* L, double* R, int n) noexcept
+{
+    TileSet tiles;
+    loadTiles (tiles, refs, numRefs, dets, R != nullptr);
+    for (int p0 = 0; p0 < tiles.numPairs; p0 += TileSet::tilePairs)
+        runTile (tiles, p0, L, R, n);
+    storeTiles (tiles, refs, numRefs, dets);
 }
 } // namespace kernelsWide
 #pragma GCC pop_options
@@ -984,49 +1024,9 @@ void BandProcessor::endBlock() noexcept
     const bool learnNow = learning.load() && ! isSpectralDynamic();
 
     if ((onMix > 0.0 || onTarget > 0.0) && (tdDynamic || learnNow))
-    {
-        double peak = 0.0;
-        for (int i = 0; i < std::min (envelopeChannels, (int) maxChannels); ++i)
-            peak = std::max (peak, envelope[i]);
-        const double x = peak + 1e-9;
-
-        // A level surely below the knee or surely past the range gives its gain without the
-        // logarithm, unless Learn wants the level itself; a NaN takes the logarithm too.
-        double level = 0.0;
-        if (tdDynamic && ! learnNow && x < kneeFloor)
-            dynamicGainDb = settings.range < 0.0f ? -0.0 : 0.0;
-        else if (tdDynamic && ! learnNow && x > rangeCeiling)
-            dynamicGainDb = settings.range < 0.0f ? -std::abs ((double) settings.range) : std::abs ((double) settings.range);
-        else
-        {
-            // 20 log10 through the natural logarithm, which costs less.
-            level = decibelsPerNeper * std::log (x);
-            dynamicGainDb = tdDynamic ? softKneeGain (level, settings.threshold, settings.range) : 0.0;
-        }
-
-        if (tdDynamic && settings.autoTiming)
-        {
-            const double t = blockSamples / sampleRate;
-            if (decibelsPerNeper * std::log (blockPeak + 1e-9) > settings.threshold)
-                autoActivity = std::min (1.0, autoActivity + t);
-            else
-                autoActivity = std::max (0.0, autoActivity - 0.25 * t);
-
-            const double wanted = 30.0 + 570.0 * autoActivity;
-            if (std::abs (wanted - autoReleaseMs) > 0.02 * autoReleaseMs)
-            {
-                autoReleaseMs = wanted;
-                updateEnvelopeTimes();
-            }
-        }
-
-        if (learnNow && level > -80.0)
-            addLearnLevel (level, blockSamples);
-    }
+        followDetectorLevel (tdDynamic, learnNow);
     else
-    {
         dynamicGainDb = 0.0;
-    }
 
     if (! isSpectralDynamic())
         publishedGainDb.store ((float) dynamicGainDb, std::memory_order_relaxed);
@@ -1039,6 +1039,65 @@ void BandProcessor::endBlock() noexcept
         clearCascades();
         xfadePos = 1.0;
     }
+}
+
+void BandProcessor::followDetectorLevel (bool tdDynamic, bool learnNow) noexcept
+{
+    double peak = 0.0;
+    for (int i = 0; i < std::min (envelopeChannels, (int) maxChannels); ++i)
+        peak = std::max (peak, envelope[i]);
+    const double x = peak + 1e-9;
+
+    // A level surely below the knee or surely past the range gives its gain without the
+    // logarithm, unless Learn wants the level itself; a NaN takes the logarithm too.
+    double level = 0.0;
+    if (tdDynamic && ! learnNow && x < kneeFloor)
+        dynamicGainDb = settings.range < 0.0f ? -0.0 : 0.0;
+    else if (tdDynamic && ! learnNow && x > rangeCeiling)
+        dynamicGainDb = settings.range < 0.0f ? -std::abs ((double) settings.range) : std::abs ((double) settings.range);
+    else
+    {
+        // 20 log10 through the natural logarithm, which costs less.
+        level = decibelsPerNeper * std::log (x);
+        dynamicGainDb = tdDynamic ? softKneeGain (level, settings.threshold, settings.range) : 0.0;
+    }
+
+    if (tdDynamic && settings.autoTiming)
+    {
+        const double t = blockSamples / sampleRate;
+        if (decibelsPerNeper * std::log (blockPeak + 1e-9) > settings.threshold)
+            autoActivity = std::min (1.0, autoActivity + t);
+        else
+            autoActivity = std::max (0.0, autoActivity - 0.25 * t);
+
+        const double wanted = 30.0 + 570.0 * autoActivity;
+        if (std::abs (wanted - autoReleaseMs) > 0.02 * autoReleaseMs)
+        {
+            autoReleaseMs = wanted;
+            updateEnvelopeTimes();
+        }
+    }
+
+    if (learnNow && level > -80.0)
+        addLearnLevel (level, blockSamples);
+}
+
+bool BandProcessor::stepHeldDetectingBand (int n) noexcept
+{
+    // endBlock and then beginBlock (n) of a time-domain dynamic band that holds still but for
+    // its detector (holdsStillButForDetector): only the level, the gain and its design move.
+    followDetectorLevel (true, learning.load());
+    publishedGainDb.store ((float) dynamicGainDb, std::memory_order_relaxed);
+
+    blockSamples = n;
+    blockPeak = 0.0;
+    mixStart = mixEnd = onMix;
+    xfadeStart = xfadeEnd = xfadePos;
+    const double g = currentGain + dynamicGainDb;
+    if (g == designedGain)
+        return false;
+    designedGain = g; // designed by the caller, designCurrent (false)
+    return true;
 }
 
 //==============================================================================
@@ -1125,6 +1184,25 @@ bool BandProcessor::joinsPlainRun (bool sidechainGiven) const noexcept
     return ! detectorRuns() || (! (settings.sidechain && sidechainGiven) && cascadeA.design.count > 0);
 }
 
+/** What the wavefront's detector pass needs of a band. */
+struct BandProcessorAccess
+{
+    static DetectorRef detectorOf (BandProcessor& p) noexcept
+    {
+        DetectorRef d;
+        d.co = reinterpret_cast<const double*> (p.detectorLanes.data());
+        d.st = reinterpret_cast<double*> (p.ownDetector.sections.data());
+        d.attack = p.attackCoef;
+        d.release = p.releaseCoef;
+        d.env = p.envelope;
+        d.peak = &p.blockPeak;
+        d.two = p.detectorTwoSections;
+        d.bandPass = p.detectorLanes[0].b1[0] == 0.0 && p.detectorLanes[0].b1[1] == 0.0;
+        d.wantsPeak = p.settings.autoTiming;
+        return d;
+    }
+};
+
 void BandProcessor::processPlainRun (BandProcessor* const* run, int count, double* L, double* R, int n) noexcept
 {
     // Filled as far as it is used below: left unconstructed, as setting the detector index
@@ -1149,16 +1227,7 @@ void BandProcessor::processPlainRun (BandProcessor* const* run, int count, doubl
             if (p.detectorDirty)
                 p.designDetector();
             det = numDetectors;
-            auto& d = detectors[numDetectors++];
-            d.co = reinterpret_cast<const double*> (p.detectorLanes.data());
-            d.st = reinterpret_cast<double*> (p.ownDetector.sections.data());
-            d.attack = p.attackCoef;
-            d.release = p.releaseCoef;
-            d.env = p.envelope;
-            d.peak = &p.blockPeak;
-            d.two = p.detectorTwoSections;
-            d.bandPass = p.detectorLanes[0].b1[0] == 0.0 && p.detectorLanes[0].b1[1] == 0.0;
-            d.wantsPeak = p.settings.autoTiming;
+            detectors[numDetectors++] = BandProcessorAccess::detectorOf (p);
         }
         for (int k = 0; k < c.design.count && numRefs < numBands * maxSections; ++k)
             refs[numRefs++] = { c.lanes[(size_t) k].b0, c.state[(size_t) k].s1, k == 0 ? det : -1 };
@@ -1252,6 +1321,304 @@ void BandProcessor::clearNonFinite (const BandSectionRef* refs, int numRefs, Ban
         for (int b = 0; b < count; ++b)
             if (! bands[b]->cascadeA.stateIsFinite())
                 bands[b]->clearCascades();
+}
+
+bool BandProcessor::holdsStillButForDetector (bool sidechainGiven) const noexcept
+{
+    // Then beginBlock changes nothing but the gain of the design, and endBlock nothing but the
+    // detector's gain, timing and publication.
+    if (onMix != 1.0 || onTarget != 1.0 || placementPending || activePlacement != placeStereo
+        || learning.load (std::memory_order_relaxed) || xfadePos < 1.0 || structuralChangePending()
+        || freqSmoother.isSmoothing() || qSmoother.isSmoothing() || gainSmoother.isSmoothing()
+        || freqSmoother.getTargetValue() != designedFreq || qSmoother.getTargetValue() != designedQ)
+        return false;
+    if (isTimeDomainDynamic())
+        return ! detectorDirty && ! detectorTwoSections && cascadeA.design.count == 1
+            && ! (settings.sidechain && sidechainGiven);
+    return gainSmoother.getTargetValue() == designedGain;
+}
+
+namespace
+{
+constexpr int tileSections = 6; // TileSet::tilePairs pairs of two
+}
+
+bool BandProcessor::canRunDetectingChunk (const BandProcessor* bands, int numBandProcessors, int numChannels, int n,
+                                          bool sidechainGiven, bool linearPhase) noexcept
+{
+#if VORANT_HAS_FMA_KERNELS
+    static_assert (kernelsWide::TileSet::tilePairs * 2 == tileSections);
+#endif
+    if (bands == nullptr || numChannels < 1 || numChannels > maxChannels || n <= 0)
+        return false;
+    // A last sub-block of a few frames runs band by band in processPlainRun.
+    if (n % chunkSamples != 0 && n % chunkSamples < 4)
+        return false;
+
+    int numRefs = 0, numDetectors = 0;
+    numBandProcessors = std::clamp (numBandProcessors, 0, (int) numBands);
+    for (int b = 0; b < numBandProcessors; ++b)
+    {
+        const auto& p = bands[b];
+        if (p.isIdle())
+            continue;
+        if (! p.holdsStillButForDetector (sidechainGiven))
+            return false;
+        if (linearPhase && ! p.isTimeDomainDynamic())
+            continue; // part of the FIR kernel
+        const int count = std::clamp ((int) p.cascadeA.design.count, 0, maxSections);
+        if (count == 0)
+            continue;
+        // A band's sections all in one tile: its steps between sub-blocks then touch only it.
+        if (numRefs / tileSections != (numRefs + count - 1) / tileSections)
+            return false;
+        numRefs += count;
+        numDetectors += p.isTimeDomainDynamic() ? 1 : 0;
+    }
+    return numDetectors > 0;
+}
+
+void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels,
+                                       int n, bool linearPhase) noexcept
+{
+    if (bands == nullptr || channels == nullptr || n <= 0)
+        return;
+    numBandProcessors = std::clamp (numBandProcessors, 0, (int) numBands);
+    const int c = std::clamp (numChannels, 1, (int) maxChannels);
+#if VORANT_HAS_FMA_KERNELS
+    const bool tiled = useWideKernels();
+#else
+    const bool tiled = false;
+#endif
+    if (! tiled)
+    {
+        // Without the registers for the tiles, sub-block by sub-block as always.
+        for (int j = 0; j < n; j += chunkSamples)
+        {
+            double* io[maxChannels] = { channels[0] + j, c == 2 ? channels[1] + j : nullptr };
+            applyBandProcessors (bands, numBandProcessors, io, c, std::min (chunkSamples, n - j), nullptr, 0, linearPhase);
+        }
+        return;
+    }
+#if VORANT_HAS_FMA_KERNELS
+    double* const L = channels[0];
+    double* const R = c == 2 ? channels[1] : nullptr;
+    const int numSubBlocks = (n + chunkSamples - 1) / chunkSamples;
+    auto subBlockLength = [n] (int s) { return std::min (chunkSamples, n - s * chunkSamples); };
+
+    // The first sub-block begins for every band, as in applyBandProcessors.
+    uint32_t idle = 0;
+    for (int b = 0; b < numBandProcessors; ++b)
+    {
+        if (bands[b].isIdle())
+        {
+            idle |= 1u << b;
+            bands[b].idleBlock (subBlockLength (0));
+        }
+        else
+        {
+            bands[b].beginBlock (subBlockLength (0));
+        }
+    }
+
+    // The run: every band that takes part, in band order, all plain Stereo bands.
+    union Refs
+    {
+        Refs() noexcept {}
+        SectionRef at[numBands * maxSections];
+    } store;
+    SectionRef* const refs = store.at;
+    DetectorRef detectors[numBands];
+    int firstRef[numBands + 1], runBand[numBands];
+    int numRefs = 0, numDetectors = 0, runCount = 0;
+    uint32_t inRun = 0;
+    for (int b = 0; b < numBandProcessors; ++b)
+    {
+        auto& p = bands[b];
+        if ((idle & (1u << b)) != 0 || ! p.isAudibleThisBlock() || (linearPhase && ! p.isTimeDomainDynamic()))
+            continue;
+        auto& cascade = p.cascadeA;
+        const int count = std::clamp ((int) cascade.design.count, 0, maxSections);
+        if (count == 0)
+            continue;
+        int det = -1;
+        if (p.isTimeDomainDynamic())
+        {
+            det = numDetectors;
+            detectors[numDetectors++] = BandProcessorAccess::detectorOf (p);
+        }
+        firstRef[runCount] = numRefs;
+        runBand[runCount++] = b;
+        inRun |= 1u << b;
+        for (int k = 0; k < count; ++k)
+            refs[numRefs++] = { cascade.lanes[(size_t) k].b0, cascade.state[(size_t) k].s1, k == 0 ? det : -1 };
+        p.envelopeChannels = c;
+    }
+    firstRef[runCount] = numRefs;
+
+    // Bands outside the run take their steps of every sub-block here; nothing of theirs
+    // depends on the others.
+    for (int b = 0; b < numBandProcessors; ++b)
+    {
+        if ((inRun & (1u << b)) != 0)
+            continue;
+        auto& p = bands[b];
+        for (int s = 1; s < numSubBlocks; ++s)
+        {
+            if ((idle & (1u << b)) == 0)
+                p.endBlock();
+            if (p.isIdle())
+            {
+                idle |= 1u << b;
+                p.idleBlock (subBlockLength (s));
+            }
+            else
+            {
+                idle &= ~(1u << b);
+                p.beginBlock (subBlockLength (s));
+            }
+        }
+    }
+
+    kernelsWide::TileSet tiles;
+    kernelsWide::loadTiles (tiles, refs, numRefs, detectors, R != nullptr);
+
+    int nextBand = 0; // the first band of the run not yet through the chunk
+    for (int p0 = 0; p0 < tiles.numPairs; p0 += kernelsWide::TileSet::tilePairs)
+    {
+        const int r0 = p0 * 2, r1 = std::min (numRefs, r0 + tileSections);
+        int bandEnd = nextBand;
+        while (bandEnd < runCount && firstRef[bandEnd] < r1)
+            ++bandEnd;
+
+        for (int s = 0; s < numSubBlocks; ++s)
+        {
+            const int offset = s * chunkSamples, m = subBlockLength (s);
+            if (s > 0)
+            {
+                // The tile's bands end their last sub-block and begin this one: each detector's
+                // level goes to its band (the envelopes stay in the tile, the steps only read
+                // them), and the designs it gives come back to the tile. The designs follow all
+                // the tile's steps, side by side, so that they overlap in the CPU.
+                uint32_t redesign = 0, refresh = 0;
+                for (int i = nextBand; i < bandEnd; ++i)
+                {
+                    auto& p = bands[runBand[i]];
+                    const int r = firstRef[i];
+                    const bool detecting = refs[r].detector >= 0;
+                    auto& t = tiles.det[r / 2];
+                    const int lane = (r % 2) * 2;
+                    if (! detecting)
+                    {
+                        p.endBlock();
+                        p.beginBlock (m);
+                        refresh |= 1u << (i - nextBand);
+                    }
+                    else
+                    {
+                        p.envelope[0] = t.env[lane];
+                        if (R != nullptr)
+                            p.envelope[1] = t.env[lane + 1];
+                        p.blockPeak = std::max (std::max (p.blockPeak, t.peak[lane]), t.peak[lane + 1]);
+                        if (p.stepHeldDetectingBand (m))
+                            redesign |= 1u << (i - nextBand);
+                        t.peak[lane] = t.peak[lane + 1] = p.blockPeak;
+                        if (p.settings.autoTiming) // its release follows the activity
+                        {
+                            t.attack[lane] = t.attack[lane + 1] = p.attackCoef;
+                            t.release[lane] = t.release[lane + 1] = p.releaseCoef;
+                        }
+                    }
+                }
+                const PeakTerms* terms[tileSections];
+                double gains[tileSections];
+                union Designed // filled as far as it is used: not set to identities first
+                {
+                    Designed() noexcept {}
+                    BiquadSection at[tileSections];
+                } designed;
+                BiquadSection* const sections = designed.at;
+                BiquadSection* targets[tileSections];
+                BandProcessor* bells[tileSections];
+                int numBells = 0;
+                for (int i = nextBand; i < bandEnd; ++i)
+                {
+                    if ((redesign & (1u << (i - nextBand))) == 0)
+                        continue;
+                    auto& p = bands[runBand[i]];
+                    if (p.designedType != bell || numBells == tileSections)
+                    {
+                        p.designCurrent (false);
+                        continue;
+                    }
+                    terms[numBells] = &p.designedPeak;
+                    gains[numBells] = p.designedGain;
+                    targets[numBells] = sections + numBells;
+                    bells[numBells++] = &p;
+                }
+                designPeakSections (terms, gains, targets, numBells);
+                for (int i = 0; i < numBells; ++i)
+                    bells[i]->cascadeA.setSingleSection (sections[i]);
+                for (int i = nextBand; i < bandEnd; ++i)
+                    for (int k = firstRef[i]; k < firstRef[i + 1] && ((redesign | refresh) & (1u << (i - nextBand))) != 0; ++k)
+                    {
+                        const int pair = k / 2, kl = (k % 2) * 2;
+                        for (int e = 0; e < 5; ++e)
+                            _mm_store_pd (tiles.co[pair] + e * 4 + kl, _mm_load_pd (refs[k].co + 2 * e));
+                    }
+            }
+
+            kernelsWide::runTile (tiles, p0, L + offset, R != nullptr ? R + offset : nullptr, m);
+
+            // As processPlainRun: a band whose filter state is no longer finite starts afresh.
+            // The whole tile is looked at, padding too, on the exponent bits: adding one to the
+            // lowest of them carries into the sign bit only from all ones (NaN and Inf), so the
+            // loop is integer ands, adds and ors, which run as vector operations.
+            uint64_t carried = 0;
+            const int tileDoubles = 8 * std::min (kernelsWide::TileSet::tilePairs, tiles.numPairs - p0);
+            for (int e = 0; e < tileDoubles; ++e)
+            {
+                uint64_t bits;
+                std::memcpy (&bits, reinterpret_cast<const unsigned char*> (tiles.st + p0) + e * (int) sizeof bits, sizeof bits);
+                carried |= (bits & 0x7ff0000000000000ull) + 0x0010000000000000ull;
+            }
+            if ((carried & 0x8000000000000000ull) != 0)
+            {
+                for (int r = r0; r < r0 + tileSections && r < tiles.numPairs * 2; ++r)
+                {
+                    const int pair = r / 2, lane = (r % 2) * 2;
+                    if (r < r1)
+                    {
+                        _mm_store_pd (refs[r].st, _mm_load_pd (tiles.st[pair] + lane));
+                        _mm_store_pd (refs[r].st + 2, _mm_load_pd (tiles.st[pair] + 4 + lane));
+                    }
+                }
+                for (int i = nextBand; i < bandEnd; ++i)
+                {
+                    auto& p = bands[runBand[i]];
+                    if (! p.cascadeA.stateIsFinite())
+                        p.clearCascades();
+                }
+                // Back into the tile, a padding section at rest again as every pass starts it.
+                for (int r = r0; r < r0 + tileSections && r < tiles.numPairs * 2; ++r)
+                {
+                    const int pair = r / 2, lane = (r % 2) * 2;
+                    const double* st = r < r1 ? refs[r].st : kernelsWide::restLanes;
+                    _mm_store_pd (tiles.st[pair] + lane, _mm_load_pd (st));
+                    _mm_store_pd (tiles.st[pair] + 4 + lane, _mm_load_pd (st + 2));
+                }
+            }
+        }
+        nextBand = bandEnd;
+    }
+
+    kernelsWide::storeTiles (tiles, refs, numRefs, detectors);
+
+    // The last sub-block ends for every band.
+    for (int b = 0; b < numBandProcessors; ++b)
+        if ((idle & (1u << b)) == 0)
+            bands[b].endBlock();
+#endif
 }
 
 void BandProcessor::runSteadyPlan (const SteadyBandPlan& plan, double* L, double* R, int n) noexcept

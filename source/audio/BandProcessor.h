@@ -157,7 +157,23 @@ public:
         output and the same state after it. Audio thread. */
     static void runSteadyPlan (const SteadyBandPlan& plan, double* L, double* R, int n) noexcept;
 
+    /** Whether runDetectingChunk can take these bands over n frames: every band is idle, or
+        a Stereo band in which nothing moves but its detector and the gain it gives (no
+        glide, fade, crossfade, structural change or Learn; a detector of one section on the
+        band's own input), and at least one such band detects. Audio thread. */
+    static bool canRunDetectingChunk (const BandProcessor* bands, int numBandProcessors, int numChannels, int n,
+                                      bool sidechainGiven, bool linearPhase) noexcept;
+
+    /** What applyBandProcessors does over n frames cut into sub-blocks of 32 (the last one
+        shorter), for bands that canRunDetectingChunk takes: the same output and the same state
+        after it. The bands run in tiles of the wavefront, each tile through every sub-block
+        before the next, the state staying in the tile and only its bands' own steps taken
+        between its sub-blocks. Audio thread. */
+    static void runDetectingChunk (BandProcessor* bands, int numBandProcessors, double** channels, int numChannels, int n,
+                                   bool linearPhase) noexcept;
+
 private:
+    friend struct BandProcessorAccess;
     friend void planSteadyBands (BandProcessor*, int, int, bool, SteadyBandPlan&) noexcept;
     static void planRefs (SteadyBandPlan& plan, int numChannels) noexcept;
     /** Clears the bands (of a plain run or a plan) whose running sections, refs, are no longer finite. */
@@ -215,6 +231,16 @@ private:
     void updateKneeBounds() noexcept;
     void clearCascades() noexcept;
     bool detectorRuns() const noexcept;
+    /** Whether the band holds still over a chunk but for its detector (canRunDetectingChunk). */
+    bool holdsStillButForDetector (bool sidechainGiven) const noexcept;
+    /** endBlock and beginBlock (n) of a time-domain dynamic band that holds still but for its
+        detector, all but the design: whether the filter is to be redesigned, which the caller
+        then does with designCurrent (false). */
+    bool stepHeldDetectingBand (int n) noexcept;
+    /** cascadeA designed from the designed values; shapeMoved: frequency, Q or structure too. */
+    void designCurrent (bool shapeMoved) noexcept;
+    /** endBlock's detector level: the dynamic gain, automatic timing and Learn. */
+    void followDetectorLevel (bool tdDynamic, bool learnNow) noexcept;
 
     BandSettings settings;
     double sampleRate = 48000.0;

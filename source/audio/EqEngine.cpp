@@ -323,12 +323,13 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
     // Steady bands give the same output over the whole chunk as over its sub-blocks, for a
     // fraction of the cost: the per-band work of each block and the start and end of the
     // wavefront are paid once instead of 32 times.
-    const bool bandsDone = runsBandsOverChunk (c, n, main);
+    const bool bandsDone = runsBandsOverChunk (c, n, main, sc > 0);
 
     // No band heard, or none that runs here (in Linear Phase the FIR stage has applied the
     // static ones), and every later stage at unity: the chunk (checked finite) is the output
     // as it stands, bit for bit what the sub-blocks would give. All bands off costs nothing.
-    const bool noBandRuns = ! steadyBandsAudible || (steadyPlan.usable && steadyPlan.numChannels == c && steadyPlan.numRefs == 0);
+    const bool noBandRuns = ! detectingChunk
+        && (! steadyBandsAudible || (steadyPlan.usable && steadyPlan.numChannels == c && steadyPlan.numRefs == 0));
     if (bandsDone && noBandRuns && laterStagesAreUnity())
         return;
 
@@ -348,7 +349,10 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
                     dst[j] = (double) src[j];
         }
         double* chunkPtr[maxChannels] = { chunkWet[0], chunkWet[1] };
-        if (steadyPlan.usable && steadyPlan.numChannels == c)
+        if (detectingChunk)
+            BandProcessor::runDetectingChunk (bandProcessors.data(), numBands, chunkPtr, c, n,
+                                              activeMode == ProcessingMode::linearPhase);
+        else if (steadyPlan.usable && steadyPlan.numChannels == c)
             BandProcessor::runSteadyPlan (steadyPlan, chunkWet[0], c == 2 ? chunkWet[1] : nullptr, n);
         else if (steadyBandsAudible)
             applySteadyBandProcessors (bandProcessors.data(), numBands, chunkPtr, c, n, activeMode == ProcessingMode::linearPhase);
@@ -369,6 +373,9 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
         }
     }
 
+    // After a recovery from a non-finite output the bands start afresh, so the rest of a chunk
+    // whose detecting bands ran over it goes through them sub-block by sub-block again.
+    bool bandsRan = bandsDone;
     for (int offset = 0; offset < n; offset += maxSubBlock)
     {
         const int m = std::min (maxSubBlock, n - offset);
@@ -377,14 +384,14 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
         {
             const float* src = main[k] + offset;
             const float* drySrc = latency > 0 ? delayedDry[(size_t) k].data() + offset : src;
-            if (bandsDone)
+            if (bandsRan)
                 std::copy (chunkWet[k] + offset, chunkWet[k] + offset + m, wet[k]);
             else
                 for (int j = 0; j < m; ++j)
                     wet[k][j] = (double) src[j];
             // With the bands run over the chunk the bypass is fully off, so only the level
             // match reads the dry signal.
-            if (! bandsDone || globals.levelMatch)
+            if (! bandsRan || globals.levelMatch)
                 for (int j = 0; j < m; ++j)
                     dry[k][j] = (double) drySrc[j];
         }
@@ -395,10 +402,13 @@ void EqEngine::processChunk (float* const* main, int c, int n, float* const* sid
                 sidechainBuf[k][j] = (double) src[j];
         }
 
-        processSubBlock (c, m, sc, bandsDone);
+        processSubBlock (c, m, sc, bandsRan);
 
         if (! subBlockIsFinite (c, m))
+        {
             recoverFromNonFiniteOutput (c, m);
+            bandsRan = bandsRan && ! detectingChunk;
+        }
 
         if (switchState == SwitchState::steady)
         {
@@ -442,8 +452,9 @@ bool EqEngine::laterStagesAreUnity() const noexcept
         && ! globals.levelMatch && ! prevLevelMatch && levelMatchGain == 1.0;
 }
 
-bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main) noexcept
+bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main, bool sidechainGiven) noexcept
 {
+    detectingChunk = false;
     // Everything before and around the bands must hold still for the whole chunk: the mode,
     // the bypass, the input gain and the auditions (which hear the input before the bands).
     if (switchState != SwitchState::steady || bypassMix < 1.0 || bypassTarget < 1.0 || inputGain.isSmoothing()
@@ -476,7 +487,12 @@ bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main) noexc
         if (bandsSteady)
             planSteadyBands (bandProcessors.data(), numBands, c, activeMode == ProcessingMode::linearPhase, steadyPlan);
     }
+    // Bands that hold still but for their detectors run over the chunk too, sub-block by
+    // sub-block inside it.
     if (! bandsSteady)
+        detectingChunk = BandProcessor::canRunDetectingChunk (bandProcessors.data(), numBands, c, n, sidechainGiven,
+                                                              activeMode == ProcessingMode::linearPhase);
+    if (! bandsSteady && ! detectingChunk)
         return false;
 
     // A non-finite input is recovered from sub-block by sub-block: its exponent bits are all
@@ -494,7 +510,9 @@ bool EqEngine::runsBandsOverChunk (int c, int n, const float* const* main) noexc
             carried |= (bits & 0x7f800000u) + 0x00800000u;
         }
     }
-    return (carried & 0x80000000u) == 0;
+    const bool finite = (carried & 0x80000000u) == 0;
+    detectingChunk = detectingChunk && finite;
+    return finite;
 }
 
 void EqEngine::processSubBlock (int c, int n, int sc, bool bandsDone) noexcept

@@ -113,7 +113,7 @@ public:
 private:
     void processChunk (float* const* main, int c, int n, float* const* sidechain, int sc) noexcept;
     void processSubBlock (int c, int n, int sc, bool bandsDone) noexcept;
-    bool runsBandsOverChunk (int c, int n, const float* const* main) noexcept;
+    bool runsBandsOverChunk (int c, int n, const float* const* main, bool sidechainGiven) noexcept;
     bool laterStagesAreUnity() const noexcept;
     void updateModeSwitch() noexcept;
     bool wantsSpectral() const noexcept;
@@ -182,6 +182,9 @@ private:
     // with bandsSteady: neither changes until a band is set, reset or learns.
     bool steadyBandsAudible = true;
     int32_t samplesSinceLearnCheck = 0;
+    // Whether the chunk being run has its bands run over it while their detectors move
+    // (BandProcessor::runDetectingChunk), found by runsBandsOverChunk.
+    bool detectingChunk = false;
     // The steady bands' filters gathered once, valid with bandsSteady (for its channel count).
     SteadyBandPlan steadyPlan;
     // Whether a used band is a spectral dynamic one, kept with the bands.

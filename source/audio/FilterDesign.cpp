@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace vorant
 {
@@ -596,6 +597,118 @@ BiquadSection designPeakSection (const PeakTerms& terms, double gainDb) noexcept
     t.c = terms.c;
     t.alpha = terms.alpha;
     return cookbookPeak (t, G);
+}
+
+namespace
+{
+/** matchedPeakAt and then invertSection for a cut, for two Bells at once, lane by lane the
+    same operations in the same order as for one: the same bits. The exponentials and the
+    cosine come from the same library functions, lane by lane. */
+void matchedPeakPair (const PeakTerms& t0, const PeakTerms& t1, double G0, double G1, BiquadSection& out0,
+                      BiquadSection& out1) noexcept
+{
+    const bool cut0 = G0 < 0.0, cut1 = G1 < 0.0;
+    const double g0 = cut0 ? -G0 : G0, g1 = cut1 ? -G1 : G1;
+    constexpr double nepersPerDb = 2.302585092994045684 / 40.0; // as bellAmplitude
+    const __m128d A = _mm_set_pd (std::exp (g1 * nepersPerDb), std::exp (g0 * nepersPerDb));
+    const __m128d W = _mm_set_pd (t1.w, t0.w), q = _mm_set_pd (t1.q, t0.q);
+    const __m128d one = _mm_set1_pd (1.0), zero = _mm_setzero_pd(), half = _mm_set1_pd (0.5);
+
+    // The prototype (matchedPeakAt): B0 = 1, B1 = A W / Q, B2 = W^2, A1 = W / (A Q), A2 = W^2.
+    const __m128d B1 = _mm_div_pd (_mm_mul_pd (A, W), q);
+    const __m128d B2 = _mm_mul_pd (W, W);
+    const __m128d A1 = _mm_div_pd (W, _mm_mul_pd (A, q));
+    const __m128d A2 = B2;
+
+    // matchedSecondOrderAt
+    const __m128d w0 = _mm_sqrt_pd (A2);
+    const __m128d zeta = _mm_div_pd (A1, _mm_mul_pd (_mm_set1_pd (2.0), w0));
+    alignas (16) double e[2], z[2], w0s[2];
+    _mm_store_pd (e, _mm_mul_pd (_mm_xor_pd (zeta, _mm_set1_pd (-0.0)), w0));
+    _mm_store_pd (z, zeta);
+    _mm_store_pd (w0s, w0);
+    const __m128d radius = _mm_set_pd (std::exp (e[1]), std::exp (e[0]));
+    double turn[2];
+    for (int i = 0; i < 2; ++i)
+        turn[i] = z[i] < 1.0 ? std::cos (w0s[i] * std::sqrt (1.0 - z[i] * z[i]))
+                             : std::cosh (w0s[i] * std::sqrt (z[i] * z[i] - 1.0));
+    const __m128d a2 = _mm_mul_pd (radius, radius);
+    const __m128d a1 = _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (-2.0), radius), _mm_set_pd (turn[1], turn[0]));
+
+    const __m128d wm = _mm_set_pd (t1.wm, t0.wm);
+    const __m128d phi0 = _mm_set_pd (t1.phi0, t0.phi0), phi1 = _mm_set_pd (t1.phi1, t0.phi1), phi2 = _mm_set_pd (t1.phi2, t0.phi2);
+    const __m128d p0 = _mm_add_pd (_mm_add_pd (one, a1), a2), p1 = _mm_add_pd (_mm_sub_pd (one, a1), a2);
+    const __m128d P0 = _mm_mul_pd (p0, p0), P1 = _mm_mul_pd (p1, p1);
+
+    auto magnitudeSquared = [&] (__m128d x) // analogMagnitudeSquared with B0 = 1
+    {
+        const __m128d x2 = _mm_mul_pd (x, x);
+        const __m128d nr = _mm_sub_pd (B2, _mm_mul_pd (one, x2)), ni = _mm_mul_pd (B1, x);
+        const __m128d dr = _mm_sub_pd (A2, x2), di = _mm_mul_pd (A1, x);
+        return _mm_div_pd (_mm_add_pd (_mm_mul_pd (nr, nr), _mm_mul_pd (ni, ni)), _mm_add_pd (_mm_mul_pd (dr, dr), _mm_mul_pd (di, di)));
+    };
+    const __m128d R0 = _mm_mul_pd (magnitudeSquared (zero), P0);
+    const __m128d R1 = _mm_mul_pd (magnitudeSquared (_mm_set1_pd (pi)), P1);
+    const __m128d sR0 = _mm_sqrt_pd (R0), sR1 = _mm_sqrt_pd (R1);
+    const __m128d Wm = _mm_mul_pd (_mm_add_pd (sR0, sR1), half);
+
+    const __m128d Mm = magnitudeSquared (wm);
+    const __m128d weights = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (P0, phi0), _mm_mul_pd (P1, phi1)),
+                                        _mm_mul_pd (_mm_mul_pd (_mm_set1_pd (4.0), a2), phi2));
+    __m128d X = _mm_add_pd (_mm_div_pd (_mm_sub_pd (_mm_sub_pd (_mm_mul_pd (Mm, weights), _mm_mul_pd (R0, phi0)), _mm_mul_pd (R1, phi1)), phi2),
+                            _mm_mul_pd (Wm, Wm));
+    const __m128d negative = _mm_cmplt_pd (X, zero); // a NaN stays
+    X = _mm_andnot_pd (negative, X);
+    const __m128d K = _mm_sqrt_pd (X);
+
+    const __m128d b0 = _mm_mul_pd (_mm_add_pd (K, Wm), half);
+    const __m128d b1 = _mm_mul_pd (_mm_sub_pd (sR0, sR1), half);
+    const __m128d b2 = _mm_sub_pd (Wm, b0);
+
+    // invertSection for a cut
+    const __m128d ib0 = _mm_div_pd (one, b0), ib1 = _mm_div_pd (a1, b0), ib2 = _mm_div_pd (a2, b0);
+    const __m128d ia1 = _mm_div_pd (b1, b0), ia2 = _mm_div_pd (b2, b0);
+    alignas (16) double v[10][2];
+    _mm_store_pd (v[0], b0);
+    _mm_store_pd (v[1], b1);
+    _mm_store_pd (v[2], b2);
+    _mm_store_pd (v[3], a1);
+    _mm_store_pd (v[4], a2);
+    _mm_store_pd (v[5], ib0);
+    _mm_store_pd (v[6], ib1);
+    _mm_store_pd (v[7], ib2);
+    _mm_store_pd (v[8], ia1);
+    _mm_store_pd (v[9], ia2);
+    const int o0 = cut0 ? 5 : 0, o1 = cut1 ? 5 : 0;
+    out0 = { v[o0][0], v[o0 + 1][0], v[o0 + 2][0], v[o0 + 3][0], v[o0 + 4][0] };
+    out1 = { v[o1][1], v[o1 + 1][1], v[o1 + 2][1], v[o1 + 3][1], v[o1 + 4][1] };
+}
+} // namespace
+
+void designPeakSections (const PeakTerms* const* terms, const double* gainsDb, BiquadSection* const* out, int count) noexcept
+{
+    const BandSettings defaults;
+    int waiting = -1; // an analog-matched Bell waiting for a second one
+    double waitingGain = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (! terms[i]->analog)
+        {
+            *out[i] = designPeakSection (*terms[i], gainsDb[i]);
+            continue;
+        }
+        const double G = std::clamp (finiteOr (gainsDb[i], defaults.gain), -60.0, 60.0);
+        if (waiting < 0)
+        {
+            waiting = i;
+            waitingGain = G;
+            continue;
+        }
+        matchedPeakPair (*terms[waiting], *terms[i], waitingGain, G, *out[waiting], *out[i]);
+        waiting = -1;
+    }
+    if (waiting >= 0)
+        *out[waiting] = designPeakSection (*terms[waiting], gainsDb[waiting]);
 }
 
 SectionCascade designPeak (const PeakTerms& terms, double gainDb) noexcept

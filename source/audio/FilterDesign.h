@@ -75,6 +75,10 @@ SectionCascade designPeak (const PeakTerms& terms, double gainDb) noexcept;
 /** The one section of designPeak (terms, gainDb). */
 BiquadSection designPeakSection (const PeakTerms& terms, double gainDb) noexcept;
 
+/** designPeakSection (*terms[i], gainsDb[i]) into *out[i] for count Bells, bit for bit, the
+    analog-matched ones two at a time. */
+void designPeakSections (const PeakTerms* const* terms, const double* gainsDb, BiquadSection* const* out, int count) noexcept;
+
 /** Response at w radians per sample (w = 2 pi f / fs). */
 std::complex<double> evaluateResponse (const SectionCascade& cascade, double w) noexcept;
 

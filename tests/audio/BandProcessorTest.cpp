@@ -643,6 +643,100 @@ TEST (BandProcessor, SteadyBandsGiveTheSameBitsOverOneLongBlockAsOverSubBlocks)
     }
 }
 
+TEST (BandProcessor, DetectingBandsGiveTheSameBitsOverAChunkAsOverSubBlocks)
+{
+    // Settled bands whose only motion is their detectors' gain run a whole chunk in tiles, each
+    // tile through every sub-block before the next: dynamic Bells (analog, automatic timing,
+    // a sidechain flag without a sidechain), static bands of several sections, an unused one
+    // and one switched off must give the bits, gains and state of sub-blocks of 32.
+    for (int channels : { 2, 1 })
+    {
+        SCOPED_TRACE (channels);
+        auto makeSet = []
+        {
+            auto set = std::make_unique<std::array<BandProcessor, numBands>>();
+            for (int b = 0; b < numBands; ++b)
+            {
+                const bool dynamic = b % 6 != 4;
+                auto s = band (dynamic ? bell : (b == 4 ? lowCut : highShelf), (float) (30.0 * std::pow (2.0, b * 0.42)),
+                               (b % 2 == 0) ? 4.0f : -3.0f, 1.4f, b == 4 ? 24 : 12);
+                s.dynamic = dynamic;
+                s.analog = b % 3 == 0;
+                s.threshold = -46.0f + (float) (b % 5) * 6.0f; // levels in the knee, above and below it
+                s.range = (b % 2 == 0 ? -1.0f : 1.0f) * (6.0f + (float) (b % 3) * 6.0f);
+                s.autoTiming = b % 4 == 2;
+                s.sidechain = b == 8;
+                s.used = b != 13;
+                s.on = b != 20;
+                (*set)[(size_t) b].setBand (s);
+                (*set)[(size_t) b].prepare (fs);
+            }
+            return set;
+        };
+        auto chunked = makeSet(), stepped = makeSet();
+
+        const size_t settle = 4096, n = settle + 1024 + 532 + 1024;
+        Signal inL = noise (n, 41), inR = noise (n, 42);
+        // A NaN in the second chunk: the bands it reaches start afresh after its sub-block.
+        inL[settle + 1024 + 200] = std::numeric_limits<double>::quiet_NaN();
+        Signal L1 = inL, R1 = inR, L2 = inL, R2 = inR;
+        auto subBlocks = [channels] (std::array<BandProcessor, numBands>& set, Signal& L, Signal& R, size_t from, size_t to)
+        {
+            for (size_t i = from; i < to; i += block)
+            {
+                double* ch[2] = { L.data() + i, R.data() + i };
+                applyBandProcessors (set.data(), numBands, ch, channels, (int) std::min ((size_t) block, to - i), nullptr, 0, false);
+            }
+        };
+        subBlocks (*chunked, L1, R1, 0, settle);
+        subBlocks (*stepped, L2, R2, 0, settle);
+
+        size_t at = settle;
+        for (size_t length : { (size_t) 1024, (size_t) 532 }) // 16 x 32 + 20
+        {
+            ASSERT_TRUE (BandProcessor::canRunDetectingChunk (chunked->data(), numBands, channels, (int) length, false, false));
+            double* ch[2] = { L1.data() + at, R1.data() + at };
+            BandProcessor::runDetectingChunk (chunked->data(), numBands, ch, channels, (int) length, false);
+            subBlocks (*stepped, L2, R2, at, at + length);
+            at += length;
+            if (length == 1024) // before the NaN
+            {
+                int acted = 0;
+                for (const auto& p : *chunked)
+                    acted += p.getDynamicGainDb() != 0.0 ? 1 : 0;
+                EXPECT_GT (acted, numBands / 2);
+            }
+        }
+        subBlocks (*chunked, L1, R1, at, n);
+        subBlocks (*stepped, L2, R2, at, n);
+
+        auto same = [] (double a, double b) { return a == b || (std::isnan (a) && std::isnan (b)); };
+        size_t finiteAfter = 0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            ASSERT_TRUE (same (L1[i], L2[i])) << i;
+            ASSERT_TRUE (same (R1[i], R2[i])) << i; // on mono, both leave the right channel as it was
+            finiteAfter += i > settle + 1024 + 256 && std::isfinite (L1[i]) ? 1u : 0u;
+        }
+        EXPECT_EQ (finiteAfter, n - (settle + 1024 + 257));
+        for (int b = 0; b < numBands; ++b)
+        {
+            const auto& p = (*chunked)[(size_t) b];
+            EXPECT_TRUE (same (p.getDynamicGainDb(), (*stepped)[(size_t) b].getDynamicGainDb())) << b;
+            EXPECT_TRUE (same (p.getPublishedGainDb(), (*stepped)[(size_t) b].getPublishedGainDb())) << b;
+            EXPECT_EQ (p.getReleaseCoefficient(), (*stepped)[(size_t) b].getReleaseCoefficient()) << b;
+        }
+
+        // Anything else moving keeps the bands to their sub-blocks: a glide, a Learn.
+        auto gliding = (*chunked)[3].getSettings();
+        gliding.freq *= 2.0f;
+        (*chunked)[3].setBand (gliding);
+        EXPECT_FALSE (BandProcessor::canRunDetectingChunk (chunked->data(), numBands, channels, 1024, false, false));
+        (*stepped)[4].startLearn();
+        EXPECT_FALSE (BandProcessor::canRunDetectingChunk (stepped->data(), numBands, channels, 1024, false, false));
+    }
+}
+
 TEST (BandProcessor, SteadyOnlyWhenNothingButTheFilterMoves)
 {
     struct Case

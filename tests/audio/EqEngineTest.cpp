@@ -890,3 +890,52 @@ TEST (EqEngine, OutputStaysFiniteWhenTheGainHasNoFloatAndRecoversAfter)
         EXPECT_NEAR (peak, 1.0, 0.01);
     }
 }
+
+//==============================================================================
+TEST (EqEngine, DynamicBandsPastTheFloatRangeRecoverAsSubBlockBySubBlock)
+{
+    // 24 dynamic Bells of +10 dB whose detectors add +30 dB each: the output leaves the float
+    // range whenever the detectors have risen, the engine silences that sub-block and starts
+    // the bands afresh, and they rise again. Host blocks of 512, whose bands run over the
+    // chunk, must give what calls of one sub-block give: after a recovery the rest of the
+    // chunk comes from the bands started afresh.
+    std::vector<std::pair<int, BandSettings>> loud;
+    for (int i = 0; i < numBands; ++i)
+    {
+        auto b = band (bell, 1000.0f, 10.0f);
+        b.dynamic = true;
+        b.threshold = -80.0f;
+        b.range = 30.0f;
+        loud.push_back ({ i, b });
+    }
+    const int n = 8192;
+    Channels x (2, std::vector<float> ((size_t) n));
+    for (auto& ch : x)
+        for (int i = 0; i < n; ++i)
+            ch[(size_t) i] = 0.001f * (float) std::sin (twoPi * 1000.0 * i / fs);
+
+    auto render = [&] (int call, int& recoveries)
+    {
+        Rig rig (loud, modeGlobals (zeroLatency));
+        auto y = x;
+        rig.runAll (y, call);
+        recoveries = rig.engine->getNonFiniteRecoveries();
+        return y;
+    };
+    int chunkedRecoveries = 0, steppedRecoveries = 0;
+    const auto chunked = render (512, chunkedRecoveries);
+    const auto stepped = render (32, steppedRecoveries);
+
+    EXPECT_GT (steppedRecoveries, 2);
+    EXPECT_EQ (chunkedRecoveries, steppedRecoveries);
+    int heardAfterRecovery = 0;
+    bool silenced = false;
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_EQ (chunked[(size_t) k][(size_t) i], stepped[(size_t) k][(size_t) i]) << "channel " << k << " sample " << i;
+            silenced = silenced || (i > 0 && stepped[(size_t) k][(size_t) i] == 0.0f && stepped[(size_t) k][(size_t) i - 1] == 0.0f);
+            heardAfterRecovery += silenced && std::abs (stepped[(size_t) k][(size_t) i]) > 1.0f ? 1 : 0;
+        }
+    EXPECT_GT (heardAfterRecovery, 0);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -425,4 +426,46 @@ TEST (FilterDesign, HannWindowIsSymmetricAndZeroAtTheEnds)
     float untouched = 3.0f;
     fillHannWindow (&untouched, 0);
     EXPECT_EQ (untouched, 3.0f);
+}
+
+//==============================================================================
+TEST (FilterDesign, BellsDesignedTogetherGiveTheBitsOfEachOnItsOwn)
+{
+    // Analog-matched Bells are designed two at a time and digital ones one by one, in any
+    // mix and count: each section must be designPeakSection's to the bit, for boosts and
+    // cuts, gains beyond the limits or not finite, and Q low enough that the poles are real.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double gains[] = { 6.0, -6.0, 0.0, -0.0, 0.37, -29.9, 75.0, -75.0, nan, 12.5, -3.25 };
+    const double freqs[] = { 20.0, 440.0, 3000.0, 19000.0, 23900.0 };
+    const double qs[] = { 0.025, 0.3, 1.4, 40.0 };
+    for (int count : { 1, 2, 5, 6 })
+        for (int start = 0; start < 11; ++start)
+        {
+            std::vector<PeakTerms> terms;
+            std::vector<double> g;
+            for (int i = 0; i < count; ++i)
+            {
+                const int k = start + i * 3;
+                terms.push_back (peakTerms (freqs[k % 5], qs[k % 4], (k + count) % 4 != 1, 48000.0));
+                g.push_back (gains[k % 11]);
+            }
+            std::vector<const PeakTerms*> termPtrs;
+            std::vector<BiquadSection> out ((size_t) count);
+            std::vector<BiquadSection*> outPtrs;
+            for (size_t i = 0; i < (size_t) count; ++i)
+            {
+                termPtrs.push_back (&terms[i]);
+                outPtrs.push_back (&out[i]);
+            }
+            designPeakSections (termPtrs.data(), g.data(), outPtrs.data(), count);
+            for (size_t i = 0; i < (size_t) count; ++i)
+            {
+                const auto alone = designPeakSection (terms[i], g[i]);
+                const double got[] = { out[i].b0, out[i].b1, out[i].b2, out[i].a1, out[i].a2 };
+                const double want[] = { alone.b0, alone.b1, alone.b2, alone.a1, alone.a2 };
+                for (int c = 0; c < 5; ++c)
+                    ASSERT_EQ (std::memcmp (got + c, want + c, sizeof (double)), 0)
+                        << "count " << count << " start " << start << " Bell " << i << " coefficient " << c;
+            }
+        }
 }
