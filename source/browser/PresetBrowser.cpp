@@ -33,9 +33,10 @@ PresetBrowserLayout presetBrowserLayout (int width, int height)
     return layout;
 }
 
-PresetBrowser::PresetBrowser (EqProcessor&, PresetActions& presetActions)
+PresetBrowser::PresetBrowser (EqProcessor& processor, PresetActions& presetActions)
     : model (presetActions.getModel()),
       actions (presetActions),
+      modifiedState (processor, model),
       previousButton (theme::Icon::previous, Role::textSecondary),
       nextButton (theme::Icon::next, Role::textSecondary),
       saveButton (theme::Icon::save, Role::textSecondary)
@@ -119,7 +120,7 @@ void PresetBrowser::mouseExit (const juce::MouseEvent&) { repaint(); }
 
 void PresetBrowser::timerCallback()
 {
-    const bool modified = model.isModified();
+    const bool modified = modifiedState.get();
     const auto& name = model.currentName;
     if (modified == shownModified && name == shownName)
         return;

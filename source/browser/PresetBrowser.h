@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModifiedState.h"
 #include "theme/IconButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,7 +25,8 @@ PresetBrowserLayout presetBrowserLayout (int width, int height);
     Previous and Next buttons and a Save button, with an amber dot while the settings differ
     from the loaded preset. A click on the name opens the preset options menu. It holds no
     preset logic: everything goes to PresetActions; the name and the dot follow the model on
-    a 250 ms timer. Message thread.
+    a 250 ms timer, which compares the settings with the preset only after something changed.
+    Message thread.
 */
 class PresetBrowser : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
 {
@@ -51,6 +53,7 @@ public:
 private:
     PresetManager& model;
     PresetActions& actions;
+    ModifiedState modifiedState;
     theme::IconButton previousButton, nextButton, saveButton;
     juce::Rectangle<int> nameArea;
     bool shownModified = false;

@@ -26,6 +26,7 @@ PresetSidebar::PresetSidebar (EqProcessor& p, PresetActions& presetActions)
     : processor (p),
       model (presetActions.getModel()),
       actions (presetActions),
+      modifiedState (p, model),
       hideButton (theme::Icon::presetPanel, Role::textSecondary),
       tabs ({ "All", "Favorites", "User" }),
       list (std::make_unique<List> (model, presetActions)),
@@ -237,7 +238,7 @@ void PresetSidebar::paintCard (juce::Graphics& g) const
 void PresetSidebar::timerCallback()
 {
     const auto id = model.currentId;
-    const bool modified = model.isModified();
+    const bool modified = modifiedState.get();
 
     if (id != lastPresetId)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModifiedState.h"
 #include "PresetRows.h"
 #include "presets/PresetManager.h"
 #include "theme/IconButton.h"
@@ -129,6 +130,7 @@ private:
     EqProcessor& processor;
     PresetManager& model;
     PresetActions& actions;
+    ModifiedState modifiedState;
     theme::IconButton hideButton;
     juce::TextEditor searchBox;
     theme::SegmentedControl tabs;

@@ -15,6 +15,7 @@
 #include "graph/AnalyzerPanel.h"
 #include "graph/EQBandComponent.h"
 #include "graph/MatchPanel.h"
+#include "theme/HoverTooltips.h"
 #include "theme/LookAndFeel.h"
 #include "theme/Retranslation.h"
 #include "update/UpdateOverlay.h"
@@ -126,6 +127,8 @@ public:
     vorant::BandActions& getBandActions() noexcept { return bandActions; }
     vorant::PresetActions& getPresetActions() noexcept { return presetActions; }
     vorant::BandsPanel& getBandsPanel() noexcept { return bandsPanel; }
+    /** The tooltips; their window exists only while the mouse is about. */
+    vorant::theme::HoverTooltips& getTooltips() noexcept { return tooltips; }
     vorant::ModuleCard& getBandsCard() noexcept { return bandsCard; }
     /** The 1500 ms timer that shows an update offer once the help and about overlays are closed. */
     juce::Timer& getWaitingOffer() noexcept { return waitingOffer; }
@@ -183,7 +186,7 @@ private:
     vorant::theme::LookAndFeel lookAndFeel;
     vorant::BandActions bandActions;
     vorant::PresetActions presetActions;
-    juce::TooltipWindow tooltipWindow { this, 700 };
+    vorant::theme::HoverTooltips tooltips { *this, 700 };
     vorant::HeaderBar headerBar;
     vorant::PresetSidebar presetSidebar;
     vorant::GraphPanel graphPanel;
