@@ -58,7 +58,7 @@ PresetBrowser::PresetBrowser (EqProcessor& processor, PresetActions& presetActio
     // Also the buttons' enter and exit, so the hover outline follows the mouse over them.
     addMouseListener (this, true);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    startTimer (250);
+    pollRate.start();
 }
 
 void PresetBrowser::resized()
@@ -122,7 +122,9 @@ void PresetBrowser::timerCallback()
 {
     const bool modified = modifiedState.get();
     const auto& name = model.currentName;
-    if (modified == shownModified && name == shownName)
+    const bool moved = modified != shownModified || name != shownName;
+    pollRate.tick (moved);
+    if (! moved)
         return;
 
     shownModified = modified;

@@ -83,7 +83,7 @@ PresetSidebar::PresetSidebar (EqProcessor& p, PresetActions& presetActions)
     model.addListener (this);
     model.refresh();
     refresh();
-    startTimer (250);
+    pollRate.start();
 }
 
 PresetSidebar::~PresetSidebar()
@@ -239,8 +239,9 @@ void PresetSidebar::timerCallback()
 {
     const auto id = model.currentId;
     const bool modified = modifiedState.get();
+    const bool idChanged = id != lastPresetId;
 
-    if (id != lastPresetId)
+    if (idChanged)
     {
         lastPresetId = id;
         list->expandCategoryOf (id);
@@ -257,6 +258,7 @@ void PresetSidebar::timerCallback()
         repaint (cardArea);
     }
 
+    pollRate.tick (idChanged || modified != lastModified);
     lastModified = modified;
 }
 } // namespace vorant
