@@ -10,17 +10,20 @@ namespace vorant::theme
 class PollRate;
 
 /**
-    Keeps the slow ticks of every idle PollRate of one slow interval in step, so that a window
-    at rest wakes once per interval for all of them instead of once for each. JUCE calls every
-    timer that is due in one pass, and timers of one period restarted in the same pass stay
-    in the same pass. A PollRate that slows down joins: the first one sets the beat, which this
-    timer keeps; a later one is restarted on the next beat, after which it ticks with the rest.
-    The timer runs only while some PollRate of its interval is slow, and it shares their pass.
-    Message thread.
+    Keeps the slow ticks of every idle PollRate in step, so that a window at rest wakes once
+    per beat for all of them instead of once for each. JUCE calls every timer that is due in
+    one pass, and timers restarted in the same pass whose periods are multiples of one beat
+    fall due in the same passes. Slow intervals that are multiples of beatMs share that beat;
+    any other interval has a beat of its own. A PollRate that slows down joins: the first one
+    of a beat sets it, and this object's timer keeps it; a later one is restarted on the next
+    beat, after which it ticks with the rest. A beat's timer runs only while some PollRate is
+    slow on it, and it shares their pass. Message thread.
 */
 class SlowTicks
 {
 public:
+    static constexpr int beatMs = 250;
+
     SlowTicks() = default;
     ~SlowTicks();
 
@@ -29,11 +32,13 @@ public:
     void join (PollRate& member);
     void leave (PollRate& member);
 
-    /** How many PollRates of that slow interval tick on the group's beat now. */
+    /** How many PollRates of that slow interval tick on their beat now. */
     int inStep (int intervalMs) const;
 
 private:
-    /** The PollRates of one slow interval; its timer is the beat. */
+    static int beatFor (int intervalMs) noexcept;
+
+    /** The PollRates of one beat; its timer keeps it. */
     struct Group : juce::Timer
     {
         explicit Group (int interval) : intervalMs (interval) {}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace
     message loop ended before it: ticks with the same note ran in the same pass. */
 struct StillView : juce::Timer
 {
-    explicit StillView (int& passesEndedCounter) : passesEnded (passesEndedCounter) {}
+    explicit StillView (int& passesEndedCounter, int slowMs = 250) : passesEnded (passesEndedCounter), rate (*this, 20, slowMs, 2) {}
 
     void timerCallback() override
     {
@@ -30,7 +31,7 @@ struct StillView : juce::Timer
     int& passesEnded;
     std::shared_ptr<int> token = std::make_shared<int> (0);
     std::vector<int> notes;
-    theme::PollRate rate { *this, 20, 250, 2 };
+    theme::PollRate rate;
 };
 
 bool waitFor (const std::function<bool()>& done)
@@ -62,6 +63,17 @@ TEST (PollRate, IdleViewsOfOneSlowIntervalTickInTheSamePass)
     const std::vector<int> firstPasses (first.notes.end() - 3, first.notes.end());
     const std::vector<int> secondPasses (second.notes.end() - 3, second.notes.end());
     EXPECT_EQ (firstPasses, secondPasses) << "each slow tick of one shares its pass with one of the other";
+
+    // A slower interval that is a multiple of the beat ticks on every other beat.
+    StillView slower (passesEnded, 500);
+    slower.rate.start();
+    ASSERT_TRUE (waitFor ([&] { return slowTicks->inStep (500) == 1; }));
+    const auto slowerBefore = slower.notes.size();
+    ASSERT_TRUE (waitFor ([&] { return slower.notes.size() >= slowerBefore + 2; }));
+    for (auto note = slower.notes.end() - 2; note != slower.notes.end(); ++note)
+        EXPECT_NE (std::find (first.notes.begin(), first.notes.end(), *note), first.notes.end())
+            << "a tick of the slower view in a pass of its own";
+    slower.rate.stop();
 
     // A movement takes a view out of step at once, back to the full rate.
     second.rate.tick (true);
