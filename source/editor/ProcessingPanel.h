@@ -53,8 +53,9 @@ private:
     juce::uint32 settingsSeen = 0;
     double rateSeen = 0.0;
     bool sidechainSeen = false;
-    /** 500 ms, in step with the other idle views while nothing changes. */
-    theme::PollRate pollRate { *this, 500, 500, 1 };
+    /** 250 ms (a tick that finds nothing changed reads three values), in step with the other
+        idle views while nothing changes. */
+    theme::PollRate pollRate { *this, 250, 250, 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessingPanel)
 };

@@ -158,6 +158,21 @@ private:
         VorantAudioProcessorEditor& editor;
     };
 
+    /** Mouse work anywhere in the editor wakes the frequency graph from its idle rate, so an
+        edit made in another panel shows on the graph within one fast tick. */
+    class MouseWakesGraph : public juce::MouseListener
+    {
+    public:
+        explicit MouseWakesGraph (VorantAudioProcessorEditor& owner) : editor (owner) {}
+        void mouseDown (const juce::MouseEvent&) override { wake(); }
+        void mouseDrag (const juce::MouseEvent&) override { wake(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { wake(); }
+
+    private:
+        void wake();
+        VorantAudioProcessorEditor& editor;
+    };
+
     /** Shows an update offer that had to wait for another overlay to close. */
     class WaitingOffer : public juce::Timer
     {
@@ -180,6 +195,7 @@ private:
     bool hasStandaloneBar() const noexcept { return standaloneBar != nullptr; }
 
     MouseEndsFocusFrames mouseEndsFocusFrames { *this };
+    MouseWakesGraph mouseWakesGraph { *this };
     vorant::EqProcessor& processor;
     vorant::PresetManager& presets;
     vorant::StandalonePlayers* const players;

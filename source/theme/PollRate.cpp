@@ -18,14 +18,9 @@ SlowTicks::~SlowTicks()
         group->stopTimer();
 }
 
-int SlowTicks::beatFor (int intervalMs) noexcept
-{
-    return intervalMs % beatMs == 0 ? beatMs : intervalMs;
-}
-
 void SlowTicks::join (PollRate& member)
 {
-    const int beat = beatFor (member.slowIntervalMs());
+    const int beat = member.slowIntervalMs();
     auto found = std::find_if (groups.begin(), groups.end(), [beat] (const auto& g) { return g->intervalMs == beat; });
     if (found == groups.end())
         found = groups.insert (groups.end(), std::make_unique<Group> (beat));
@@ -37,7 +32,7 @@ void SlowTicks::join (PollRate& member)
         return;
     }
 
-    // The member has just restarted its timer at its interval, in this same pass: the beat
+    // The member has just restarted its timer at this interval, in this same pass: the beat
     // starts with it.
     group.members.push_back (&member);
     group.startTimer (beat);
@@ -56,12 +51,10 @@ void SlowTicks::leave (PollRate& member)
 
 int SlowTicks::inStep (int intervalMs) const
 {
-    int count = 0;
     for (const auto& group : groups)
-        if (group->intervalMs == beatFor (intervalMs))
-            for (const auto* member : group->members)
-                count += member->slowIntervalMs() == intervalMs ? 1 : 0;
-    return count;
+        if (group->intervalMs == intervalMs)
+            return (int) group->members.size();
+    return 0;
 }
 
 void SlowTicks::Group::timerCallback()

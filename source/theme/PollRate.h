@@ -10,20 +10,18 @@ namespace vorant::theme
 class PollRate;
 
 /**
-    Keeps the slow ticks of every idle PollRate in step, so that a window at rest wakes once
-    per beat for all of them instead of once for each. JUCE calls every timer that is due in
-    one pass, and timers restarted in the same pass whose periods are multiples of one beat
-    fall due in the same passes. Slow intervals that are multiples of beatMs share that beat;
-    any other interval has a beat of its own. A PollRate that slows down joins: the first one
-    of a beat sets it, and this object's timer keeps it; a later one is restarted on the next
-    beat, after which it ticks with the rest. A beat's timer runs only while some PollRate is
-    slow on it, and it shares their pass. Message thread.
+    Keeps the slow ticks of every idle PollRate of one slow interval in step, so that a window
+    at rest wakes once per interval for all of them instead of once for each. JUCE calls every
+    timer that is due in one pass, and timers of one period restarted in the same pass stay in
+    the same passes (a longer period would not: JUCE drops a pass's lateness only for the
+    timers it calls). A PollRate that slows down joins: the first one of an interval sets the
+    beat, which this object's timer keeps; a later one is restarted on the next beat, after
+    which it ticks with the rest. A beat's timer runs only while some PollRate is slow on it,
+    and it shares their pass. Message thread.
 */
 class SlowTicks
 {
 public:
-    static constexpr int beatMs = 250;
-
     SlowTicks() = default;
     ~SlowTicks();
 
@@ -32,13 +30,11 @@ public:
     void join (PollRate& member);
     void leave (PollRate& member);
 
-    /** How many PollRates of that slow interval tick on their beat now. */
+    /** How many PollRates of that slow interval tick on its beat now. */
     int inStep (int intervalMs) const;
 
 private:
-    static int beatFor (int intervalMs) noexcept;
-
-    /** The PollRates of one beat; its timer keeps it. */
+    /** The PollRates of one slow interval; its timer keeps the beat. */
     struct Group : juce::Timer
     {
         explicit Group (int interval) : intervalMs (interval) {}
