@@ -40,7 +40,7 @@ void StateManager::pushUndo()
     lastSource = nullptr;
     appendLimited (undoStack, capture());
     redoStack.clear();
-    sendChangeMessage();
+    changed();
 }
 
 void StateManager::pushUndoCoalesced (const void* source)
@@ -69,7 +69,7 @@ void StateManager::step (std::vector<StateSnapshot>& from, std::vector<StateSnap
     const auto target = std::move (from.back());
     from.pop_back();
     restore (target);
-    sendChangeMessage();
+    changed();
 }
 
 void StateManager::selectSlot (int slot)
@@ -97,7 +97,7 @@ void StateManager::selectSlot (int slot)
     redoStack = std::move (entered.redo);
     entered.undo.clear();
     entered.redo.clear();
-    sendChangeMessage();
+    changed();
 }
 
 void StateManager::copyToOtherSlot()
@@ -112,6 +112,12 @@ void StateManager::copyToOtherSlot()
     }
 
     other.snapshot = capture();
+    changed();
+}
+
+void StateManager::changed()
+{
+    ++changes;
     sendChangeMessage();
 }
 
@@ -136,7 +142,7 @@ void StateManager::clearHistory()
     undoStack.clear();
     redoStack.clear();
     lastSource = nullptr;
-    sendChangeMessage();
+    changed();
 }
 
 void StateManager::clearAll()
@@ -149,7 +155,7 @@ void StateManager::clearAll()
     undoStack.clear();
     redoStack.clear();
     lastSource = nullptr;
-    sendChangeMessage();
+    changed();
 }
 
 //==============================================================================

@@ -92,6 +92,11 @@ public:
         slot, a fresh captureExtra, so it always shows the live preset name. */
     juce::ValueTree getSlotExtra (int slot) const;
 
+    /** A count that moves with every change of the histories, the current slot or a slot's
+        stored settings (each time a change message goes out): a view of them skips its poll
+        while it stands still. */
+    juce::uint32 changeCount() const noexcept { return changes; }
+
     /** Forgets undo and redo of the current slot. */
     void clearHistory();
 
@@ -103,6 +108,8 @@ private:
     static void appendLimited (std::vector<StateSnapshot>& stack, StateSnapshot snapshot);
     /** Undo or redo: the current state goes onto `to`, the newest of `from` is restored. */
     void step (std::vector<StateSnapshot>& from, std::vector<StateSnapshot>& to);
+    /** Counts the change and tells the listeners. */
+    void changed();
 
     juce::AudioProcessorValueTreeState& tree;
     std::vector<StateSnapshot> undoStack, redoStack;
@@ -110,6 +117,7 @@ private:
     juce::uint32 lastTime = 0;
     int currentSlot = 0;
     Slot slots[2];
+    juce::uint32 changes = 0;
 
     JUCE_DECLARE_NON_COPYABLE (StateManager)
 };

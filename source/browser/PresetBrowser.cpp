@@ -33,9 +33,10 @@ PresetBrowserLayout presetBrowserLayout (int width, int height)
     return layout;
 }
 
-PresetBrowser::PresetBrowser (EqProcessor&, PresetActions& presetActions)
+PresetBrowser::PresetBrowser (EqProcessor& processor, PresetActions& presetActions)
     : model (presetActions.getModel()),
       actions (presetActions),
+      modifiedState (processor, model),
       previousButton (theme::Icon::previous, Role::textSecondary),
       nextButton (theme::Icon::next, Role::textSecondary),
       saveButton (theme::Icon::save, Role::textSecondary)
@@ -57,7 +58,7 @@ PresetBrowser::PresetBrowser (EqProcessor&, PresetActions& presetActions)
     // Also the buttons' enter and exit, so the hover outline follows the mouse over them.
     addMouseListener (this, true);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    startTimer (250);
+    pollRate.start();
 }
 
 void PresetBrowser::resized()
@@ -119,9 +120,11 @@ void PresetBrowser::mouseExit (const juce::MouseEvent&) { repaint(); }
 
 void PresetBrowser::timerCallback()
 {
-    const bool modified = model.isModified();
+    const bool modified = modifiedState.get();
     const auto& name = model.currentName;
-    if (modified == shownModified && name == shownName)
+    const bool moved = modified != shownModified || name != shownName;
+    pollRate.tick (moved);
+    if (! moved)
         return;
 
     shownModified = modified;

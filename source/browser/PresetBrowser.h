@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ModifiedState.h"
 #include "theme/IconButton.h"
+#include "theme/PollRate.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,7 +26,8 @@ PresetBrowserLayout presetBrowserLayout (int width, int height);
     Previous and Next buttons and a Save button, with an amber dot while the settings differ
     from the loaded preset. A click on the name opens the preset options menu. It holds no
     preset logic: everything goes to PresetActions; the name and the dot follow the model on
-    a 250 ms timer. Message thread.
+    a 250 ms timer, which compares the settings with the preset only after something changed.
+    Message thread.
 */
 class PresetBrowser : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
 {
@@ -51,10 +54,13 @@ public:
 private:
     PresetManager& model;
     PresetActions& actions;
+    ModifiedState modifiedState;
     theme::IconButton previousButton, nextButton, saveButton;
     juce::Rectangle<int> nameArea;
     bool shownModified = false;
     juce::String shownName;
+    /** 250 ms, in step with the other idle views while nothing changes. */
+    theme::PollRate pollRate { *this, 250, 250, 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };

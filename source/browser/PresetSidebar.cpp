@@ -26,6 +26,7 @@ PresetSidebar::PresetSidebar (EqProcessor& p, PresetActions& presetActions)
     : processor (p),
       model (presetActions.getModel()),
       actions (presetActions),
+      modifiedState (p, model),
       hideButton (theme::Icon::presetPanel, Role::textSecondary),
       tabs ({ "All", "Favorites", "User" }),
       list (std::make_unique<List> (model, presetActions)),
@@ -82,7 +83,7 @@ PresetSidebar::PresetSidebar (EqProcessor& p, PresetActions& presetActions)
     model.addListener (this);
     model.refresh();
     refresh();
-    startTimer (250);
+    pollRate.start();
 }
 
 PresetSidebar::~PresetSidebar()
@@ -237,9 +238,10 @@ void PresetSidebar::paintCard (juce::Graphics& g) const
 void PresetSidebar::timerCallback()
 {
     const auto id = model.currentId;
-    const bool modified = model.isModified();
+    const bool modified = modifiedState.get();
+    const bool idChanged = id != lastPresetId;
 
-    if (id != lastPresetId)
+    if (idChanged)
     {
         lastPresetId = id;
         list->expandCategoryOf (id);
@@ -256,6 +258,7 @@ void PresetSidebar::timerCallback()
         repaint (cardArea);
     }
 
+    pollRate.tick (idChanged || modified != lastModified);
     lastModified = modified;
 }
 } // namespace vorant

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ModifiedState.h"
 #include "PresetRows.h"
 #include "presets/PresetManager.h"
 #include "theme/IconButton.h"
+#include "theme/PollRate.h"
 #include "theme/Retranslation.h"
 #include "theme/SegmentedControl.h"
 
@@ -129,6 +131,7 @@ private:
     EqProcessor& processor;
     PresetManager& model;
     PresetActions& actions;
+    ModifiedState modifiedState;
     theme::IconButton hideButton;
     juce::TextEditor searchBox;
     theme::SegmentedControl tabs;
@@ -139,6 +142,8 @@ private:
     juce::Rectangle<int> titleArea, cardArea;
     juce::String lastPresetId;
     bool lastModified = false;
+    /** 250 ms, in step with the other idle views while nothing changes. */
+    theme::PollRate pollRate { *this, 250, 250, 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetSidebar)
 };

@@ -13,7 +13,6 @@ namespace
 using theme::paletteColour;
 using theme::Role;
 
-constexpr int pollMs = 200;
 constexpr double newBandHz = 1000.0;
 
 juce::Font chipFont() { return theme::uiFont (12.0f); }
@@ -32,7 +31,7 @@ BandsPanel::BandsPanel (EqProcessor& p, BandActions& a) : processor (p), actions
 
     addAndMakeVisible (addButton);
     addAndMakeVisible (clearButton);
-    startTimer (pollMs);
+    pollRate.start();
 }
 
 BandsPanel::~BandsPanel()
@@ -57,7 +56,9 @@ void BandsPanel::clearBands()
 void BandsPanel::timerCallback()
 {
     const auto settings = processor.settingsChangeCount();
-    if (polledOnce && settings == settingsSeen)
+    const bool moved = ! polledOnce || settings != settingsSeen;
+    pollRate.tick (moved);
+    if (! moved)
         return;
     polledOnce = true;
     settingsSeen = settings;

@@ -2,6 +2,7 @@
 
 #include "BandsPanelRules.h"
 #include "graph/BandActions.h"
+#include "theme/PollRate.h"
 #include "theme/Retranslation.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,6 +60,8 @@ private:
     BandSettings snapshot[numBands];
     /** The processor's parameter change count at the last poll: the bands are read only when it moved. */
     uint32_t settingsSeen = 0;
+    /** 200 ms while settings move, 250 ms in step with the other idle views after a second without. */
+    theme::PollRate pollRate { *this, 200, 250, 5 };
     bool polledOnce = false;
     BandsPanelGeometry geometry;
     BandChipLayout layout;

@@ -13,7 +13,6 @@ namespace
 using theme::paletteColour;
 using theme::Role;
 
-constexpr int pollMs = 125;
 constexpr const char* scaleHelp
     = "Gain scale: scales the gain of every Bell, Shelf and Tilt band (100 % = as set, 0 % = flat)";
 
@@ -64,7 +63,7 @@ GlobalPanel::GlobalPanel (EqProcessor& p) : processor (p)
     addAndMakeVisible (levelMatchSwitch);
 
     refresh();
-    startTimer (pollMs);
+    pollRate.start();
 }
 
 GlobalPanel::~GlobalPanel()
@@ -126,6 +125,7 @@ void GlobalPanel::timerCallback()
     settingsSeen = settings;
     if (moved || movedLastPoll)
         refresh();
+    pollRate.tick (moved || movedLastPoll);
     movedLastPoll = moved;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GlobalPanelRules.h"
+#include "theme/PollRate.h"
 #include "theme/ParameterKnob.h"
 #include "theme/Retranslation.h"
 #include "theme/ToggleSwitch.h"
@@ -36,6 +37,9 @@ private:
         poll before, for a gain the last block published) reads nothing. */
     uint32_t blocksSeen = 0, settingsSeen = 0;
     bool movedLastPoll = true;
+    /** 125 ms while audio or settings move, 250 ms in step with the other idle views after a
+        second without. */
+    theme::PollRate pollRate { *this, 125, 250, 8 };
     void timerCallback() override;
     void toggleAutoGain();
     void toggleLevelMatch();

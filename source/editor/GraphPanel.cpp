@@ -138,7 +138,7 @@ GraphPanel::GraphPanel (EqProcessor& p, BandActions& bandActions)
     rangeControl.setSelectedIndex (static_cast<int> (ui::read (processor.uiState, ui::displayRange)), juce::dontSendNotification);
     fullRangeButton.setVisible (false);
     timerCallback();
-    startTimer (timerIntervalMs);
+    pollRate.start();
 }
 
 GraphPanel::~GraphPanel()
@@ -155,34 +155,61 @@ juce::String GraphPanel::statusText() const
 
 void GraphPanel::timerCallback()
 {
-    // The text itself is compared: a new sample rate can change the milliseconds while the
-    // latency in samples stays.
-    if (auto status = statusText(); status != lastStatus)
+    bool moved = false;
+
+    // The status reads only parameters, the sample rate and the language; it is built
+    // again only when one of them moved. The text itself is compared: a new sample rate can
+    // change the milliseconds while the latency in samples stays.
+    const StatusInputs inputs { processor.settingsChangeCount(), processor.getSampleRate(), i18n::currentLanguageIndex() };
+    if (inputs != statusInputs)
     {
-        lastStatus = status;
-        repaint (layout.status);
+        statusInputs = inputs;
+        if (auto status = statusText(); status != lastStatus)
+        {
+            lastStatus = status;
+            repaint (layout.status);
+            moved = true;
+        }
     }
 
     const int range = static_cast<int> (ui::read (processor.uiState, ui::displayRange));
     if (range != rangeControl.selectedIndex)
+    {
         rangeControl.setSelectedIndex (range, juce::dontSendNotification);
+        moved = true;
+    }
 
-    analyzerModeBox.setSelectedId (static_cast<int> (ui::read (processor.uiState, ui::analyzerMode)) + 1,
-                                   juce::dontSendNotification);
+    const int modeId = static_cast<int> (ui::read (processor.uiState, ui::analyzerMode)) + 1;
+    if (modeId != analyzerModeBox.getSelectedId())
+    {
+        analyzerModeBox.setSelectedId (modeId, juce::dontSendNotification);
+        moved = true;
+    }
 
-    freezeButton.setToggleState (ui::read (processor.uiState, ui::analyzerFreeze), juce::dontSendNotification);
-    pianoButton.setToggleState (graph.isPianoVisible(), juce::dontSendNotification);
-    matchButton.setToggleState (isMatchOpen ? isMatchOpen() : false, juce::dontSendNotification);
-    sketchButton.setToggleState (graph.isSketchMode(), juce::dontSendNotification);
-    tracksButton.setToggleState (graph.isShowingCollisions() || ! graph.getShownInstances().empty(), juce::dontSendNotification);
-    resonancesButton.setToggleState (resonanceTool.isCollecting(), juce::dontSendNotification);
+    const auto show = [&moved] (juce::Button& button, bool on)
+    {
+        if (button.getToggleState() != on)
+        {
+            button.setToggleState (on, juce::dontSendNotification);
+            moved = true;
+        }
+    };
+    show (freezeButton, ui::read (processor.uiState, ui::analyzerFreeze));
+    show (pianoButton, graph.isPianoVisible());
+    show (matchButton, isMatchOpen ? isMatchOpen() : false);
+    show (sketchButton, graph.isSketchMode());
+    show (tracksButton, graph.isShowingCollisions() || ! graph.getShownInstances().empty());
+    show (resonancesButton, resonanceTool.isCollecting());
 
     const bool zoomed = graph.getZoomLow() > 10.1 || graph.getZoomHigh() < 39600.0;
     if (zoomed != fullRangeButton.isVisible())
     {
         fullRangeButton.setVisible (zoomed);
         resized();
+        moved = true;
     }
+
+    pollRate.tick (moved);
 }
 
 void GraphPanel::resized()

@@ -7,6 +7,7 @@
 #include "graph/FrequencyGraph.h"
 #include "graph/ResonanceTool.h"
 #include "theme/IconButton.h"
+#include "theme/PollRate.h"
 #include "theme/SegmentedControl.h"
 #include "theme/Skins.h"
 
@@ -24,7 +25,8 @@ namespace vorant
     and shows its texts as the graph's notice.
 
     The toolbar's settings live in the "UI" tree; a 100 ms timer keeps the controls in step
-    with it and with the graph, so the panel stores nothing of its own. It paints no background:
+    with it and with the graph, so the panel stores nothing of its own. After a second in
+    which nothing it shows moved it ticks every 250 ms, and fast again from the first change. It paints no background:
     the editor frames it. Message thread.
 */
 class GraphPanel : public juce::Component,
@@ -32,6 +34,7 @@ class GraphPanel : public juce::Component,
 {
 public:
     static constexpr int timerIntervalMs = 100;
+    static constexpr int idleIntervalMs = 250;
 
     GraphPanel (EqProcessor& processor, BandActions& bandActions);
     ~GraphPanel() override;
@@ -69,8 +72,23 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    /** Whether the timer has slowed down, nothing having changed for a while. */
+    bool isPollingSlowly() const noexcept { return pollRate.isSlow(); }
 
 private:
+    /** What the status text is made of, as values that move with every change. */
+    struct StatusInputs
+    {
+        juce::uint32 settings = 0;
+        double sampleRate = 0.0;
+        int language = -1;
+
+        bool operator!= (const StatusInputs& other) const noexcept
+        {
+            return settings != other.settings || sampleRate != other.sampleRate || language != other.language;
+        }
+    };
+
     EqProcessor& processor;
     FrequencyGraph graph;
     LevelMeter inMeter, outMeter;
@@ -91,6 +109,8 @@ private:
     GraphPanelLayout layout;
     /** The status last drawn; the status area is repainted when it reads otherwise. */
     juce::String lastStatus;
+    StatusInputs statusInputs;
+    theme::PollRate pollRate { *this, timerIntervalMs, idleIntervalMs, 10 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphPanel)
 };

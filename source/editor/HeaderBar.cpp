@@ -5,6 +5,8 @@
 #include "HeaderBarLayout.h"
 #include "audio/EqProcessor.h"
 #include "browser/PresetActions.h"
+#include "presets/PresetManager.h"
+#include "settings/Translations.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
@@ -31,7 +33,8 @@ HeaderBar::HeaderBar (EqProcessor& p, PresetActions& presetActions)
       gearButton (theme::Icon::settings, Role::textSecondary),
       helpButton (theme::Icon::help, Role::textSecondary),
       bypassButton (theme::Icon::power, Role::red),
-      processor (p)
+      processor (p),
+      presets (presetActions.getModel())
 {
     presetsButton.setTooltip ("Show or hide the preset browser");
     undoButton.setTooltip ("Undo (Ctrl+Z)");
@@ -79,8 +82,9 @@ HeaderBar::HeaderBar (EqProcessor& p, PresetActions& presetActions)
     if (auto* bypass = processor.parameters.getParameter ("bypass"))
         bypassAttachment = std::make_unique<juce::ButtonParameterAttachment> (*bypass, bypassButton, nullptr);
 
-    timerCallback();
-    startTimer (100);
+    shownInputs = currentInputs();
+    refresh();
+    pollRate.start();
 }
 
 HeaderBar::~HeaderBar()
@@ -95,7 +99,25 @@ void HeaderBar::setPresetBrowserShown (bool shown)
     presetsButton.repaint();
 }
 
+HeaderBar::Inputs HeaderBar::currentInputs() const
+{
+    return { processor.stateManager.changeCount(), presets.identityChangeCount(), i18n::currentLanguageIndex() };
+}
+
 void HeaderBar::timerCallback()
+{
+    const auto inputs = currentInputs();
+    const bool moved = inputs != shownInputs;
+    pollRate.tick (moved);
+
+    if (moved)
+    {
+        shownInputs = inputs;
+        refresh();
+    }
+}
+
+void HeaderBar::refresh()
 {
     auto& states = processor.stateManager;
     undoButton.setEnabled (states.canUndo());

@@ -2,6 +2,7 @@
 
 #include "browser/PresetBrowser.h"
 #include "theme/IconButton.h"
+#include "theme/PollRate.h"
 #include "theme/SegmentedControl.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,6 +16,7 @@ namespace vorant { class EqProcessor; }
 namespace vorant
 {
 class PresetActions;
+class PresetManager;
 
 /**
     The strip across the top of the editor: the presets button, the logo and wordmark with
@@ -22,8 +24,10 @@ class PresetActions;
     copy button, the settings and help buttons, and the bypass button bound to the parameter
     bypass. Undo, redo and A/B go to the processor's StateManager, reset to PresetActions,
     the presets, gear and help buttons to the editor. Enabled states and tooltips follow on
-    a 100 ms timer; the bypass button follows its parameter at once. Geometry in
-    HeaderBarLayout.h. Message thread.
+    a 100 ms timer, which only compares change counts (of the undo and A/B state, of the
+    preset identity and the language) and rebuilds nothing while they stand still; after a
+    second without a change it ticks every 250 ms, and fast again from the first change. The
+    bypass button follows its parameter at once. Geometry in HeaderBarLayout.h. Message thread.
 */
 class HeaderBar : public juce::Component, private juce::Timer
 {
@@ -41,9 +45,15 @@ public:
     /** The presets button lights up (cyan) while the sidebar is shown, dim otherwise. */
     void setPresetBrowserShown (bool shown);
 
+    static constexpr int timerIntervalMs = 100;
+    static constexpr int idleIntervalMs = 250;
+
     /** Enabled states of undo and redo, the A/B selection and the A/B tooltips, from the
-        StateManager. */
+        StateManager, when anything they show can have changed since the last tick. */
     void timerCallback() override;
+
+    /** Whether the timer has slowed down, nothing having changed for a while. */
+    bool isPollingSlowly() const noexcept { return pollRate.isSlow(); }
 
     juce::Rectangle<int> getTitleArea() const noexcept { return titleArea; }
     PresetBrowser& getPresetBrowser() noexcept { return presetBrowser; }
@@ -59,8 +69,27 @@ public:
 
 private:
     void paintTitle (juce::Graphics& g) const;
+    /** Reads the StateManager into the buttons and tooltips. */
+    void refresh();
+
+    /** What the shown states and texts depend on, as counts that move with every change. */
+    struct Inputs
+    {
+        juce::uint32 states = 0, presetIdentity = 0;
+        int language = -1;
+
+        bool operator== (const Inputs& other) const noexcept
+        {
+            return states == other.states && presetIdentity == other.presetIdentity && language == other.language;
+        }
+        bool operator!= (const Inputs& other) const noexcept { return ! (*this == other); }
+    };
+    Inputs currentInputs() const;
 
     EqProcessor& processor;
+    PresetManager& presets;
+    Inputs shownInputs;
+    theme::PollRate pollRate { *this, timerIntervalMs, idleIntervalMs, 10 };
     std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
     juce::Rectangle<int> titleArea, abArea;
 

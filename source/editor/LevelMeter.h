@@ -26,7 +26,7 @@ class LevelMeter : public juce::Component,
 public:
     static constexpr int timerIntervalMs = 33;
     /** The timer's interval once nothing arrives and every bar and hold mark is below the floor. */
-    static constexpr int idleIntervalMs = 200;
+    static constexpr int idleIntervalMs = 250;
     /** Both bars and a released hold mark fall this much per tick: 26 dB per second. */
     static constexpr float fallDbPerTick = 0.8666667f;
     static constexpr double holdSeconds = 1.5;

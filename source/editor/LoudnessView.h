@@ -23,7 +23,7 @@ class LoudnessView : public juce::Component,
 public:
     static constexpr int timerIntervalMs = 66;
     /** The timer's interval once the results have stood still for a second (no audio). */
-    static constexpr int idleIntervalMs = 200;
+    static constexpr int idleIntervalMs = 250;
 
     /** The proportion of the bar height a loudness reaches: -60 LUFS at the bottom, 0 at the top. */
     static float loudnessProportion (float lufs) noexcept;

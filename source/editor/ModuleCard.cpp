@@ -11,11 +11,6 @@ namespace vorant
 {
 using theme::Role;
 
-namespace
-{
-    constexpr int badgePollMs = 250;
-} // namespace
-
 int moduleHandleWidth (const juce::String& englishTitle, bool drawsTitle)
 {
     if (! drawsTitle)
@@ -140,11 +135,11 @@ void ModuleCard::setCollapsed (bool shouldBeCollapsed)
     if (collapsed)
     {
         refreshBadge();
-        startTimer (badgePollMs);
+        badgeRate.start();
     }
     else
     {
-        stopTimer();
+        badgeRate.stop();
     }
 
     updateTexts();
@@ -169,17 +164,18 @@ void ModuleCard::updateTexts()
 
 void ModuleCard::timerCallback()
 {
-    refreshBadge();
+    badgeRate.tick (refreshBadge());
 }
 
-void ModuleCard::refreshBadge()
+bool ModuleCard::refreshBadge()
 {
     const auto text = getBadgeText ? getBadgeText() : juce::String();
-    if (text != badgeText)
-    {
-        badgeText = text;
-        repaint();
-    }
+    if (text == badgeText)
+        return false;
+
+    badgeText = text;
+    repaint();
+    return true;
 }
 
 void ModuleCard::resized()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/IconButton.h"
+#include "theme/PollRate.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -91,13 +92,16 @@ public:
 
 private:
     void timerCallback() override;
-    void refreshBadge();
+    /** Takes the badge text; whether it changed. */
+    bool refreshBadge();
 
     juce::Component& content;
     const bool drawsTitle;
     ModuleHandle handle;
     theme::IconButton button;
     juce::String badgeText;
+    /** 250 ms while collapsed, in step with the other idle views once the badge stands still. */
+    theme::PollRate badgeRate { *this, 250, 250, 1 };
     bool collapsed = false;
     bool dragging = false;
 

@@ -13,8 +13,6 @@ namespace
 using theme::paletteColour;
 using theme::Role;
 
-constexpr int pollMs = 500;
-
 std::unique_ptr<juce::ButtonParameterAttachment> attachSwitch (EqProcessor& processor, const char* id, juce::Button& button)
 {
     if (auto* parameter = processor.parameters.getParameter (id))
@@ -61,7 +59,7 @@ ProcessingPanel::ProcessingPanel (EqProcessor& p)
     addAndMakeVisible (gainQSwitch);
 
     refresh();
-    startTimer (pollMs);
+    pollRate.start();
 }
 
 ProcessingPanel::~ProcessingPanel()
@@ -109,6 +107,18 @@ void ProcessingPanel::modeChosen()
 
 void ProcessingPanel::timerCallback()
 {
+    // Everything refresh shows follows the parameters, the sample rate and the sidechain.
+    const auto settings = processor.settingsChangeCount();
+    const double rate = processor.getSampleRate();
+    const bool sidechainOn = processor.sidechainActive.load();
+    const bool moved = settings != settingsSeen || rate != rateSeen || sidechainOn != sidechainSeen;
+    pollRate.tick (moved);
+    if (! moved)
+        return;
+
+    settingsSeen = settings;
+    rateSeen = rate;
+    sidechainSeen = sidechainOn;
     refresh();
 }
 

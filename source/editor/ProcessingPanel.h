@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProcessingPanelRules.h"
+#include "theme/PollRate.h"
 #include "theme/Retranslation.h"
 #include "theme/ToggleSwitch.h"
 
@@ -48,6 +49,13 @@ private:
 
     ProcessingPanelGeometry geometry;
     juce::String latency, sampleRate, sidechain;
+    /** What the texts and the mode box are made of, as last read by the timer. */
+    juce::uint32 settingsSeen = 0;
+    double rateSeen = 0.0;
+    bool sidechainSeen = false;
+    /** 250 ms (a tick that finds nothing changed reads three values), in step with the other
+        idle views while nothing changes. */
+    theme::PollRate pollRate { *this, 250, 250, 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessingPanel)
 };

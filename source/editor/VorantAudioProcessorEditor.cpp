@@ -45,6 +45,11 @@ void VorantAudioProcessorEditor::Content::paint (juce::Graphics& g)
     g.drawImage (editor.backgroundImage, getLocalBounds().toFloat());
 }
 
+void VorantAudioProcessorEditor::MouseWakesGraph::wake()
+{
+    editor.graphPanel.getGraph().wake();
+}
+
 void VorantAudioProcessorEditor::MouseEndsFocusFrames::mouseDown (const juce::MouseEvent&)
 {
     if (focusFramesVisible)
@@ -188,6 +193,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     i18n::translateTree (*this);
 
     addMouseListener (&mouseEndsFocusFrames, true);
+    addMouseListener (&mouseWakesGraph, true);
 
     findDisplayUserArea = [] (juce::Rectangle<int> screenBounds) -> std::optional<juce::Rectangle<int>>
     {
@@ -212,6 +218,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
 
 VorantAudioProcessorEditor::~VorantAudioProcessorEditor()
 {
+    removeMouseListener (&mouseWakesGraph);
     removeMouseListener (&mouseEndsFocusFrames);
     setLookAndFeel (nullptr);
 }
@@ -492,6 +499,7 @@ void VorantAudioProcessorEditor::languageChanged()
 //==============================================================================
 bool VorantAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    graphPanel.getGraph().wake();   // a shortcut (undo, redo ...) shows on the graph at once
     using Command = EditorKeyAction::Command;
     const auto action = decodeEditorKey (key, hasStandaloneBar());
 

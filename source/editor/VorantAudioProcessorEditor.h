@@ -15,6 +15,7 @@
 #include "graph/AnalyzerPanel.h"
 #include "graph/EQBandComponent.h"
 #include "graph/MatchPanel.h"
+#include "theme/HoverTooltips.h"
 #include "theme/LookAndFeel.h"
 #include "theme/Retranslation.h"
 #include "update/UpdateOverlay.h"
@@ -126,6 +127,8 @@ public:
     vorant::BandActions& getBandActions() noexcept { return bandActions; }
     vorant::PresetActions& getPresetActions() noexcept { return presetActions; }
     vorant::BandsPanel& getBandsPanel() noexcept { return bandsPanel; }
+    /** The tooltips; their window exists only while the mouse is about. */
+    vorant::theme::HoverTooltips& getTooltips() noexcept { return tooltips; }
     vorant::ModuleCard& getBandsCard() noexcept { return bandsCard; }
     /** The 1500 ms timer that shows an update offer once the help and about overlays are closed. */
     juce::Timer& getWaitingOffer() noexcept { return waitingOffer; }
@@ -155,6 +158,21 @@ private:
         VorantAudioProcessorEditor& editor;
     };
 
+    /** Mouse work anywhere in the editor wakes the frequency graph from its idle rate, so an
+        edit made in another panel shows on the graph within one fast tick. */
+    class MouseWakesGraph : public juce::MouseListener
+    {
+    public:
+        explicit MouseWakesGraph (VorantAudioProcessorEditor& owner) : editor (owner) {}
+        void mouseDown (const juce::MouseEvent&) override { wake(); }
+        void mouseDrag (const juce::MouseEvent&) override { wake(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { wake(); }
+
+    private:
+        void wake();
+        VorantAudioProcessorEditor& editor;
+    };
+
     /** Shows an update offer that had to wait for another overlay to close. */
     class WaitingOffer : public juce::Timer
     {
@@ -177,13 +195,14 @@ private:
     bool hasStandaloneBar() const noexcept { return standaloneBar != nullptr; }
 
     MouseEndsFocusFrames mouseEndsFocusFrames { *this };
+    MouseWakesGraph mouseWakesGraph { *this };
     vorant::EqProcessor& processor;
     vorant::PresetManager& presets;
     vorant::StandalonePlayers* const players;
     vorant::theme::LookAndFeel lookAndFeel;
     vorant::BandActions bandActions;
     vorant::PresetActions presetActions;
-    juce::TooltipWindow tooltipWindow { this, 700 };
+    vorant::theme::HoverTooltips tooltips { *this, 700 };
     vorant::HeaderBar headerBar;
     vorant::PresetSidebar presetSidebar;
     vorant::GraphPanel graphPanel;

@@ -53,6 +53,12 @@ FrequencyGraph::FrequencyGraph (EqProcessor& p, BandActions& actions)
     };
 }
 
+void FrequencyGraph::wake()
+{
+    if (pollRate.isSlow() && isTimerRunning())
+        pollRate.start();
+}
+
 FrequencyGraph::~FrequencyGraph()
 {
     stopTimer();

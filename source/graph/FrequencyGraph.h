@@ -47,8 +47,9 @@ class FrequencyGraph : public juce::Component,
 public:
     static constexpr int timerIntervalMs = 33;
     /** The timer's interval once no audio arrives, no parameter changes and nothing on the
-        plot has moved for a second (a falling spectrum finishes its fall first). */
-    static constexpr int idleIntervalMs = 100;
+        plot has moved for a second (a falling spectrum finishes its fall first); in step
+        with the other idle views. The editor wakes it at once while the user works in it. */
+    static constexpr int idleIntervalMs = 250;
     using PressTarget = vorant::PressTarget;
 
     FrequencyGraph (EqProcessor& processor, BandActions& bandActions);
@@ -85,6 +86,9 @@ public:
     void timerCallback() override;
     /** Whether the timer runs at its idle interval. */
     bool isIdle() const noexcept { return pollRate.isSlow(); }
+    /** Back to the full rate at once when idle and the timer runs: the user's hand is on the
+        editor, so an edit elsewhere in it shows on the next 33 ms tick. */
+    void wake();
 
     /** The visible frequency range; at least an octave, 10 Hz to 40 kHz. */
     void setZoom (double low, double high);

@@ -260,6 +260,7 @@ void PresetManager::restoreCleanState (const juce::String& text)
 
 void PresetManager::identityChanged()
 {
+    ++identityChanges;
     if (onIdentityChanged)
         onIdentityChanged();
 

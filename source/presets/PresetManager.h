@@ -163,6 +163,11 @@ public:
         virtual void favouritesChanged() {}
     };
 
+    /** A count that moves with every change of currentId, currentName or the clean values:
+        with the processor's settings count it tells a view when the modified state can have
+        changed, so it compares values only then. */
+    juce::uint32 identityChangeCount() const noexcept { return identityChanges; }
+
     void addListener (Listener* listener);
     void removeListener (Listener* listener);
 
@@ -193,6 +198,7 @@ private:
     std::vector<juce::AudioProcessorParameter*> comparedParameters;
     std::vector<float> cleanValues;
     juce::ListenerList<Listener> listeners;
+    juce::uint32 identityChanges = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
