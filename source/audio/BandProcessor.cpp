@@ -986,7 +986,7 @@ __attribute__ ((always_inline)) inline void quadStep (const double (*co)[5][8], 
 /** A tile of Q registers of sections (numSections of them, the rest padding) with their
     detectors over n frames of L and R (mono: R unused), in place. */
 template <int Q, bool mono, bool bandPass, bool peaked>
-void quadTile (const double (*co)[5][8], double (*st)[2][8], QuadDetectors* det, int numSections, double* L, double* R, int n) noexcept
+bool quadTile (const double (*co)[5][8], double (*st)[2][8], QuadDetectors* det, int numSections, double* L, double* R, int n) noexcept
 {
     constexpr size_t q_ = (size_t) Q;
     __m512d s1[q_], s2[q_], yv[q_], ds1[q_], ds2[q_], env[q_], peak[q_];
@@ -1033,6 +1033,10 @@ void quadTile (const double (*co)[5][8], double (*st)[2][8], QuadDetectors* det,
         output (t - last);
     }
 
+    // Finite on the exponent bits: adding one to the lowest of them carries into the sign bit
+    // only from all ones (NaN and Inf).
+    const __m512i exponent = _mm512_set1_epi64 (0x7ff0000000000000ll), lowest = _mm512_set1_epi64 (0x0010000000000000ll);
+    __m512i carried = _mm512_setzero_si512();
     for (int q = 0; q < Q; ++q)
     {
         _mm512_store_pd (st[q][0], s1[q]);
@@ -1041,11 +1045,14 @@ void quadTile (const double (*co)[5][8], double (*st)[2][8], QuadDetectors* det,
         _mm512_store_pd (det[q].s2, ds2[q]);
         _mm512_store_pd (det[q].env, env[q]);
         _mm512_store_pd (det[q].peak, peak[q]);
+        for (const __m512d v : { s1[q], s2[q] })
+            carried = _mm512_or_si512 (carried, _mm512_add_epi64 (_mm512_and_si512 (_mm512_castpd_si512 (v), exponent), lowest));
     }
+    return _mm512_test_epi64_mask (carried, _mm512_set1_epi64 ((long long) 0x8000000000000000ull)) == 0;
 }
 
 template <int Q, bool mono>
-void quadTileOf (QuadTiles& tiles, int q0, int numSections, double* L, double* R, int n) noexcept
+bool quadTileOf (QuadTiles& tiles, int q0, int numSections, double* L, double* R, int n) noexcept
 {
     bool bandPass = true, peaked = false;
     for (int q = q0; q < q0 + Q; ++q)
@@ -1057,17 +1064,17 @@ void quadTileOf (QuadTiles& tiles, int q0, int numSections, double* L, double* R
     auto* st = tiles.st + q0;
     auto* det = tiles.det + q0;
     if (bandPass && ! peaked)
-        quadTile<Q, mono, true, false> (co, st, det, numSections, L, R, n);
-    else if (bandPass)
-        quadTile<Q, mono, true, true> (co, st, det, numSections, L, R, n);
-    else if (! peaked)
-        quadTile<Q, mono, false, false> (co, st, det, numSections, L, R, n);
-    else
-        quadTile<Q, mono, false, true> (co, st, det, numSections, L, R, n);
+        return quadTile<Q, mono, true, false> (co, st, det, numSections, L, R, n);
+    if (bandPass)
+        return quadTile<Q, mono, true, true> (co, st, det, numSections, L, R, n);
+    if (! peaked)
+        return quadTile<Q, mono, false, false> (co, st, det, numSections, L, R, n);
+    return quadTile<Q, mono, false, true> (co, st, det, numSections, L, R, n);
 }
 
-/** The tile of registers q0 .. q0 + tileQuads - 1 (fewer at the end) over n frames. */
-void runQuadTile (QuadTiles& tiles, int q0, double* L, double* R, int n) noexcept
+/** The tile of registers q0 .. q0 + tileQuads - 1 (fewer at the end) over n frames: whether
+    its section states, padding too, are all still finite. */
+bool runQuadTile (QuadTiles& tiles, int q0, double* L, double* R, int n) noexcept
 {
     const int k = std::min (QuadTiles::tileQuads, tiles.numQuads - q0);
     const int sections = std::min (QuadTiles::tileSections, tiles.numSections - q0 * 4);
@@ -1075,16 +1082,16 @@ void runQuadTile (QuadTiles& tiles, int q0, double* L, double* R, int n) noexcep
     if (tiles.stereo)
         switch (k)
         {
-            case 3: quadTileOf<3, false> (tiles, q0, sections, L, R, n); break;
-            case 2: quadTileOf<2, false> (tiles, q0, sections, L, R, n); break;
-            default: quadTileOf<1, false> (tiles, q0, sections, L, R, n); break;
+            case 3: return quadTileOf<3, false> (tiles, q0, sections, L, R, n);
+            case 2: return quadTileOf<2, false> (tiles, q0, sections, L, R, n);
+            default: return quadTileOf<1, false> (tiles, q0, sections, L, R, n);
         }
     else
         switch (k)
         {
-            case 3: quadTileOf<3, true> (tiles, q0, sections, L, R, n); break;
-            case 2: quadTileOf<2, true> (tiles, q0, sections, L, R, n); break;
-            default: quadTileOf<1, true> (tiles, q0, sections, L, R, n); break;
+            case 3: return quadTileOf<3, true> (tiles, q0, sections, L, R, n);
+            case 2: return quadTileOf<2, true> (tiles, q0, sections, L, R, n);
+            default: return quadTileOf<1, true> (tiles, q0, sections, L, R, n);
         }
 }
 } // namespace kernelsWide
@@ -1834,21 +1841,8 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
                     }
             }
 
-            kernelsWide::runQuadTile (tiles, q0, L + offset, R != nullptr ? R + offset : nullptr, m);
-
             // As processPlainRun: a band whose filter state is no longer finite starts afresh.
-            // The whole tile is looked at, padding too, on the exponent bits: adding one to the
-            // lowest of them carries into the sign bit only from all ones (NaN and Inf), so the
-            // loop is integer ands, adds and ors, which run as vector operations.
-            uint64_t carried = 0;
-            const int tileDoubles = 16 * std::min (kernelsWide::QuadTiles::tileQuads, tiles.numQuads - q0);
-            for (int e = 0; e < tileDoubles; ++e)
-            {
-                uint64_t bits;
-                std::memcpy (&bits, reinterpret_cast<const unsigned char*> (tiles.st + q0) + e * (int) sizeof bits, sizeof bits);
-                carried |= (bits & 0x7ff0000000000000ull) + 0x0010000000000000ull;
-            }
-            if ((carried & 0x8000000000000000ull) != 0)
+            if (! kernelsWide::runQuadTile (tiles, q0, L + offset, R != nullptr ? R + offset : nullptr, m))
             {
                 for (int r = r0; r < r0 + tileSections && r < tiles.numQuads * 4; ++r)
                 {
