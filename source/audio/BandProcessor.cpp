@@ -821,6 +821,279 @@ void wavefrontDetecting (const SectionRef* refs, int numRefs, const DetectorRef*
         runTile (tiles, p0, L, R, n);
     storeTiles (tiles, refs, numRefs, dets);
 }
+
+/** The layout of runDetectingChunk's tiles: four sections to an eight-lane register (lanes
+    2 j and 2 j + 1: L and R of section 4 q + j), each with the detector of the band it begins
+    in the same lanes of the detector registers. Twice the lanes of TileSet's pairs for each
+    operation, and the same operations lane for lane: the same bits. */
+struct alignas (64) QuadDetectors
+{
+    double co[5][8], s1[8], s2[8], env[8], peak[8], attack[8], release[8];
+    bool bandPass; // every lane's detector, or the identity in its place, has a zero b1
+    bool peaked;   // some detector's block peak is read
+};
+
+struct QuadTiles
+{
+    static constexpr int maxQuads = (numBands * maxSections + 3) / 4;
+    // Three registers of four sections to a tile: their states and those of their detectors
+    // all stay in the 32 vector registers.
+    static constexpr int tileQuads = 3;
+    static constexpr int tileSections = tileQuads * 4;
+
+    alignas (64) double co[maxQuads][5][8];
+    alignas (64) double st[maxQuads][2][8];
+    QuadDetectors det[maxQuads];
+    int owner[maxQuads][4];
+    int numQuads = 0, numSections = 0;
+    bool stereo = false;
+};
+
+void loadQuadTiles (QuadTiles& tiles, const SectionRef* refs, int numRefs, const DetectorRef* dets, bool stereo) noexcept
+{
+    const int numQuads = (numRefs + 3) / 4;
+    tiles.numQuads = numQuads;
+    tiles.numSections = numRefs;
+    tiles.stereo = stereo;
+    const __m128d zero = _mm_setzero_pd();
+    for (int r = 0; r < numQuads * 4; ++r)
+    {
+        const int q = r / 4, j = r % 4, lane = j * 2;
+        const bool pad = r >= numRefs;
+        const double* c = pad ? identityLanes : refs[r].co;
+        const double* s = pad ? restLanes : refs[r].st;
+        for (int k = 0; k < 5; ++k)
+            _mm_store_pd (tiles.co[q][k] + lane, _mm_load_pd (c + 2 * k));
+        _mm_store_pd (tiles.st[q][0] + lane, _mm_load_pd (s));
+        _mm_store_pd (tiles.st[q][1] + lane, _mm_load_pd (s + 2));
+
+        const int qd = pad ? -1 : refs[r].detector;
+        const DetectorRef* d = qd >= 0 ? dets + qd : nullptr;
+        tiles.owner[q][j] = qd;
+        auto& t = tiles.det[q];
+        if (j == 0)
+        {
+            t.bandPass = true;
+            t.peaked = false;
+        }
+        t.bandPass = t.bandPass && (d == nullptr || d->bandPass);
+        t.peaked = t.peaked || (d != nullptr && d->wantsPeak);
+        const double* dc = d != nullptr ? d->co : identityLanes;
+        const double* ds = d != nullptr ? d->st : restLanes;
+        for (int k = 0; k < 5; ++k)
+            _mm_store_pd (t.co[k] + lane, _mm_load_pd (dc + 2 * k));
+        _mm_store_pd (t.s1 + lane, _mm_load_pd (ds));
+        _mm_store_pd (t.s2 + lane, _mm_load_pd (ds + 2));
+        _mm_store_pd (t.env + lane, d == nullptr ? zero : (stereo ? _mm_loadu_pd (d->env) : _mm_load_sd (d->env)));
+        _mm_store_pd (t.peak + lane, d == nullptr ? zero : _mm_set1_pd (*d->peak));
+        _mm_store_pd (t.attack + lane, d == nullptr ? zero : _mm_set1_pd (d->attack));
+        _mm_store_pd (t.release + lane, d == nullptr ? zero : _mm_set1_pd (d->release));
+    }
+}
+
+void storeQuadTiles (const QuadTiles& tiles, const SectionRef* refs, int numRefs, const DetectorRef* dets) noexcept
+{
+    for (int r = 0; r < numRefs; ++r)
+    {
+        const int q = r / 4, j = r % 4, lane = j * 2;
+        _mm_store_pd (refs[r].st, _mm_load_pd (tiles.st[q][0] + lane));
+        _mm_store_pd (refs[r].st + 2, _mm_load_pd (tiles.st[q][1] + lane));
+        const int qd = tiles.owner[q][j];
+        if (qd < 0)
+            continue;
+        const DetectorRef& d = dets[qd];
+        const auto& t = tiles.det[q];
+        _mm_store_pd (d.st, _mm_load_pd (t.s1 + lane));
+        _mm_store_pd (d.st + 2, _mm_load_pd (t.s2 + lane));
+        d.env[0] = t.env[lane];
+        if (tiles.stereo)
+            d.env[1] = t.env[lane + 1];
+        *d.peak = kernelsFma::combinePeak (*d.peak, _mm_load_pd (t.peak + lane));
+    }
+}
+
+/** The lanes of register q whose sections have their frame inside the block at this step. */
+inline __mmask8 workingLanes (int q, int lo, int hi) noexcept
+{
+    unsigned m = 0;
+    for (int j = 0; j < 4; ++j)
+        if (const int r = 4 * q + j; r >= lo && r <= hi)
+            m |= 3u << (2 * j);
+    return (__mmask8) m;
+}
+
+/** One step of a tile of Q registers of sections, as tileStepDetecting: the sections of
+    register q take the output of the section before each (for the first, the last section of
+    register q - 1, or the input in lanes 6 and 7), then their detectors run on that input. */
+template <int Q, bool edges, bool mono, bool bandPass, bool peaked>
+__attribute__ ((always_inline)) inline void quadStep (const double (*co)[5][8], const QuadDetectors* det, __m512d* s1, __m512d* s2,
+                                                      __m512d* yv, __m512d* ds1, __m512d* ds2, __m512d* env, __m512d* peak,
+                                                      __m512d in, int lo, int hi) noexcept
+{
+    for (int q = Q - 1; q >= 0; --q)
+    {
+        __mmask8 m = 0xff;
+        if constexpr (edges)
+        {
+            m = workingLanes (q, lo, hi);
+            if (m == 0)
+                continue;
+        }
+        const __m512d before = q == 0 ? in : yv[q - 1];
+        const __m512d x = _mm512_castsi512_pd (_mm512_alignr_epi64 (_mm512_castpd_si512 (yv[q]), _mm512_castpd_si512 (before), 6));
+        const double (*c)[8] = co[q];
+        const __m512d y = _mm512_fmadd_pd (_mm512_load_pd (c[0]), x, s1[q]);
+        const __m512d a = _mm512_fmadd_pd (_mm512_load_pd (c[1]), x, _mm512_fnmadd_pd (_mm512_load_pd (c[3]), y, s2[q]));
+        const __m512d b = _mm512_fnmadd_pd (_mm512_load_pd (c[4]), y, _mm512_mul_pd (_mm512_load_pd (c[2]), x));
+        yv[q] = y;
+        s1[q] = edges ? _mm512_mask_blend_pd (m, s1[q], a) : a;
+        s2[q] = edges ? _mm512_mask_blend_pd (m, s2[q], b) : b;
+
+        // The detector: the operations of kernelsFma::detectorStep (detectorStepOf for a
+        // band-pass section or an unread peak). A mono detector hears silence on its second lane.
+        const QuadDetectors& d = det[q];
+        const __m512d dx = mono ? _mm512_mask_blend_pd ((__mmask8) 0xaa, x, _mm512_setzero_pd()) : x;
+        const __m512d dy = _mm512_fmadd_pd (_mm512_load_pd (d.co[0]), dx, ds1[q]);
+        __m512d da;
+        if constexpr (bandPass)
+            da = _mm512_fnmadd_pd (_mm512_load_pd (d.co[3]), dy, ds2[q]);
+        else
+            da = _mm512_fmadd_pd (_mm512_load_pd (d.co[1]), dx, _mm512_fnmadd_pd (_mm512_load_pd (d.co[3]), dy, ds2[q]));
+        const __m512d db = _mm512_fnmadd_pd (_mm512_load_pd (d.co[4]), dy, _mm512_mul_pd (_mm512_load_pd (d.co[2]), dx));
+        const __m512d mag = _mm512_abs_pd (dy);
+        const __mmask8 rising = _mm512_cmp_pd_mask (mag, env[q], _CMP_GT_OS);
+        const __m512d coef = _mm512_mask_blend_pd (rising, _mm512_load_pd (d.release), _mm512_load_pd (d.attack));
+        const __m512d e = _mm512_fmadd_pd (_mm512_sub_pd (mag, env[q]), coef, env[q]);
+        if constexpr (edges)
+        {
+            ds1[q] = _mm512_mask_blend_pd (m, ds1[q], da);
+            ds2[q] = _mm512_mask_blend_pd (m, ds2[q], db);
+            env[q] = _mm512_mask_blend_pd (m, env[q], e);
+            if constexpr (peaked)
+                peak[q] = _mm512_mask_blend_pd (m, peak[q], _mm512_max_pd (mag, peak[q]));
+        }
+        else
+        {
+            ds1[q] = da;
+            ds2[q] = db;
+            env[q] = e;
+            if constexpr (peaked)
+                peak[q] = _mm512_max_pd (mag, peak[q]); // a NaN magnitude keeps the peak
+        }
+    }
+}
+
+/** A tile of Q registers of sections (numSections of them, the rest padding) with their
+    detectors over n frames of L and R (mono: R unused), in place. */
+template <int Q, bool mono, bool bandPass, bool peaked>
+bool quadTile (const double (*co)[5][8], double (*st)[2][8], QuadDetectors* det, int numSections, double* L, double* R, int n) noexcept
+{
+    constexpr size_t q_ = (size_t) Q;
+    __m512d s1[q_], s2[q_], yv[q_], ds1[q_], ds2[q_], env[q_], peak[q_];
+    for (int q = 0; q < Q; ++q)
+    {
+        s1[q] = _mm512_load_pd (st[q][0]);
+        s2[q] = _mm512_load_pd (st[q][1]);
+        yv[q] = _mm512_setzero_pd();
+        ds1[q] = _mm512_load_pd (det[q].s1);
+        ds2[q] = _mm512_load_pd (det[q].s2);
+        env[q] = _mm512_load_pd (det[q].env);
+        peak[q] = _mm512_load_pd (det[q].peak);
+    }
+
+    const int last = numSections - 1;
+    // The output is the last real section's, in lanes ol and ol + 1 of the last register.
+    const int ol = (last % 4) * 2;
+    const __m512i pick = _mm512_set_epi64 (0, 0, 0, 0, 0, 0, ol + 1, ol);
+    auto input = [L, R] (int t)
+    {
+        const __m128d v = mono ? _mm_set_sd (L[t]) : _mm_set_pd (R[t], L[t]);
+        return _mm512_castps_pd (_mm512_insertf32x4 (_mm512_setzero_ps(), _mm_castpd_ps (v), 3));
+    };
+    auto output = [L, R, &yv, pick] (int j)
+    {
+        const __m128d v = _mm512_castpd512_pd128 (_mm512_permutexvar_pd (pick, yv[Q - 1]));
+        _mm_store_sd (L + j, v);
+        if constexpr (! mono)
+            _mm_storeh_pd (R + j, v);
+    };
+
+    int t = 0;
+    for (; t < last; ++t)
+        quadStep<Q, true, mono, bandPass, peaked> (co, det, s1, s2, yv, ds1, ds2, env, peak,
+                                                   t < n ? input (t) : _mm512_setzero_pd(), std::max (0, t - n + 1), t);
+    for (; t < n; ++t)
+    {
+        quadStep<Q, false, mono, bandPass, peaked> (co, det, s1, s2, yv, ds1, ds2, env, peak, input (t), 0, last);
+        output (t - last);
+    }
+    for (; t < n + last; ++t)
+    {
+        quadStep<Q, true, mono, bandPass, peaked> (co, det, s1, s2, yv, ds1, ds2, env, peak, _mm512_setzero_pd(), t - n + 1, last);
+        output (t - last);
+    }
+
+    // Finite on the exponent bits: adding one to the lowest of them carries into the sign bit
+    // only from all ones (NaN and Inf).
+    const __m512i exponent = _mm512_set1_epi64 (0x7ff0000000000000ll), lowest = _mm512_set1_epi64 (0x0010000000000000ll);
+    __m512i carried = _mm512_setzero_si512();
+    for (int q = 0; q < Q; ++q)
+    {
+        _mm512_store_pd (st[q][0], s1[q]);
+        _mm512_store_pd (st[q][1], s2[q]);
+        _mm512_store_pd (det[q].s1, ds1[q]);
+        _mm512_store_pd (det[q].s2, ds2[q]);
+        _mm512_store_pd (det[q].env, env[q]);
+        _mm512_store_pd (det[q].peak, peak[q]);
+        for (const __m512d v : { s1[q], s2[q] })
+            carried = _mm512_or_si512 (carried, _mm512_add_epi64 (_mm512_and_si512 (_mm512_castpd_si512 (v), exponent), lowest));
+    }
+    return _mm512_test_epi64_mask (carried, _mm512_set1_epi64 ((long long) 0x8000000000000000ull)) == 0;
+}
+
+template <int Q, bool mono>
+bool quadTileOf (QuadTiles& tiles, int q0, int numSections, double* L, double* R, int n) noexcept
+{
+    bool bandPass = true, peaked = false;
+    for (int q = q0; q < q0 + Q; ++q)
+    {
+        bandPass = bandPass && tiles.det[q].bandPass;
+        peaked = peaked || tiles.det[q].peaked;
+    }
+    auto* co = tiles.co + q0;
+    auto* st = tiles.st + q0;
+    auto* det = tiles.det + q0;
+    if (bandPass && ! peaked)
+        return quadTile<Q, mono, true, false> (co, st, det, numSections, L, R, n);
+    if (bandPass)
+        return quadTile<Q, mono, true, true> (co, st, det, numSections, L, R, n);
+    if (! peaked)
+        return quadTile<Q, mono, false, false> (co, st, det, numSections, L, R, n);
+    return quadTile<Q, mono, false, true> (co, st, det, numSections, L, R, n);
+}
+
+/** The tile of registers q0 .. q0 + tileQuads - 1 (fewer at the end) over n frames: whether
+    its section states, padding too, are all still finite. */
+bool runQuadTile (QuadTiles& tiles, int q0, double* L, double* R, int n) noexcept
+{
+    const int k = std::min (QuadTiles::tileQuads, tiles.numQuads - q0);
+    const int sections = std::min (QuadTiles::tileSections, tiles.numSections - q0 * 4);
+    static_assert (QuadTiles::tileQuads == 3);
+    if (tiles.stereo)
+        switch (k)
+        {
+            case 3: return quadTileOf<3, false> (tiles, q0, sections, L, R, n);
+            case 2: return quadTileOf<2, false> (tiles, q0, sections, L, R, n);
+            default: return quadTileOf<1, false> (tiles, q0, sections, L, R, n);
+        }
+    else
+        switch (k)
+        {
+            case 3: return quadTileOf<3, true> (tiles, q0, sections, L, R, n);
+            case 2: return quadTileOf<2, true> (tiles, q0, sections, L, R, n);
+            default: return quadTileOf<1, true> (tiles, q0, sections, L, R, n);
+        }
+}
 } // namespace kernelsWide
 #pragma GCC pop_options
 #endif
@@ -1340,14 +1613,14 @@ bool BandProcessor::holdsStillButForDetector (bool sidechainGiven) const noexcep
 
 namespace
 {
-constexpr int tileSections = 6; // TileSet::tilePairs pairs of two
+constexpr int tileSections = 12; // QuadTiles::tileQuads registers of four
 }
 
 bool BandProcessor::canRunDetectingChunk (const BandProcessor* bands, int numBandProcessors, int numChannels, int n,
                                           bool sidechainGiven, bool linearPhase) noexcept
 {
 #if VORANT_HAS_FMA_KERNELS
-    static_assert (kernelsWide::TileSet::tilePairs * 2 == tileSections);
+    static_assert (kernelsWide::QuadTiles::tileSections == tileSections);
 #endif
     if (bands == nullptr || numChannels < 1 || numChannels > maxChannels || n <= 0)
         return false;
@@ -1480,13 +1753,13 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
         }
     }
 
-    kernelsWide::TileSet tiles;
-    kernelsWide::loadTiles (tiles, refs, numRefs, detectors, R != nullptr);
+    kernelsWide::QuadTiles tiles;
+    kernelsWide::loadQuadTiles (tiles, refs, numRefs, detectors, R != nullptr);
 
     int nextBand = 0; // the first band of the run not yet through the chunk
-    for (int p0 = 0; p0 < tiles.numPairs; p0 += kernelsWide::TileSet::tilePairs)
+    for (int q0 = 0; q0 < tiles.numQuads; q0 += kernelsWide::QuadTiles::tileQuads)
     {
-        const int r0 = p0 * 2, r1 = std::min (numRefs, r0 + tileSections);
+        const int r0 = q0 * 4, r1 = std::min (numRefs, r0 + tileSections);
         int bandEnd = nextBand;
         while (bandEnd < runCount && firstRef[bandEnd] < r1)
             ++bandEnd;
@@ -1506,8 +1779,8 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
                     auto& p = bands[runBand[i]];
                     const int r = firstRef[i];
                     const bool detecting = refs[r].detector >= 0;
-                    auto& t = tiles.det[r / 2];
-                    const int lane = (r % 2) * 2;
+                    auto& t = tiles.det[r / 4];
+                    const int lane = (r % 4) * 2;
                     if (! detecting)
                     {
                         p.endBlock();
@@ -1562,35 +1835,22 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
                 for (int i = nextBand; i < bandEnd; ++i)
                     for (int k = firstRef[i]; k < firstRef[i + 1] && ((redesign | refresh) & (1u << (i - nextBand))) != 0; ++k)
                     {
-                        const int pair = k / 2, kl = (k % 2) * 2;
+                        const int quad = k / 4, kl = (k % 4) * 2;
                         for (int e = 0; e < 5; ++e)
-                            _mm_store_pd (tiles.co[pair] + e * 4 + kl, _mm_load_pd (refs[k].co + 2 * e));
+                            _mm_store_pd (tiles.co[quad][e] + kl, _mm_load_pd (refs[k].co + 2 * e));
                     }
             }
 
-            kernelsWide::runTile (tiles, p0, L + offset, R != nullptr ? R + offset : nullptr, m);
-
             // As processPlainRun: a band whose filter state is no longer finite starts afresh.
-            // The whole tile is looked at, padding too, on the exponent bits: adding one to the
-            // lowest of them carries into the sign bit only from all ones (NaN and Inf), so the
-            // loop is integer ands, adds and ors, which run as vector operations.
-            uint64_t carried = 0;
-            const int tileDoubles = 8 * std::min (kernelsWide::TileSet::tilePairs, tiles.numPairs - p0);
-            for (int e = 0; e < tileDoubles; ++e)
+            if (! kernelsWide::runQuadTile (tiles, q0, L + offset, R != nullptr ? R + offset : nullptr, m))
             {
-                uint64_t bits;
-                std::memcpy (&bits, reinterpret_cast<const unsigned char*> (tiles.st + p0) + e * (int) sizeof bits, sizeof bits);
-                carried |= (bits & 0x7ff0000000000000ull) + 0x0010000000000000ull;
-            }
-            if ((carried & 0x8000000000000000ull) != 0)
-            {
-                for (int r = r0; r < r0 + tileSections && r < tiles.numPairs * 2; ++r)
+                for (int r = r0; r < r0 + tileSections && r < tiles.numQuads * 4; ++r)
                 {
-                    const int pair = r / 2, lane = (r % 2) * 2;
+                    const int quad = r / 4, lane = (r % 4) * 2;
                     if (r < r1)
                     {
-                        _mm_store_pd (refs[r].st, _mm_load_pd (tiles.st[pair] + lane));
-                        _mm_store_pd (refs[r].st + 2, _mm_load_pd (tiles.st[pair] + 4 + lane));
+                        _mm_store_pd (refs[r].st, _mm_load_pd (tiles.st[quad][0] + lane));
+                        _mm_store_pd (refs[r].st + 2, _mm_load_pd (tiles.st[quad][1] + lane));
                     }
                 }
                 for (int i = nextBand; i < bandEnd; ++i)
@@ -1600,19 +1860,19 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
                         p.clearCascades();
                 }
                 // Back into the tile, a padding section at rest again as every pass starts it.
-                for (int r = r0; r < r0 + tileSections && r < tiles.numPairs * 2; ++r)
+                for (int r = r0; r < r0 + tileSections && r < tiles.numQuads * 4; ++r)
                 {
-                    const int pair = r / 2, lane = (r % 2) * 2;
+                    const int quad = r / 4, lane = (r % 4) * 2;
                     const double* st = r < r1 ? refs[r].st : kernelsWide::restLanes;
-                    _mm_store_pd (tiles.st[pair] + lane, _mm_load_pd (st));
-                    _mm_store_pd (tiles.st[pair] + 4 + lane, _mm_load_pd (st + 2));
+                    _mm_store_pd (tiles.st[quad][0] + lane, _mm_load_pd (st));
+                    _mm_store_pd (tiles.st[quad][1] + lane, _mm_load_pd (st + 2));
                 }
             }
         }
         nextBand = bandEnd;
     }
 
-    kernelsWide::storeTiles (tiles, refs, numRefs, detectors);
+    kernelsWide::storeQuadTiles (tiles, refs, numRefs, detectors);
 
     // The last sub-block ends for every band.
     for (int b = 0; b < numBandProcessors; ++b)

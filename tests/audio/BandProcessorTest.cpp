@@ -737,6 +737,80 @@ TEST (BandProcessor, DetectingBandsGiveTheSameBitsOverAChunkAsOverSubBlocks)
     }
 }
 
+TEST (BandProcessor, DetectingChunksOfFewBandsGiveTheBitsOfSubBlocks)
+{
+    // A few bands fill the tiles of a detecting chunk only in part: a last tile shorter than
+    // the others, a register of sections with padding after the last band. The output, gains
+    // and state must still be those of sub-blocks of 32, on stereo and on mono.
+    for (int count : { 3, 6, 14, 19 })
+        for (int channels : { 2, 1 })
+        {
+            SCOPED_TRACE (testing::Message() << count << " bands, " << channels << " channels");
+            auto makeSet = [count]
+            {
+                auto set = std::make_unique<std::array<BandProcessor, numBands>>();
+                for (int b = 0; b < count; ++b)
+                {
+                    const bool dynamic = b != 4; // a low cut of two sections among the Bells
+                    auto s = band (dynamic ? bell : lowCut, (float) (40.0 * std::pow (2.0, b * 0.5)), (b % 2 == 0) ? 3.0f : -2.0f,
+                                   1.2f, dynamic ? 12 : 24);
+                    s.dynamic = dynamic;
+                    s.analog = b % 3 == 1;
+                    s.threshold = -44.0f + (float) (b % 4) * 5.0f;
+                    s.range = (b % 2 == 0 ? 1.0f : -1.0f) * (5.0f + (float) (b % 3) * 5.0f);
+                    s.autoTiming = b % 5 == 3;
+                    (*set)[(size_t) b].setBand (s);
+                    (*set)[(size_t) b].prepare (fs);
+                }
+                return set;
+            };
+            auto chunked = makeSet(), stepped = makeSet();
+
+            const size_t settle = 2048, n = settle + 1024 + 532 + 512;
+            const Signal inL = noise (n, 51), inR = noise (n, 52);
+            Signal L1 = inL, R1 = inR, L2 = inL, R2 = inR;
+            auto subBlocks = [channels, count] (std::array<BandProcessor, numBands>& set, Signal& L, Signal& R, size_t from,
+                                                size_t to)
+            {
+                for (size_t i = from; i < to; i += block)
+                {
+                    double* ch[2] = { L.data() + i, R.data() + i };
+                    applyBandProcessors (set.data(), count, ch, channels, (int) std::min ((size_t) block, to - i), nullptr, 0, false);
+                }
+            };
+            subBlocks (*chunked, L1, R1, 0, settle);
+            subBlocks (*stepped, L2, R2, 0, settle);
+
+            size_t at = settle;
+            for (size_t length : { (size_t) 1024, (size_t) 532 })
+            {
+                ASSERT_TRUE (BandProcessor::canRunDetectingChunk (chunked->data(), count, channels, (int) length, false, false));
+                double* ch[2] = { L1.data() + at, R1.data() + at };
+                BandProcessor::runDetectingChunk (chunked->data(), count, ch, channels, (int) length, false);
+                subBlocks (*stepped, L2, R2, at, at + length);
+                at += length;
+            }
+            // The state after the chunks: the audio after them matches too.
+            subBlocks (*chunked, L1, R1, at, n);
+            subBlocks (*stepped, L2, R2, at, n);
+
+            for (size_t i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (L1[i], L2[i]) << i;
+                ASSERT_EQ (R1[i], R2[i]) << i;
+            }
+            int acted = 0;
+            for (int b = 0; b < count; ++b)
+            {
+                const auto& p = (*chunked)[(size_t) b];
+                EXPECT_EQ (p.getDynamicGainDb(), (*stepped)[(size_t) b].getDynamicGainDb()) << b;
+                EXPECT_EQ (p.getPublishedGainDb(), (*stepped)[(size_t) b].getPublishedGainDb()) << b;
+                acted += p.getDynamicGainDb() != 0.0 ? 1 : 0;
+            }
+            EXPECT_GT (acted, 0);
+        }
+}
+
 TEST (BandProcessor, SteadyOnlyWhenNothingButTheFilterMoves)
 {
     struct Case
