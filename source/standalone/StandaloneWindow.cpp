@@ -30,8 +30,8 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::PropertySet
         {
             setContentOwned (editor, true);
             setResizable (editor->isResizable(), false);
-            if (auto* constrainer = editor->getConstrainer())
-                setConstrainer (constrainer);
+            if (auto* editorConstrainer = editor->getConstrainer())
+                setConstrainer (editorConstrainer);
         }
     }
 
