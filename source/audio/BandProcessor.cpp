@@ -690,6 +690,36 @@ struct TileSet
 alignas (16) static constexpr double identityLanes[10] = { 1.0, 1.0 };
 alignas (16) static constexpr double restLanes[4] = {};
 
+/** One band's detector into lanes (lane, lane + 1) of a tile's detector registers, as the
+    tile layouts lay it out (TileDetectors, QuadDetectors); no detector runs a silent identity. */
+template <typename Detectors>
+inline void loadDetectorLanes (Detectors& t, int lane, const DetectorRef* d, bool stereo) noexcept
+{
+    const double* dc = d != nullptr ? d->co : identityLanes;
+    const double* ds = d != nullptr ? d->st : restLanes;
+    for (int k = 0; k < 5; ++k)
+        _mm_store_pd (t.co[k] + lane, _mm_load_pd (dc + 2 * k));
+    _mm_store_pd (t.s1 + lane, _mm_load_pd (ds));
+    _mm_store_pd (t.s2 + lane, _mm_load_pd (ds + 2));
+    const __m128d zero = _mm_setzero_pd();
+    _mm_store_pd (t.env + lane, d == nullptr ? zero : (stereo ? _mm_loadu_pd (d->env) : _mm_load_sd (d->env)));
+    _mm_store_pd (t.peak + lane, d == nullptr ? zero : _mm_set1_pd (*d->peak));
+    _mm_store_pd (t.attack + lane, d == nullptr ? zero : _mm_set1_pd (d->attack));
+    _mm_store_pd (t.release + lane, d == nullptr ? zero : _mm_set1_pd (d->release));
+}
+
+/** A band's detector lanes back into the band: its states, envelopes and block peak. */
+template <typename Detectors>
+inline void storeDetectorLanes (const Detectors& t, int lane, const DetectorRef& d, bool stereo) noexcept
+{
+    _mm_store_pd (d.st, _mm_load_pd (t.s1 + lane));
+    _mm_store_pd (d.st + 2, _mm_load_pd (t.s2 + lane));
+    d.env[0] = t.env[lane];
+    if (stereo)
+        d.env[1] = t.env[lane + 1];
+    *d.peak = kernelsFma::combinePeak (*d.peak, _mm_load_pd (t.peak + lane));
+}
+
 void loadTiles (TileSet& tiles, const SectionRef* refs, int numRefs, const DetectorRef* dets, bool stereo) noexcept
 {
     auto& co = tiles.co;
@@ -724,17 +754,7 @@ void loadTiles (TileSet& tiles, const SectionRef* refs, int numRefs, const Detec
         t.any = t.any || d != nullptr;
         t.bandPass = t.bandPass && (d == nullptr || d->bandPass);
         t.peaked = t.peaked || (d != nullptr && d->wantsPeak);
-        const double* dc = d != nullptr ? d->co : identityLanes;
-        const double* ds = d != nullptr ? d->st : restLanes;
-        for (int k = 0; k < 5; ++k)
-            _mm_store_pd (t.co[k] + lane, _mm_load_pd (dc + 2 * k));
-        _mm_store_pd (t.s1 + lane, _mm_load_pd (ds));
-        _mm_store_pd (t.s2 + lane, _mm_load_pd (ds + 2));
-        const __m128d zero = _mm_setzero_pd();
-        _mm_store_pd (t.env + lane, d == nullptr ? zero : (stereo ? _mm_loadu_pd (d->env) : _mm_load_sd (d->env)));
-        _mm_store_pd (t.peak + lane, d == nullptr ? zero : _mm_set1_pd (*d->peak));
-        _mm_store_pd (t.attack + lane, d == nullptr ? zero : _mm_set1_pd (d->attack));
-        _mm_store_pd (t.release + lane, d == nullptr ? zero : _mm_set1_pd (d->release));
+        loadDetectorLanes (t, lane, d, stereo);
     }
 }
 
@@ -788,14 +808,7 @@ void runTile (TileSet& tiles, int p0, double* L, double* R, int n) noexcept
 /** A band's detector lanes back into the band: its envelopes, and the block peak. */
 inline void storeDetector (const TileSet& tiles, int r, const DetectorRef& d) noexcept
 {
-    const int p = r / 2, lane = (r % 2) * 2;
-    const auto& t = tiles.det[p];
-    _mm_store_pd (d.st, _mm_load_pd (t.s1 + lane));
-    _mm_store_pd (d.st + 2, _mm_load_pd (t.s2 + lane));
-    d.env[0] = t.env[lane];
-    if (tiles.stereo)
-        d.env[1] = t.env[lane + 1];
-    *d.peak = kernelsFma::combinePeak (*d.peak, _mm_load_pd (t.peak + lane));
+    storeDetectorLanes (tiles.det[r / 2], (r % 2) * 2, d, tiles.stereo);
 }
 
 void storeTiles (const TileSet& tiles, const SectionRef* refs, int numRefs, const DetectorRef* dets) noexcept
@@ -855,7 +868,6 @@ void loadQuadTiles (QuadTiles& tiles, const SectionRef* refs, int numRefs, const
     tiles.numQuads = numQuads;
     tiles.numSections = numRefs;
     tiles.stereo = stereo;
-    const __m128d zero = _mm_setzero_pd();
     for (int r = 0; r < numQuads * 4; ++r)
     {
         const int q = r / 4, j = r % 4, lane = j * 2;
@@ -878,16 +890,7 @@ void loadQuadTiles (QuadTiles& tiles, const SectionRef* refs, int numRefs, const
         }
         t.bandPass = t.bandPass && (d == nullptr || d->bandPass);
         t.peaked = t.peaked || (d != nullptr && d->wantsPeak);
-        const double* dc = d != nullptr ? d->co : identityLanes;
-        const double* ds = d != nullptr ? d->st : restLanes;
-        for (int k = 0; k < 5; ++k)
-            _mm_store_pd (t.co[k] + lane, _mm_load_pd (dc + 2 * k));
-        _mm_store_pd (t.s1 + lane, _mm_load_pd (ds));
-        _mm_store_pd (t.s2 + lane, _mm_load_pd (ds + 2));
-        _mm_store_pd (t.env + lane, d == nullptr ? zero : (stereo ? _mm_loadu_pd (d->env) : _mm_load_sd (d->env)));
-        _mm_store_pd (t.peak + lane, d == nullptr ? zero : _mm_set1_pd (*d->peak));
-        _mm_store_pd (t.attack + lane, d == nullptr ? zero : _mm_set1_pd (d->attack));
-        _mm_store_pd (t.release + lane, d == nullptr ? zero : _mm_set1_pd (d->release));
+        loadDetectorLanes (t, lane, d, stereo);
     }
 }
 
@@ -901,14 +904,7 @@ void storeQuadTiles (const QuadTiles& tiles, const SectionRef* refs, int numRefs
         const int qd = tiles.owner[q][j];
         if (qd < 0)
             continue;
-        const DetectorRef& d = dets[qd];
-        const auto& t = tiles.det[q];
-        _mm_store_pd (d.st, _mm_load_pd (t.s1 + lane));
-        _mm_store_pd (d.st + 2, _mm_load_pd (t.s2 + lane));
-        d.env[0] = t.env[lane];
-        if (tiles.stereo)
-            d.env[1] = t.env[lane + 1];
-        *d.peak = kernelsFma::combinePeak (*d.peak, _mm_load_pd (t.peak + lane));
+        storeDetectorLanes (tiles.det[q], lane, dets[qd], tiles.stereo);
     }
 }
 
