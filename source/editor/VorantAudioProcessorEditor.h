@@ -8,6 +8,7 @@
 #include "HeaderBar.h"
 #include "HelpOverlay.h"
 #include "ModuleRack.h"
+#include "StandaloneWindowFit.h"
 #include "graph/BandActions.h"
 #include "ProcessingPanel.h"
 #include "browser/PresetActions.h"
@@ -63,6 +64,10 @@ public:
     /** The standalone window goes full screen and back; a plug-in editor takes the size of
         its display's user area (less 40 px for the host's title bar) and back. */
     void toggleFullScreen();
+    /** In the standalone application, the display its window is on, as the window size and
+        interface scale items fit the window to it; nothing in a plug-in, whose host owns
+        the window, or before the window is on a display. */
+    std::optional<vorant::StandaloneDisplay> findStandaloneDisplay();
     /** The user area of the display that overlaps the given screen bounds most, or nothing
         without a display; JUCE's displays unless replaced (tests give a display of their own). */
     std::function<std::optional<juce::Rectangle<int>> (juce::Rectangle<int> screenBounds)> findDisplayUserArea;
@@ -190,6 +195,12 @@ private:
     void wireUpdateCheck();
     void layoutContent (juce::Rectangle<int> area);
     void renderBackground (float pixelScale);
+    /** Stores the interface scale (limited); false when it was that already. */
+    bool storeUiScale (float newScale);
+    /** A window size or interface scale item in the standalone window: out of full screen
+        first, then the size and scale the display allows, the window kept on it. False
+        when there is no standalone window on a display. */
+    bool applyStandaloneChoice (const vorant::ViewMenuChoice& choice);
     /** Selects the band alone when it is a used band, else clears the selection. */
     void selectBand (int band);
     bool hasStandaloneBar() const noexcept { return standaloneBar != nullptr; }
