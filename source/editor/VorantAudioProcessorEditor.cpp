@@ -45,6 +45,11 @@ void VorantAudioProcessorEditor::Content::paint (juce::Graphics& g)
     g.drawImage (editor.backgroundImage, getLocalBounds().toFloat());
 }
 
+void VorantAudioProcessorEditor::Content::focusOfChildComponentChanged (FocusChangeType)
+{
+    editor.keepFocusInOverlay();
+}
+
 void VorantAudioProcessorEditor::MouseWakesGraph::wake()
 {
     editor.graphPanel.getGraph().wake();
@@ -566,9 +571,33 @@ void VorantAudioProcessorEditor::languageChanged()
 }
 
 //==============================================================================
+CardOverlay* VorantAudioProcessorEditor::frontOverlay()
+{
+    // The overlays are the editor's last children; the one shown last is in front.
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (auto* overlay = dynamic_cast<CardOverlay*> (getChildComponent (i)); overlay != nullptr && overlay->isVisible())
+            return overlay;
+    return nullptr;
+}
+
+void VorantAudioProcessorEditor::keepFocusInOverlay()
+{
+    if (auto* overlay = frontOverlay(); overlay != nullptr && hasKeyboardFocus (true) && ! overlay->hasKeyboardFocus (true))
+        overlay->grabKeyboardFocus();
+}
+
+void VorantAudioProcessorEditor::focusGained (FocusChangeType)
+{
+    keepFocusInOverlay();
+}
 
 bool VorantAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    // A key that reaches the editor while an overlay shows (the focus not yet back in the
+    // overlay) is the overlay's: Escape closes it, nothing reaches the panels it covers.
+    if (auto* overlay = frontOverlay())
+        return overlay->keyPressed (key);
+
     graphPanel.getGraph().wake();   // a shortcut (undo, redo ...) shows on the graph at once
     using Command = EditorKeyAction::Command;
     const auto action = decodeEditorKey (key, hasStandaloneBar());

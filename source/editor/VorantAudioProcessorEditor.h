@@ -105,7 +105,14 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void lookAndFeelChanged() override;
+    /** The window's shortcuts, then the graph's keys; while an overlay shows, every key is
+        the overlay's. */
     bool keyPressed (const juce::KeyPress& key) override;
+    /** While an overlay shows, the keyboard focus that comes back to the editor or to a
+        panel behind it (the window gets it back after a menu closed, and JUCE gives it to the
+        component that had it before) goes on to the overlay at once, before any key can
+        reach what the overlay covers. */
+    void focusGained (FocusChangeType cause) override;
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
@@ -147,6 +154,8 @@ private:
     public:
         explicit Content (VorantAudioProcessorEditor& owner);
         void paint (juce::Graphics& g) override;
+        /** A panel took the keyboard focus: while an overlay shows, it goes to the overlay. */
+        void focusOfChildComponentChanged (FocusChangeType cause) override;
 
     private:
         VorantAudioProcessorEditor& editor;
@@ -195,6 +204,10 @@ private:
     void wireUpdateCheck();
     void layoutContent (juce::Rectangle<int> area);
     void renderBackground (float pixelScale);
+    /** The visible overlay in front (help, about or update), or null. */
+    vorant::CardOverlay* frontOverlay();
+    /** Gives the front overlay the keyboard focus when the focus is in the editor but not in it. */
+    void keepFocusInOverlay();
     /** Stores the interface scale (limited); false when it was that already. */
     bool storeUiScale (float newScale);
     /** A window size or interface scale item in the standalone window: out of full screen
