@@ -7,8 +7,6 @@ namespace vorant
 {
 namespace
 {
-    bool fits (juce::Point<int> size, juce::Point<int> room) { return size.x <= room.x && size.y <= room.y; }
-
     /** The editor of that size, where it is now, moved as little as keeps the window with
         its frame inside the user area; a window larger than the area keeps its title bar
         in view at the area's top left. */
@@ -42,22 +40,24 @@ StandaloneWindowState chooseStandaloneUiScale (int percent, const StandaloneWind
                                                const StandaloneDisplay& display, bool hasStandaloneBar)
 {
     const auto room = standaloneEditorRoom (display);
+    const auto design = editorSizes (hasStandaloneBar).design;
     const float current = limitUiScale (now.uiScale);
-    const auto sizeAt = [&] (float scale)
-    {
-        // As setUiScale resizes: by the ratio, or not at all when the scale does not change.
-        if (std::abs (scale - current) < 0.001f)
-            return juce::Point<int> (now.editorOnScreen.getWidth(), now.editorOnScreen.getHeight());
-        return rescaledEditorSize (now.editorOnScreen.getWidth(), now.editorOnScreen.getHeight(), scale / current, hasStandaloneBar);
-    };
 
+    // A scale fits when the interface at that scale, its design size scaled, fits the room:
+    // the window may then be cut to the room without shrinking the interface.
     float chosen = (float) interfaceScalePercents.front() / 100.0f;
     for (const int offered : interfaceScalePercents)
     {
         const float scale = (float) offered / 100.0f;
-        if (offered <= percent && fits (sizeAt (scale), room))
+        if (offered <= percent && (float) design.x * scale <= (float) room.x && (float) design.y * scale <= (float) room.y)
             chosen = scale;
     }
-    return { keptInside (now.editorOnScreen, sizeAt (chosen), display), chosen };
+
+    // As setUiScale resizes: by the ratio of the scales, or not at all for the same scale.
+    auto size = juce::Point<int> (now.editorOnScreen.getWidth(), now.editorOnScreen.getHeight());
+    if (std::abs (chosen - current) >= 0.001f)
+        size = rescaledEditorSize (size.x, size.y, chosen / current, hasStandaloneBar);
+    size = limitEditorSize (juce::jmin (size.x, room.x), juce::jmin (size.y, room.y), hasStandaloneBar);
+    return { keptInside (now.editorOnScreen, size, display), chosen };
 }
 } // namespace vorant

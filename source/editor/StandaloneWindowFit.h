@@ -32,9 +32,10 @@ StandaloneWindowState chooseStandaloneWindowSize (int row, const StandaloneWindo
                                                   const StandaloneDisplay& display, bool hasStandaloneBar);
 
 /** The window after the Interface scale item of that percentage: the largest offered scale
-    up to it whose window (the editor resized by the ratio of the scales, as setUiScale does)
-    fits the room, or the smallest offered scale when none does; the window moved as little as
-    keeps it inside the user area. */
+    up to it at which the interface (its design size at that scale) fits the room the display
+    leaves, or the smallest offered scale when none does; the editor resized by the ratio of
+    the scales (as setUiScale does), each side then cut to the room but not below the
+    editor's minimum, and the window moved as little as keeps it inside the user area. */
 StandaloneWindowState chooseStandaloneUiScale (int percent, const StandaloneWindowState& now,
                                                const StandaloneDisplay& display, bool hasStandaloneBar);
 } // namespace vorant

@@ -57,7 +57,7 @@ TEST (StandaloneWindowFit, EverySizeAndScaleItemLeavesTheWindowInsideTheUserArea
     }
 }
 
-TEST (StandaloneWindowFit, ASizeThatDoesNotFitTakesTheUserAreaAndAScaleFallsToTheLargestThatFits)
+TEST (StandaloneWindowFit, ASizeThatDoesNotFitTakesTheUserAreaAndAScaleFallsToTheLargestWhoseInterfaceFits)
 {
     // The Medium window as it opens, its frame at (240, 99) on the wide screen: room for
     // an editor of 1918 x 1175.
@@ -77,6 +77,8 @@ TEST (StandaloneWindowFit, ASizeThatDoesNotFitTakesTheUserAreaAndAScaleFallsToTh
     for (const auto& c : sizes)
         EXPECT_EQ (chooseStandaloneWindowSize (c.row, medium, wide, true).editorOnScreen, c.editor) << c.row;
 
+    // With the standalone bar the interface is 1360 x 922 at scale 1: up to 125 % it fits
+    // the 1918 x 1175 of room (1700 x 1153), 150 % (2040 x 1383) does not.
     struct ScaleCase
     {
         StandaloneWindowState start;
@@ -88,12 +90,13 @@ TEST (StandaloneWindowFit, ASizeThatDoesNotFitTakesTheUserAreaAndAScaleFallsToTh
         { medium, 90, 0.9f, { 1296, 866 } },
         { medium, 100, 1.0f, { 1440, 962 } },
         { medium, 110, 1.1f, { 1584, 1058 } },
-        { medium, 125, 1.1f, { 1584, 1058 } },         // 1800 x 1203 is too high
-        { medium, 150, 1.1f, { 1584, 1058 } },         // 2160 x 1443
-        { medium, 200, 1.1f, { 1584, 1058 } },
-        { { { 1, 20, 1100, 742 }, 1.0f }, 150, 1.5f, { 1650, 1113 } },
-        { { { 1, 20, 1100, 742 }, 1.0f }, 175, 1.5f, { 1650, 1113 } }, // 1925 x 1299
-        { { { 1, 20, 1584, 1058 }, 1.1f }, 100, 1.0f, { 1440, 962 } }, // down again, by the ratio
+        { medium, 125, 1.25f, { 1800, 1175 } },        // 1800 x 1203 cut to the room
+        { medium, 150, 1.25f, { 1800, 1175 } },
+        { medium, 200, 1.25f, { 1800, 1175 } },
+        { { { 1, 20, 1100, 742 }, 1.0f }, 150, 1.25f, { 1375, 928 } },
+        { { { 1, 20, 1100, 742 }, 1.0f }, 175, 1.25f, { 1375, 928 } },
+        { { { 1, 20, 1584, 1058 }, 1.1f }, 100, 1.0f, { 1440, 962 } },  // down again, by the ratio
+        { { { 1, 20, 1918, 1175 }, 0.75f }, 100, 1.0f, { 1918, 1175 } }, // 2557 x 1567 cut to the room
     };
     for (const auto& c : scales)
     {
