@@ -349,6 +349,7 @@ void VorantAudioProcessorEditor::setSidebarVisible (bool visible)
 
 void VorantAudioProcessorEditor::toggleFullScreen()
 {
+    // The standalone application's processor is made for JUCE's standalone wrapper.
     if (processor.isStandalone)
     {
         if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
