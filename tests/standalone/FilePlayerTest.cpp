@@ -182,7 +182,10 @@ TEST (FilePlayer, PositionsStayInsideTheFile)
     const auto file = scratch.file ("two.wav");
     ASSERT_TRUE (writeWav (file, 44100.0, 1, 88200, [] (int, juce::int64) { return 0.0f; }));
 
+    // Not looping: a looping player shows a seek to the very end as the start once its reader
+    // has taken it, so what the row reads would depend on how quickly that thread runs.
     FilePlayer player;
+    player.setLooping (false);
     ASSERT_TRUE (player.open (file));
     player.setPosition (1.0);
     EXPECT_EQ (player.getPosition(), 0.0); // before the device's first start
