@@ -48,9 +48,16 @@ inline bool waitForMenu (const NewWindows& windows, bool shown)
     before a menu opens. */
 inline bool focus (juce::Component& window)
 {
-    window.toFront (true);
-    window.grabKeyboardFocus();
-    return runMessagesUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); });
+    const auto focused = [&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); };
+    // The window manager may still be busy with a window that went a moment ago: ask again
+    // each second until the deadline.
+    for (int attempt = 0; attempt < 10 && ! focused(); ++attempt)
+    {
+        window.toFront (true);
+        window.grabKeyboardFocus();
+        runMessagesUntil (focused, 1.0);
+    }
+    return focused();
 }
 
 /** Chooses the item of that id in the shown menu window with the keys, as a user would:
