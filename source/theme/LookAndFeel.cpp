@@ -119,6 +119,27 @@ void LookAndFeel::applyPalette()
     setColour (juce::TooltipWindow::textColourId, paletteColour (Role::text));
     setColour (juce::ScrollBar::thumbColourId, paletteColour (Role::ink).withAlpha (0.16f));
     setColour (juce::ListBox::backgroundColourId, none);
+
+    // The windows JUCE opens by itself: its own file chooser (when the desktop has none), the
+    // audio settings, message boxes and text-entry dialogs. They draw with JUCE's code, which
+    // reads these ids; left to LookAndFeel_V4 they would keep its dark scheme in every skin.
+    const auto highlightedText = light ? paletteColour (Role::text) : white;
+    setColour (juce::DocumentWindow::textColourId, paletteColour (Role::text));
+    setColour (juce::FileChooserDialogBox::titleTextColourId, paletteColour (Role::text));
+    setColour (juce::DirectoryContentsDisplayComponent::textColourId, paletteColour (Role::text));
+    setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, paletteColour (Role::accent).withAlpha (0.3f));
+    setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, highlightedText);
+    setColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId, paletteColour (Role::control));
+    setColour (juce::FileBrowserComponent::currentPathBoxTextColourId, paletteColour (Role::text));
+    setColour (juce::FileBrowserComponent::currentPathBoxArrowColourId, paletteColour (Role::textSecondary));
+    setColour (juce::FileBrowserComponent::filenameBoxBackgroundColourId,
+               paletteColour (Role::ink).withAlpha (light ? 0.05f : 0.04f));
+    setColour (juce::FileBrowserComponent::filenameBoxTextColourId, paletteColour (Role::text));
+    setColour (juce::TextEditor::highlightedTextColourId, paletteColour (Role::text));
+    setColour (juce::ListBox::outlineColourId, paletteColour (Role::outline));
+    setColour (juce::ListBox::textColourId, paletteColour (Role::text));
+    setColour (juce::ToggleButton::textColourId, paletteColour (Role::text));
+    setColour (juce::ToggleButton::tickDisabledColourId, paletteColour (Role::textDim));
 }
 
 //==============================================================================

@@ -197,7 +197,15 @@ void setSkin (const juce::String& id, bool persist)
     current.index = index;
     current.palette = skin.colours;
 
+    // The default look-and-feel first: the windows JUCE opens later take it, even when no
+    // window uses it now.
     std::vector<LookAndFeel*> applied;
+    if (auto* fallback = dynamic_cast<LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+    {
+        fallback->applyPalette();
+        applied.push_back (fallback);
+    }
+
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
     {
