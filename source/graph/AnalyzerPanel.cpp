@@ -94,9 +94,16 @@ void AnalyzerPanel::refresh()
 {
     const auto& ui = processor.uiState;
     modeControl.setSelectedIndex (static_cast<int> (ui::read (ui, ui::analyzerMode)), juce::dontSendNotification);
-    resolutionBox.setSelectedItemIndex (static_cast<int> (ui::read (ui, ui::analyzerRes)), juce::dontSendNotification);
-    speedBox.setSelectedItemIndex (static_cast<int> (ui::read (ui, ui::analyzerSpeed)), juce::dontSendNotification);
-    rangeBox.setSelectedItemIndex (static_cast<int> (ui::read (ui, ui::analyzerRange)), juce::dontSendNotification);
+    // A stored index that names no item shows no selection (and is not written back).
+    const auto show = [&ui] (juce::ComboBox& box, const auto& property)
+    {
+        const int fallback = static_cast<int> (property.fallback);
+        box.setSelectedItemIndex (shownItemIndex (ui.getProperty (property.id, fallback), fallback, box.getNumItems()),
+                                  juce::dontSendNotification);
+    };
+    show (resolutionBox, ui::analyzerRes);
+    show (speedBox, ui::analyzerSpeed);
+    show (rangeBox, ui::analyzerRange);
     holdSwitch.setToggleState (ui::read (ui, ui::analyzerHold), juce::dontSendNotification);
     tiltSwitch.setToggleState (ui::read (ui, ui::analyzerTilt), juce::dontSendNotification);
     sidechainSwitch.setToggleState (ui::read (ui, ui::analyzerSC), juce::dontSendNotification);

@@ -1,5 +1,8 @@
 #include "AnalyzerPanelRules.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vorant
 {
 namespace
@@ -43,5 +46,13 @@ AnalyzerPanelGeometry analyzerPanelGeometry (int width, int height)
     g.tilt = switches.removeFromLeft (juce::jmin (w / 3, switches.getWidth()));
     g.sidechain = switches;
     return g;
+}
+int shownItemIndex (const juce::var& stored, int fallback, int numItems)
+{
+    const double d = stored;
+    if (! std::isfinite (d))
+        return fallback >= 0 && fallback < numItems ? fallback : -1;
+    const int index = static_cast<int> (std::clamp (d, -1.0e6, 1.0e6));
+    return index >= 0 && index < numItems ? index : -1;
 }
 } // namespace vorant

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
 namespace vorant
@@ -18,4 +19,9 @@ struct AnalyzerPanelGeometry
 };
 
 AnalyzerPanelGeometry analyzerPanelGeometry (int width, int height);
+
+/** The item a box of numItems items shows for the stored index of its property: the value
+    read as the "UI" tree's numbers are read (an integer, towards zero; fallback when it is
+    not a finite number), or -1, no selection, when that lies outside the items. */
+int shownItemIndex (const juce::var& stored, int fallback, int numItems);
 } // namespace vorant
