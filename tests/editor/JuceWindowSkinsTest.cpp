@@ -53,7 +53,8 @@ void expectSkinText (const juce::Image& picture, juce::Rectangle<int> area, cons
 
 // JUCE's own file chooser, which a desktop without zenity or kdialog shows: its title, a file
 // of the folder and the typed file name read in the skin's text colour, on the skin's surface,
-// in every skin, as a plug-in and in the standalone application, after a switch of skin.
+// and the file's size reads too, in every skin, as a plug-in and in the standalone
+// application, after a switch of skin.
 TEST (JuceWindowSkins, JucesOwnFileChooserReadsInEverySkin)
 {
     test::TemporaryDocuments documents;
@@ -78,6 +79,8 @@ TEST (JuceWindowSkins, JucesOwnFileChooserReadsInEverySkin)
             expectSkinText (picture, chooser.titleArea(), "the title");
             expectSkinText (picture, chooser.firstRowNameArea(), "a file's name");
             expectSkinText (picture, chooser.fileBoxArea(), "the file box");
+            const auto size = test::textContrast (picture, chooser.firstRowSizeArea());
+            EXPECT_GE (size.ratio, 4.5) << "a file's size: " << size.describe();
 
             const auto window = test::textContrast (picture, chooser.titleArea()).background;
             EXPECT_TRUE (test::coloursNear (window, theme::paletteColour (Role::surface), 8)) << window.toDisplayString (false);

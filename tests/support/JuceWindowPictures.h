@@ -103,6 +103,14 @@ struct JuceFileChooser
         return box.getLocalArea (list, row.reduced (0, 2));
     }
 
+    /** The size of the first file, right of its name (a wide list shows it). */
+    juce::Rectangle<int> firstRowSizeArea()
+    {
+        const auto row = list->getRowPosition (0, true);
+        const int w = row.getWidth();
+        return box.getLocalArea (list, juce::Rectangle<int> (row.getX() + w * 7 / 10, row.getY(), w / 10 - 8, row.getHeight()).reduced (0, 2));
+    }
+
     /** The inside of the file box, where the typed name shows. */
     juce::Rectangle<int> fileBoxArea()
     {
