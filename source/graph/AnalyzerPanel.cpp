@@ -4,6 +4,7 @@
 #include "settings/Translations.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
+#include "theme/LookAndFeel.h"
 #include "theme/Skins.h"
 
 namespace vorant
@@ -85,6 +86,12 @@ void AnalyzerPanel::lookAndFeelChanged()
     repaint();
 }
 
+void AnalyzerPanel::languageChanged()
+{
+    resized();
+    repaint();
+}
+
 void AnalyzerPanel::timerCallback()
 {
     refresh();
@@ -111,7 +118,18 @@ void AnalyzerPanel::refresh()
 
 void AnalyzerPanel::resized()
 {
-    geometry = analyzerPanelGeometry (getWidth(), getHeight());
+    const auto widest = [] (const juce::ComboBox& box)
+    {
+        const auto font = theme::uiFont (theme::comboBoxFontHeight (analyzerBoxHeight));
+        float w = 0.0f;
+        for (int i = 0; i < box.getNumItems(); ++i)
+            w = juce::jmax (w, theme::textWidth (font, box.getItemText (i)));
+        return w;
+    };
+    const auto caption = [] (const juce::Button& b) { return theme::textWidth (theme::uiFont (13.0f), b.getButtonText()); };
+    geometry = analyzerPanelGeometry (getWidth(), getHeight(),
+                                      { widest (resolutionBox), widest (speedBox), widest (rangeBox), caption (holdSwitch),
+                                        caption (tiltSwitch), caption (sidechainSwitch) });
     modeControl.setBounds (geometry.mode);
     resolutionBox.setBounds (geometry.resolution);
     speedBox.setBounds (geometry.speed);
