@@ -234,19 +234,8 @@ void EQBandComponent::paintDynamicPanel (juce::Graphics& g)
         g.fillRoundedRectangle (track.withWidth (track.getWidth() * fraction), 3.0f);
     }
     // One line, or two when the text needs them, as a block centred on the meter.
-    const auto font = theme::uiFont (12.0f);
-    const auto lines = theme::wrapText (font, dynamicStatus, (float) dynamicStatusArea.getWidth());
-    const int lineHeight = juce::roundToInt (font.getHeight() + 2.0f);
-    const int shown = juce::jmin (2, lines.size());
-    auto block = dynamicStatusArea.withSizeKeepingCentre (dynamicStatusArea.getWidth(), juce::jmin (dynamicStatusArea.getHeight(), shown * lineHeight));
     g.setColour (paletteColour (dynamicsActive ? Role::textSecondary : Role::textDim));
-    g.setFont (font);
-    for (int i = 0; i < shown; ++i)
-    {
-        // A text longer than two lines keeps what fits of the rest on the second, cut short.
-        const auto text = i + 1 == shown && lines.size() > shown ? lines.joinIntoString (" ", i) : lines[i];
-        g.drawText (text, block.removeFromTop (lineHeight), juce::Justification::centredLeft, true);
-    }
+    theme::drawTextInLines (g, dynamicStatus, theme::uiFont (12.0f), dynamicStatusArea, 2);
 }
 
 } // namespace vorant
