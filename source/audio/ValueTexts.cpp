@@ -36,8 +36,13 @@ juce::String formatDecimals (double value, int decimals)
 
 juce::String formatDecibels (double value, int decimals, bool withUnit)
 {
-    juce::String text (value > 0.0 ? "+" : "");
-    text << formatDecimals (value, decimals);
+    auto number = formatDecimals (value, decimals);
+    juce::String text;
+    // A value that rounds to zero reads as zero, with no sign either way ("0.0", not "-0.0").
+    if (number.removeCharacters ("-0.").isEmpty())
+        text = number.removeCharacters ("-");
+    else
+        text << (value > 0.0 ? "+" : "") << number;
 
     if (withUnit)
         text << " dB";

@@ -14,7 +14,8 @@ const juce::StringArray& slopeNames();
 /** Fixed notation with exactly `decimals` digits; 0 or fewer gives a rounded integer (halves to even). */
 juce::String formatDecimals (double value, int decimals);
 
-/** "+" for values above zero, the number, and " dB" when withUnit is set. */
+/** "+" for values above zero, the number, and " dB" when withUnit is set; a value that
+    rounds to zero at that many decimals has no sign ("0.0 dB" for -0.04 and for 0.04). */
 juce::String formatDecibels (double value, int decimals, bool withUnit);
 
 /** "440", "99.5", "1.00k", "12.5k"; longUnit gives "440 Hz", "1.00 kHz". */

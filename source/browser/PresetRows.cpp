@@ -4,11 +4,22 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetXml.h"
 #include "settings/Translations.h"
+#include "theme/Fonts.h"
 
 #include <cmath>
 
 namespace vorant
 {
+juce::Rectangle<float> categoryNameArea (float listWidth)
+{
+    return { 40.0f, 2.0f, juce::jmax (0.0f, listWidth - 94.0f), 32.0f };
+}
+
+juce::Font categoryNameFont()
+{
+    return theme::uiFont (14.0f, juce::Font::bold);
+}
+
 int rowHeight (RowKind kind)
 {
     switch (kind)

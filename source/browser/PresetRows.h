@@ -22,6 +22,12 @@ struct PresetRow
     int count = 0;
 };
 
+/** Where a category header of a list width wide writes the category's name, relative to the
+    row's top: right of the category's disc, left of the count and the chevron; and the font
+    it writes it in. */
+juce::Rectangle<float> categoryNameArea (float listWidth);
+juce::Font categoryNameFont();
+
 /** Height of a row in pixels: header 36, preset 46, message 70, GENRES 30. */
 int rowHeight (RowKind kind);
 /** The space below the last row. */

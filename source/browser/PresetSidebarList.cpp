@@ -173,10 +173,9 @@ void PresetSidebar::List::paintCategoryHeader (juce::Graphics& g, const PresetRo
     g.drawText (juce::String (row.count), juce::Rectangle<float> (w - 54.0f, top + 2.0f, 30.0f, 32.0f),
                 juce::Justification::centredRight, false);
 
-    g.setFont (theme::uiFont (14.0f, juce::Font::bold));
+    g.setFont (categoryNameFont());
     g.setColour (theme::paletteColour (Role::text, (juce::uint8) 0xeb));
-    g.drawText (i18n::translate (row.text), juce::Rectangle<float> (40.0f, top + 2.0f, w - 94.0f, 32.0f),
-                juce::Justification::centredLeft, true);
+    g.drawText (i18n::translate (row.text), categoryNameArea (w).translated (0.0f, top), juce::Justification::centredLeft, true);
 }
 
 void PresetSidebar::List::paintGenresHeader (juce::Graphics& g, int y) const

@@ -4,7 +4,10 @@
 #include "settings/Translations.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
+#include "theme/LookAndFeel.h"
 #include "theme/Skins.h"
+
+#include <cmath>
 
 namespace vorant
 {
@@ -95,7 +98,15 @@ void BandsPanel::layoutChips()
 
 void BandsPanel::resized()
 {
-    geometry = bandsPanelGeometry (getWidth(), getHeight());
+    // The buttons' captions at their font when the header holds them so, else as far shrunk
+    // as the look-and-feel shrinks a long caption.
+    const auto title = theme::sectionLabelWidth ("Bands");
+    const auto need = [] (const juce::Button& b, bool shrunk)
+    { return theme::textButtonWidthFor (b.getButtonText(), bandsHeaderHeight, shrunk); };
+    geometry = bandsPanelGeometry (getWidth(), getHeight(), title, need (addButton, false), need (clearButton, false));
+    const bool captionsFit = geometry.add.getWidth() >= need (addButton, false) && geometry.clear.getWidth() >= need (clearButton, false);
+    if (! captionsFit)
+        geometry = bandsPanelGeometry (getWidth(), getHeight(), title, need (addButton, true), need (clearButton, true));
     addButton.setBounds (geometry.add);
     clearButton.setBounds (geometry.clear);
     layoutChips();
@@ -104,6 +115,8 @@ void BandsPanel::resized()
 void BandsPanel::languageChanged()
 {
     updateHoverTooltip();
+    resized();
+    repaint();
 }
 
 void BandsPanel::updateHoverTooltip()
@@ -159,12 +172,15 @@ void BandsPanel::paint (juce::Graphics& g)
     const auto title = geometry.title.toFloat();
     theme::drawSectionLabel (g, "Bands", title, paletteColour (Role::textSecondary));
 
-    if (geometry.title.getWidth() > 100)
+    // The count after the title, where the title leaves room for it.
+    const auto countFont = theme::uiFont (12.0f);
+    const auto count = juce::String (countUsedBands (snapshot)) + " / " + juce::String (numBands);
+    const int countX = (int) std::ceil (theme::sectionLabelWidth ("Bands")) + 8;
+    if ((float) (geometry.title.getWidth() - countX) >= theme::textWidth (countFont, count))
     {
-        g.setFont (theme::uiFont (12.0f));
+        g.setFont (countFont);
         g.setColour (paletteColour (Role::textDim));
-        g.drawText (juce::String (countUsedBands (snapshot)) + " / " + juce::String (numBands),
-                    geometry.title.withTrimmedLeft (58), juce::Justification::centredLeft, true);
+        g.drawText (count, geometry.title.withTrimmedLeft (countX), juce::Justification::centredLeft, false);
     }
 
     if (layout.chips.empty() && layout.moreCount == 0)

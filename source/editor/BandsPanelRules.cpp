@@ -1,25 +1,30 @@
 #include "BandsPanelRules.h"
 
+#include "theme/ToggleSwitch.h"
+
 #include "audio/ValueTexts.h"
 
 #include <algorithm>
 
 namespace vorant
 {
-BandsPanelGeometry bandsPanelGeometry (int width, int height)
+BandsPanelGeometry bandsPanelGeometry (int width, int height, float titleWidth, float addWidth, float clearWidth)
 {
     BandsPanelGeometry g;
     const auto area = juce::Rectangle<int> (18, 12, juce::jmax (0, width - 36), juce::jmax (0, height - 24));
-    const int headHeight = juce::jmin (area.getHeight(), 26);
+    const int headHeight = juce::jmin (area.getHeight(), bandsHeaderHeight);
 
     auto header = area.withHeight (headHeight).withTrimmedRight (juce::jmin (14, area.getWidth()));
     const int usable = header.getWidth();
     const int buttonWidth = juce::jlimit (60, 95, (usable - 76) / 2);
+    constexpr int buttonGap = 6;
 
-    g.clear = header.removeFromRight (juce::jmin (header.getWidth(), buttonWidth));
-    header.removeFromRight (juce::jmin (6, header.getWidth()));
-    g.add = header.removeFromRight (juce::jmin (header.getWidth(), buttonWidth));
-    g.title = header;
+    const auto parts = theme::shareRow (usable, { juce::jmax (0, usable - 2 * buttonWidth - buttonGap), buttonWidth + buttonGap, buttonWidth },
+                                        { titleWidth, addWidth + (float) buttonGap, clearWidth });
+    g.title = header.removeFromLeft (juce::jmin (parts[0], header.getWidth()));
+    g.add = header.removeFromLeft (juce::jmin (juce::jmax (0, parts[1] - buttonGap), header.getWidth()));
+    header.removeFromLeft (juce::jmin (buttonGap, header.getWidth()));
+    g.clear = header;
 
     const int gap = juce::jmin (10, area.getHeight() - headHeight);
     g.list = area.withTrimmedTop (headHeight + gap);

@@ -4,6 +4,7 @@
 #include "audio/ParameterLayout.h"
 #include "settings/Translations.h"
 #include "theme/Drawing.h"
+#include "theme/Fonts.h"
 #include "theme/Skins.h"
 
 namespace vorant
@@ -92,6 +93,7 @@ void GlobalPanel::lookAndFeelChanged()
 void GlobalPanel::languageChanged()
 {
     refresh();
+    resized();
 }
 
 void GlobalPanel::toggleAutoGain()
@@ -150,7 +152,12 @@ void GlobalPanel::refresh()
 
 void GlobalPanel::resized()
 {
-    geometry = globalPanelGeometry (getWidth(), getHeight());
+    // The switches share their row by the widest text each can show, so a new value never
+    // moves them and never runs into the other.
+    const auto captionWidth = [] (const juce::String& text) { return theme::textWidth (theme::uiFont (13.0f), text); };
+    const float autoGainCaption = juce::jmax (captionWidth (autoGainText (false, 0.0f)), captionWidth (widestAutoGainText()));
+    const float levelMatchCaption = juce::jmax (captionWidth (levelMatchText (false, 0.0f)), captionWidth (widestLevelMatchText()));
+    geometry = globalPanelGeometry (getWidth(), getHeight(), autoGainCaption, levelMatchCaption);
     characterBox.setBounds (geometry.character);
     inKnob.setBounds (geometry.in);
     outKnob.setBounds (geometry.out);

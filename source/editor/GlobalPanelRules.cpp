@@ -2,6 +2,7 @@
 
 #include "audio/ValueTexts.h"
 #include "settings/Translations.h"
+#include "theme/ToggleSwitch.h"
 
 namespace vorant
 {
@@ -18,6 +19,16 @@ juce::String levelMatchText (bool on, float correctionDb)
     return i18n::translate ("Level Match");
 }
 
+juce::String widestAutoGainText()
+{
+    return autoGainText (true, 24.0f);
+}
+
+juce::String widestLevelMatchText()
+{
+    return levelMatchText (true, 18.1f);
+}
+
 bool gainScaleAffectsAnyBand (const BandSettings (&bands)[numBands])
 {
     for (const auto& b : bands)
@@ -31,7 +42,7 @@ int characterBoxId (float characterValue)
     return choiceIndex (choiceAt<Character> (juce::roundToInt (characterValue))) + 1;
 }
 
-GlobalPanelGeometry globalPanelGeometry (int width, int height)
+GlobalPanelGeometry globalPanelGeometry (int width, int height, float autoGainCaption, float levelMatchCaption)
 {
     GlobalPanelGeometry g;
     const int w = juce::jmax (0, width - 36), h = juce::jmax (0, height - 24);
@@ -45,9 +56,14 @@ GlobalPanelGeometry globalPanelGeometry (int width, int height)
 
     const int rowHeight = juce::jmin (h - headHeight, 24);
     const int rowY = 12 + h - rowHeight;
-    const auto row = juce::Rectangle<int> (10, rowY + 1, w + 16, juce::jmax (rowHeight - 2, 0));
-    g.autoGain = row.withWidth ((w + 16) / 2);
-    g.levelMatch = row.withTrimmedLeft ((w + 16) / 2);
+    auto row = juce::Rectangle<int> (10, rowY + 1, w + 16, juce::jmax (rowHeight - 2, 0));
+    constexpr float switchGap = 6.0f;
+    const int half = (w + 16) / 2;
+    const auto parts = theme::shareRow (w + 16, { half, w + 16 - half },
+                                        { theme::toggleSwitchWidthFor (autoGainCaption, row.getHeight()) + switchGap,
+                                          theme::toggleSwitchWidthFor (levelMatchCaption, row.getHeight()) });
+    g.autoGain = row.removeFromLeft (parts[0]);
+    g.levelMatch = row;
 
     auto knobs = juce::Rectangle<int> (18, 12 + headHeight, w, h - headHeight - rowHeight);
     knobs.removeFromBottom (juce::jmin (4, knobs.getHeight()));

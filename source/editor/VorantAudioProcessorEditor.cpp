@@ -84,11 +84,11 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
       matchPanel (p, bandActions),
       bandCard ("band", "Band", bandEditor, 620, false),
       dynamicCard ("dynamic", "Dynamic EQ", bandEditor.getDynamicPanel(), 400, true),
-      analyzerCard ("analyzer", "Analyzer", analyzerPanel, 235, true),
-      bandsCard ("bands", "Bands", bandsPanel, 275, true),
-      processingCard ("processing", "Processing", processingPanel, 170, true),
+      analyzerCard ("analyzer", "Analyzer", analyzerPanel, 249, true),
+      bandsCard ("bands", "Bands", bandsPanel, 256, true),
+      processingCard ("processing", "Processing", processingPanel, 188, true),
       matchCard ("match", "EQ Match", matchPanel, 320, true),
-      globalCard ("global", "Global", globalPanel, 250, true)
+      globalCard ("global", "Global", globalPanel, 302, true)
 {
     if (&getLookAndFeel() != &lookAndFeel)
         setLookAndFeel (&lookAndFeel);

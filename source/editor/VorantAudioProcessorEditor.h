@@ -16,6 +16,7 @@
 #include "graph/AnalyzerPanel.h"
 #include "graph/EQBandComponent.h"
 #include "graph/MatchPanel.h"
+#include "theme/DefaultLookAndFeel.h"
 #include "theme/HoverTooltips.h"
 #include "theme/LookAndFeel.h"
 #include "theme/Retranslation.h"
@@ -224,6 +225,7 @@ private:
     vorant::PresetManager& presets;
     vorant::StandalonePlayers* const players;
     vorant::theme::LookAndFeel lookAndFeel;
+    vorant::theme::SharedDefaultLookAndFeel juceWindowsLookAndFeel;
     vorant::BandActions bandActions;
     vorant::PresetActions presetActions;
     vorant::theme::HoverTooltips tooltips { *this, 700 };

@@ -4,6 +4,7 @@
 #include "settings/Translations.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
+#include "theme/LookAndFeel.h"
 #include "theme/Skins.h"
 
 namespace vorant
@@ -85,6 +86,12 @@ void AnalyzerPanel::lookAndFeelChanged()
     repaint();
 }
 
+void AnalyzerPanel::languageChanged()
+{
+    resized();
+    repaint();
+}
+
 void AnalyzerPanel::timerCallback()
 {
     refresh();
@@ -94,9 +101,16 @@ void AnalyzerPanel::refresh()
 {
     const auto& ui = processor.uiState;
     modeControl.setSelectedIndex (static_cast<int> (ui::read (ui, ui::analyzerMode)), juce::dontSendNotification);
-    resolutionBox.setSelectedItemIndex (static_cast<int> (ui::read (ui, ui::analyzerRes)), juce::dontSendNotification);
-    speedBox.setSelectedItemIndex (static_cast<int> (ui::read (ui, ui::analyzerSpeed)), juce::dontSendNotification);
-    rangeBox.setSelectedItemIndex (static_cast<int> (ui::read (ui, ui::analyzerRange)), juce::dontSendNotification);
+    // A stored index that names no item shows no selection (and is not written back).
+    const auto show = [&ui] (juce::ComboBox& box, const auto& property)
+    {
+        const int fallback = static_cast<int> (property.fallback);
+        box.setSelectedItemIndex (shownItemIndex (ui.getProperty (property.id, fallback), fallback, box.getNumItems()),
+                                  juce::dontSendNotification);
+    };
+    show (resolutionBox, ui::analyzerRes);
+    show (speedBox, ui::analyzerSpeed);
+    show (rangeBox, ui::analyzerRange);
     holdSwitch.setToggleState (ui::read (ui, ui::analyzerHold), juce::dontSendNotification);
     tiltSwitch.setToggleState (ui::read (ui, ui::analyzerTilt), juce::dontSendNotification);
     sidechainSwitch.setToggleState (ui::read (ui, ui::analyzerSC), juce::dontSendNotification);
@@ -104,7 +118,18 @@ void AnalyzerPanel::refresh()
 
 void AnalyzerPanel::resized()
 {
-    geometry = analyzerPanelGeometry (getWidth(), getHeight());
+    const auto widest = [] (const juce::ComboBox& box)
+    {
+        const auto font = theme::uiFont (theme::comboBoxFontHeight (analyzerBoxHeight));
+        float w = 0.0f;
+        for (int i = 0; i < box.getNumItems(); ++i)
+            w = juce::jmax (w, theme::textWidth (font, box.getItemText (i)));
+        return w;
+    };
+    const auto caption = [] (const juce::Button& b) { return theme::textWidth (theme::uiFont (13.0f), b.getButtonText()); };
+    geometry = analyzerPanelGeometry (getWidth(), getHeight(),
+                                      { widest (resolutionBox), widest (speedBox), widest (rangeBox), caption (holdSwitch),
+                                        caption (tiltSwitch), caption (sidechainSwitch) });
     modeControl.setBounds (geometry.mode);
     resolutionBox.setBounds (geometry.resolution);
     speedBox.setBounds (geometry.speed);

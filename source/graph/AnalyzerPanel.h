@@ -2,6 +2,7 @@
 
 #include "AnalyzerPanelRules.h"
 #include "audio/UiState.h"
+#include "theme/Retranslation.h"
 #include "theme/SegmentedControl.h"
 #include "theme/ToggleSwitch.h"
 
@@ -15,9 +16,10 @@ namespace vorant
     (Off, Pre, Post, Both), FFT size, fall speed, level range, and the Hold, Tilt and
     sidechain switches. Each control writes one property of the processor's "UI" tree and
     nothing else; the graph reads them. The tree can change elsewhere (a restored state,
-    another editor), so a 200 ms timer shows what it holds, limited to each control's
-    choices, and never writes back. Message thread. */
-class AnalyzerPanel : public juce::Component, private juce::Timer
+    another editor), so a 200 ms timer shows what it holds and never writes back. The boxes
+    and switches share their rows by what their texts need in the current language, laid out
+    again after a language change. Message thread. */
+class AnalyzerPanel : public juce::Component, public i18n::Translatable, private juce::Timer
 {
 public:
     explicit AnalyzerPanel (EqProcessor& processor);
@@ -29,6 +31,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void lookAndFeelChanged() override;
+    void languageChanged() override;
 
 private:
     void timerCallback() override;

@@ -215,14 +215,20 @@ DynamicPanelLayout dynamicPanelLayout (int width, int height, bool freeTrigger, 
     l.listen = take (30);
 
     inner.removeFromTop (juce::jmin (4, inner.getHeight()));
-    inner.removeFromBottom (juce::jmin (24, inner.getHeight()));
+    // The bottom line holds the status in two lines: a long text (or translation) wraps
+    // instead of being cut short.
+    inner.removeFromBottom (juce::jmin (34, inner.getHeight()));
     l.knobCount = freeTrigger ? 6 : 4;
     const int each = w / l.knobCount;
     for (int i = 0; i < l.knobCount; ++i)
         l.knobs[(size_t) i] = inner.removeFromLeft (juce::jmin (each, inner.getWidth()));
 
-    const int lineHeight = juce::jmin (height, 30);
+    const int lineHeight = juce::jmin (height, 40);
     l.bottomLine = juce::Rectangle<int> (20, height - lineHeight, w, juce::jmax (0, lineHeight - 10));
+    auto line = l.bottomLine;
+    l.meter = line.removeFromLeft (juce::jmin (110, line.getWidth()));
+    line.removeFromLeft (juce::jmin (12, line.getWidth()));
+    l.status = line;
     return l;
 }
 } // namespace vorant

@@ -76,6 +76,9 @@ BandCardLayout bandCardLayout (int width, int height);
 struct DynamicPanelLayout
 {
     juce::Rectangle<int> title, dynamicSwitch, sidechain, learn, autoButton, free, spectral, listen, bottomLine;
+    /** In the bottom line: the gain meter's slot (110 px, less in a narrow panel) and, 12 px on,
+        the status text, two lines high. */
+    juce::Rectangle<int> meter, status;
     std::array<juce::Rectangle<int>, 6> knobs;
     int knobCount = 4;
 };

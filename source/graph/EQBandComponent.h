@@ -112,7 +112,7 @@ private:
     juce::uint32 messageTime = 0;
     bool freeTriggerShown = false;
 
-    juce::Rectangle<int> bandArea, dynamicArea, badgeArea, statusArea, dynamicTitleArea, bottomLineArea;
+    juce::Rectangle<int> bandArea, dynamicArea, badgeArea, statusArea, dynamicTitleArea, dynamicMeterArea, dynamicStatusArea;
     juce::String bandStatus, dynamicStatus;
     float liveGainDb = 0.0f, rangeDb = 0.0f;
     bool dynamicsActive = false;

@@ -188,7 +188,8 @@ void EQBandComponent::layoutDynamicPanel()
     const auto l = dynamicPanelLayout (dynamicPanel.getWidth(), dynamicPanel.getHeight(), freeTriggerShown, titleWidth);
     dynamicArea = dynamicPanel.getLocalBounds();
     dynamicTitleArea = l.title;
-    bottomLineArea = l.bottomLine;
+    dynamicMeterArea = l.meter;
+    dynamicStatusArea = l.status;
     dynamicSwitch.setBounds (l.dynamicSwitch);
     sidechainButton.setBounds (l.sidechain);
     learnButton.setBounds (l.learn);
@@ -220,12 +221,10 @@ void EQBandComponent::paintDynamicPanel (juce::Graphics& g)
 
     theme::drawSectionLabel (g, "Dynamic EQ", dynamicTitleArea.toFloat(), paletteColour (dynamicsActive ? Role::text : Role::textSecondary));
 
-    const int innerWidth = juce::jmax (0, width - 40);
-    auto line = bottomLineArea;
-    juce::ignoreUnused (height);
-    const int meterWidth = juce::jmin (110, innerWidth);
-    auto meterSlot = line.removeFromLeft (meterWidth);
-    const auto track = juce::Rectangle<float> ((float) meterSlot.getX(), (float) meterSlot.getCentreY() - 3.0f, (float) meterWidth, 6.0f);
+    juce::ignoreUnused (width, height);
+    const auto meterSlot = dynamicMeterArea;
+    const auto track = juce::Rectangle<float> ((float) meterSlot.getX(), (float) meterSlot.getCentreY() - 3.0f,
+                                               (float) meterSlot.getWidth(), 6.0f);
     g.setColour (paletteColour (Role::ink).withAlpha ((juce::uint8) 0x14));
     g.fillRoundedRectangle (track, 3.0f);
     if (dynamicsActive && std::abs (rangeDb) > 0.01f)
@@ -234,10 +233,9 @@ void EQBandComponent::paintDynamicPanel (juce::Graphics& g)
         g.setColour (liveGainDb < 0.0f ? theme::bandColour (band) : paletteColour (Role::teal));
         g.fillRoundedRectangle (track.withWidth (track.getWidth() * fraction), 3.0f);
     }
-    line.removeFromLeft (juce::jmin (12, line.getWidth()));
+    // One line, or two when the text needs them, as a block centred on the meter.
     g.setColour (paletteColour (dynamicsActive ? Role::textSecondary : Role::textDim));
-    g.setFont (theme::uiFont (12.0f));
-    g.drawFittedText (dynamicStatus, line, juce::Justification::centredLeft, 1, 0.85f);
+    theme::drawTextInLines (g, dynamicStatus, theme::uiFont (12.0f), dynamicStatusArea, 2);
 }
 
 } // namespace vorant

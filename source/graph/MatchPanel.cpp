@@ -134,7 +134,7 @@ void MatchPanel::startLearning (LearnMode mode)
 {
     // A reference being learned replaces a file still being read.
     if (mode != LearnMode::currentFromInput)
-        analyser.cancel();
+        cancelReading();
 
     // Learning that ran until now ends here with its result, which may be a new spectrum.
     session.startLearning (mode, processor.getSampleRate(), clock());
@@ -176,10 +176,20 @@ void MatchPanel::loadReferenceFile (const juce::File& file, bool isReferenceTrac
 
     analyser.start (file, formats, maxReferenceSeconds,
                     [this, isReferenceTrack] (const ReferenceAnalysis& result) { referenceAnalysed (result, isReferenceTrack); });
+    // Until the file is read the status says so, and Match waits for the new reference.
+    session.startReadingReference (file.getFileName());
+    spectraChanged();
+}
+
+void MatchPanel::cancelReading()
+{
+    analyser.cancel();
+    session.cancelReadingReference();
 }
 
 void MatchPanel::referenceAnalysed (const ReferenceAnalysis& result, bool isReferenceTrack)
 {
+    session.finishReadingReference();
     if (result.ok())
     {
         const auto name = fileStatusName (result);
@@ -217,7 +227,7 @@ void MatchPanel::showGenreMenu()
 
 void MatchPanel::setGenreTarget (int genre)
 {
-    analyser.cancel();
+    cancelReading();
     session.setGenreTarget (genre);
     spectraChanged();
 }

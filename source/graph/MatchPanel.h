@@ -58,8 +58,9 @@ public:
 
     /** The file chooser for a reference file. */
     void chooseReferenceFile();
-    /** Analyses file in the background; it becomes the reference when it reads, else its
-        error shows as the reference status. A standalone reference track shows as "REF track". */
+    /** Analyses file in the background; meanwhile the reference status says the file is being
+        read and Match waits. The file becomes the reference when it reads, else its error shows
+        as the reference status. A standalone reference track shows as "REF track". */
     void loadReferenceFile (const juce::File& file, bool isReferenceTrack = false);
     bool isAnalysingReference() const noexcept { return analyser.isBusy(); }
 
@@ -89,6 +90,8 @@ private:
     void updateCorrection();
     void spectraChanged();
     void referenceAnalysed (const ReferenceAnalysis& result, bool isReferenceTrack);
+    /** Gives up the file being read, if any: its result never arrives, the status before it comes back. */
+    void cancelReading();
     void updateSidechainButton();
     void setBandCountTexts();
     juce::String sidechainTooltip() const;

@@ -107,6 +107,22 @@ void MatchSession::stopLearning()
         setReference (accumulator.gridSpectrum(), status);
 }
 
+void MatchSession::startReadingReference (const juce::String& fileName)
+{
+    if (! readingReference)
+        statusBeforeReading = referenceStatus;
+    readingReference = true;
+    referenceStatus = MatchStatus::filled ("reading {file}...", "file", fileName);
+}
+
+void MatchSession::cancelReadingReference()
+{
+    if (! readingReference)
+        return;
+    readingReference = false;
+    referenceStatus = statusBeforeReading;
+}
+
 void MatchSession::updateLearning (juce::uint32 nowMs)
 {
     if (! isLearning())

@@ -116,6 +116,15 @@ public:
     /** A new status line for the reference, its spectrum unchanged (a failed file). */
     void setReferenceStatus (MatchStatus status) { referenceStatus = std::move (status); }
 
+    /** A reference file is being read: the reference status says so ("reading {file}...") and
+        Match waits for the result; the reference spectrum stays as it was meanwhile. */
+    void startReadingReference (const juce::String& fileName);
+    /** The read ended; the caller sets what it gave (a spectrum, or a failure's status). */
+    void finishReadingReference() noexcept { readingReference = false; }
+    /** The read was given up: the status it replaced comes back. */
+    void cancelReadingReference();
+    bool isReadingReference() const noexcept { return readingReference; }
+
     /** Ends learning a reference (learning the current track goes on) and makes the genre's
         target curve the reference, status "Target: {genre}". */
     void setGenreTarget (int genre);
@@ -125,8 +134,8 @@ public:
     const MatchStatus& getReferenceStatus() const noexcept { return referenceStatus; }
     const MatchStatus& getCurrentStatus() const noexcept { return currentStatus; }
 
-    /** Both spectra are there. */
-    bool canMatch() const noexcept { return ! referenceSpectrum.empty() && ! currentSpectrum.empty(); }
+    /** Both spectra are there, and no reference file is being read. */
+    bool canMatch() const noexcept { return ! readingReference && ! referenceSpectrum.empty() && ! currentSpectrum.empty(); }
 
     /** matchCurve of the two spectra (limit 12 dB) times amount / 100; empty unless both
         spectra are there. */
@@ -138,7 +147,8 @@ public:
         still read exactly as written go, then with replace every used band; without replace
         the response of the used bands that are on is taken off the correction. At most
         min (bandCount, free slots) bells, written in the lowest free slots and then selected.
-        Returns how many were written; nothing happens without both spectra.
+        Returns how many were written; nothing happens without both spectra or while a
+        reference file is being read.
     */
     int match (BandActions& actions, const MatchOptions& options);
 
@@ -153,6 +163,8 @@ private:
     std::vector<float> referenceSpectrum, currentSpectrum;
     MatchStatus referenceStatus = MatchStatus::text ("not set");
     MatchStatus currentStatus = MatchStatus::text ("not learned");
+    MatchStatus statusBeforeReading;
+    bool readingReference = false;
     LearnMode learnMode = LearnMode::idle;
     SpectrumAccumulator accumulator;
     std::vector<float> learnBuffer;

@@ -6,6 +6,7 @@
 #include "StandaloneBarModel.h"
 #include "StandaloneShell.h"
 #include "audio/EqProcessor.h"
+#include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
 #include "theme/Skins.h"
@@ -402,8 +403,9 @@ void StandaloneBar::paint (juce::Graphics& g)
 
     if (view.message.isNotEmpty())
     {
+        // A hint too long for one line of a narrow timeline takes a second one.
         g.setColour (paletteColour (view.messageRole));
-        g.drawText (view.message, text, juce::Justification::centredLeft, true);
+        theme::drawTextInLines (g, view.message, theme::uiFont (12.5f), text, 2);
     }
     else
     {

@@ -235,6 +235,25 @@ float sectionLabelWidth (const juce::String& text)
     return sectionLabelFont().getStringWidthFloat (toUpper (paintedText (text)));
 }
 
+int textLineHeight (const juce::Font& font)
+{
+    return juce::roundToInt (font.getHeight() + 2.0f);
+}
+
+void drawTextInLines (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Rectangle<int> area, int maxLines)
+{
+    const auto lines = wrapText (font, text, (float) area.getWidth());
+    const int shown = juce::jmin (juce::jmax (1, maxLines), lines.size());
+    const int lineHeight = textLineHeight (font);
+    auto block = area.withSizeKeepingCentre (area.getWidth(), juce::jmin (area.getHeight(), shown * lineHeight));
+    g.setFont (font);
+    for (int i = 0; i < shown; ++i)
+    {
+        const auto line = i + 1 == shown && lines.size() > shown ? lines.joinIntoString (" ", i) : lines[i];
+        g.drawText (line, shown == 1 ? area : block.removeFromTop (lineHeight), juce::Justification::centredLeft, true);
+    }
+}
+
 juce::Image wordmarkPicture()
 {
     return juce::ImageCache::getFromMemory (VorantData::Wordmark_png, VorantData::Wordmark_pngSize);

@@ -33,6 +33,14 @@ void drawSectionLabel (juce::Graphics& g, const juce::String& text, juce::Rectan
 /** The width drawSectionLabel takes for text in the current language. */
 float sectionLabelWidth (const juce::String& text);
 
+/** Draws text left-aligned in area in the current colour, broken at blanks into at most
+    maxLines lines (wrapText) set as a block centred vertically; the last line, when text
+    remains, is cut short with an ellipsis. */
+void drawTextInLines (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Rectangle<int> area, int maxLines);
+
+/** The height drawTextInLines gives each line in font. */
+int textLineHeight (const juce::Font& font);
+
 /** Upper-cased copy of text for the interface languages: a..z, the Latin-1 letters
     à..þ (except ÷) and Cyrillic а..я and ѐ..џ; every other character is kept. The same
     in every locale. */

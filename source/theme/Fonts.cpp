@@ -69,4 +69,28 @@ float textWidth (const juce::Font& font, const juce::String& text)
 {
     return font.getStringWidthFloat (text);
 }
+
+juce::StringArray wrapText (const juce::Font& font, const juce::String& text, float width)
+{
+    juce::StringArray words, lines;
+    words.addTokens (text, " ", "");
+    words.removeEmptyStrings();
+    juce::String line;
+    for (const auto& word : words)
+    {
+        const auto longer = line.isEmpty() ? word : line + " " + word;
+        if (line.isNotEmpty() && textWidth (font, longer) > width)
+        {
+            lines.add (line);
+            line = word;
+        }
+        else
+        {
+            line = longer;
+        }
+    }
+    if (line.isNotEmpty())
+        lines.add (line);
+    return lines;
+}
 } // namespace vorant::theme

@@ -27,4 +27,8 @@ juce::Typeface::Ptr builtInTypefaceFor (const juce::Font& font);
 /** Width of text on one line in font, in pixels (kerning included). The one place
     that measures text, so every caller measures the same way. */
 float textWidth (const juce::Font& font, const juce::String& text);
+
+/** text broken at blanks into lines no wider than width in font (a word wider than width
+    stands on a line of its own). */
+juce::StringArray wrapText (const juce::Font& font, const juce::String& text, float width);
 } // namespace vorant::theme

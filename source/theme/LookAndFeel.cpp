@@ -50,6 +50,24 @@ float shrunkButtonFontHeight (float fontHeight, float textWidth, float areaWidth
     return juce::jlimit (0.1f, 10000.0f, juce::jmax (fitting, 0.75f * fontHeight));
 }
 
+float textButtonWidthFor (const juce::String& text, int height, bool shrunk)
+{
+    const auto font = uiFont (textButtonFontHeight (height), juce::Font::bold);
+    // The indent drawButtonText keeps on either side, for a button at least as wide as high.
+    const int indent = juce::jmin (height / 4 + 2, juce::roundToInt (0.6f * font.getHeight()));
+    return textWidth (font, text) * (shrunk ? 0.75f : 1.0f) + 2.0f * (float) indent;
+}
+
+float comboBoxFontHeight (int boxHeight)
+{
+    return juce::jmin (0.5f * (float) boxHeight, 14.0f);
+}
+
+float comboBoxWidthFor (float textWidth)
+{
+    return textWidth + 30.0f;
+}
+
 juce::Colour comboBoxOutlineColour (bool mouseOver, bool hasKeyboardFocus, bool enabled)
 {
     const float e = enabled ? 1.0f : disabledFactor;
@@ -119,6 +137,27 @@ void LookAndFeel::applyPalette()
     setColour (juce::TooltipWindow::textColourId, paletteColour (Role::text));
     setColour (juce::ScrollBar::thumbColourId, paletteColour (Role::ink).withAlpha (0.16f));
     setColour (juce::ListBox::backgroundColourId, none);
+
+    // The windows JUCE opens by itself: its own file chooser (when the desktop has none), the
+    // audio settings, message boxes and text-entry dialogs. They draw with JUCE's code, which
+    // reads these ids; left to LookAndFeel_V4 they would keep its dark scheme in every skin.
+    const auto highlightedText = light ? paletteColour (Role::text) : white;
+    setColour (juce::DocumentWindow::textColourId, paletteColour (Role::text));
+    setColour (juce::FileChooserDialogBox::titleTextColourId, paletteColour (Role::text));
+    setColour (juce::DirectoryContentsDisplayComponent::textColourId, paletteColour (Role::text));
+    setColour (juce::DirectoryContentsDisplayComponent::highlightColourId, paletteColour (Role::accent).withAlpha (0.3f));
+    setColour (juce::DirectoryContentsDisplayComponent::highlightedTextColourId, highlightedText);
+    setColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId, paletteColour (Role::control));
+    setColour (juce::FileBrowserComponent::currentPathBoxTextColourId, paletteColour (Role::text));
+    setColour (juce::FileBrowserComponent::currentPathBoxArrowColourId, paletteColour (Role::textSecondary));
+    setColour (juce::FileBrowserComponent::filenameBoxBackgroundColourId,
+               paletteColour (Role::ink).withAlpha (light ? 0.05f : 0.04f));
+    setColour (juce::FileBrowserComponent::filenameBoxTextColourId, paletteColour (Role::text));
+    setColour (juce::TextEditor::highlightedTextColourId, paletteColour (Role::text));
+    setColour (juce::ListBox::outlineColourId, paletteColour (Role::outline));
+    setColour (juce::ListBox::textColourId, paletteColour (Role::text));
+    setColour (juce::ToggleButton::textColourId, paletteColour (Role::text));
+    setColour (juce::ToggleButton::tickDisabledColourId, paletteColour (Role::textDim));
 }
 
 //==============================================================================
@@ -258,13 +297,13 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, 
 
 juce::Font LookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
-    return uiFont (juce::jmin (0.5f * (float) box.getHeight(), 14.0f));
+    return uiFont (comboBoxFontHeight (box.getHeight()));
 }
 
 void LookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    label.setBounds (8, 1, box.getWidth() - 30, box.getHeight() - 2);
-    label.setFont (uiFont (juce::jmin (0.5f * (float) box.getHeight(), 14.0f)));
+    label.setBounds (8, 1, box.getWidth() - (int) comboBoxWidthFor (0.0f), box.getHeight() - 2);
+    label.setFont (uiFont (comboBoxFontHeight (box.getHeight())));
 }
 
 //==============================================================================
@@ -356,6 +395,42 @@ void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int 
 
     const auto layout = tooltipLayout (text, paletteColour (Role::text), (float) (width - 20));
     layout.draw (g, { 10.0f, 6.0f, (float) juce::jmax (width - 20, 0), (float) juce::jmax (height - 12, 0) });
+}
+
+//==============================================================================
+void LookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File&, const juce::String& filename,
+                                      juce::Image* icon, const juce::String& fileSizeDescription,
+                                      const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected, int,
+                                      juce::DirectoryContentsDisplayComponent& display)
+{
+    auto* list = dynamic_cast<juce::Component*> (&display);
+    const auto colour = [this, list] (int id) { return list != nullptr ? list->findColour (id) : findColour (id); };
+
+    if (isItemSelected)
+        g.fillAll (colour (juce::DirectoryContentsDisplayComponent::highlightColourId));
+
+    constexpr int textX = 32;
+    const juce::Rectangle<float> iconArea (2.0f, 2.0f, textX - 4.0f, (float) height - 4.0f);
+    const auto placement = juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize;
+    if (icon != nullptr && icon->isValid())
+        g.drawImageWithin (*icon, 2, 2, textX - 4, height - 4, placement, false);
+    else if (auto* drawable = isDirectory ? getDefaultFolderImage() : getDefaultDocumentFileImage())
+        drawable->drawWithin (g, iconArea, placement, 1.0f);
+
+    const auto text = colour (isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                             : juce::DirectoryContentsDisplayComponent::textColourId);
+    const bool details = width > 450 && ! isDirectory;
+    const int sizeX = juce::roundToInt ((float) width * 0.7f), dateX = juce::roundToInt ((float) width * 0.8f);
+    g.setColour (text);
+    g.setFont ((float) height * 0.7f);
+    g.drawFittedText (filename, textX, 0, (details ? sizeX : width) - textX, height, juce::Justification::centredLeft, 1);
+    if (! details)
+        return;
+
+    g.setColour (isItemSelected ? text : paletteColour (Role::textSecondary));
+    g.setFont ((float) height * 0.5f);
+    g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+    g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
 }
 
 //==============================================================================

@@ -66,6 +66,12 @@ public:
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
+    // juce::FileBrowserComponent::LookAndFeelMethods: JUCE's own file chooser, whose rows
+    // would draw the size and date in a fixed grey.
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File& file, const juce::String& filename,
+                             juce::Image* icon, const juce::String& fileSizeDescription, const juce::String& fileTimeDescription,
+                             bool isDirectory, bool isItemSelected, int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
     /** Fonts asked for by the interface or monospaced family name (or JUCE's default
         names) resolve to the built-in faces, wherever this is the default look-and-feel. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
@@ -83,6 +89,18 @@ float textButtonFontHeight (int buttonHeight);
 /** The font height a caption of textWidth gets in a text area of areaWidth when it does
     not fit at fontHeight: the height that makes it fit, but no less than 0.75 of it. */
 float shrunkButtonFontHeight (float fontHeight, float textWidth, float areaWidth);
+
+/** The narrowest width at which a text button of this height shows text in full: at its
+    font, or, with shrunk, at the smallest font drawButtonText shrinks a long caption to
+    (0.75 of it). */
+float textButtonWidthFor (const juce::String& text, int height, bool shrunk);
+
+/** The height of a combo box's font: min(0.5 h, 14). */
+float comboBoxFontHeight (int boxHeight);
+
+/** The width a combo box needs to show a text textWidth wide in full: the text and the room
+    either side of it (8 px left, 22 px right for the arrow). */
+float comboBoxWidthFor (float textWidth);
 
 /** The outline colour of a combo box: the accent while the mouse is over it or while focus
     frames are shown and it has the keyboard focus, else a faint ink line; alphas

@@ -93,6 +93,31 @@ namespace
         return tintPropertyPrefix + juce::String::toHexString (colourId);
     }
 
+    // A text editor keeps the colour each piece of its text was typed in: all of it takes the
+    // editor's text colour now. An editor a label opened for typing holds copies of the label's
+    // editing colours, which the label's themed colours have just set again; one of an alert
+    // window holds a copy of the window's outline colour.
+    void recolourText (juce::TextEditor& editor)
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (editor.getParentComponent()))
+        {
+            const std::pair<int, int> copied[] = {
+                { juce::Label::textWhenEditingColourId, juce::TextEditor::textColourId },
+                { juce::Label::backgroundWhenEditingColourId, juce::TextEditor::backgroundColourId },
+                { juce::Label::outlineWhenEditingColourId, juce::TextEditor::focusedOutlineColourId },
+            };
+            for (const auto& [from, to] : copied)
+                if (label->isColourSpecified (from))
+                    editor.setColour (to, label->findColour (from));
+        }
+        else if (auto* alert = dynamic_cast<juce::AlertWindow*> (editor.getParentComponent()))
+        {
+            editor.setColour (juce::TextEditor::outlineColourId, alert->findColour (juce::ComboBox::outlineColourId));
+        }
+
+        editor.applyColourToAllText (editor.findColour (juce::TextEditor::textColourId), false);
+    }
+
     // The skin switch for one window: the look-and-feel colour ids (once per look-and-feel)
     // and the recorded themed colours of every component, in the current palette.
     void applySkin (juce::Component& component, std::vector<LookAndFeel*>& applied)
@@ -121,6 +146,9 @@ namespace
         }
         for (const auto& [colourId, tint] : tints)
             component.setColour (colourId, tint.colour());
+
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (&component))
+            recolourText (*editor);
 
         for (auto* child : component.getChildren())
             applySkin (*child, applied);
@@ -197,7 +225,15 @@ void setSkin (const juce::String& id, bool persist)
     current.index = index;
     current.palette = skin.colours;
 
+    // The default look-and-feel first: the windows JUCE opens later take it, even when no
+    // window uses it now.
     std::vector<LookAndFeel*> applied;
+    if (auto* fallback = dynamic_cast<LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+    {
+        fallback->applyPalette();
+        applied.push_back (fallback);
+    }
+
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
     {

@@ -136,9 +136,10 @@ void setThemedColour (juce::Component& component, int colourId, Tint tint);
 
 /** Chooses the skin with exactly this id (Classic when none has it). With persist the
     chosen skin's id is stored under the setting "skin", also when the skin does not
-    change. A change makes the new palette the current one, sets the look-and-feel colour
-    ids and the recorded themed colours (setThemedColour) of every open window again, sends
-    the windows a look-and-feel change and repaints them. Message thread. */
+    change. A change makes the new palette the current one, sets the colour ids of the default
+    look-and-feel and of every open window's look-and-feel and the recorded themed colours
+    (setThemedColour) again, gives the text already in every text editor its editor's new text
+    colour, sends the windows a look-and-feel change and repaints them. Message thread. */
 void setSkin (const juce::String& id, bool persist);
 
 /** Once per process: applies the stored skin (setting "skin") without storing it again.

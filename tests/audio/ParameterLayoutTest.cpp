@@ -159,6 +159,16 @@ TEST_F (ProcessorFixture, ValueTextsOfTheParameters)
         auto& p = param (c.id);
         EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), c.v, std::abs (c.v) * 1e-4f) << c.text;
     }
+
+    // A gain that rounds to zero reads "0.00" either side of it, and a host that reads the
+    // text back gets what the signed texts gave: zero.
+    auto& gain = param ("b01_gain");
+    for (const float v : { -0.004f, 0.004f })
+    {
+        EXPECT_EQ (gain.getText (gain.convertTo0to1 (v), 0), "0.00") << v;
+        for (const char* text : { "0.00", "-0.00", "+0.00" })
+            EXPECT_FLOAT_EQ (gain.convertFrom0to1 (gain.getValueForText (text)), 0.0f) << text;
+    }
 }
 
 TEST (ReadBand, ConvertsAndLimitsRawValues)

@@ -1,7 +1,10 @@
 #include "PresetRig.h"
 #include "browser/PresetActions.h"
 #include "browser/PresetSidebar.h"
+#include "editor/EditorLayout.h"
 #include "presets/FactoryPresets.h"
+#include "settings/Translations.h"
+#include "theme/Fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -222,4 +225,24 @@ TEST_F (Sidebar, AUserPresetWrittenAnewShowsItsNewCurve)
 
     const auto after = list.thumbnailOf (model.indexOfId ("user:Curve.vrnpreset"));
     EXPECT_NEAR (*std::max_element (after.begin(), after.end()), 12.0f, 0.8f);
+}
+
+// The sidebar is never narrower than the editor makes it for its smallest window: there every
+// category's name, in every language, has room in its header beside the count and the chevron.
+TEST_F (Sidebar, EveryCategoryNameHasRoomInTheNarrowestSidebarInEveryLanguage)
+{
+    struct EnglishAfterwards { ~EnglishAfterwards() { i18n::chooseLanguage ("en", false); } } englishAfterwards;
+    auto sidebar = open (presetSidebarWidth (0));
+    const auto room = categoryNameArea ((float) sidebar->getList().getWidth()).getWidth();
+    ASSERT_GT (room, 60.0f);
+
+    auto names = presetCategories();
+    names.addArray ({ "User Presets", "User" });
+    for (const auto& language : i18n::languageList())
+    {
+        i18n::chooseLanguage (language.code, false);
+        for (const auto& name : names)
+            EXPECT_LE (theme::textWidth (categoryNameFont(), i18n::translate (name)), room)
+                << language.code << ": " << i18n::translate (name);
+    }
 }

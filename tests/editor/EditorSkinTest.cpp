@@ -3,8 +3,10 @@
 #include "plugin/VorantAudioProcessor.h"
 #include "settings/SettingsFile.h"
 #include "support/ChildTrials.h"
+#include "support/JuceWindowPictures.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/Skins.h"
+#include "PanelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -96,5 +98,51 @@ TEST (EditorSkin, ASkinSwitchRecoloursTheHeaderIconsOfAnOpenEditor)
         EXPECT_GT (pixelsNear (after, area, theme::paletteColour (Role::textSecondary)), 15);
         EXPECT_EQ (pixelsNear (after, area, juce::Colour (classicSecondaryText)), 0);
     }
+    editor.removeFromDesktop();
+}
+
+// Text typed before a skin switch, in the preset search and in the save dialog's fields, and the
+// value a knob's box shows: after it, each reads in the new skin's text colour, on the new skin.
+TEST (EditorSkin, ASkinSwitchRecoloursTextAlreadyTypedInEveryTextEditor)
+{
+    test::TemporaryDocuments documents;
+    test::ClassicAfterwards classic;
+    VorantAudioProcessor processor;
+    VorantAudioProcessorEditor editor (processor, processor.presetManager, nullptr);
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+
+    auto& search = editor.getPresetSidebar().getSearchBox();
+    search.insertTextAtCaret ("warm");
+
+    editor.getPresetActions().saveAs();
+    auto* dialog = editor.getPresetActions().getOpenDialog();
+    ASSERT_NE (dialog, nullptr);
+    auto* name = dialog->getTextEditor ("name");
+    auto* description = dialog->getTextEditor ("description");
+    ASSERT_TRUE (name != nullptr && description != nullptr);
+    name->insertTextAtCaret (" Warm");
+    description->insertTextAtCaret ("Air on top");
+
+    theme::setSkin ("light", false);
+    const auto text = theme::paletteColour (Role::text);
+    const auto expectReadable = [&] (juce::Component& window, juce::Component& box, juce::BorderSize<int> inside, const char* what)
+    {
+        const auto picture = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+        const auto shown = test::textContrast (picture, inside.subtractedFrom (window.getLocalArea (&box, box.getLocalBounds())));
+        EXPECT_TRUE (test::coloursNear (shown.text, text, 48)) << what << ": " << shown.describe();
+        EXPECT_GE (shown.ratio, 4.5) << what << ": " << shown.describe();
+    };
+    expectReadable (editor, search, { 6, 30, 6, 4 }, "the search text");
+    expectReadable (*dialog, *name, { 3, 4, 3, 4 }, "the typed name");
+    expectReadable (*dialog, *description, { 3, 4, 3, 4 }, "the typed description");
+
+    juce::Label* valueBox = nullptr;
+    for (auto* child : test::control<juce::Slider> (editor, "global.in").getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            valueBox = label;
+    ASSERT_NE (valueBox, nullptr);
+    expectReadable (editor, *valueBox, { 2, 8, 2, 8 }, "a knob's value");
+
+    dialog->exitModalState (0);
     editor.removeFromDesktop();
 }

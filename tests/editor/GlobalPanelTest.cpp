@@ -6,6 +6,8 @@
 #include "plugin/VorantAudioProcessor.h"
 #include "settings/Translations.h"
 #include "support/BandMaker.h"
+#include "theme/Fonts.h"
+#include "theme/ToggleSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,37 @@ TEST (GlobalPanelRules, KnobsSitBetweenTheHeaderAndTheWidenedSwitchRow)
         EXPECT_TRUE (test::insidePanel ({ s.title, s.character, s.in, s.out, s.scale, s.autoGain, s.levelMatch }, w, h))
             << w << " x " << h;
     }
+}
+
+// The Global card is never narrower than its preferred 302 px: there, in every language, each
+// switch holds the widest text it can show (the engine's largest corrections), the Auto Gain
+// caption ending at least 6 px before the Level Match switch.
+TEST (GlobalPanelRules, TheSwitchesHoldTheirWidestTextsAtTheCardsPreferredWidthInEveryLanguage)
+{
+    struct EnglishAfterwards { ~EnglishAfterwards() { i18n::chooseLanguage ("en", false); } } english;
+    const auto font = theme::uiFont (13.0f);
+    for (const auto& language : i18n::languageList())
+    {
+        i18n::chooseLanguage (language.code, false);
+        const float autoGain = juce::jmax (theme::textWidth (font, autoGainText (false, 0.0f)), theme::textWidth (font, widestAutoGainText()));
+        const float levelMatch = juce::jmax (theme::textWidth (font, levelMatchText (false, 0.0f)), theme::textWidth (font, widestLevelMatchText()));
+        ASSERT_TRUE (widestAutoGainText().endsWith ("+24.0 dB")) << widestAutoGainText();
+        ASSERT_TRUE (widestLevelMatchText().contains ("+18.1 dB")) << widestLevelMatchText();
+        for (const int height : { 150, 172 })
+        {
+            const auto g = globalPanelGeometry (302, height, autoGain, levelMatch);
+            const auto a = theme::toggleSwitchLayout (g.autoGain.getWidth(), g.autoGain.getHeight());
+            const auto m = theme::toggleSwitchLayout (g.levelMatch.getWidth(), g.levelMatch.getHeight());
+            EXPECT_GE ((float) a.caption.getWidth(), autoGain + 6.0f) << language.code;
+            EXPECT_GE ((float) m.caption.getWidth(), levelMatch) << language.code;
+            EXPECT_EQ (g.autoGain.getRight(), g.levelMatch.getX());
+            EXPECT_EQ (g.levelMatch.getRight(), 302 - 10);
+        }
+    }
+
+    // Halves, as long as they hold the captions.
+    const auto wide = globalPanelGeometry (400, 159, 60.0f, 60.0f);
+    EXPECT_EQ (wide.autoGain.getWidth(), wide.levelMatch.getWidth());
 }
 
 TEST_F (GlobalPanelRig, AutoGainIsOneUndoStepAndItsTextCarriesTheGain)

@@ -42,7 +42,9 @@ TEST_F (AnalyzerPanelRig, WithoutStoredPropertiesItShowsTheDefaults)
     EXPECT_EQ (processor.uiState.getNumProperties(), 0); // reading wrote nothing
 }
 
-TEST_F (AnalyzerPanelRig, OutOfRangeValuesShowTheNearestChoiceAndAreNotWrittenBack)
+// The mode control shows the nearest segment; a box shows no selection (-1) for an index that
+// names none of its items.
+TEST_F (AnalyzerPanelRig, OutOfRangeValuesShowNoSelectionInABoxAndTheNearestModeAndAreNotWrittenBack)
 {
     struct Case
     {
@@ -50,9 +52,11 @@ TEST_F (AnalyzerPanelRig, OutOfRangeValuesShowTheNearestChoiceAndAreNotWrittenBa
         std::vector<int> expected;
     };
     const Case cases[] = {
-        { 7, 9, 5, 3, { 3, 3, 2, 2, 0, 1, 0 } },
-        { -2, -3, -1, -8, { 0, 0, 0, 0, 0, 1, 0 } },
+        { 7, 9, 5, 3, { 3, -1, -1, -1, 0, 1, 0 } },
+        { -2, -3, -1, -8, { 0, -1, -1, -1, 0, 1, 0 } },
         { "rubbish", 2.6, 0.4, 1, { 0, 2, 0, 1, 0, 1, 0 } }, // numbers are read as integers, towards zero
+        { 1, 3, 2, 2, { 1, 3, 2, 2, 0, 1, 0 } },           // the last items
+        { 2, 4, 3, 3, { 2, -1, -1, -1, 0, 1, 0 } },        // one past them
     };
     for (const auto& c : cases)
     {
@@ -69,6 +73,13 @@ TEST_F (AnalyzerPanelRig, OutOfRangeValuesShowTheNearestChoiceAndAreNotWrittenBa
         EXPECT_EQ (ui[ui::analyzerSpeed.id], c.speedValue);
         EXPECT_EQ (ui[ui::analyzerRange.id], c.rangeValue);
     }
+
+    // Until the user picks an item, which is then written.
+    ASSERT_EQ (box (panel, "analyzer.resolution").getSelectedItemIndex(), -1);
+    box (panel, "analyzer.resolution").setSelectedItemIndex (0, juce::sendNotificationSync);
+    EXPECT_EQ (processor.uiState[ui::analyzerRes.id], juce::var (0));
+    panel.refresh();
+    EXPECT_EQ (box (panel, "analyzer.resolution").getSelectedItemIndex(), 0);
 }
 
 TEST_F (AnalyzerPanelRig, EachControlWritesItsOwnPropertyAndNothingElse)

@@ -1,7 +1,9 @@
 #include "graph/BandEditorRules.h"
 
 #include "audio/ValueTexts.h"
+#include "settings/Translations.h"
 #include "support/BandMaker.h"
+#include "theme/Fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -220,5 +222,62 @@ TEST (BandEditorRules, ALongerTranslatedDynamicTitleWidensItsAreaAndTheSwitchMov
     {
         EXPECT_FALSE (l.dynamicSwitch.intersects (l.sidechain));
         EXPECT_FALSE (l.title.intersects (l.dynamicSwitch));
+    }
+}
+
+// The Dynamic EQ card is never narrower than its preferred 400 px: there every status text,
+// in every language, wraps into the two lines the status has, none of it cut short.
+TEST (BandEditorRules, EveryDynamicsStatusFitsTwoLinesOfTheNarrowestCardInEveryLanguage)
+{
+    struct EnglishAfterwards { ~EnglishAfterwards() { i18n::chooseLanguage ("en", false); } } english;
+    const auto layout = dynamicPanelLayout (400, 200, false);
+    const auto font = theme::uiFont (12.0f);
+    ASSERT_GE ((float) layout.status.getHeight(), 2.0f * font.getHeight());
+    ASSERT_FALSE (layout.status.intersects (layout.meter));
+
+    auto dynamicBell = test::band (bell, 1000.0f, 3.0f);
+    dynamicBell.dynamic = true;
+    auto spectral = dynamicBell;
+    spectral.spectral = true;
+    auto freeTrigger = dynamicBell;
+    freeTrigger.freeTrigger = true;
+    struct Case
+    {
+        BandSettings band;
+        DynamicStatusInput in;
+    };
+    const auto input = [] (bool learning, bool listening, float gainDb)
+    {
+        DynamicStatusInput in;
+        in.learning = learning;
+        in.learnedSeconds = 2.4;
+        in.listening = listening;
+        in.liveGainDb = gainDb;
+        return in;
+    };
+    const Case cases[] = {
+        { test::band (bell, 1000.0f, 3.0f), input (false, false, 0.0f) },  { test::band (highShelf, 9000.0f), input (false, false, 0.0f) },
+        { test::band (highCut, 9000.0f), input (false, false, 0.0f) },     { dynamicBell, input (false, false, 0.0f) },
+        { dynamicBell, input (false, false, -12.5f) },                      { dynamicBell, input (false, false, 12.5f) },
+        { spectral, input (false, false, -12.5f) },                         { spectral, input (false, false, 12.5f) },
+        { freeTrigger, input (false, true, 0.0f) },                         { dynamicBell, input (false, true, 0.0f) },
+        { dynamicBell, input (true, false, 0.0f) },
+    };
+    for (const auto& language : i18n::languageList())
+    {
+        i18n::chooseLanguage (language.code, false);
+        juce::StringArray texts;
+        for (const auto& c : cases)
+            texts.add (dynamicStatusText (c.band, c.in));
+        // What Learn reports, shown in the status while it is fresh.
+        texts.add (i18n::translate ("THRESH set to {db} from {s} s of audio", { { "db", "-32.5 dB" }, { "s", "6.0" } }));
+        texts.add (i18n::translate ("Learn needs at least 1 s of audio in this band's range. Start playback and try again."));
+        for (const auto& text : texts)
+        {
+            const auto lines = theme::wrapText (font, text, (float) layout.status.getWidth());
+            EXPECT_LE (lines.size(), 2) << language.code << ": " << text << "\n" << lines.joinIntoString ("\n");
+            for (const auto& line : lines)
+                EXPECT_LE (theme::textWidth (font, line), (float) layout.status.getWidth()) << language.code << ": " << line;
+        }
     }
 }

@@ -216,6 +216,56 @@ TEST_F (PanelRig, AReferenceFileIsReadInTheBackgroundAndAFailureKeepsTheOldRefer
     EXPECT_EQ (russian, juce::String::fromUTF8 ("blip.wav слишком короткий (меньше 0,2 с)"));
 }
 
+// While a reference file is read the status says so and Match waits for the new reference;
+// the end of the read, a new reference or a failure's message, lets Match go again.
+TEST_F (PanelRig, WhileAReferenceFileIsReadTheStatusSaysSoAndMatchWaits)
+{
+    struct EnglishAfterwards { ~EnglishAfterwards() { i18n::chooseLanguage ("en", false); } } english;
+    panel->setGenreTarget (3);
+    panel->startLearning (LearnMode::currentFromInput);
+    play (1.0);
+    panel->stopLearning();
+    auto& matchButton = button ("match.apply");
+    ASSERT_TRUE (matchButton.isEnabled());
+    const auto genre = panel->getSession().getReferenceSpectrum();
+    const auto status = [this] { return panel->getSession().getReferenceStatus().shown(); };
+
+    panel->loadReferenceFile (writeTone (scratch, "long song.wav", 8.0));
+    ASSERT_TRUE (panel->isAnalysingReference());
+    EXPECT_EQ (status(), "reading long song.wav...");
+    EXPECT_FALSE (matchButton.isEnabled());
+    EXPECT_EQ (panel->match(), 0);
+    EXPECT_TRUE (panel->getSession().getLastMatch().empty());
+    i18n::chooseLanguage ("ru", false);
+    EXPECT_EQ (status(), juce::String::fromUTF8 ("чтение long song.wav..."));
+    i18n::chooseLanguage ("es", false);
+    EXPECT_EQ (status(), "leyendo long song.wav...");
+    i18n::chooseLanguage ("en", false);
+
+    ASSERT_TRUE (analysed());
+    EXPECT_EQ (status(), "long song.wav (8 s)");
+    EXPECT_TRUE (matchButton.isEnabled());
+    EXPECT_NE (panel->getSession().getReferenceSpectrum(), genre);
+    const auto song = panel->getSession().getReferenceSpectrum();
+
+    const auto broken = scratch.file ("broken.wav");
+    ASSERT_TRUE (broken.replaceWithText ("RIFF but not really"));
+    panel->loadReferenceFile (broken);
+    EXPECT_EQ (status(), "reading broken.wav...");
+    EXPECT_FALSE (matchButton.isEnabled());
+    ASSERT_TRUE (analysed());
+    EXPECT_EQ (status(), "Could not read broken.wav");
+    EXPECT_TRUE (matchButton.isEnabled()) << "the reference it had stays";
+    EXPECT_EQ (panel->getSession().getReferenceSpectrum(), song);
+
+    // A read given up for learning a reference from the input: the status it replaced is back.
+    panel->loadReferenceFile (scratch.file ("long song.wav"));
+    panel->startLearning (LearnMode::referenceFromInput);
+    EXPECT_FALSE (panel->isAnalysingReference());
+    EXPECT_EQ (status(), "Could not read broken.wav");
+    panel->stopLearning();
+}
+
 TEST_F (PanelRig, LearningAReferenceOrChoosingAGenreReplacesAFileStillBeingRead)
 {
     panel->loadReferenceFile (writeTone (scratch, "long.wav", 20.0));

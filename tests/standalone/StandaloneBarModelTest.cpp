@@ -1,10 +1,16 @@
 #include "AudioFixtures.h"
 
+#include "editor/EditorMenus.h"
+#include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "standalone/FilePlayer.h"
+#include "standalone/StandaloneBar.h"
 #include "standalone/StandaloneBarModel.h"
 #include "standalone/StandaloneShell.h"
 #include "settings/Translations.h"
+#include "support/TemporaryDocuments.h"
+#include "theme/Drawing.h"
+#include "theme/Fonts.h"
 #include "theme/Retranslation.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +122,44 @@ TEST (StandaloneBar, TimelineTextsFollowTheSource)
 
     EXPECT_EQ (exportProgressText (0.426f), "Exporting... 43 %   (click Export again to cancel)");
     EXPECT_EQ (formatDeviceLine ("Built-in", 44100.0, 256), "Built-in  -  44.1 kHz  -  256 samples");
+}
+
+// The standalone window is never smaller than Compact: there the timeline's hints, in every
+// language, wrap into the two lines it has, none of them cut short.
+TEST (StandaloneBar, EveryTimelineHintFitsTwoLinesOfTheNarrowestTimelineInEveryLanguage)
+{
+    test::TemporaryDocuments documents;
+    struct EnglishAfterwards { ~EnglishAfterwards() { i18n::setLanguage ("en", false); } } english;
+    VorantAudioProcessor processor;
+    processor.createFilePlayers();
+    VorantAudioProcessorEditor editor (processor, processor.presetManager, processor.players.get());
+    const auto compact = windowSizeChoices (true)[0];
+    editor.setSize (compact.width, compact.height);
+    auto* bar = editor.getStandaloneBar();
+    ASSERT_NE (bar, nullptr);
+    const auto timeline = layoutStandaloneBar (bar->getWidth(), bar->getHeight()).timeline;
+    const float room = (float) (timeline.getWidth() - 24);
+    const auto font = theme::uiFont (12.5f);
+    ASSERT_GE (timeline.getHeight(), 2 * theme::textLineHeight (font));
+
+    TimelineState states[4];
+    states[0].live = true;
+    states[0].activeInput = false;
+    states[1].live = true;
+    states[1].inputMuted = true;
+    states[2].live = true;
+    for (const auto& language : i18n::languageList())
+    {
+        i18n::chooseLanguage (language.code, false);
+        for (const auto& state : states)
+        {
+            const auto message = describeTimeline (state).message;
+            const auto lines = theme::wrapText (font, message, room);
+            EXPECT_LE (lines.size(), 2) << language.code << ": " << message << "\n" << lines.joinIntoString ("\n");
+            for (const auto& line : lines)
+                EXPECT_LE (theme::textWidth (font, line), room) << language.code << ": " << line;
+        }
+    }
 }
 
 TEST (StandaloneBar, TextsFollowTheLanguageAndKeepTheirValues)

@@ -4,6 +4,8 @@
 #include "standalone/FilePlayer.h"
 #include "standalone/StandaloneBar.h"
 #include "standalone/StandaloneBarModel.h"
+#include "support/JuceWindowPictures.h"
+#include "theme/Fonts.h"
 #include "theme/Drawing.h"
 #include "theme/LookAndFeel.h"
 #include "theme/Retranslation.h"
@@ -113,6 +115,37 @@ TEST_F (Bar, InRussianTheLongTextsFitOrEndInAnEllipsis)
     };
     EXPECT_TRUE (changedIn (t));
     EXPECT_TRUE (changedIn (layoutStandaloneBar (1360, 62).sourceBox));
+}
+
+// A hint longer than one line of a narrow timeline takes a second line instead of being cut
+// short: the timeline's ink spans two lines' height.
+TEST_F (Bar, AHintTooLongForOneLineOfANarrowTimelineTakesTwo)
+{
+    BarWindow window (processor);
+    window.setSize (1100, 62);
+    const auto t = window.bar.getTimelineArea();
+    const auto hint = describeTimeline ({}).message;
+    const auto font = theme::uiFont (12.5f);
+    ASSERT_GT (theme::textWidth (font, hint), (float) (t.getWidth() - 24));
+
+    const auto picture = snapshot (window);
+    const auto inside = t.reduced (12, 2);
+    const auto background = textContrast (picture, inside).background;
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 40 && std::abs (a.getGreen() - b.getGreen()) <= 40
+               && std::abs (a.getBlue() - b.getBlue()) <= 40;
+    };
+    int top = -1, bottom = -1;
+    for (int y = inside.getY(); y < inside.getBottom(); ++y)
+        for (int x = inside.getX(); x < inside.getRight(); ++x)
+            if (! near (picture.getPixelAt (x, y), background))
+            {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    ASSERT_GE (top, 0) << "no text in the timeline";
+    EXPECT_GE (bottom - top + 1, theme::textLineHeight (font) + 8) << "ink from " << top << " to " << bottom;
 }
 
 TEST_F (Bar, EverySkinShowsTheBarReadably)

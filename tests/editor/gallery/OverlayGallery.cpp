@@ -57,7 +57,7 @@ public:
         theme::drawPanel (g, r, 14.0f, 1.0f, p[Role::accent]);
         paintGraph (g, r.reduced (16.0f));
         paintCards (g, upper, { "Band", "Dynamic EQ" }, { 620.0f, 400.0f });
-        paintCards (g, lower, { "Analyzer", "Bands", "Processing", "EQ Match", "Global" }, { 235.0f, 275.0f, 170.0f, 320.0f, 250.0f });
+        paintCards (g, lower, { "Analyzer", "Bands", "Processing", "EQ Match", "Global" }, { 249.0f, 256.0f, 188.0f, 320.0f, 302.0f });
     }
 
 private:

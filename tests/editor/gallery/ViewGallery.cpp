@@ -1,0 +1,187 @@
+// Renders, in each skin and in Russian, the views whose texts and colours a skin or a language
+// changes, into the folder given on the command line:
+//  - the whole editor at Compact and at Extra large, as a plug-in and as the standalone
+//    application, with the EQ Match card open and long texts showing (Auto Gain and Level
+//    Match on): view-<kind>-<size>-<skin>.png, and its header, preset sidebar,
+//    upper and lower rows enlarged: view-<kind>-<size>-<part>-<skin>.png, and EQ Match while it
+//    reads a reference file: view-<kind>-<size>-match-reading-<skin>.png;
+//  - the windows JUCE opens by itself over a plug-in editor: its file chooser on a folder of
+//    two files, a message box, the save dialog with a name typed, the audio settings:
+//    window-<which>-<skin>.png.
+// Each picture must show content, and the file chooser's texts must read (contrast 4.5).
+#include "editor/VorantAudioProcessorEditor.h"
+#include "plugin/VorantAudioProcessor.h"
+#include "settings/Translations.h"
+#include "standalone/AudioFixtures.h"
+#include "support/BusyProcessor.h"
+#include "support/JuceWindowPictures.h"
+#include "support/FindControl.h"
+#include "support/PngFiles.h"
+#include "theme/Retranslation.h"
+#include "theme/Skins.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+using namespace vorant;
+
+bool write (const juce::Image& image, const juce::File& file)
+{
+    if (test::hasContent (image) && test::writePng (image, file))
+        return true;
+    std::cerr << "could not render " << file.getFullPathName() << "\n";
+    return false;
+}
+
+bool runMessagesUntil (const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+    while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return done();
+}
+
+int renderEditor (const juce::File& folder, bool standalone, const char* sizeName, int width, int height, const juce::String& skin)
+{
+    auto processor = test::busyProcessor (standalone);
+    VorantAudioProcessorEditor editor (*processor, processor->presetManager, processor->players.get());
+    editor.setSize (width, height);
+    editor.applyModuleLayout ("band:1,dynamic:1|analyzer:1,bands:1,processing:1,match:1,global:1");
+    editor.getBandActions().selection.selectOnly (0);
+    editor.getBandsPanel().refresh();
+
+    const auto stem = juce::String ("view-") + (standalone ? "standalone-" : "plugin-") + sizeName + "-";
+    if (! write (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), folder.getChildFile (stem + skin + ".png")))
+        return 0;
+    int written = 1;
+
+    const std::pair<const char*, juce::Component*> parts[] = {
+        { "header", &editor.getHeaderBar() }, { "sidebar", &editor.getPresetSidebar() },
+        { "upper", &editor.getUpperRack() },  { "lower", &editor.getLowerRack() },
+    };
+    for (const auto& [name, part] : parts)
+    {
+        const auto area = editor.getLocalArea (part, part->getLocalBounds()).expanded (6);
+        if (! write (editor.createComponentSnapshot (area, true, 2.0f), folder.getChildFile (stem + name + "-" + skin + ".png")))
+            return 0;
+        ++written;
+    }
+
+    // EQ Match while it reads a reference file.
+    auto* fileButton = test::findControl (editor, "match.file");
+    auto* match = fileButton != nullptr ? dynamic_cast<MatchPanel*> (fileButton->getParentComponent()) : nullptr;
+    test::ScratchFolder scratch;
+    const auto song = scratch.file (juce::String::fromUTF8 ("длинная песня.wav"));
+    if (match == nullptr
+        || ! test::writeWav (song, 48000.0, 1, 48000 * 30, [] (int, juce::int64 i) { return 0.1f * (float) std::sin (0.05 * (double) i); }))
+        return 0;
+    match->loadReferenceFile (song);
+    const auto area = editor.getLocalArea (match, match->getLocalBounds()).expanded (6);
+    if (! write (editor.createComponentSnapshot (area, true, 2.0f), folder.getChildFile (stem + "match-reading-" + skin + ".png")))
+        return 0;
+    return written + 1;
+}
+
+int renderJuceWindows (const juce::File& folder, const juce::String& skin)
+{
+    VorantAudioProcessor processor;
+    VorantAudioProcessorEditor editor (processor, processor.presetManager, nullptr);
+    int written = 0;
+
+    test::ScratchFolder scratch;
+    for (const char* name : { "01 song.wav", "02 take.wav" })
+        scratch.file (name).replaceWithText ("RIFF");
+    test::JuceFileChooser chooser (i18n::translate ("Reference audio file"), scratch.folder, "*.wav", "02 take.wav", runMessagesUntil);
+    const auto chooserPicture = chooser.picture();
+    for (const auto& area : { chooser.titleArea(), chooser.firstRowNameArea(), chooser.fileBoxArea() })
+    {
+        const auto shown = test::textContrast (chooserPicture, area);
+        if (! chooser.listed || shown.ratio < 4.5)
+        {
+            std::cerr << "the file chooser in " << skin << " shows " << shown.describe() << " in " << area.toString() << "\n";
+            return 0;
+        }
+    }
+    if (! write (chooserPicture, folder.getChildFile ("window-chooser-" + skin + ".png")))
+        return 0;
+    ++written;
+
+    std::unique_ptr<juce::AlertWindow> message (editor.getLookAndFeel().createAlertWindow (
+        i18n::translate ("Cannot open file"), i18n::translate ("File not found: {file}", { { "file", "take 3.wav" } }),
+        i18n::translate ("OK"), {}, {}, juce::MessageBoxIconType::InfoIcon, 1, &editor));
+    if (! write (message->createComponentSnapshot (message->getLocalBounds(), true, 2.0f),
+                 folder.getChildFile ("window-message-" + skin + ".png")))
+        return 0;
+    ++written;
+
+    editor.getPresetActions().saveAs();
+    if (auto* dialog = editor.getPresetActions().getOpenDialog())
+    {
+        if (auto* name = dialog->getTextEditor ("name"))
+            name->insertTextAtCaret (juce::String::fromUTF8 (" тёплый"));
+        const bool ok = write (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 2.0f),
+                               folder.getChildFile ("window-save-" + skin + ".png"));
+        dialog->exitModalState (0);
+        if (! ok)
+            return 0;
+        ++written;
+    }
+
+    juce::AudioDeviceManager devices;
+    devices.initialise (0, 2, nullptr, false);
+    juce::AudioDeviceSelectorComponent settings (devices, 0, 2, 0, 2, false, false, true, false);
+    settings.setSize (500, 450);
+    juce::DialogWindow window (i18n::translate ("Audio settings"), settings.findColour (juce::ResizableWindow::backgroundColourId),
+                               true, false);
+    window.setUsingNativeTitleBar (true); // as the standalone application opens it
+    window.setContentNonOwned (&settings, true);
+    if (! write (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f),
+                 folder.getChildFile ("window-audio-" + skin + ".png")))
+        return 0;
+    ++written;
+    return written;
+}
+
+int renderAll (const juce::File& folder)
+{
+    int written = 0;
+    i18n::setLanguage ("ru", false);
+    for (const auto& skin : theme::skinList())
+    {
+        theme::setSkin (skin.id, false);
+        for (const bool standalone : { false, true })
+            for (const auto& [name, w, h] : { std::tuple { "compact", 1100, 680 }, { "xl", 1920, 1200 } })
+            {
+                const int n = renderEditor (folder, standalone, name, w, h + (standalone ? 62 : 0), skin.id);
+                if (n == 0)
+                    return 1;
+                written += n;
+            }
+        const int n = renderJuceWindows (folder, skin.id);
+        if (n == 0)
+            return 1;
+        written += n;
+    }
+
+    theme::setSkin ("classic", false);
+    i18n::setLanguage ("en", false);
+    std::cout << written << " view pictures in " << folder.getFullPathName() << "\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto folder = vorant::test::galleryFolder (argc, argv, "vorant_view_gallery");
+    if (! vorant::test::useGalleryDocuments (folder))
+        return 1;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    return renderAll (folder);
+}
