@@ -197,6 +197,48 @@ TEST_F (Vst3Host, ReportsLatencyForTheProcessingMode)
     }
 }
 
+TEST_F (Vst3Host, EveryRowOfTheLatencyTableIsReportedOnTheFirstTurnAfterPreparing)
+{
+    // As a host changes the processing mode: set the mode and the resolution, release and
+    // prepare again, turn the message loop once and read the latency.
+    auto* mode = parameterNamed ("Processing Mode");
+    auto* resolution = parameterNamed ("Linear Phase Resolution");
+    ASSERT_NE (mode, nullptr);
+    ASSERT_NE (resolution, nullptr);
+
+    struct Column { float mode, resolution; int upTo48k, upTo96k, upTo192k; };
+    const Column columns[] = { { 0.0f, 0.5f, 0, 0, 0 },
+                               { 0.5f, 0.5f, 1280, 2304, 4352 },
+                               { 1.0f, 0.0f, 5120, 9216, 17408 },
+                               { 1.0f, 0.5f, 9216, 17408, 33792 },
+                               { 1.0f, 1.0f, 17408, 33792, 66560 } };
+    struct Spectral { bool on; int upTo48k, upTo96k, upTo192k; };
+    const Spectral spectralRows[] = { { false, 0, 0, 0 }, { true, 2048, 4096, 8192 } };
+
+    for (const auto& spectral : spectralRows)
+    {
+        // Band 1, a Bell, used, dynamic and spectral adds the spectral stage's latency.
+        for (const char* name : { "Band 1 Used", "Band 1 Dynamic", "Band 1 Spectral" })
+            parameterNamed (name)->setValueNotifyingHost (spectral.on ? 1.0f : 0.0f);
+
+        for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+            for (const auto& c : columns)
+            {
+                mode->setValueNotifyingHost (c.mode);
+                resolution->setValueNotifyingHost (c.resolution);
+                plugin->releaseResources();
+                plugin->prepareToPlay (rate, 512);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+
+                const int expected = rate <= 48000.0 ? c.upTo48k + spectral.upTo48k
+                                   : rate <= 96000.0 ? c.upTo96k + spectral.upTo96k
+                                                     : c.upTo192k + spectral.upTo192k;
+                EXPECT_EQ (plugin->getLatencySamples(), expected)
+                    << rate << " Hz, mode " << c.mode << ", resolution " << c.resolution << (spectral.on ? ", spectral" : "");
+            }
+    }
+}
+
 TEST_F (Vst3Host, EditorOpensAtItsDefaultSizeOnTheDesktop)
 {
     if (std::getenv ("DISPLAY") == nullptr)
