@@ -16,7 +16,10 @@ namespace vorant
     exists. Its answer runs wherever JUCE dispatches the loop's descriptors: the message
     thread, which in a plug-in may be a thread of JUCE's own or the host's main thread. The
     list of triggers changes on the threads that create and delete instances, so it has a
-    lock of its own; the audio thread never takes it. */
+    lock of its own; the audio thread never takes it. The answer holds that lock while it
+    runs the updates, so a trigger deleted on another thread waits until its update is over;
+    the lock is recursive, as an update may tell a host that creates or deletes instances
+    (and so triggers) before it returns. */
 class AsyncTrigger::Bell
 {
 public:
@@ -52,13 +55,13 @@ public:
 
     void add (AsyncTrigger& trigger)
     {
-        const std::lock_guard<std::mutex> held (lock);
+        const std::lock_guard<std::recursive_mutex> held (lock);
         members.push_back (&trigger);
     }
 
     void remove (AsyncTrigger& trigger)
     {
-        const std::lock_guard<std::mutex> held (lock);
+        const std::lock_guard<std::recursive_mutex> held (lock);
         members.erase (std::remove (members.begin(), members.end(), &trigger), members.end());
     }
 
@@ -91,7 +94,10 @@ private:
     }
 
     /** The descriptor is read before the flags: a pull that raises its flag after the scan
-        writes again, so it is answered on a later turn. */
+        writes again, so it is answered on a later turn. Each raised trigger's update runs
+        here, on the turn of the loop that woke on the descriptor, through the updater (so an
+        update it had pending already is the same one); a trigger deleted by an update that
+        ran before its own is skipped. */
     void answer()
     {
        #if JUCE_LINUX
@@ -99,14 +105,22 @@ private:
         [[maybe_unused]] const auto bytes = ::read (fd, &count, sizeof (count));
        #endif
 
-        const std::lock_guard<std::mutex> held (lock);
+        const std::lock_guard<std::recursive_mutex> held (lock);
+        std::vector<AsyncTrigger*> toRun;
         for (auto* trigger : members)
             if (trigger->raised.exchange (false, std::memory_order_acq_rel))
+                toRun.push_back (trigger);
+
+        for (auto* trigger : toRun)
+            if (std::find (members.begin(), members.end(), trigger) != members.end())
+            {
                 trigger->updater.triggerAsyncUpdate();
+                trigger->updater.handleUpdateNowIfNeeded();
+            }
     }
 
     int fd = -1;
-    std::mutex lock;
+    std::recursive_mutex lock;
     std::vector<AsyncTrigger*> members;
 
     JUCE_DECLARE_NON_COPYABLE (Bell)
@@ -120,11 +134,20 @@ AsyncTrigger::AsyncTrigger (juce::AsyncUpdater& updaterToTrigger)
 
 AsyncTrigger::~AsyncTrigger()
 {
-    bell->remove (*this);
+    disconnect();
+}
+
+void AsyncTrigger::disconnect()
+{
+    if (connected.exchange (false))
+        bell->remove (*this);
 }
 
 void AsyncTrigger::pull() noexcept
 {
+    if (! connected.load (std::memory_order_relaxed))
+        return;
+
     if (bellFd < 0)
     {
         updater.triggerAsyncUpdate();

@@ -106,6 +106,8 @@ EqProcessor::EqProcessor()
 
 EqProcessor::~EqProcessor()
 {
+    // First of all, so that no latency report runs while the rest is taken apart.
+    latencyTrigger.disconnect();
     alive->store (false);
     registry->unregisterInstance (instanceId);
 

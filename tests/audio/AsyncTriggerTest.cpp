@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 using namespace vorant;
@@ -21,11 +22,10 @@ struct Updates : juce::AsyncUpdater
     bool onMessageThread = true;
 };
 
-/** Two turns of the message loop: one wakes on the trigger's descriptor, one runs the update. */
-void twoTurns()
+/** One turn of the message loop: it wakes on the trigger's descriptor and runs the update. */
+void oneTurn()
 {
-    for (int turn = 0; turn < 2; ++turn)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
 }
 } // namespace
 
@@ -46,7 +46,7 @@ TEST (AsyncTrigger, ABurstOfPullsOnAnyThreadIsOneUpdateOnTheMessageThreadAndAllo
     EXPECT_EQ (heapCalls, 0);
     EXPECT_EQ (updates.count, 0) << "nothing runs on the pulling thread";
 
-    twoTurns();
+    oneTurn();
     EXPECT_EQ (updates.count, 1);
     EXPECT_EQ (other.count, 0) << "only the trigger pulled";
 
@@ -54,10 +54,10 @@ TEST (AsyncTrigger, ABurstOfPullsOnAnyThreadIsOneUpdateOnTheMessageThreadAndAllo
     for (int i = 0; i < 100; ++i)
         trigger.pull();
     otherTrigger.pull();
-    twoTurns();
+    oneTurn();
     EXPECT_EQ (updates.count, 2);
     EXPECT_EQ (other.count, 1);
-    twoTurns();
+    oneTurn();
     EXPECT_EQ (updates.count, 2);
     EXPECT_TRUE (updates.onMessageThread);
 }
@@ -71,6 +71,39 @@ TEST (AsyncTrigger, ATriggerGoneBeforeTheMessageThreadAnswersLeavesTheOthersThei
         AsyncTrigger goneTrigger (gone);
         std::thread ([&] { goneTrigger.pull(); keptTrigger.pull(); }).join();
     }
-    twoTurns();
+    oneTurn();
     EXPECT_EQ (kept.count, 1);
+}
+
+TEST (AsyncTrigger, NoUpdateRunsForATriggerDisconnectedOrDeletedByAnUpdateBeforeIt)
+{
+    // The second trigger is deleted by the first one's update, on the same turn, after both
+    // were pulled; the third is disconnected after its pull, as an owner's destructor does.
+    Updates second, third;
+    std::unique_ptr<AsyncTrigger> secondTrigger;
+    struct Deleting : Updates
+    {
+        std::unique_ptr<AsyncTrigger>* toDelete = nullptr;
+        void handleAsyncUpdate() override
+        {
+            Updates::handleAsyncUpdate();
+            toDelete->reset();
+        }
+    } first;
+    first.toDelete = &secondTrigger;
+    AsyncTrigger firstTrigger (first);
+    secondTrigger = std::make_unique<AsyncTrigger> (second);
+    AsyncTrigger thirdTrigger (third);
+
+    std::thread ([&] { firstTrigger.pull(); secondTrigger->pull(); thirdTrigger.pull(); }).join();
+    thirdTrigger.disconnect();
+    oneTurn();
+    EXPECT_EQ (first.count, 1);
+    EXPECT_EQ (secondTrigger, nullptr);
+    EXPECT_EQ (second.count, 0) << "deleted before its turn came";
+    EXPECT_EQ (third.count, 0) << "disconnected";
+
+    thirdTrigger.pull();
+    oneTurn();
+    EXPECT_EQ (third.count, 0) << "a pull after the disconnection does nothing";
 }

@@ -210,18 +210,14 @@ TEST_F (Processor, LatencyIsReportedOnceForSeveralChangesInOneTurn)
     processor.removeListener (&spy);
 }
 
-TEST_F (Processor, AChangeOnAnyThreadIsReportedByTheNextTurnsOfTheMessageLoopWithoutAudio)
+TEST_F (Processor, AChangeOnAnyThreadIsReportedOnTheNextTurnOfTheMessageLoopWithoutAudio)
 {
     // No block is processed and no time passes: the report comes from the message loop's
-    // next two turns (one wakes the message thread, one runs the update), not from a timer
-    // or the audio. A change on the message thread and one on another thread, each once.
+    // next turn (it wakes the message thread and runs the update), not from a timer or the
+    // audio. A change on the message thread and one on another thread, each once.
     LatencySpy spy;
     processor.addListener (&spy);
-    const auto twoTurns = []
-    {
-        for (int turn = 0; turn < 2; ++turn)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
-    };
+    const auto oneTurn = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (0); };
 
     struct Row { double rate; ProcessingMode mode; LinearResolution lpres; int latency; };
     const Row rows[] = { { 44100, natural, medium, 1280 }, { 44100, linear, high, 17408 },  { 48000, linear, low, 5120 },
@@ -234,7 +230,7 @@ TEST_F (Processor, AChangeOnAnyThreadIsReportedByTheNextTurnsOfTheMessageLoopWit
             set ("mode", 0);
             processor.prepareToPlay (row.rate, 512);
             ASSERT_EQ (processor.getLatencySamples(), 0);
-            twoTurns();
+            oneTurn();
             notifications = spy.latencyChanges;
 
             const auto change = [&]
@@ -247,7 +243,7 @@ TEST_F (Processor, AChangeOnAnyThreadIsReportedByTheNextTurnsOfTheMessageLoopWit
             else
                 std::thread (change).join();
 
-            twoTurns();
+            oneTurn();
             EXPECT_EQ (processor.getLatencySamples(), row.latency)
                 << row.rate << " Hz, mode " << (int) row.mode << (onMessageThread ? ", message thread" : ", other thread");
             EXPECT_EQ (spy.latencyChanges - notifications, row.latency != 0 ? 1 : 0) << "one report for the two changes";

@@ -256,13 +256,13 @@ TEST_F (Vst3Host, EveryRowOfTheLatencyTableIsReportedAfterPreparingAtItsRate)
     }
 }
 
-TEST_F (Vst3Host, WithItsEditorOpenEveryRowOfTheLatencyTableIsReportedOnTheNextTurnsWithoutAudio)
+TEST_F (Vst3Host, WithItsEditorOpenEveryRowOfTheLatencyTableIsReportedOnTheNextTurnWithoutAudio)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "this test needs a display (scripts/test.sh starts one)";
 
     // With its editor on the desktop, the plug-in's messages run on the host's loop. A change
     // of the mode or the resolution, with no block processed, reaches the host on the next
-    // two turns of the loop: one wakes the plug-in's message thread, one runs its update.
+    // turn of the loop; preparing at a new rate reports before prepareToPlay returns.
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     editor->addToDesktop (0);
@@ -270,11 +270,7 @@ TEST_F (Vst3Host, WithItsEditorOpenEveryRowOfTheLatencyTableIsReportedOnTheNextT
     ASSERT_TRUE (vorant::test::pumpUntil ([&] { return editor->isShowing(); },
                                           [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }));
 
-    const auto twoTurns = []
-    {
-        for (int turn = 0; turn < 2; ++turn)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
-    };
+    const auto oneTurn = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (0); };
     double preparedRate = 0.0;
     bool spectral = false;
     for (const auto& row : latencyTable())
@@ -289,15 +285,16 @@ TEST_F (Vst3Host, WithItsEditorOpenEveryRowOfTheLatencyTableIsReportedOnTheNextT
             plugin->releaseResources();
             plugin->prepareToPlay (row.rate, 512);
             const int zeroLatency = ! row.spectral ? 0 : row.rate <= 48000.0 ? 2048 : row.rate <= 96000.0 ? 4096 : 8192;
-            ASSERT_EQ (latencyOnceReported (zeroLatency), zeroLatency) << describe (row);
-            twoTurns();
+            ASSERT_EQ (plugin->getLatencySamples(), zeroLatency) << describe (row);
+            oneTurn(); // answers the changes made before preparing, which report nothing new
+            ASSERT_EQ (plugin->getLatencySamples(), zeroLatency) << describe (row);
             preparedRate = row.rate;
             spectral = row.spectral;
         }
 
         parameterNamed ("Processing Mode")->setValueNotifyingHost (row.mode);
         parameterNamed ("Linear Phase Resolution")->setValueNotifyingHost (row.resolution);
-        twoTurns();
+        oneTurn();
         EXPECT_EQ (plugin->getLatencySamples(), row.latency) << describe (row);
     }
     editor.reset();
