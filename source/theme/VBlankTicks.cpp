@@ -10,19 +10,27 @@ VBlankTicks::VBlankTicks (juce::Component& owner, juce::Timer& ownerTimer, int i
 
 VBlankTicks::~VBlankTicks()
 {
+    stopTimer();
     component.removeComponentListener (this);
 }
 
 void VBlankTicks::start()
 {
-    mode = Mode::timer;
-    timer.startTimer (intervalMs);
+    toTimer();
 }
 
 void VBlankTicks::stop()
 {
     mode = Mode::stopped;
+    stopTimer();
     timer.stopTimer();
+}
+
+void VBlankTicks::toTimer()
+{
+    mode = Mode::timer;
+    stopTimer();
+    timer.startTimer (intervalMs);
 }
 
 std::optional<double> VBlankTicks::tickDue (double dueMs, double nowMs, int interval) noexcept
@@ -36,6 +44,7 @@ std::optional<double> VBlankTicks::tickDue (double dueMs, double nowMs, int inte
 void VBlankTicks::onVBlank()
 {
     const double now = juce::Time::getMillisecondCounterHiRes();
+    lastBlankMs = now;
 
     if (mode == Mode::stopped)
         return;
@@ -56,6 +65,7 @@ void VBlankTicks::onVBlank()
         timer.stopTimer();
         mode = Mode::vblank;
         dueMs = now;
+        startTimer (stallMs);
     }
 
     if (const auto next = tickDue (dueMs, now, intervalMs))
@@ -65,13 +75,18 @@ void VBlankTicks::onVBlank()
     }
 }
 
+void VBlankTicks::timerCallback()
+{
+    // No blank for a while, or no window: the timer ticks again.
+    if (mode == Mode::vblank
+        && (component.getPeer() == nullptr || juce::Time::getMillisecondCounterHiRes() - lastBlankMs >= (double) stallMs))
+        toTimer();
+}
+
 void VBlankTicks::componentParentHierarchyChanged (juce::Component&)
 {
     // Out of every window: the timer ticks again.
     if (mode == Mode::vblank && component.getPeer() == nullptr)
-    {
-        mode = Mode::timer;
-        timer.startTimer (intervalMs);
-    }
+        toTimer();
 }
 } // namespace vorant::theme

@@ -102,3 +102,34 @@ TEST (VBlankTicks, InAWindowTheVerticalBlankCarriesTheTicksAndOutOfItTheTimer)
     EXPECT_FALSE (poller.vblank.ridesVBlank());
     window.removeFromDesktop();
 }
+
+TEST (VBlankTicks, WhenTheVerticalBlankStopsTheTimerTakesTheTicksBackUntilItComesAgain)
+{
+    Poller poller;
+    poller.vblank.start();
+    juce::Component window;
+    window.setSize (100, 100);
+    window.addAndMakeVisible (poller);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return poller.vblank.ridesVBlank(); }));
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // The window's blanks stop reaching the ticks, as with a display that stops timing it:
+    // the timer ticks again at the interval.
+    peer->removeVBlankListener (&poller.vblank.getVBlankListener());
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return ! poller.vblank.ridesVBlank(); }));
+    EXPECT_TRUE (poller.isTimerRunning());
+    EXPECT_EQ (poller.getTimerInterval(), 33);
+    const int before = poller.ticks;
+    EXPECT_TRUE (test::runMessagesUntil ([&] { return poller.ticks >= before + 3; }));
+
+    // The blanks come again and carry the ticks again.
+    peer->addVBlankListener (&poller.vblank.getVBlankListener());
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return poller.vblank.ridesVBlank(); }));
+    EXPECT_FALSE (poller.isTimerRunning());
+    const int back = poller.ticks;
+    EXPECT_TRUE (test::runMessagesUntil ([&] { return poller.ticks >= back + 3; }));
+    window.removeFromDesktop();
+}
