@@ -203,3 +203,42 @@ TEST (LevelMeter, KeepsItsThirtyThreeMillisecondTickAtRestAndTakesTheNextBlockOn
     EXPECT_TRUE (test::runMessagesUntil ([&] { return meter.getChannel (0).maxDb > -70.0f; }));
     EXPECT_NEAR (meter.getChannel (0).maxDb, -6.02f, 0.01f);
 }
+
+TEST (LevelMeter, WhileAudioArrivesItTicksEveryThirtyThreeMillisecondsOutOfAWindowAndInOne)
+{
+    // The ballistics count ticks, so the tick's period is what makes them real time: a fall
+    // of 0.8666667 dB per tick is 26 dB per second only at 33 ms. Out of a window the meter's
+    // timer ticks, in one its window's vertical blank, each asked for 33 ms; and the ticks
+    // take the audio as it arrives.
+    MeterAccumulator accumulator { 2 };
+    LevelMeter meter (accumulator, "IN");
+    meter.setSize (35, 200);
+    juce::Component window;
+    window.setSize (100, 240);
+
+    const float half[480] = { 0.5f };
+    const float* channels[] { half, half };
+    for (const bool inWindow : { false, true })
+    {
+        if (inWindow)
+        {
+            window.addAndMakeVisible (meter);
+            window.addToDesktop (0);
+            window.setVisible (true);
+            ASSERT_TRUE (test::runMessagesUntil ([&] { return meter.getTicks().ridesVBlank(); }));
+        }
+
+        for (int block = 0; block < 5; ++block)
+        {
+            test::pressMouse (meter, { 10, 10 }); // the highest peak back to nothing
+            accumulator.push (channels, 2, 480);
+            ASSERT_TRUE (test::runMessagesUntil ([&] { return meter.getChannel (0).maxDb > -70.0f; })) << inWindow;
+            EXPECT_EQ (meter.getTicks().getIntervalMs(), 33) << inWindow;
+            EXPECT_EQ (meter.getTicks().ridesVBlank(), inWindow);
+            EXPECT_EQ (meter.isTimerRunning(), ! inWindow);
+            if (! inWindow)
+                EXPECT_EQ (meter.getTimerInterval(), 33);
+        }
+    }
+    window.removeFromDesktop();
+}
