@@ -14,10 +14,6 @@ namespace vorant
 {
 namespace
 {
-    constexpr int latencyPollMs = 20;
-    constexpr int idleLatencyPollMs = 250;   // while no block arrives
-    constexpr int quietPollsBeforeIdle = 10;
-
     std::atomic<float>* raw (juce::AudioProcessorValueTreeState& tree, const char* id)
     {
         auto* p = tree.getRawParameterValue (id);
@@ -88,6 +84,8 @@ EqProcessor::EqProcessor()
     for (auto* p : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
             parameters.addParameterListener (withId->paramID, &changeCounter);
+    for (const auto& id : latencyParameterIds())
+        parameters.addParameterListener (id, &latencyListener);
 
     matchInputTap.enabled.store (false);
     matchSidechainTap.enabled.store (false);
@@ -103,20 +101,22 @@ EqProcessor::EqProcessor()
 
     ui::writeDefaults (uiState);
 
-    startTimer (latencyPollMs);
-
     instanceId = registry->registerInstance (*this);
 }
 
 EqProcessor::~EqProcessor()
 {
+    // First of all, so that no latency report runs while the rest is taken apart.
+    latencyTrigger.disconnect();
     alive->store (false);
     registry->unregisterInstance (instanceId);
-    stopTimer();
 
     for (auto* p : getParameters())
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
             parameters.removeParameterListener (withId->paramID, &changeCounter);
+    for (const auto& id : latencyParameterIds())
+        parameters.removeParameterListener (id, &latencyListener);
+    cancelPendingUpdate();
 }
 
 const juce::String EqProcessor::getName() const
@@ -140,10 +140,8 @@ void EqProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSample
 
     loudnessMeter.prepare (newSampleRate);
 
-    // The snapshot above published the latency for the new rate. A host that prepares on the
-    // message thread hears of it before prepareToPlay returns; otherwise the timer reports it.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        reportLatency();
+    // The host hears of the latency at the new rate before prepareToPlay returns.
+    reportLatency();
 }
 
 void EqProcessor::releaseResources()
@@ -286,16 +284,11 @@ void EqProcessor::feedOutputTaps (const float* const* output, int ch, int n) noe
 //==============================================================================
 void EqProcessor::pushParametersToEngine() noexcept
 {
-    bool spectral = false;
     BandSettings bands[numBands];
     getEffectiveBands (bands);
 
     for (int band = 0; band < numBands; ++band)
-    {
-        const auto& b = bands[band];
-        spectral = spectral || (b.used && isSpectralDynamicBand (b));
-        engine.setBand (band, b);
-    }
+        engine.setBand (band, bands[band]);
 
     const auto flagOf = [] (const std::atomic<float>* p) { return p->load (std::memory_order_relaxed) >= 0.5f; };
     const auto gainOf = [] (const std::atomic<float>* p)
@@ -315,9 +308,6 @@ void EqProcessor::pushParametersToEngine() noexcept
     g.lpres = choiceOf<LinearResolution> (lpres);
     g.character = choiceOf<Character> (character);
     engine.setGlobals (g);
-
-    latencyDue.store (latencySamplesFor (g.mode, g.lpres, spectral, sampleRate.load (std::memory_order_relaxed)),
-                      std::memory_order_relaxed);
 }
 
 bool EqProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -382,31 +372,31 @@ int EqProcessor::computeLatency() const noexcept
                               sampleRate.load());
 }
 
+const juce::StringArray& EqProcessor::latencyParameterIds()
+{
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray list { "mode", "lpres" };
+        for (int band = 0; band < numBands; ++band)
+            for (const char* suffix : { "used", "type", "dyn", "spec" })
+                list.add (bandParameterId (band, suffix));
+        return list;
+    }();
+    return ids;
+}
+
 void EqProcessor::reportLatency()
 {
-    jassert (juce::MessageManager::existsAndIsCurrentThread());
-    const int latency = latencyDue.load (std::memory_order_relaxed);
+    const std::lock_guard<std::mutex> turn (latencyReportLock);
+    const int latency = computeLatency();
 
     if (latency != getLatencySamples())
         setLatencySamples (latency);
 }
 
-void EqProcessor::timerCallback()
+void EqProcessor::handleAsyncUpdate()
 {
     reportLatency();
-
-    const auto blocks = audioBlockCount();
-    if (blocks != audioBlocksSeenByTimer)
-    {
-        audioBlocksSeenByTimer = blocks;
-        if (quietLatencyPolls >= quietPollsBeforeIdle)
-            startTimer (latencyPollMs);
-        quietLatencyPolls = 0;
-    }
-    else if (quietLatencyPolls < quietPollsBeforeIdle && ++quietLatencyPolls == quietPollsBeforeIdle)
-    {
-        startTimer (idleLatencyPollMs);
-    }
 }
 
 void EqProcessor::setLevelMatch (bool on)

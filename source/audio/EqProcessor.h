@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AsyncTrigger.h"
 #include "BandSettings.h"
 #include "EqEngine.h"
 #include "HostState.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace vorant
 {
@@ -25,10 +27,11 @@ namespace vorant
     (EqProcessor) derives from it and adds the preset model, the standalone
     application's file players and the editor; the editor's panels work on this class.
 
-    Latency: every parameter snapshot handed to the engine (each block, and prepareToPlay)
-    computes the latency it implies and publishes it in one atomic. The message thread
-    alone reports it to the host: a 20 ms timer, and prepareToPlay when the host prepares
-    on the message thread.
+    Latency: a change of a parameter the latency depends on (latencyParameterIds), on
+    whatever thread it comes, only triggers the processor's asynchronous update (through an
+    AsyncTrigger, so that the audio thread takes no lock); handleAsyncUpdate then computes
+    the latency on the message thread and reports it when it differs from the reported one.
+    prepareToPlay reports it at once, which covers a new sample rate. Nothing polls.
 
     Host state: getStateInformation and setStateInformation may come on any host thread
     while an editor uses the preset model, the undo history and the "UI" tree, which are
@@ -37,7 +40,7 @@ namespace vorant
     carries the "UI", preset and undo part over to the message thread (at once when it is
     already there). */
 class EqProcessor : public juce::AudioProcessor,
-                    private juce::Timer,
+                    private juce::AsyncUpdater,
                     public InstanceSource
 {
 public:
@@ -100,15 +103,18 @@ public:
     /** Whether any used, dynamic, spectral band of a gain type exists (its on flag aside). Any thread. */
     bool hasSpectralDynamicBand() const noexcept;
 
-    /** The latency for the current parameters and sample rate, for display. Any thread. */
+    /** The latency for the current parameters and sample rate. Any thread. */
     int computeLatency() const noexcept;
+
+    /** The parameters whose changes can change the latency: "mode", "lpres", then for each
+        band its used, type, dyn and spec. */
+    static const juce::StringArray& latencyParameterIds();
 
     /** Message thread: the flag for the audio thread and the "UI" property. */
     void setLevelMatch (bool on);
 
-    /** Hands all 24 bands and the global settings to the engine and publishes the latency
-        they imply. The audio thread in processBlock, or the host's preparing thread in
-        prepareToPlay (never both at once). */
+    /** Hands all 24 bands and the global settings to the engine. The audio thread in
+        processBlock, or the host's preparing thread in prepareToPlay (never both at once). */
     void pushParametersToEngine() noexcept;
 
     /** Tells the audio thread that a setting the engine reads has changed, so its next block
@@ -201,9 +207,11 @@ private:
         else posted, and dropped when the processor is gone by then. */
     void runOnMessageThread (std::function<void()> job);
 
-    /** Tells the host the published latency when it differs from the reported one. Message thread only. */
+    /** Tells the host the latency of the current settings when it differs from the reported
+        one. prepareToPlay (the host's preparing thread) and handleAsyncUpdate (the message
+        thread), one at a time. */
     void reportLatency();
-    void timerCallback() override;
+    void handleAsyncUpdate() override;
 
     std::atomic<float>* invert = nullptr;
     std::atomic<float>* gainScale = nullptr;
@@ -221,10 +229,9 @@ private:
     std::atomic<float>* autoGain = nullptr;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
 
-    // Written with each parameter snapshot (audio thread) and read by the message thread,
-    // which alone calls setLatencySamples: posting a message from the audio thread would
-    // take a lock, and JUCE's reported latency is a plain int.
-    std::atomic<int> latencyDue { 0 };
+    // A plug-in's JUCE messages may run on a thread of their own while the host prepares on
+    // its main thread; JUCE's reported latency is a plain int, so its two writers take turns.
+    std::mutex latencyReportLock;
 
     // Reading the 24 bands costs far more than a sample of audio, and a host that splits its
     // blocks at every automation point calls with single samples: the engine is handed the
@@ -240,10 +247,6 @@ private:
     };
     std::atomic<uint32_t> settingsChanges { 0 };
     std::atomic<uint32_t> audioBlocks { 0 };
-    // The latency is published by the audio thread: without blocks there is nothing new to
-    // report, so the poll slows down (message thread only).
-    uint32_t audioBlocksSeenByTimer = 0;
-    int quietLatencyPolls = 0;
 
     // The taps' queues, the level meters and the loudness meter cost more per call than a
     // sample of audio: blocks shorter than tapBatch samples are gathered here and reach them
@@ -264,6 +267,16 @@ private:
     void feedOutputTaps (const float* const* output, int ch, int n) noexcept;
     uint32_t settingsSeen = 0;
     ChangeCounter changeCounter { *this };
+
+    /** Listens to latencyParameterIds: each change pulls the trigger of the latency report. */
+    struct LatencyListener final : juce::AudioProcessorValueTreeState::Listener
+    {
+        explicit LatencyListener (AsyncTrigger& t) : trigger (t) {}
+        void parameterChanged (const juce::String&, float) override { trigger.pull(); }
+        AsyncTrigger& trigger;
+    };
+    AsyncTrigger latencyTrigger { *this };
+    LatencyListener latencyListener { latencyTrigger };
 
     juce::SpinLock trackLock;
     juce::String trackName;

@@ -138,7 +138,7 @@ GraphPanel::GraphPanel (EqProcessor& p, BandActions& bandActions)
     rangeControl.setSelectedIndex (static_cast<int> (ui::read (processor.uiState, ui::displayRange)), juce::dontSendNotification);
     fullRangeButton.setVisible (false);
     timerCallback();
-    pollRate.start();
+    ticks.start();
 }
 
 GraphPanel::~GraphPanel()
@@ -155,8 +155,6 @@ juce::String GraphPanel::statusText() const
 
 void GraphPanel::timerCallback()
 {
-    bool moved = false;
-
     // The status reads only parameters, the sample rate and the language; it is built
     // again only when one of them moved. The text itself is compared: a new sample rate can
     // change the milliseconds while the latency in samples stays.
@@ -168,31 +166,21 @@ void GraphPanel::timerCallback()
         {
             lastStatus = status;
             repaint (layout.status);
-            moved = true;
         }
     }
 
     const int range = static_cast<int> (ui::read (processor.uiState, ui::displayRange));
     if (range != rangeControl.selectedIndex)
-    {
         rangeControl.setSelectedIndex (range, juce::dontSendNotification);
-        moved = true;
-    }
 
     const int modeId = static_cast<int> (ui::read (processor.uiState, ui::analyzerMode)) + 1;
     if (modeId != analyzerModeBox.getSelectedId())
-    {
         analyzerModeBox.setSelectedId (modeId, juce::dontSendNotification);
-        moved = true;
-    }
 
-    const auto show = [&moved] (juce::Button& button, bool on)
+    const auto show = [] (juce::Button& button, bool on)
     {
         if (button.getToggleState() != on)
-        {
             button.setToggleState (on, juce::dontSendNotification);
-            moved = true;
-        }
     };
     show (freezeButton, ui::read (processor.uiState, ui::analyzerFreeze));
     show (pianoButton, graph.isPianoVisible());
@@ -206,10 +194,7 @@ void GraphPanel::timerCallback()
     {
         fullRangeButton.setVisible (zoomed);
         resized();
-        moved = true;
     }
-
-    pollRate.tick (moved);
 }
 
 void GraphPanel::resized()

@@ -7,9 +7,9 @@
 #include "graph/FrequencyGraph.h"
 #include "graph/ResonanceTool.h"
 #include "theme/IconButton.h"
-#include "theme/PollRate.h"
 #include "theme/SegmentedControl.h"
 #include "theme/Skins.h"
+#include "theme/VBlankTicks.h"
 
 #include <functional>
 
@@ -25,16 +25,16 @@ namespace vorant
     and shows its texts as the graph's notice.
 
     The toolbar's settings live in the "UI" tree; a 100 ms timer keeps the controls in step
-    with it and with the graph, so the panel stores nothing of its own. After a second in
-    which nothing it shows moved it ticks every 250 ms, and fast again from the first change. It paints no background:
-    the editor frames it. Message thread.
+    with it and with the graph, at rest as well (in a window the ticks ride its vertical
+    blank, theme::VBlankTicks), so the panel stores nothing of its own; a tick that finds
+    nothing moved repaints nothing. It paints no background: the editor
+    frames it. Message thread.
 */
 class GraphPanel : public juce::Component,
                    public juce::Timer
 {
 public:
     static constexpr int timerIntervalMs = 100;
-    static constexpr int idleIntervalMs = 250;
 
     GraphPanel (EqProcessor& processor, BandActions& bandActions);
     ~GraphPanel() override;
@@ -66,14 +66,13 @@ public:
     LoudnessView& getLoudnessView() noexcept { return loudnessView; }
     ResonanceTool& getResonanceTool() noexcept { return resonanceTool; }
     const GraphPanelLayout& getLayout() const noexcept { return layout; }
+    const theme::VBlankTicks& getTicks() const noexcept { return ticks; }
     /** The status text as it is drawn now (translated). */
     juce::String statusText() const;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
-    /** Whether the timer has slowed down, nothing having changed for a while. */
-    bool isPollingSlowly() const noexcept { return pollRate.isSlow(); }
 
 private:
     /** What the status text is made of, as values that move with every change. */
@@ -110,7 +109,7 @@ private:
     /** The status last drawn; the status area is repainted when it reads otherwise. */
     juce::String lastStatus;
     StatusInputs statusInputs;
-    theme::PollRate pollRate { *this, timerIntervalMs, idleIntervalMs, 10 };
+    theme::VBlankTicks ticks { *this, *this, timerIntervalMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GraphPanel)
 };

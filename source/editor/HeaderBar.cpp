@@ -84,7 +84,7 @@ HeaderBar::HeaderBar (EqProcessor& p, PresetActions& presetActions)
 
     shownInputs = currentInputs();
     refresh();
-    pollRate.start();
+    ticks.start();
 }
 
 HeaderBar::~HeaderBar()
@@ -106,11 +106,7 @@ HeaderBar::Inputs HeaderBar::currentInputs() const
 
 void HeaderBar::timerCallback()
 {
-    const auto inputs = currentInputs();
-    const bool moved = inputs != shownInputs;
-    pollRate.tick (moved);
-
-    if (moved)
+    if (const auto inputs = currentInputs(); inputs != shownInputs)
     {
         shownInputs = inputs;
         refresh();

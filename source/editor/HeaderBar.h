@@ -2,8 +2,8 @@
 
 #include "browser/PresetBrowser.h"
 #include "theme/IconButton.h"
-#include "theme/PollRate.h"
 #include "theme/SegmentedControl.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,12 +24,12 @@ class PresetManager;
     copy button, the settings and help buttons, and the bypass button bound to the parameter
     bypass. Undo, redo and A/B go to the processor's StateManager, reset to PresetActions,
     the presets, gear and help buttons to the editor. Enabled states and tooltips follow on
-    a 100 ms timer, which only compares change counts (of the undo and A/B state, of the
-    preset identity and the language) and rebuilds nothing while they stand still; after a
-    second without a change it ticks every 250 ms, and fast again from the first change. The
-    bypass button follows its parameter at once. Geometry in HeaderBarLayout.h. Message thread.
+    a 100 ms timer, at rest as well (in a window the ticks ride its vertical blank,
+    theme::VBlankTicks), which only compares change counts (of the undo and A/B state, of the
+    preset identity and the language) and rebuilds nothing while they stand still. The bypass
+    button follows its parameter at once. Geometry in HeaderBarLayout.h. Message thread.
 */
-class HeaderBar : public juce::Component, private juce::Timer
+class HeaderBar : public juce::Component, public juce::Timer
 {
 public:
     HeaderBar (EqProcessor& processor, PresetActions& presetActions);
@@ -46,17 +46,14 @@ public:
     void setPresetBrowserShown (bool shown);
 
     static constexpr int timerIntervalMs = 100;
-    static constexpr int idleIntervalMs = 250;
 
     /** Enabled states of undo and redo, the A/B selection and the A/B tooltips, from the
         StateManager, when anything they show can have changed since the last tick. */
     void timerCallback() override;
 
-    /** Whether the timer has slowed down, nothing having changed for a while. */
-    bool isPollingSlowly() const noexcept { return pollRate.isSlow(); }
-
     juce::Rectangle<int> getTitleArea() const noexcept { return titleArea; }
     PresetBrowser& getPresetBrowser() noexcept { return presetBrowser; }
+    const theme::VBlankTicks& getTicks() const noexcept { return ticks; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -89,7 +86,7 @@ private:
     EqProcessor& processor;
     PresetManager& presets;
     Inputs shownInputs;
-    theme::PollRate pollRate { *this, timerIntervalMs, idleIntervalMs, 10 };
+    theme::VBlankTicks ticks { *this, *this, timerIntervalMs };
     std::unique_ptr<juce::ButtonParameterAttachment> bypassAttachment;
     juce::Rectangle<int> titleArea, abArea;
 

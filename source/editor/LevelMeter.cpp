@@ -89,7 +89,7 @@ LevelMeter::LevelMeter (MeterAccumulator& source, const juce::String& caption)
     : clock (highResolutionSeconds), accumulator (source), label (caption)
 {
     setTooltip ("Peak (bar) and RMS (inner bar). The number is the highest peak; click to reset.");
-    rate.start();
+    ticks.start();
 }
 
 LevelMeter::~LevelMeter()
@@ -113,25 +113,12 @@ void LevelMeter::timerCallback()
 
     // Both channels are taken, so that a channel hidden now brings no stale peak along when
     // it is shown again.
-    bool arrived = false;
     for (int i = 0; i < MeterAccumulator::maxChannels; ++i)
     {
         const auto reading = accumulator.collect (i);
-        arrived = arrived || reading.count > 0;
         if (i < numChannels)
             advance (channels[(size_t) i], reading, now);
     }
-
-    // Without audio the timer slows down, but only once the bars and hold marks have fallen
-    // below the floor: a fall in progress finishes at the full rate. The highest peak and the
-    // clip lamp stay as they are either way.
-    bool falling = false;
-    for (int i = 0; i < numChannels; ++i)
-    {
-        const auto& c = channels[(size_t) i];
-        falling = falling || c.peakDb > shownFloorDb || c.rmsDb > shownFloorDb || c.holdDb > shownFloorDb;
-    }
-    rate.tick (arrived || falling);
 
     // Falling below the bar's floor changes nothing on screen: repaint only what shows.
     const auto shown = shownNow();

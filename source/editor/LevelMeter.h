@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/MeterAccumulator.h"
-#include "theme/PollRate.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,7 +17,10 @@ namespace vorant
 
     The audio thread only accumulates into the MeterAccumulator; this meter takes what
     accumulated with atomic exchanges on its 33 ms timer, so each block counts in exactly one
-    tick. Message thread only; no allocation in the timer.
+    tick. The ticks keep their rate at rest, so audio that starts shows on the next tick; a
+    tick repaints only when what the meter shows has changed, so at rest it costs a look at
+    the accumulator. In a window the ticks ride its vertical blank (theme::VBlankTicks).
+    Message thread only; no allocation in the timer.
 */
 class LevelMeter : public juce::Component,
                    public juce::SettableTooltipClient,
@@ -25,8 +28,6 @@ class LevelMeter : public juce::Component,
 {
 public:
     static constexpr int timerIntervalMs = 33;
-    /** The timer's interval once nothing arrives and every bar and hold mark is below the floor. */
-    static constexpr int idleIntervalMs = 250;
     /** Both bars and a released hold mark fall this much per tick: 26 dB per second. */
     static constexpr float fallDbPerTick = 0.8666667f;
     static constexpr double holdSeconds = 1.5;
@@ -68,9 +69,7 @@ public:
     const ChannelState& getChannel (int channel) const noexcept { return channels[(size_t) juce::jlimit (0, 1, channel)]; }
     /** The channels shown: those of the last block fed (at most 2), 1 before any. */
     int getNumChannels() const noexcept { return numChannels; }
-    /** Whether the timer runs at its idle interval (nothing arrives, nothing left to fall). */
-    bool isIdle() const noexcept { return rate.isSlow(); }
-
+    const theme::VBlankTicks& getTicks() const noexcept { return ticks; }
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void timerCallback() override;
@@ -98,7 +97,7 @@ private:
     std::array<ChannelState, 2> channels;
     int numChannels = 2;
     Shown lastShown;
-    theme::PollRate rate { *this, timerIntervalMs, idleIntervalMs, 3 };
+    theme::VBlankTicks ticks { *this, *this, timerIntervalMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeter)
 };

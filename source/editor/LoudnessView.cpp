@@ -29,7 +29,7 @@ LoudnessView::LoudnessView (LoudnessMeter& loudnessMeter) : meter (loudnessMeter
 {
     setTooltip ("Loudness of the output (ITU-R BS.1770-4, EBU R128). Bar: short-term (3 s). Line: momentary (400 ms). "
                 "Number and amber mark: integrated since the last reset. Click to reset.");
-    rate.start();
+    ticks.start();
 }
 
 LoudnessView::~LoudnessView()
@@ -40,9 +40,7 @@ LoudnessView::~LoudnessView()
 void LoudnessView::timerCallback()
 {
     const float m = meter.momentary.load(), s = meter.shortTerm.load(), i = meter.integrated.load();
-    const bool moved = ! (m == momentary && s == shortTerm && i == integrated);
-    rate.tick (moved);
-    if (! moved)
+    if (m == momentary && s == shortTerm && i == integrated)
         return;
 
     momentary = m;

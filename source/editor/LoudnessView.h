@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/LoudnessMeter.h"
-#include "theme/PollRate.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,8 +12,9 @@ namespace vorant
     momentary loudness as a line, the integrated loudness as an amber mark and a number, with
     ticks at -23 and -14 LUFS. A click asks the loudness meter to start again.
 
-    It reads the meter's three published results on a 66 ms timer (200 ms once they stood still
-    for a second, as without audio) and repaints only when one changed; a reset request is one atomic exchange that the audio thread honours before its
+    It reads the meter's three published results on a 66 ms timer, at rest as well (in a
+    window the ticks ride its vertical blank, theme::VBlankTicks), and repaints only when one
+    changed; a reset request is one atomic exchange that the audio thread honours before its
     next block. Message thread only.
 */
 class LoudnessView : public juce::Component,
@@ -22,8 +23,6 @@ class LoudnessView : public juce::Component,
 {
 public:
     static constexpr int timerIntervalMs = 66;
-    /** The timer's interval once the results have stood still for a second (no audio). */
-    static constexpr int idleIntervalMs = 250;
 
     /** The proportion of the bar height a loudness reaches: -60 LUFS at the bottom, 0 at the top. */
     static float loudnessProportion (float lufs) noexcept;
@@ -37,7 +36,7 @@ public:
     float getMomentary() const noexcept { return momentary; }
     float getShortTerm() const noexcept { return shortTerm; }
     float getIntegrated() const noexcept { return integrated; }
-    bool isIdle() const noexcept { return rate.isSlow(); }
+    const theme::VBlankTicks& getTicks() const noexcept { return ticks; }
 
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
@@ -46,7 +45,7 @@ public:
 private:
     LoudnessMeter& meter;
     float momentary = LoudnessMeter::noValue, shortTerm = LoudnessMeter::noValue, integrated = LoudnessMeter::noValue;
-    theme::PollRate rate { *this, timerIntervalMs, idleIntervalMs, 15 };
+    theme::VBlankTicks ticks { *this, *this, timerIntervalMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoudnessView)
 };

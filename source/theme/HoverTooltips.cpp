@@ -46,14 +46,29 @@ void HoverTooltips::retire()
     window.reset();
 }
 
+bool HoverTooltips::tipIsDue() const
+{
+    if (window == nullptr)
+        return false;
+
+    // What JUCE's window asks on each of its polls before it shows a tip: a mouse (not a
+    // touch) over a component with a tip for it, and not resting where it was last pressed.
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    auto* under = source.isTouch() ? nullptr : source.getComponentUnderMouse();
+    if (under == nullptr || ! (under == &owner || owner.isParentOf (under)))
+        return false;
+
+    return window->getTipFor (*under).isNotEmpty() && source.getLastMouseDownPosition() != source.getScreenPosition();
+}
+
 void HoverTooltips::timerCallback()
 {
     const auto restedMs = (int) (juce::Time::getMillisecondCounter() - lastEventMs);
 
     if (restedMs < restMs)
         startTimer (restMs - restedMs);
-    else if (window != nullptr && window->isVisible())
-        startTimer (restMs);   // a tip on screen stays until the mouse moves on
+    else if (window != nullptr && (window->isVisible() || tipIsDue()))
+        startTimer (restMs);   // a tip on screen stays until the mouse moves on; one that is due comes first
     else
         retire();
 }

@@ -12,16 +12,19 @@ namespace vorant::theme
     own and the desktop's global mouse listener) for as long as it lives, which keeps an idle
     window awake. This one is created by the first mouse event inside the owner (or any of its
     children) and removed once the mouse has left the owner, or has rested for restMs with no
-    tip on screen; a tip that shows stays until the mouse moves on, as JUCE's does. Tips look
-    and time as JUCE's: the same window class, delay and look-and-feel.
+    tip on screen and none due where it rests; a tip that shows stays until the mouse moves
+    on, as JUCE's does. A due tip (one the window will show once its delay has passed on its
+    own polls) keeps the window however late the timers run on a busy machine, so the rest
+    never wins the race against the tip. Tips look and time as JUCE's: the same window class,
+    delay and look-and-feel.
 
     Message thread only. The owner must outlive this object.
 */
 class HoverTooltips : private juce::MouseListener, private juce::Timer, private juce::AsyncUpdater
 {
 public:
-    /** How long the mouse rests before the window goes when no tip shows: past the delay
-        and two of the window's 123 ms polls, so a tip that is due has appeared by then. */
+    /** How long the mouse rests before the window goes when no tip shows or is due: past the
+        delay and two of the window's 123 ms polls, on a machine whose timers keep time. */
     static constexpr int restMs = 1500;
 
     HoverTooltips (juce::Component& owner, int millisecondsBeforeTipAppears);
@@ -43,6 +46,9 @@ private:
     void wake();
     /** Whether the main mouse is over the owner or one of its children (the tip included). */
     bool mouseInside() const;
+    /** Whether the window has a tip to show where the mouse rests, once its delay is over:
+        the component under the mouse has one, and the mouse is not where it was pressed. */
+    bool tipIsDue() const;
     void retire();
 
     void timerCallback() override;

@@ -210,6 +210,48 @@ TEST_F (Processor, LatencyIsReportedOnceForSeveralChangesInOneTurn)
     processor.removeListener (&spy);
 }
 
+TEST_F (Processor, AChangeOnAnyThreadIsReportedOnTheNextTurnOfTheMessageLoopWithoutAudio)
+{
+    // No block is processed and no time passes: the report comes from the message loop's
+    // next turn (it wakes the message thread and runs the update), not from a timer or the
+    // audio. A change on the message thread and one on another thread, each once.
+    LatencySpy spy;
+    processor.addListener (&spy);
+    const auto oneTurn = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (0); };
+
+    struct Row { double rate; ProcessingMode mode; LinearResolution lpres; int latency; };
+    const Row rows[] = { { 44100, natural, medium, 1280 }, { 44100, linear, high, 17408 },  { 48000, linear, low, 5120 },
+                         { 88200, linear, low, 9216 },     { 96000, natural, medium, 2304 }, { 96000, zeroLatency, medium, 0 },
+                         { 176400, linear, high, 66560 },  { 192000, linear, medium, 33792 }, { 192000, natural, low, 4352 } };
+    int notifications = 0;
+    for (const bool onMessageThread : { true, false })
+        for (const auto& row : rows)
+        {
+            set ("mode", 0);
+            processor.prepareToPlay (row.rate, 512);
+            ASSERT_EQ (processor.getLatencySamples(), 0);
+            oneTurn();
+            notifications = spy.latencyChanges;
+
+            const auto change = [&]
+            {
+                set ("mode", (float) row.mode);
+                set ("lpres", (float) row.lpres);
+            };
+            if (onMessageThread)
+                change();
+            else
+                std::thread (change).join();
+
+            oneTurn();
+            EXPECT_EQ (processor.getLatencySamples(), row.latency)
+                << row.rate << " Hz, mode " << (int) row.mode << (onMessageThread ? ", message thread" : ", other thread");
+            EXPECT_EQ (spy.latencyChanges - notifications, row.latency != 0 ? 1 : 0) << "one report for the two changes";
+        }
+
+    processor.removeListener (&spy);
+}
+
 TEST_F (Processor, EffectiveBandFoldsGlobalSettings)
 {
     BandSettings bell12;

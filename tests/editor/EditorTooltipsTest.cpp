@@ -42,6 +42,19 @@ struct EditorTooltips : ::testing::Test
 
     juce::TooltipWindow* window() { return editor->getTooltips().getWindow(); }
 
+    /** Waits for the window to have the focus (the tips are for the process in front). */
+    bool focused()
+    {
+        return waitFor ([this]
+        {
+            if (editor->getPeer() != nullptr && editor->getPeer()->isFocused() && juce::Process::isForegroundProcess())
+                return true;
+            editor->toFront (true);
+            juce::Thread::sleep (20);
+            return false;
+        });
+    }
+
     /** Whether the tooltip window shows a tip of the size the look-and-feel gives text. */
     bool showsTip (const juce::String& text)
     {
@@ -68,14 +81,7 @@ struct EditorTooltips : ::testing::Test
 
 TEST_F (EditorTooltips, ATipAppearsWhereTheMouseRestsAndTheWindowGoesOnceNothingIsLeftToShow)
 {
-    ASSERT_TRUE (waitFor ([this]
-    {
-        if (editor->getPeer() != nullptr && editor->getPeer()->isFocused() && juce::Process::isForegroundProcess())
-            return true;
-        editor->toFront (true);
-        juce::Thread::sleep (20);
-        return false;
-    })) << "the window never got the focus";
+    ASSERT_TRUE (focused()) << "the window never got the focus";
 
     auto& header = editor->getHeaderBar();
     moveMouseOver (header.helpButton);
@@ -95,4 +101,20 @@ TEST_F (EditorTooltips, ATipAppearsWhereTheMouseRestsAndTheWindowGoesOnceNothing
     // Leaving the editor takes the tip and the window away.
     moveMouseTo (editor->getScreenBounds().getBottomRight() + juce::Point<int> (40, 40));
     ASSERT_TRUE (waitFor ([&] { return window() == nullptr; }));
+}
+
+TEST_F (EditorTooltips, ATipThatIsDueAppearsHoweverLateTheTimersRun)
+{
+    ASSERT_TRUE (focused()) << "the window never got the focus";
+
+    // As on a busy machine: once the mouse rests on the button, the message thread is held up
+    // past the rest after which an idle window goes, before the tip window has polled once.
+    auto& header = editor->getHeaderBar();
+    moveMouseOver (header.helpButton);
+    ASSERT_NE (window(), nullptr);
+    juce::Thread::sleep (theme::HoverTooltips::restMs + 200);
+
+    // The tip is due where the mouse rests: the window stays and shows it.
+    ASSERT_TRUE (waitFor ([&] { return showsTip (header.helpButton.getTooltip()) || window() == nullptr; }));
+    EXPECT_TRUE (showsTip (header.helpButton.getTooltip())) << "the window went before its tip appeared";
 }

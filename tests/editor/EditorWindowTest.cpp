@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <typeinfo>
@@ -487,4 +488,49 @@ TEST_F (EditorWindow, F11GivesAPluginEditorItsDisplayAndTakesItBack)
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, full.x, full.y));
     EXPECT_TRUE (editor->keyPressed ({ juce::KeyPress::F11Key, 0, 0 }));
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1440, 900));
+}
+
+TEST_F (EditorWindow, InAWindowTheMetersHeaderAndGraphPanelTickOnItsVerticalBlank)
+{
+    auto editor = open();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto& panel = editor->getGraphPanel();
+    auto& header = editor->getHeaderBar();
+    auto& in = panel.getInputMeter();
+    auto& loudness = panel.getLoudnessView();
+
+    // Their own timers stop once the window's vertical blank carries their ticks, which keep
+    // the views' intervals.
+    struct View { juce::Timer& timer; const theme::VBlankTicks& ticks; int intervalMs; };
+    const View views[] = { { in, in.getTicks(), 33 }, { panel.getOutputMeter(), panel.getOutputMeter().getTicks(), 33 },
+                           { loudness, loudness.getTicks(), 66 }, { header, header.getTicks(), 100 },
+                           { panel, panel.getTicks(), 100 } };
+    EXPECT_TRUE (test::runMessagesUntil ([&]
+    {
+        return std::all_of (std::begin (views), std::end (views), [] (const View& v) { return v.ticks.ridesVBlank(); });
+    }));
+    for (const auto& v : views)
+    {
+        EXPECT_TRUE (v.ticks.ridesVBlank()) << v.intervalMs;
+        EXPECT_FALSE (v.timer.isTimerRunning());
+        EXPECT_EQ (v.ticks.getIntervalMs(), v.intervalMs);
+    }
+
+    // And they tick: audio reaches the meters, an undo step the header, a zoom the toolbar.
+    const float half[480] = { 0.5f };
+    const float* channels[] { half, half };
+    processor.inputMeter.push (channels, 2, 480);
+    processor.loudnessMeter.shortTerm = -16.5f;
+    processor.stateManager.pushUndo();
+    setParameterValue (processor.parameters, "inputGain", 4.0f);
+    panel.getGraph().setZoom (100.0, 5000.0);
+    auto* fullRange = panel.findChildWithID ("graph.fullRange");
+    ASSERT_NE (fullRange, nullptr);
+    EXPECT_TRUE (test::runMessagesUntil ([&]
+    {
+        return in.getChannel (0).maxDb > -7.0f && loudness.getShortTerm() == -16.5f && header.undoButton.isEnabled()
+            && fullRange->isVisible();
+    }));
+    editor->removeFromDesktop();
 }

@@ -201,6 +201,26 @@ TEST_F (GraphPanelTest, FullRangeShowsWhileZoomedAndRestoresTheWholeAxis)
     EXPECT_EQ (panel->getLayout().status.getWidth(), statusWidth);
 }
 
+TEST_F (GraphPanelTest, KeepsItsHundredMillisecondTickAtRestAndShowsFullRangeOnIt)
+{
+    // The panel's own timer: quiet ticks leave it at 100 ms, so what changes while the
+    // editor rests (a zoom, a button's state) shows within one tick.
+    panel = std::make_unique<GraphPanel> (processor, actions);
+    panel->setSize (1412, 386);
+    for (int i = 0; i < 50; ++i)
+        tick();
+    ASSERT_TRUE (panel->isTimerRunning());
+    EXPECT_EQ (panel->getTimerInterval(), 100);
+
+    auto& fullRange = child<juce::Button> ("graph.fullRange");
+    auto& freeze = child<juce::Button> ("graph.freeze");
+    ASSERT_FALSE (fullRange.isVisible());
+    panel->getGraph().setZoom (100.0, 5000.0);
+    ui::write (processor.uiState, ui::analyzerFreeze, true);
+    EXPECT_TRUE (test::runMessagesUntil ([&] { return fullRange.isVisible() && freeze.getToggleState(); }));
+    EXPECT_EQ (panel->getTimerInterval(), 100);
+}
+
 TEST_F (GraphPanelTest, TheResonancesButtonRunsTheFinderAndItsTextsBecomeTheGraphsNotice)
 {
     open();

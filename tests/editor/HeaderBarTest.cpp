@@ -120,6 +120,23 @@ TEST_F (Header, UndoAndRedoAreDisabledInAFreshInstanceAndFollowTheHistory)
     EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("inputGain")->load(), 0.0f);
 }
 
+TEST_F (Header, KeepsItsHundredMillisecondTickAtRestAndShowsUndoAndTheSlotOnIt)
+{
+    // The header's own timer: quiet ticks leave it at 100 ms, so an undo step or a slot
+    // switch made while the editor rests shows within one tick.
+    for (int i = 0; i < 50; ++i)
+        header.timerCallback();
+    ASSERT_TRUE (header.isTimerRunning());
+    EXPECT_EQ (header.getTimerInterval(), 100);
+
+    processor.stateManager.pushUndo();
+    setParameterValue (processor.parameters, "inputGain", 4.0f);
+    EXPECT_TRUE (test::runMessagesUntil ([&] { return header.undoButton.isEnabled(); }));
+    processor.stateManager.selectSlot (1);
+    EXPECT_TRUE (test::runMessagesUntil ([&] { return header.abControl.selectedIndex == 1; }));
+    EXPECT_EQ (header.getTimerInterval(), 100);
+}
+
 TEST_F (Header, TheABTooltipsTellWhatEachSlotHolds)
 {
     const juce::String intro = "A/B comparison: two independent sets of settings, each with its own preset and undo history.";

@@ -76,15 +76,15 @@ TEST (LevelMeter, TheHoldMarkStaysOneAndAHalfSecondsAfterItsLastRiseThenFalls)
     const float held = rig.channel (0).holdDb;
     EXPECT_NEAR (held, -6.02f, 0.01f);
 
-    while (rig.now + 0.033 - risen <= LevelMeter::holdSeconds)
+    while (rig.now + 0.033 - risen <= 1.5)
     {
         rig.tick();
         ASSERT_FLOAT_EQ (rig.channel (0).holdDb, held) << rig.now - risen << " s after the rise";
     }
     rig.tick();
-    EXPECT_FLOAT_EQ (rig.channel (0).holdDb, held - LevelMeter::fallDbPerTick);
+    EXPECT_NEAR (rig.channel (0).holdDb, held - 0.8666667f, 1e-5f);
     rig.tick();
-    EXPECT_FLOAT_EQ (rig.channel (0).holdDb, held - 2.0f * LevelMeter::fallDbPerTick);
+    EXPECT_NEAR (rig.channel (0).holdDb, held - 2.0f * 0.8666667f, 1e-5f);
 
     // Once the falling mark is below a new peak, it holds that peak from now on.
     rig.tick (10);
@@ -158,40 +158,87 @@ TEST (LevelMeter, LevelScaleAndNumber)
     }
 }
 
-TEST (LevelMeter, SlowsDownOnlyOnceEverythingFellBelowTheFloorAndWakesOnTheNextBlock)
+TEST (LevelMeter, KeepsItsThirtyThreeMillisecondTickAtRestAndTakesTheNextBlockOnIt)
 {
-    MeterRig rig;
-    rig.push ({ 1.5f, 0.5f });
-    rig.tick();
-    ASSERT_TRUE (rig.channel (0).clipped);
+    // The meter's own timer, not a rig's: 33 ms while audio arrives, and still 33 ms once
+    // everything has fallen below the floor, so audio that starts shows within one tick.
+    MeterAccumulator accumulator { 2 };
+    LevelMeter meter (accumulator, "IN");
+    meter.setSize (35, 200);
+    ASSERT_TRUE (meter.isTimerRunning());
+    EXPECT_EQ (meter.getTimerInterval(), 33);
 
-    // The hold mark waits 1.5 s, then everything falls 26 dB a second to the floor.
-    int fellAt = -1, idleAt = -1;
-    for (int t = 1; t < 1000 && idleAt < 0; ++t)
+    double now = 100.0;
+    meter.clock = [&now] { return now; };
+    const float loud[480] = { 1.5f };
+    const float* channels[] { loud, loud };
+    accumulator.push (channels, 2, 480);
+    for (int tick = 0; tick < 300; ++tick)
     {
-        rig.tick();
-        bool below = true;
-        for (int c = 0; c < 2; ++c)
-            below = below && rig.channel (c).peakDb <= -60.0f && rig.channel (c).rmsDb <= -60.0f && rig.channel (c).holdDb <= -60.0f;
-        if (below && fellAt < 0)
-            fellAt = t;
-        if (rig.meter.isIdle())
-            idleAt = t;
+        now += 0.033;
+        meter.timerCallback();
+        if (tick == 0)
+        {
+            EXPECT_EQ (meter.getTimerInterval(), 33) << "while audio arrives";
+        }
     }
-    ASSERT_GT (fellAt, 45 + 60) << "the hold and the fall take their time";
-    ASSERT_GE (idleAt, fellAt) << "no slowing down before everything fell";
-    EXPECT_LE (idleAt, fellAt + 5);
     for (int c = 0; c < 2; ++c)
     {
-        EXPECT_LE (rig.channel (c).peakDb, -60.0f);
-        EXPECT_LE (rig.channel (c).rmsDb, -60.0f);
-        EXPECT_LE (rig.channel (c).holdDb, -60.0f);
+        ASSERT_LE (meter.getChannel (c).peakDb, -60.0f);
+        ASSERT_LE (meter.getChannel (c).rmsDb, -60.0f);
+        ASSERT_LE (meter.getChannel (c).holdDb, -60.0f);
     }
-    EXPECT_TRUE (rig.channel (0).clipped) << "the clip latch stays";
-    EXPECT_NEAR (rig.channel (0).maxDb, 3.52f, 0.01f) << "and so does the highest peak";
+    EXPECT_TRUE (meter.getChannel (0).clipped) << "the clip latch stays";
+    EXPECT_NEAR (meter.getChannel (0).maxDb, 3.52f, 0.01f) << "and so does the highest peak";
+    ASSERT_TRUE (meter.isTimerRunning());
+    EXPECT_EQ (meter.getTimerInterval(), 33) << "at rest";
 
-    rig.push ({ 0.5f, 0.25f });
-    rig.tick();
-    EXPECT_FALSE (rig.meter.isIdle());
-    EXPECT_NEAR (rig.channel (0).peakDb, -6.02f, 0.01f) << "the next tick shows the block";
+    // The running timer takes the next block by itself (the highest peak reads it: the bar
+    // falls again from the next tick).
+    meter.clock = {};
+    test::pressMouse (meter, { 10, 10 });
+    const float half[480] = { 0.5f };
+    const float* next[] { half, half };
+    accumulator.push (next, 2, 480);
+    EXPECT_TRUE (test::runMessagesUntil ([&] { return meter.getChannel (0).maxDb > -70.0f; }));
+    EXPECT_NEAR (meter.getChannel (0).maxDb, -6.02f, 0.01f);
+}
+
+TEST (LevelMeter, WhileAudioArrivesItTicksEveryThirtyThreeMillisecondsOutOfAWindowAndInOne)
+{
+    // The ballistics count ticks, so the tick's period is what makes them real time: a fall
+    // of 0.8666667 dB per tick is 26 dB per second only at 33 ms. Out of a window the meter's
+    // timer ticks, in one its window's vertical blank, each asked for 33 ms; and the ticks
+    // take the audio as it arrives.
+    MeterAccumulator accumulator { 2 };
+    LevelMeter meter (accumulator, "IN");
+    meter.setSize (35, 200);
+    juce::Component window;
+    window.setSize (100, 240);
+
+    const float half[480] = { 0.5f };
+    const float* channels[] { half, half };
+    for (const bool inWindow : { false, true })
+    {
+        if (inWindow)
+        {
+            window.addAndMakeVisible (meter);
+            window.addToDesktop (0);
+            window.setVisible (true);
+            ASSERT_TRUE (test::runMessagesUntil ([&] { return meter.getTicks().ridesVBlank(); }));
+        }
+
+        for (int block = 0; block < 5; ++block)
+        {
+            test::pressMouse (meter, { 10, 10 }); // the highest peak back to nothing
+            accumulator.push (channels, 2, 480);
+            ASSERT_TRUE (test::runMessagesUntil ([&] { return meter.getChannel (0).maxDb > -70.0f; })) << inWindow;
+            EXPECT_EQ (meter.getTicks().getIntervalMs(), 33) << inWindow;
+            EXPECT_EQ (meter.getTicks().ridesVBlank(), inWindow);
+            EXPECT_EQ (meter.isTimerRunning(), ! inWindow);
+            if (! inWindow)
+                EXPECT_EQ (meter.getTimerInterval(), 33);
+        }
+    }
+    window.removeFromDesktop();
 }

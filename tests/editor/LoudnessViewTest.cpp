@@ -94,21 +94,19 @@ TEST (LoudnessView, TheAmberMarkAndNumberOnlyFromMinusSixtyLufsUp)
     EXPECT_GT (orangePixels (numberStrip), 10);
 }
 
-TEST (LoudnessView, SlowsDownWhileTheResultsStandStillAndShowsTheNextOneAtOnce)
+TEST (LoudnessView, KeepsItsSixtySixMillisecondTickWhileTheResultsStandStillAndShowsTheNextOneOnIt)
 {
     LoudnessMeter meter;
     LoudnessView view (meter);
     meter.shortTerm = -16.5f;
-    view.timerCallback();
-    for (int i = 0; i < 100 && ! view.isIdle(); ++i)
+    for (int i = 0; i < 100; ++i)
         view.timerCallback();
-    ASSERT_TRUE (view.isIdle());
-    EXPECT_EQ (view.getTimerInterval(), LoudnessView::idleIntervalMs);
+    ASSERT_TRUE (view.isTimerRunning());
+    EXPECT_EQ (view.getTimerInterval(), 66);
     EXPECT_FLOAT_EQ (view.getShortTerm(), -16.5f) << "the result stays shown";
 
+    // The running timer takes the next result by itself.
     meter.shortTerm = -12.0f;
-    view.timerCallback();
-    EXPECT_FLOAT_EQ (view.getShortTerm(), -12.0f);
-    EXPECT_FALSE (view.isIdle());
-    EXPECT_EQ (view.getTimerInterval(), LoudnessView::timerIntervalMs);
+    EXPECT_TRUE (test::runMessagesUntil ([&] { return view.getShortTerm() == -12.0f; }));
+    EXPECT_EQ (view.getTimerInterval(), 66);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -195,6 +196,108 @@ TEST_F (Vst3Host, ReportsLatencyForTheProcessingMode)
 
         EXPECT_EQ (latencyOnceReported (c.latency), c.latency) << c.mode << " " << c.resolution;
     }
+}
+
+namespace
+{
+    /** One cell of the latency table: a rate, a mode and resolution (as normalised values),
+        with or without a spectral dynamic band, and the latency it gives. */
+    struct LatencyRow
+    {
+        double rate;
+        float mode, resolution;
+        bool spectral;
+        int latency;
+    };
+
+    /** Every cell of the table, 44.1 to 192 kHz, rate by rate; without a spectral band first. */
+    std::vector<LatencyRow> latencyTable()
+    {
+        struct Column { float mode, resolution; int upTo48k, upTo96k, upTo192k; };
+        const Column columns[] = { { 0.0f, 0.5f, 0, 0, 0 },
+                                   { 0.5f, 0.5f, 1280, 2304, 4352 },
+                                   { 1.0f, 0.0f, 5120, 9216, 17408 },
+                                   { 1.0f, 0.5f, 9216, 17408, 33792 },
+                                   { 1.0f, 1.0f, 17408, 33792, 66560 } };
+        std::vector<LatencyRow> rows;
+        for (bool spectral : { false, true })
+            for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+                for (const auto& c : columns)
+                {
+                    const int phase = rate <= 48000.0 ? c.upTo48k : rate <= 96000.0 ? c.upTo96k : c.upTo192k;
+                    const int spectralPart = ! spectral ? 0 : rate <= 48000.0 ? 2048 : rate <= 96000.0 ? 4096 : 8192;
+                    rows.push_back ({ rate, c.mode, c.resolution, spectral, phase + spectralPart });
+                }
+        return rows;
+    }
+
+    juce::String describe (const LatencyRow& row)
+    {
+        return juce::String (row.rate) + " Hz, mode " + juce::String (row.mode) + ", resolution " + juce::String (row.resolution)
+             + (row.spectral ? ", spectral" : "");
+    }
+} // namespace
+
+TEST_F (Vst3Host, EveryRowOfTheLatencyTableIsReportedAfterPreparingAtItsRate)
+{
+    // As a host changes the processing mode: set the mode and the resolution, release and
+    // prepare again, and read the latency once the plug-in has reported it (without an editor
+    // the plug-in's messages run on a thread of JUCE's own, which tells the host).
+    for (const auto& row : latencyTable())
+    {
+        // Band 1, a Bell, used, dynamic and spectral adds the spectral stage's latency.
+        for (const char* name : { "Band 1 Used", "Band 1 Dynamic", "Band 1 Spectral" })
+            parameterNamed (name)->setValueNotifyingHost (row.spectral ? 1.0f : 0.0f);
+        parameterNamed ("Processing Mode")->setValueNotifyingHost (row.mode);
+        parameterNamed ("Linear Phase Resolution")->setValueNotifyingHost (row.resolution);
+        plugin->releaseResources();
+        plugin->prepareToPlay (row.rate, 512);
+        EXPECT_EQ (latencyOnceReported (row.latency), row.latency) << describe (row);
+    }
+}
+
+TEST_F (Vst3Host, WithItsEditorOpenEveryRowOfTheLatencyTableIsReportedOnTheNextTurnWithoutAudio)
+{
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "this test needs a display (scripts/test.sh starts one)";
+
+    // With its editor on the desktop, the plug-in's messages run on the host's loop. A change
+    // of the mode or the resolution, with no block processed, reaches the host on the next
+    // turn of the loop; preparing at a new rate reports before prepareToPlay returns.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (vorant::test::pumpUntil ([&] { return editor->isShowing(); },
+                                          [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }));
+
+    const auto oneTurn = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (0); };
+    double preparedRate = 0.0;
+    bool spectral = false;
+    for (const auto& row : latencyTable())
+    {
+        // A new rate, or the spectral band, is set with the mode at Zero Latency first, so
+        // that the row's own change is what the host hears of.
+        if (row.rate != preparedRate || row.spectral != spectral)
+        {
+            parameterNamed ("Processing Mode")->setValueNotifyingHost (0.0f);
+            for (const char* name : { "Band 1 Used", "Band 1 Dynamic", "Band 1 Spectral" })
+                parameterNamed (name)->setValueNotifyingHost (row.spectral ? 1.0f : 0.0f);
+            plugin->releaseResources();
+            plugin->prepareToPlay (row.rate, 512);
+            const int zeroLatency = ! row.spectral ? 0 : row.rate <= 48000.0 ? 2048 : row.rate <= 96000.0 ? 4096 : 8192;
+            ASSERT_EQ (plugin->getLatencySamples(), zeroLatency) << describe (row);
+            oneTurn(); // answers the changes made before preparing, which report nothing new
+            ASSERT_EQ (plugin->getLatencySamples(), zeroLatency) << describe (row);
+            preparedRate = row.rate;
+            spectral = row.spectral;
+        }
+
+        parameterNamed ("Processing Mode")->setValueNotifyingHost (row.mode);
+        parameterNamed ("Linear Phase Resolution")->setValueNotifyingHost (row.resolution);
+        oneTurn();
+        EXPECT_EQ (plugin->getLatencySamples(), row.latency) << describe (row);
+    }
+    editor.reset();
 }
 
 TEST_F (Vst3Host, EditorOpensAtItsDefaultSizeOnTheDesktop)
