@@ -1,7 +1,7 @@
-// The filter recursions of the band processors, compiled twice by BandProcessor.cpp: once
-// for the base instruction set (namespace kernelsBase) and once for AVX2 with FMA (namespace
-// kernelsFma), which the processor picks at run time. Every path runs the same operations
-// in the same order on each channel lane: within one build, a band run on its own, in a
+// The filter recursions of the band processors, built by BandKernels.h for the base instruction
+// set (namespace kernelsBase) and for AVX2 with FMA (kernelsFma, and again as kernelsWideTiles
+// with AVX-512's wider tiles), which the processor picks at run time. Every path runs the same
+// operations in the same order on each channel lane: within one build, a band run on its own, in a
 // two-lane wavefront or in a four-lane wavefront gives bit-identical output.
 //
 // Expects VORANT_KERNELS_NAMESPACE, VORANT_KERNELS_FMA (0 or 1), VORANT_KERNELS_TILE_PAIRS (the

@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -84,7 +85,11 @@ public:
 
     /** Whether the band was silent for the whole last sub-block and stays silent: no fade,
         no pending placement, no dynamic gain, no Learn. */
-    bool isIdle() const noexcept;
+    bool isIdle() const noexcept
+    {
+        return onMix <= 0.0 && onTarget <= 0.0 && mixStart <= 0.0 && mixEnd <= 0.0 && ! placementPending
+            && dynamicGainDb == 0.0 && ! learning.load (std::memory_order_relaxed);
+    }
     /** What beginBlock and endBlock do for an idle band, at a fraction of their cost (a
         silent band still follows its glides, which Solo reads). */
     void idleBlock (int numSamples) noexcept;
@@ -115,8 +120,8 @@ public:
     /** Whether the sub-block begun last has any audible mix, including the last
         sub-block of a fade-out (which ends at 0). */
     bool isAudibleThisBlock() const noexcept { return mixStart > 0.0 || mixEnd > 0.0; }
-    bool isTimeDomainDynamic() const noexcept;
-    bool isSpectralDynamic() const noexcept;
+    bool isTimeDomainDynamic() const noexcept { return isTimeDomainDynamicBand (settings); }
+    bool isSpectralDynamic() const noexcept { return isSpectralDynamicBand (settings); }
     double getDynamicGainDb() const noexcept { return dynamicGainDb; }
     double getSampleRate() const noexcept { return sampleRate; }
 
@@ -146,6 +151,8 @@ public:
         block or as many, so the engine may run it over a whole chunk at once. */
     bool isSteady() const noexcept;
 
+    // Many bands together (BandWavefront.cpp, as the free functions below).
+
     /** Runs a sequence of plain bands (joinsPlainRun) over n frames in one pass, sample by
         sample through all of their sections, so the recursions of successive bands overlap
         in the CPU instead of waiting for each other; then their detectors side by side on
@@ -173,6 +180,10 @@ public:
                                    bool linearPhase) noexcept;
 
 private:
+    /** The engine's sub-block: the frames a chunk is cut into, and those a crossfade or fade
+        is mixed in at a time. */
+    static constexpr int chunkSamples = 32;
+
     friend struct BandProcessorAccess;
     friend void planSteadyBands (BandProcessor*, int, int, bool, SteadyBandPlan&) noexcept;
     static void planRefs (SteadyBandPlan& plan, int numChannels) noexcept;
@@ -203,11 +214,42 @@ private:
         std::array<LaneSection, maxSections> lanes {};
         std::array<LaneState, maxSections> state {};
 
-        void setDesign (const SectionCascade& c) noexcept;
+        void setDesign (const SectionCascade& c) noexcept
+        {
+            design = c;
+            for (size_t k = 0; k < (size_t) maxSections; ++k)
+                lanes[k] = LaneSection::of (design.sections[k]);
+        }
+
         /** setDesign with a cascade of one section, writing only what changes. */
-        void setSingleSection (const BiquadSection& s) noexcept;
-        void clearState() noexcept;
-        bool stateIsFinite() const noexcept;
+        void setSingleSection (const BiquadSection& s) noexcept
+        {
+            if (design.count != 1)
+            {
+                SectionCascade c;
+                c.append (s);
+                setDesign (c);
+                return;
+            }
+            // Sections past the first are the identity already, in the design and in the lanes.
+            design.sections[0] = s;
+            lanes[0] = LaneSection::of (s);
+        }
+
+        void clearState() noexcept { state = {}; }
+
+        bool stateIsFinite() const noexcept
+        {
+            // Only the running sections: the others neither run nor feed anything.
+            const int count = std::clamp ((int) design.count, 0, maxSections);
+            double sum = 0.0;
+            for (int k = 0; k < count; ++k)
+            {
+                const auto& s = state[(size_t) k];
+                sum += s.s1[0] * 0.0 + s.s1[1] * 0.0 + s.s2[0] * 0.0 + s.s2[1] * 0.0;
+            }
+            return sum == 0.0; // NaN or Inf anywhere makes the sum NaN
+        }
     };
 
     /** The state of the detector's two sections for both channels, in the layout of the
@@ -288,6 +330,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (BandProcessor)
 };
+
+// The bands of an engine, run together (BandWavefront.cpp).
 
 /** Runs one engine sub-block through a set of band processors: beginBlock for all,
     then on stereo the Mid and Side bands inside one mid/side encode and decode, then

@@ -52,11 +52,14 @@ PresetBrowser::PresetBrowser (EqProcessor& processor, PresetActions& presetActio
     saveButton.onClick = [this] { actions.save(); };
 
     for (auto* b : { &previousButton, &nextButton, &saveButton })
+    {
         addAndMakeVisible (*b);
+        // A button goes to "over" and back as the mouse enters and leaves it: the hover
+        // outline of the whole pill follows the mouse over the buttons too.
+        b->onStateChange = [this] { repaint(); };
+    }
 
     setTooltip (presetsTip);
-    // Also the buttons' enter and exit, so the hover outline follows the mouse over them.
-    addMouseListener (this, true);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     pollRate.start();
 }
@@ -111,7 +114,7 @@ void PresetBrowser::paint (juce::Graphics& g)
 
 void PresetBrowser::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.eventComponent == this && nameArea.contains (e.getPosition()))
+    if (nameArea.contains (e.getPosition()))
         actions.showOptionsMenu (this);
 }
 

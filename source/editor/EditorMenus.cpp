@@ -19,27 +19,30 @@ juce::PopupMenu buildViewMenu (const ViewMenuState& state)
     const auto& languages = i18n::languageList();
     juce::PopupMenu languageMenu;
     for (int i = 0; i < (int) languages.size(); ++i)
-        languageMenu.addItem (ViewMenuId::firstLanguage + i, languages[(size_t) i].name, true, i == state.languageIndex);
+        languageMenu.addItem (ViewMenuId::language (i), languages[(size_t) i].name, true, i == state.languageIndex);
 
     const auto& skins = theme::skinList();
     juce::PopupMenu skinMenu;
     for (int i = 0; i < (int) skins.size(); ++i)
-        skinMenu.addItem (ViewMenuId::firstSkin + i, i18n::translate (skins[(size_t) i].name), true, i == state.skinIndex);
+        skinMenu.addItem (ViewMenuId::skin (i), i18n::translate (skins[(size_t) i].name), true, i == state.skinIndex);
 
     juce::PopupMenu sizeMenu;
     const auto sizes = windowSizeChoices (state.hasStandaloneBar);
     for (int row = 0; row < (int) sizes.size(); ++row)
     {
         const auto& s = sizes[(size_t) row];
-        sizeMenu.addItem (ViewMenuId::firstSize + row,
+        sizeMenu.addItem (ViewMenuId::size (row),
                           i18n::translate (s.name) + "  (" + juce::String (s.width) + " x " + juce::String (s.height) + ")", true,
                           state.windowSize == juce::Point<int> (s.width, s.height));
     }
 
     juce::PopupMenu scaleMenu;
     const int tickedPercent = juce::roundToInt (state.uiScale * 100.0f);
-    for (int percent : interfaceScalePercents)
-        scaleMenu.addItem (ViewMenuId::firstScale + percent, juce::String (percent) + " %", true, percent == tickedPercent);
+    for (int i = 0; i < (int) interfaceScalePercents.size(); ++i)
+    {
+        const int percent = interfaceScalePercents[(size_t) i];
+        scaleMenu.addItem (ViewMenuId::scale (i), juce::String (percent) + " %", true, percent == tickedPercent);
+    }
 
     // The language submenu keeps its English name beside the translation, so a user who
     // cannot read the current language still finds the way back.
@@ -72,18 +75,19 @@ juce::PopupMenu buildViewMenu (const ViewMenuState& state)
 ViewMenuChoice decodeViewMenuResult (int id, int numLanguages, int numSkins)
 {
     using Command = ViewMenuChoice::Command;
-    const auto within = [] (int index, int count, Command command) {
-        return index < count ? ViewMenuChoice { command, index } : ViewMenuChoice {};
-    };
 
-    if (id >= ViewMenuId::firstLanguage)
-        return within (id - ViewMenuId::firstLanguage, numLanguages, Command::language);
-    if (id >= ViewMenuId::firstSkin)
-        return within (id - ViewMenuId::firstSkin, numSkins, Command::skin);
-    if (id >= ViewMenuId::firstScale)
-        return { Command::uiScale, id - ViewMenuId::firstScale };
-    if (id >= ViewMenuId::firstSize)
-        return within (id - ViewMenuId::firstSize, (int) windowSizeChoices (false).size(), Command::windowSize);
+    for (int i = 0; i < numLanguages; ++i)
+        if (id == ViewMenuId::language (i))
+            return { Command::language, i };
+    for (int i = 0; i < numSkins; ++i)
+        if (id == ViewMenuId::skin (i))
+            return { Command::skin, i };
+    for (int row = 0; row < (int) windowSizeChoices (false).size(); ++row)
+        if (id == ViewMenuId::size (row))
+            return { Command::windowSize, row };
+    for (int i = 0; i < (int) interfaceScalePercents.size(); ++i)
+        if (id == ViewMenuId::scale (i))
+            return { Command::uiScale, interfaceScalePercents[(size_t) i] };
 
     switch (id)
     {
@@ -96,6 +100,16 @@ ViewMenuChoice decodeViewMenuResult (int id, int numLanguages, int numSkins)
         case ViewMenuId::checkForUpdates:   return { Command::checkForUpdates, 0 };
         case ViewMenuId::toggleUpdateAutoCheck: return { Command::toggleUpdateAutoCheck, 0 };
         default:                            return {};
+    }
+}
+
+ModuleMenuChoice decodeModuleMenuResult (int id)
+{
+    switch (id)
+    {
+        case ModuleMenuId::toggle:      return ModuleMenuChoice::toggle;
+        case ModuleMenuId::resetLayout: return ModuleMenuChoice::resetLayout;
+        default:                        return ModuleMenuChoice::none;
     }
 }
 

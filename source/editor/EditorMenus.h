@@ -19,7 +19,10 @@ std::array<WindowSizeChoice, 4> windowSizeChoices (bool hasStandaloneBar);
 /** The interface scales the view menu offers, in percent. */
 inline constexpr std::array<int, 8> interfaceScalePercents { 75, 90, 100, 110, 125, 150, 175, 200 };
 
-/** Item ids of the view menu: the single items, and the first id of each range. */
+/** Item ids of the view menu: the single items, and where each submenu's ids begin. Each
+    submenu numbers its items from its own first id in list order (a language, skin, size
+    row or scale by its index in its list), and the ranges never meet: ids are decoded by
+    looking them up in the submenus' lists, never by ranges. */
 namespace ViewMenuId
 {
     enum : int
@@ -28,6 +31,13 @@ namespace ViewMenuId
         checkForUpdates = 9, toggleUpdateAutoCheck = 10,
         firstSize = 100, firstScale = 300, firstSkin = 500, firstLanguage = 600
     };
+
+    /** The id of item index of a submenu: a language of the language list, a skin of the
+        skin list, a row of windowSizeChoices, a scale of interfaceScalePercents. */
+    constexpr int language (int index) noexcept { return firstLanguage + index; }
+    constexpr int skin (int index) noexcept { return firstSkin + index; }
+    constexpr int size (int row) noexcept { return firstSize + row; }
+    constexpr int scale (int index) noexcept { return firstScale + index; }
 }
 
 /** What the view menu shows ticked and enabled. */
@@ -59,8 +69,9 @@ struct ViewMenuChoice
     int value = 0;
 };
 
-/** A view menu result decoded. Dismissal (0), ids of no item, and languages, skins or size
-    rows past the lists ask for nothing. */
+/** A view menu result decoded through the submenus' lists: numLanguages languages and
+    numSkins skins, the size rows and the offered scales. Dismissal (0) and ids of no item
+    (languages, skins, rows or scales past their lists among them) ask for nothing. */
 ViewMenuChoice decodeViewMenuResult (int id, int numLanguages, int numSkins);
 
 /** Item ids of a module card's menu. */
@@ -68,6 +79,12 @@ namespace ModuleMenuId
 {
     enum : int { toggle = 1, resetLayout = 2 };
 }
+
+/** What a module card's menu result asks for: open or collapse the card, or reset the layout. */
+enum class ModuleMenuChoice { none, toggle, resetLayout };
+
+/** A module card's menu result decoded; dismissal (0) and ids of no item ask for nothing. */
+ModuleMenuChoice decodeModuleMenuResult (int id);
 
 /** A module card's menu: its translated title as a header, "Open" or "Collapse", and
     "Reset panel layout" (enabled only when the layout is not the default). */

@@ -45,6 +45,11 @@ void VorantAudioProcessorEditor::Content::paint (juce::Graphics& g)
     g.drawImage (editor.backgroundImage, getLocalBounds().toFloat());
 }
 
+void VorantAudioProcessorEditor::Content::focusOfChildComponentChanged (FocusChangeType)
+{
+    editor.keepFocusInOverlay();
+}
+
 void VorantAudioProcessorEditor::MouseWakesGraph::wake()
 {
     editor.graphPanel.getGraph().wake();
@@ -253,21 +258,84 @@ void VorantAudioProcessorEditor::showHelp()
 }
 
 //==============================================================================
-void VorantAudioProcessorEditor::setUiScale (float newScale)
+bool VorantAudioProcessorEditor::storeUiScale (float newScale)
 {
     const float n = limitUiScale (newScale);
     if (std::abs (n - scale) < 0.001f)
-        return;
+        return false;
 
-    const float ratio = n / scale;
     scale = n;
     ui::write (processor.uiState, ui::uiScale, (double) n);
+    return true;
+}
 
-    const auto size = rescaledEditorSize (getWidth(), getHeight(), ratio, hasStandaloneBar());
+void VorantAudioProcessorEditor::setUiScale (float newScale)
+{
+    const float old = scale;
+    if (! storeUiScale (newScale))
+        return;
+
+    const auto size = rescaledEditorSize (getWidth(), getHeight(), scale / old, hasStandaloneBar());
     if (size == juce::Point<int> (getWidth(), getHeight()))
         resized();
     else
         setSize (size.x, size.y);
+}
+
+std::optional<StandaloneDisplay> VorantAudioProcessorEditor::findStandaloneDisplay()
+{
+    auto* window = findParentComponentOfClass<juce::ResizableWindow>();
+    if (! processor.isStandalone || window == nullptr || ! window->isOnDesktop())
+        return std::nullopt;
+
+    // The desktop's frame around the window, once the window manager has told it.
+    auto outer = window->getScreenBounds();
+    if (auto* peer = window->getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            outer = frame->addedTo (outer);
+
+    const auto userArea = findDisplayUserArea ? findDisplayUserArea (outer) : std::nullopt;
+    if (! userArea)
+        return std::nullopt;
+
+    const auto editor = getScreenBounds();
+    return StandaloneDisplay { *userArea, { editor.getY() - outer.getY(), editor.getX() - outer.getX(),
+                                            outer.getBottom() - editor.getBottom(), outer.getRight() - editor.getRight() } };
+}
+
+bool VorantAudioProcessorEditor::applyStandaloneChoice (const ViewMenuChoice& choice)
+{
+    auto* window = findParentComponentOfClass<juce::ResizableWindow>();
+    if (window == nullptr || ! findStandaloneDisplay())
+        return false;
+
+    // A full-screen window is maximised by the window manager, which then refuses every
+    // other size: the window leaves full screen first.
+    if (window->isFullScreen())
+        window->setFullScreen (false);
+
+    const auto display = findStandaloneDisplay();
+    if (! display)
+        return false;
+
+    const StandaloneWindowState now { getScreenBounds(), scale };
+    const auto next = choice.command == ViewMenuChoice::Command::uiScale
+                          ? chooseStandaloneUiScale (choice.value, now, *display, hasStandaloneBar())
+                          : chooseStandaloneWindowSize (choice.value, now, *display, hasStandaloneBar());
+
+    const bool scaleChanged = storeUiScale (next.uiScale);
+    const auto& target = next.editorOnScreen;
+    const auto move = target.getPosition() - now.editorOnScreen.getPosition();
+    const juce::Point<int> grow (target.getWidth() - getWidth(), target.getHeight() - getHeight());
+
+    // The window takes the editor's new size and place in one step; the editor's resized
+    // applies the scale.
+    if (move != juce::Point<int>() || grow != juce::Point<int>())
+        window->setBounds (window->getX() + move.x, window->getY() + move.y, window->getWidth() + grow.x,
+                           window->getHeight() + grow.y);
+    if (grow == juce::Point<int>() && scaleChanged)
+        resized();
+    return true;
 }
 
 void VorantAudioProcessorEditor::setSidebarVisible (bool visible)
@@ -281,7 +349,8 @@ void VorantAudioProcessorEditor::setSidebarVisible (bool visible)
 
 void VorantAudioProcessorEditor::toggleFullScreen()
 {
-    if (juce::JUCEApplicationBase::isStandaloneApp())
+    // The standalone application's processor is made for JUCE's standalone wrapper.
+    if (processor.isStandalone)
     {
         if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
         {
@@ -358,13 +427,17 @@ void VorantAudioProcessorEditor::handleViewMenuResult (int id)
     {
         case Command::language: i18n::setLanguage (i18n::languageList()[(size_t) choice.value].code, true); break;
         case Command::skin: theme::setSkin (theme::skinList()[(size_t) choice.value].id, true); break;
-        case Command::uiScale: setUiScale ((float) choice.value / 100.0f); break;
-        case Command::windowSize:
-        {
-            const auto row = windowSizeChoices (hasStandaloneBar())[(size_t) choice.value];
-            setBounds (getX(), getY(), row.width, row.height);
+        case Command::uiScale:
+            if (! applyStandaloneChoice (choice))
+                setUiScale ((float) choice.value / 100.0f);
             break;
-        }
+        case Command::windowSize:
+            if (! applyStandaloneChoice (choice))
+            {
+                const auto row = windowSizeChoices (hasStandaloneBar())[(size_t) choice.value];
+                setBounds (getX(), getY(), row.width, row.height);
+            }
+            break;
         case Command::help: showHelp(); break;
         case Command::toggleSidebar: setSidebarVisible (! presetSidebar.isVisible()); break;
         case Command::fullScreen: toggleFullScreen(); break;
@@ -386,10 +459,12 @@ void VorantAudioProcessorEditor::showModuleMenu (ModuleRack& rack, ModuleCard& c
 
 void VorantAudioProcessorEditor::handleModuleMenuResult (ModuleRack& rack, ModuleCard& card, int id)
 {
-    if (id == ModuleMenuId::toggle)
-        rack.setOpen (card, card.isCollapsed());
-    else if (id == ModuleMenuId::resetLayout)
-        applyModuleLayout (defaultModuleLayout);
+    switch (decodeModuleMenuResult (id))
+    {
+        case ModuleMenuChoice::toggle: rack.setOpen (card, card.isCollapsed()); break;
+        case ModuleMenuChoice::resetLayout: applyModuleLayout (defaultModuleLayout); break;
+        case ModuleMenuChoice::none: break;
+    }
 }
 
 //==============================================================================
@@ -497,8 +572,33 @@ void VorantAudioProcessorEditor::languageChanged()
 }
 
 //==============================================================================
+CardOverlay* VorantAudioProcessorEditor::frontOverlay()
+{
+    // The overlays are the editor's last children; the one shown last is in front.
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (auto* overlay = dynamic_cast<CardOverlay*> (getChildComponent (i)); overlay != nullptr && overlay->isVisible())
+            return overlay;
+    return nullptr;
+}
+
+void VorantAudioProcessorEditor::keepFocusInOverlay()
+{
+    if (auto* overlay = frontOverlay(); overlay != nullptr && hasKeyboardFocus (true) && ! overlay->hasKeyboardFocus (true))
+        overlay->grabKeyboardFocus();
+}
+
+void VorantAudioProcessorEditor::focusGained (FocusChangeType)
+{
+    keepFocusInOverlay();
+}
+
 bool VorantAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    // A key that reaches the editor while an overlay shows (the focus not yet back in the
+    // overlay) is the overlay's: Escape closes it, nothing reaches the panels it covers.
+    if (auto* overlay = frontOverlay())
+        return overlay->keyPressed (key);
+
     graphPanel.getGraph().wake();   // a shortcut (undo, redo ...) shows on the graph at once
     using Command = EditorKeyAction::Command;
     const auto action = decodeEditorKey (key, hasStandaloneBar());

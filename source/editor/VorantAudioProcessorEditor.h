@@ -8,6 +8,7 @@
 #include "HeaderBar.h"
 #include "HelpOverlay.h"
 #include "ModuleRack.h"
+#include "StandaloneWindowFit.h"
 #include "graph/BandActions.h"
 #include "ProcessingPanel.h"
 #include "browser/PresetActions.h"
@@ -63,6 +64,10 @@ public:
     /** The standalone window goes full screen and back; a plug-in editor takes the size of
         its display's user area (less 40 px for the host's title bar) and back. */
     void toggleFullScreen();
+    /** In the standalone application, the display its window is on, as the window size and
+        interface scale items fit the window to it; nothing in a plug-in, whose host owns
+        the window, or before the window is on a display. */
+    std::optional<vorant::StandaloneDisplay> findStandaloneDisplay();
     /** The user area of the display that overlaps the given screen bounds most, or nothing
         without a display; JUCE's displays unless replaced (tests give a display of their own). */
     std::function<std::optional<juce::Rectangle<int>> (juce::Rectangle<int> screenBounds)> findDisplayUserArea;
@@ -100,7 +105,14 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void lookAndFeelChanged() override;
+    /** The window's shortcuts, then the graph's keys; while an overlay shows, every key is
+        the overlay's. */
     bool keyPressed (const juce::KeyPress& key) override;
+    /** While an overlay shows, the keyboard focus that comes back to the editor or to a
+        panel behind it (the window gets it back after a menu closed, and JUCE gives it to the
+        component that had it before) goes on to the overlay at once, before any key can
+        reach what the overlay covers. */
+    void focusGained (FocusChangeType cause) override;
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
@@ -142,6 +154,8 @@ private:
     public:
         explicit Content (VorantAudioProcessorEditor& owner);
         void paint (juce::Graphics& g) override;
+        /** A panel took the keyboard focus: while an overlay shows, it goes to the overlay. */
+        void focusOfChildComponentChanged (FocusChangeType cause) override;
 
     private:
         VorantAudioProcessorEditor& editor;
@@ -190,6 +204,16 @@ private:
     void wireUpdateCheck();
     void layoutContent (juce::Rectangle<int> area);
     void renderBackground (float pixelScale);
+    /** The visible overlay in front (help, about or update), or null. */
+    vorant::CardOverlay* frontOverlay();
+    /** Gives the front overlay the keyboard focus when the focus is in the editor but not in it. */
+    void keepFocusInOverlay();
+    /** Stores the interface scale (limited); false when it was that already. */
+    bool storeUiScale (float newScale);
+    /** A window size or interface scale item in the standalone window: out of full screen
+        first, then the size and scale the display allows, the window kept on it. False
+        when there is no standalone window on a display. */
+    bool applyStandaloneChoice (const vorant::ViewMenuChoice& choice);
     /** Selects the band alone when it is a used band, else clears the selection. */
     void selectBand (int band);
     bool hasStandaloneBar() const noexcept { return standaloneBar != nullptr; }

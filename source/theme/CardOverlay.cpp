@@ -78,10 +78,8 @@ void CardOverlay::mouseDown (const juce::MouseEvent& event)
 
 bool CardOverlay::keyPressed (const juce::KeyPress& key)
 {
-    if (! isOverlayCloseKey (key))
-        return false;
-
-    closeOverlay();
+    if (isOverlayCloseKey (key))
+        closeOverlay();
     return true;
 }
 

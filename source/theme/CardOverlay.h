@@ -5,14 +5,15 @@
 namespace vorant
 {
 /** Escape without Shift, Ctrl, Command or Alt: the one key that closes an overlay. Escape
-    with a modifier, like every other key, is left to the windows behind it. */
+    with a modifier, like every other key, does nothing while an overlay shows. */
 bool isOverlayCloseKey (const juce::KeyPress& key);
 
 /** The common part of the help, about and update overlays. An overlay covers the whole
     editor window (its owner gives it the window's bounds, unscaled), dims everything behind
     it and shows one centred card; it closes with Escape or a press on the dimmed area
     through closeOverlay, which is setVisible (false) unless the overlay has more to do.
-    Created hidden. Message thread.
+    While it shows it keeps every key: none reaches the window behind it, which the overlay
+    hides from the user. Created hidden. Message thread.
 
     The card (panel with shadow and glow, then its fill) is drawn into an image once, at
     the device's pixel scale, and blitted afterwards: scrolling the help text repaints
@@ -27,7 +28,8 @@ public:
     /** A press outside the card closes the overlay; a press on it does nothing. */
     void mouseDown (const juce::MouseEvent& event) override;
 
-    /** isOverlayCloseKey closes the overlay and is consumed; every other key is not. */
+    /** isOverlayCloseKey closes the overlay; every key is consumed, so none goes on to the
+        editor and the graph behind the overlay. */
     bool keyPressed (const juce::KeyPress& key) override;
 
     /** A skin change: the cached card is drawn again in the new palette. */

@@ -247,6 +247,32 @@ TEST_F (StateManagerRig, ABSlotsKeepTheirSettingsAndHistories)
     EXPECT_NEAR (gain(), -5.0f, 1e-4f);
 }
 
+TEST_F (StateManagerRig, CopyIntoASlotWithARedoStepLeavesNothingToRedoThere)
+{
+    manager.selectSlot (1);
+    edit (-5.0f);                             // B: 0 -> -5
+    edit (7.0f);                              // B: -5 -> 7
+    manager.undo();                           // B at -5, with 7 to redo
+    ASSERT_TRUE (manager.canRedo());
+
+    manager.selectSlot (0);
+    edit (9.0f);
+    manager.copyToOtherSlot();                // A's 9 into B; B's -5 becomes an undo step there
+    manager.selectSlot (1);
+    EXPECT_NEAR (gain(), 9.0f, 1e-4f);
+
+    // The 7 was a redo of B's old settings: it has no place after the copy.
+    EXPECT_FALSE (manager.canRedo());
+    manager.redo();
+    EXPECT_NEAR (gain(), 9.0f, 1e-4f);
+
+    manager.undo();
+    EXPECT_NEAR (gain(), -5.0f, 1e-4f);
+    manager.undo();
+    EXPECT_NEAR (gain(), 0.0f, 1e-4f);
+    EXPECT_FALSE (manager.canUndo());
+}
+
 TEST_F (StateManagerRig, CopyIntoAnUnusedSlotStartsItWithoutHistory)
 {
     edit (4.0f);

@@ -35,7 +35,7 @@ void show (OverlayHost& host, const Shown& shown)
 }
 } // namespace
 
-TEST (CardOverlay, OnlyPlainEscapeClosesAndIsConsumedWhereverTheFocusIs)
+TEST (CardOverlay, OnlyPlainEscapeClosesAndNoKeyGetsPastTheOverlayWhereverTheFocusIs)
 {
     struct Case
     {
@@ -66,7 +66,7 @@ TEST (CardOverlay, OnlyPlainEscapeClosesAndIsConsumedWhereverTheFocusIs)
 
                 const auto what = juce::String (shown.name) + ", " + c.key.getTextDescription() + " at "
                                   + (focus == &shown.overlay ? "the overlay" : "its child");
-                EXPECT_EQ (consumed, c.closes) << what;
+                EXPECT_TRUE (consumed) << what; // nothing behind the overlay sees it
                 EXPECT_EQ (shown.overlay.isVisible(), ! c.closes) << what;
             }
         }

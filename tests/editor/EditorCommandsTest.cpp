@@ -1,6 +1,7 @@
 // The editor window's commands as a user meets them: its keys, its view menu in the window
 // it is built for, the full-screen toggle of a plug-in editor, dropped files and the menus'
 // callbacks when the window has gone.
+#include "DesktopWindows.h"
 #include "MenuItems.h"
 #include "OverlayTestSupport.h"
 #include "audio/ParameterLayout.h"
@@ -293,49 +294,6 @@ TEST_F (EditorCommands, TheMenuCallbacksDoNothingForADismissedMenuOrADeletedEdit
     EXPECT_EQ (i18n::currentLanguage().code, "en");
 }
 
-namespace
-{
-/** The windows on the desktop that were not there when it was made: a shown menu's. */
-struct NewWindows
-{
-    NewWindows()
-    {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            before.insert (juce::Desktop::getInstance().getComponent (i));
-    }
-
-    juce::Component* find() const
-    {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* c = juce::Desktop::getInstance().getComponent (i); before.count (c) == 0 && c->isShowing() && c->getWidth() > 0)
-                return c;
-        return nullptr;
-    }
-
-    std::set<juce::Component*> before;
-};
-
-/** Until the menu shows, or until its window has left the desktop (not only hidden: a new
-    window may take the old one's address). */
-bool waitForMenu (const NewWindows& windows, bool shown)
-{
-    return test::runMessagesUntil ([&]
-    {
-        if (shown)
-            return windows.find() != nullptr;
-        return windows.find() == nullptr && juce::Desktop::getInstance().getNumComponents() <= (int) windows.before.size();
-    });
-}
-
-/** A menu closes itself when no window of the process has the focus: the editor takes it
-    before a menu opens. */
-bool focus (juce::Component& window)
-{
-    window.toFront (true);
-    window.grabKeyboardFocus();
-    return test::runMessagesUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); });
-}
-} // namespace
 
 TEST_F (EditorCommands, TheGearOpensTheViewMenuBesideItInEverySkinAndAChosenItemActs)
 {
@@ -356,10 +314,10 @@ TEST_F (EditorCommands, TheGearOpensTheViewMenuBesideItInEverySkinAndAChosenItem
         {
             SCOPED_TRACE ((juce::String (language) + " " + skin.id).toStdString());
             theme::setSkin (skin.id, false);
-            ASSERT_TRUE (focus (*editor));
-            NewWindows windows;
+            ASSERT_TRUE (test::focus (*editor));
+            test::NewWindows windows;
             gear.triggerClick();
-            ASSERT_TRUE (waitForMenu (windows, true));
+            ASSERT_TRUE (test::waitForMenu (windows, true));
             auto* menu = windows.find();
 
             // Beside the gear button: it starts at the button's left or right edge, level with it or
@@ -377,7 +335,7 @@ TEST_F (EditorCommands, TheGearOpensTheViewMenuBesideItInEverySkinAndAChosenItem
             EXPECT_TRUE (test::writePng (image, folder.getChildFile (juce::String ("view-menu-") + language + "-" + skin.id + ".png")));
 
             juce::PopupMenu::dismissAllActiveMenus();
-            ASSERT_TRUE (waitForMenu (windows, false));
+            ASSERT_TRUE (test::waitForMenu (windows, false));
             EXPECT_EQ (editor->getBounds().getWidth(), 1440) << "a dismissed menu does nothing";
         }
     }
@@ -385,10 +343,10 @@ TEST_F (EditorCommands, TheGearOpensTheViewMenuBesideItInEverySkinAndAChosenItem
     i18n::setLanguage ("en", false);
 
     // Chosen with the keys as a user would: past the four submenus to "Full screen  (F11)".
-    ASSERT_TRUE (focus (*editor));
-    NewWindows windows;
+    ASSERT_TRUE (test::focus (*editor));
+    test::NewWindows windows;
     editor->showViewMenu (&gear);
-    ASSERT_TRUE (waitForMenu (windows, true));
+    ASSERT_TRUE (test::waitForMenu (windows, true));
     auto* menu = windows.find();
     for (int i = 0; i < 5; ++i)
         menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
@@ -398,10 +356,10 @@ TEST_F (EditorCommands, TheGearOpensTheViewMenuBesideItInEverySkinAndAChosenItem
 
     // The editor closes while its menu is open; then the user picks Skin > Dark: the
     // answer reaches no one, so the skin stays.
-    ASSERT_TRUE (focus (*editor));
-    NewWindows again;
+    ASSERT_TRUE (test::focus (*editor));
+    test::NewWindows again;
     editor->showViewMenu (&gear);
-    ASSERT_TRUE (waitForMenu (again, true));
+    ASSERT_TRUE (test::waitForMenu (again, true));
     auto* open = again.find();
     editor.reset();
 
@@ -416,7 +374,40 @@ TEST_F (EditorCommands, TheGearOpensTheViewMenuBesideItInEverySkinAndAChosenItem
     skins->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     skins->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     skins->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_TRUE (waitForMenu (again, false));
+    EXPECT_TRUE (test::waitForMenu (again, false));
     test::deliverPostedMessages();
     EXPECT_EQ (theme::currentSkin().id, "classic");
+}
+
+
+TEST_F (EditorCommands, AnOverlayOpenedFromItsButtonOrTheGearMenuTakesEveryKeyAndEscapeClosesIt)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "this test needs a display (scripts/test.sh starts one)";
+    for (const int b : { 3, 9, 15 })
+        writeBand (processor.parameters, b, test::band (bell, 200.0f * (float) (b + 1), 3.0f));
+    auto editor = open();
+    editor->findDisplayUserArea = [] (juce::Rectangle<int>) { return std::optional<juce::Rectangle<int>> ({ 0, 0, 2560, 1400 }); };
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    editor->getGraphPanel().getGraph().updateCurves (true);
+    auto& header = editor->getHeaderBar();
+
+    struct Way
+    {
+        const char* name;
+        CardOverlay& overlay;
+        std::function<void()> open;
+    } ways[] = {
+        { "help from its button", editor->getHelpOverlay(), [&] { ASSERT_TRUE (test::clickThroughWindow (header.helpButton)); } },
+        { "help from the gear menu", editor->getHelpOverlay(), [&] { test::openFromViewMenu (*editor, ViewMenuId::help); } },
+        { "about from the gear menu", editor->getAboutOverlay(), [&] { test::openFromViewMenu (*editor, ViewMenuId::about); } },
+    };
+
+    for (auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        test::expectOverlayKeepsEveryKey (*editor, processor, way.overlay, way.open);
+    }
+    focusFramesVisible = false;
 }

@@ -4,6 +4,10 @@
 #include "editor/OverlayTestSupport.h"
 #include "settings/Translations.h"
 #include "theme/Retranslation.h"
+#include "theme/Skins.h"
+
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -25,8 +29,10 @@ TEST (EditorMenus, ResultIdsPastTheListsDoNothing)
         { Id::firstLanguage + 2, Command::language, 2 },  { Id::firstLanguage + 3, Command::none, 0 },
         { 9999, Command::none, 0 },                       { Id::firstSkin, Command::skin, 0 },
         { Id::firstSkin + 3, Command::skin, 3 },          { Id::firstSkin + 4, Command::none, 0 },
-        { Id::firstLanguage - 1, Command::none, 0 },      { Id::firstScale, Command::uiScale, 0 },
-        { Id::firstScale + 125, Command::uiScale, 125 },  { Id::firstSize, Command::windowSize, 0 },
+        { Id::firstLanguage - 1, Command::none, 0 },      { Id::scale (0), Command::uiScale, 75 },
+        { Id::scale (4), Command::uiScale, 125 },         { Id::scale (7), Command::uiScale, 200 },
+        { Id::scale (8), Command::none, 0 },              { Id::firstScale + 125, Command::none, 0 },
+        { Id::firstSize, Command::windowSize, 0 },
         { Id::firstSize + 3, Command::windowSize, 3 },    { Id::firstSize + 4, Command::none, 0 },
         { Id::firstScale - 1, Command::none, 0 },         { Id::help, Command::help, 0 },
         { Id::toggleSidebar, Command::toggleSidebar, 0 }, { Id::fullScreen, Command::fullScreen, 0 },
@@ -44,6 +50,75 @@ TEST (EditorMenus, ResultIdsPastTheListsDoNothing)
             EXPECT_EQ (choice.value, c.value) << c.id;
         }
     }
+}
+
+TEST (EditorMenus, EveryItemOfEverySubmenuDecodesToItsOwnCommand)
+{
+    // What each item asks for, told from its text alone: the list entry it names.
+    const auto& languages = i18n::languageList();
+    const auto& skins = theme::skinList();
+    const std::map<juce::String, Command> singles = {
+        { "Full screen  (F11)", Command::fullScreen },       { "Show preset browser", Command::toggleSidebar },
+        { "Show Dynamic EQ panel", Command::toggleDynamicCard }, { "Reset panel layout", Command::resetLayout },
+        { "Mouse and keyboard help...", Command::help },      { "Check for updates...", Command::checkForUpdates },
+        { "Check for updates automatically", Command::toggleUpdateAutoCheck }, { "About VORANT", Command::about },
+    };
+    const auto expected = [&] (const juce::String& path) -> std::pair<Command, int>
+    {
+        const auto submenu = path.upToFirstOccurrenceOf ("/", false, false), item = path.fromFirstOccurrenceOf ("/", false, false);
+        if (submenu == "Language")
+            for (size_t i = 0; i < languages.size(); ++i)
+                if (item == languages[i].name)
+                    return { Command::language, (int) i };
+        if (submenu == "Skin")
+            for (size_t i = 0; i < skins.size(); ++i)
+                if (item == skins[i].name)
+                    return { Command::skin, (int) i };
+        if (submenu == "Window size")
+            for (size_t row = 0; row < 4; ++row)
+                if (item.startsWith (juce::String (windowSizeChoices (true)[row].name) + "  ("))
+                    return { Command::windowSize, (int) row };
+        if (submenu == "Interface scale")
+            return { Command::uiScale, item.upToFirstOccurrenceOf (" %", false, false).getIntValue() };
+        if (const auto single = singles.find (path); single != singles.end())
+            return { single->second, 0 };
+        ADD_FAILURE() << "an item of no known command: " << path;
+        return { Command::none, 0 };
+    };
+
+    ViewMenuState state;
+    state.hasStandaloneBar = true;
+    state.updateItems = true;
+    const auto items = itemsOf (buildViewMenu (state));
+    ASSERT_EQ (items.size(), languages.size() + skins.size() + 4 + interfaceScalePercents.size() + singles.size());
+
+    std::set<int> ids;
+    std::set<std::pair<Command, int>> commands;
+    for (const auto& item : items)
+    {
+        const auto choice = decodeViewMenuResult (item.id, (int) languages.size(), (int) skins.size());
+        const auto wanted = expected (item.path);
+        EXPECT_EQ (choice.command, wanted.first) << item.path << " (id " << item.id << ")";
+        EXPECT_EQ (choice.value, wanted.second) << item.path << " (id " << item.id << ")";
+        EXPECT_TRUE (ids.insert (item.id).second) << "id " << item.id << " twice, again for " << item.path;
+        EXPECT_TRUE (commands.insert (wanted).second) << item.path;
+    }
+
+    // The eight scales are all there, each its own.
+    for (int percent : interfaceScalePercents)
+        EXPECT_EQ (commands.count ({ Command::uiScale, percent }), 1u) << percent;
+
+    // A module card's two items, open or collapsed, with the layout at its default or not.
+    for (const bool collapsed : { false, true })
+    {
+        const auto module = itemsOf (buildModuleMenu ("Bands", collapsed, false));
+        ASSERT_EQ (module.size(), 3u);
+        EXPECT_EQ (decodeModuleMenuResult (module[0].id), ModuleMenuChoice::none) << "the title";
+        EXPECT_EQ (decodeModuleMenuResult (module[1].id), ModuleMenuChoice::toggle) << module[1].path;
+        EXPECT_EQ (decodeModuleMenuResult (module[2].id), ModuleMenuChoice::resetLayout) << module[2].path;
+    }
+    EXPECT_EQ (decodeModuleMenuResult (0), ModuleMenuChoice::none);
+    EXPECT_EQ (decodeModuleMenuResult (3), ModuleMenuChoice::none);
 }
 
 TEST (EditorMenus, TheViewMenuTicksTheCurrentLanguageSkinSizeScaleAndPanels)
@@ -64,8 +139,8 @@ TEST (EditorMenus, TheViewMenuTicksTheCurrentLanguageSkinSizeScaleAndPanels)
     namespace Id = ViewMenuId;
     ASSERT_NE (find (items, Id::firstSize), nullptr);
     EXPECT_EQ (find (items, Id::firstSize)->path, "Window size/Compact  (1100 x 742)");
-    EXPECT_EQ (find (items, Id::firstScale + 110)->path, "Interface scale/110 %");
-    EXPECT_EQ (find (items, Id::firstScale + 3), nullptr);
+    EXPECT_EQ (find (items, Id::scale (3))->path, "Interface scale/110 %");
+    EXPECT_EQ (find (items, Id::firstScale + 110), nullptr);
     ASSERT_NE (find (items, Id::resetLayout), nullptr);
     EXPECT_FALSE (find (items, Id::resetLayout)->enabled);
     EXPECT_EQ (find (items, Id::firstLanguage + 2)->path, juce::String::fromUTF8 ("Language/Español"));

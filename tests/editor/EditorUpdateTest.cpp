@@ -1,8 +1,12 @@
+#include "DesktopWindows.h"
 #include "MenuItems.h"
 #include "OverlayTestSupport.h"
 #include "editor/EditorMenus.h"
 #include "editor/UpdateWiring.h"
 #include "editor/VorantAudioProcessorEditor.h"
+#include "audio/ParameterLayout.h"
+#include "support/BandMaker.h"
+#include "theme/FocusFrames.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "settings/SettingsFile.h"
 #include "support/TemporaryDocuments.h"
@@ -282,4 +286,39 @@ TEST_F (EditorUpdate, TheInstallerStartsOnlyFromAFileThatIsThereAndThenTheApplic
     ASSERT_TRUE (setup.setExecutePermission (true));
     EXPECT_FALSE (update::startSetupProgram (setup, update::installerArguments ("en")));
     folder.deleteRecursively();
+}
+
+TEST_F (EditorUpdate, TheUpdateOverlayFromTheGearMenuOrWithAnOfferTakesEveryKeyAndEscapeClosesIt)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "this test needs a display (scripts/test.sh starts one)";
+    for (const int b : { 3, 9, 15 })
+        writeBand (processor.parameters, b, test::band (bell, 200.0f * (float) (b + 1), 3.0f));
+    writeSetting ("updateAutoCheck", "0");
+    publish ("1.3");
+    const auto editor = open();
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    editor->getGraphPanel().getGraph().updateCurves (true);
+    auto& overlay = editor->getUpdateOverlay();
+
+    {
+        SCOPED_TRACE ("Check for updates... in the gear menu");
+        test::expectOverlayKeepsEveryKey (*editor, processor, overlay, [&]
+        {
+            test::openFromViewMenu (*editor, ViewMenuId::checkForUpdates);
+            answered (*editor);
+        });
+    }
+    {
+        SCOPED_TRACE ("an offer of the automatic check");
+        test::expectOverlayKeepsEveryKey (*editor, processor, overlay, [&]
+        {
+            overlay.check (false);
+            answered (*editor);
+            ASSERT_EQ (overlay.getState(), State::available);
+        });
+        EXPECT_EQ (overlay.getState(), State::available) << "Escape keeps the offer";
+    }
+    focusFramesVisible = false;
 }

@@ -226,7 +226,7 @@ TEST_F (EditorWindow, ViewMenuResultsAct_AndIdsPastTheListsDoNothing)
 
     editor->handleViewMenuResult (ViewMenuId::firstSize); // Compact
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1100, 680));
-    editor->handleViewMenuResult (ViewMenuId::firstScale + 110);
+    editor->handleViewMenuResult (ViewMenuId::scale (3)); // 110 %
     EXPECT_FLOAT_EQ (editor->getUiScale(), 1.1f);
     editor->handleViewMenuResult (ViewMenuId::toggleDynamicCard);
     EXPECT_TRUE (editor->getDynamicCard().isCollapsed());

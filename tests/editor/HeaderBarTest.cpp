@@ -32,6 +32,25 @@ struct Header : ::testing::Test
         return &header;
     }
 
+    /** A mouse event at a point of the preset control, given to the header's window as the
+        windowing system gives it, so JUCE calls every mouse listener it calls for a user. */
+    void mouseAt (juce::Point<int> inControl, juce::ModifierKeys buttons = {})
+    {
+        auto* peer = header.getPeer();
+        ASSERT_NE (peer, nullptr) << "the header is on the desktop";
+        const auto at = peer->getComponent().getLocalPoint (&header.getPresetBrowser(), inControl).toFloat();
+        juce::ModifierKeys::currentModifiers = buttons;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+
+    void click (juce::Point<int> inControl)
+    {
+        mouseAt (inControl);
+        mouseAt (inControl, juce::ModifierKeys::leftButtonModifier);
+        mouseAt (inControl);
+    }
+
     test::TemporaryDocuments documents;
     test::EnglishAfterwards english;
     VorantAudioProcessor processor;
@@ -200,4 +219,100 @@ TEST_F (Header, ThePresetControlShowsTheNameAndTheModifiedStateOnItsTick)
     control.getPreviousButton().triggerClick();
     test::deliverPostedMessages();
     EXPECT_EQ (model.currentId, model.presets[3].id);
+}
+
+TEST_F (Header, AClickOnTheNameOpensOneMenuAndOneOnAnArrowOrSaveActsOnce)
+{
+    // The clicks go through the window as the windowing system delivers them, so JUCE calls
+    // every mouse listener it would call for a user's click.
+    header.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    header.setVisible (true);
+    auto& control = header.getPresetBrowser();
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    const auto closeMenus = [&]
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (test::runMessagesUntil ([&] { return modal.getNumModalComponents() == 0; }));
+    };
+    int listChanges = 0;
+    actions.onListChanged = [&] { ++listChanges; };
+
+    auto& model = processor.presetManager;
+    ASSERT_TRUE (actions.load (3));
+    ASSERT_EQ (modal.getNumModalComponents(), 0);
+
+    // The name, at its middle and near its ends: one options menu each time.
+    const auto name = control.getNameArea();
+    for (const auto at : { name.getCentre(), name.getTopLeft() + juce::Point<int> (2, 2), name.getBottomRight() - juce::Point<int> (2, 2) })
+    {
+        click (at);
+        EXPECT_EQ (modal.getNumModalComponents(), 1) << "a click at " << at.toString();
+        closeMenus();
+    }
+
+    // Each arrow steps one preset and opens no menu.
+    click (control.getNextButton().getBounds().getCentre());
+    test::deliverPostedMessages();
+    EXPECT_EQ (model.currentId, model.presets[4].id);
+    EXPECT_EQ (modal.getNumModalComponents(), 0);
+    click (control.getPreviousButton().getBounds().getCentre());
+    test::deliverPostedMessages();
+    EXPECT_EQ (model.currentId, model.presets[3].id);
+    EXPECT_EQ (modal.getNumModalComponents(), 0);
+
+    // Save rewrites the current user preset once, without a dialog or a menu.
+    juce::String error;
+    ASSERT_TRUE (model.saveAs ("Mine", {}, {}, &error)) << error;
+    listChanges = 0;
+    click (control.getSaveButton().getBounds().getCentre());
+    test::deliverPostedMessages();
+    EXPECT_EQ (listChanges, 1);
+    EXPECT_EQ (actions.getOpenDialog(), nullptr);
+    EXPECT_EQ (modal.getNumModalComponents(), 0);
+    closeMenus();
+    header.removeFromDesktop();
+}
+
+namespace
+{
+/** Stands in for the preset control's image cache: counts repaints of the whole control (a
+    button's own repaint reaches it as a part), draws nothing. */
+struct WholeRepaints : juce::CachedComponentImage
+{
+    int count = 0;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++count;
+        return false;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override { return false; }
+    void releaseResources() override {}
+};
+} // namespace
+
+TEST_F (Header, TheHoverOutlineFollowsTheMouseOntoAndOffEachButton)
+{
+    header.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    header.setVisible (true);
+    auto& control = header.getPresetBrowser();
+    auto* repaints = new WholeRepaints();
+    control.setCachedComponentImage (repaints); // the control owns it from here
+    const auto outside = juce::Point<int> (control.getWidth() / 2, -6);
+
+    for (auto* button : { &control.getPreviousButton(), &control.getNextButton(), &control.getSaveButton() })
+    {
+        mouseAt (outside);
+        repaints->count = 0;
+        mouseAt (button->getBounds().getCentre());
+        EXPECT_TRUE (control.isMouseOverOrDragging (true));
+        EXPECT_GE (repaints->count, 1) << button->getComponentID() << ": the outline turns to its hover colours";
+
+        repaints->count = 0;
+        mouseAt (outside);
+        EXPECT_FALSE (control.isMouseOverOrDragging (true));
+        EXPECT_GE (repaints->count, 1) << button->getComponentID() << ": the outline turns back";
+    }
+    control.setCachedComponentImage (nullptr);
+    header.removeFromDesktop();
 }

@@ -102,6 +102,47 @@ TEST (MatchEngine, GenreLevelsAreInterpolatedInLogFrequency)
     }
 }
 
+TEST (MatchEngine, EveryGenreRunsThroughItsLevelsAtTheElevenAnchors)
+{
+    const double anchors[11] { 30, 60, 120, 250, 500, 1000, 2000, 4000, 8000, 12000, 16000 };
+    const struct Row { const char* genre; double levels[11]; } rows[] {
+        { "Pop", { -3, 1, 1, 0, -0.5, 0, 0.5, 1, 1.5, 1.5, 0 } },
+        { "Hip Hop", { 1, 3, 2, 0, -1, -0.5, 0, 0, 0, -0.5, -2 } },
+        { "Rap", { 0, 2.5, 2, 0, -1, 0, 0.5, 0.5, 0.5, 0, -1.5 } },
+        { "Trap", { 3, 4, 1.5, -1, -1.5, -1, 0, 0.5, 1.5, 1.5, 0 } },
+        { "R&B", { -1, 2, 2, 0.5, -0.5, -0.5, -0.5, 0, 1, 1.5, 0 } },
+        { "EDM", { 1, 3, 1, -1, -1, -0.5, 0, 1, 2, 2, 0.5 } },
+        { "Rock", { -5, -1, 1, 1, 1, 1, 1, 0.5, 0, -1, -3 } },
+        { "Jazz", { -5, -1.5, 1, 1, 0.5, 0, -0.5, -1, -1.5, -2, -4 } },
+        { "Lo-fi", { -6, -1, 2, 2, 1, 0, -1, -3, -6, -9, -12 } },
+        { "Ambient", { -3, 0, 0.5, 0, -0.5, -0.5, 0, 0.5, 1, 1, 0 } },
+    };
+
+    // No anchor lies on the grid. The untilted level is a straight line in log frequency
+    // from one anchor to the next, so the two grid points just below an anchor (inside the
+    // segment that ends there) extended up to the anchor give its level; the end levels are
+    // held, so a grid point below 30 Hz or above 16 kHz reads them directly.
+    const auto levelAt = [] (const std::vector<float>& target, double anchorHz)
+    {
+        const double position = 24.0 * std::log2 (anchorHz / 20.0);
+        const int below = (int) std::floor (position);
+        const double slope = untilted (target, below) - untilted (target, below - 1);
+        return untilted (target, below) + slope * (position - below);
+    };
+
+    for (int g = 0; g < numGenres; ++g)
+    {
+        const auto& row = rows[g];
+        ASSERT_EQ (genreNames()[g], row.genre);
+        const auto target = genreTarget (g);
+
+        EXPECT_NEAR (untilted (target, 0), row.levels[0], 1e-4) << row.genre << " below 30 Hz";
+        for (int a = 1; a < 10; ++a)
+            EXPECT_NEAR (levelAt (target, anchors[a]), row.levels[a], 1e-3) << row.genre << " at " << anchors[a] << " Hz";
+        EXPECT_NEAR (untilted (target, matchGridSize - 1), row.levels[10], 1e-4) << row.genre << " above 16 kHz";
+    }
+}
+
 //==============================================================================
 TEST (SpectrumAccumulator, WhiteNoiseIsFlatFrom100HzTo10kHz)
 {
@@ -130,6 +171,38 @@ TEST (SpectrumAccumulator, ASineStandsOutAtItsOwnGridPoint)
     EXPECT_NEAR ((double) peak, 135.0, 1.0); // 1 kHz
     EXPECT_GT (spectrum[135] - spectrum[135 - 48], 40.0f);
     EXPECT_GT (spectrum[135] - spectrum[135 + 48], 40.0f);
+}
+
+TEST (SpectrumAccumulator, AGridPointReadsTheMeanPowerPerBinWithinASemitoneEitherSide)
+{
+    // A sine of amplitude A through a Hann window keeps 3/8 of its energy, A^2 / 2 x 3N / 8 per
+    // frame; by Parseval the bins 0 .. N/2 of an unscaled transform hold N / 2 times that. At
+    // the grid point on the sine all of it lies within a semitone either side, spread over
+    // those bins; 1.5 semitones off (three grid points) the sine lies outside that span.
+    constexpr double n = SpectrumAccumulator::size, amplitude = 0.5;
+    const double sinePower = n / 2.0 * amplitude * amplitude / 2.0 * 3.0 * n / 8.0;
+
+    struct Case { double rate; int point; };
+    for (const auto c : { Case { 48000.0, 150 }, Case { 48000.0, 190 }, Case { 44100.0, 170 }, Case { 96000.0, 210 } })
+    {
+        const double f = matchGridFrequency (c.point), binHz = c.rate / n;
+        std::vector<float> sine ((size_t) (4.0 * c.rate));
+        for (size_t i = 0; i < sine.size(); ++i)
+            sine[i] = (float) (amplitude * std::sin (twoPi * f * (double) i / c.rate + 0.7));
+
+        SpectrumAccumulator accumulator;
+        accumulator.reset (c.rate);
+        accumulator.add (sine.data(), (int) sine.size());
+        const auto spectrum = accumulator.gridSpectrum();
+
+        const int lo = (int) std::floor (f * std::pow (2.0, -1.0 / 12.0) / binHz);
+        const int hi = (int) std::ceil (f * std::pow (2.0, 1.0 / 12.0) / binHz);
+        const double expected = 10.0 * std::log10 (sinePower / (hi - lo + 1));
+        EXPECT_NEAR (spectrum[(size_t) c.point], expected, 0.1) << f << " Hz at " << c.rate;
+
+        for (const int off : { -3, 3 })
+            EXPECT_LT (spectrum[(size_t) (c.point + off)], expected - 50.0) << f << " Hz, " << off << " points off";
+    }
 }
 
 TEST (SpectrumAccumulator, FramesComeEvery4096SamplesAfterTheFirst8192)
@@ -276,12 +349,21 @@ TEST (MatchEngine, MatchCurveIgnoresLevelAndSmoothsOverNinePoints)
 TEST (MatchEngine, MatchCurveIsLimitedAndFlatForCurvesOfTheWrongSize)
 {
     std::vector<float> reference ((size_t) matchGridSize, 0.0f), current ((size_t) matchGridSize, 0.0f);
-    for (int i = 0; i < 40; ++i)
-        reference[(size_t) i] = 30.0f;  // a low end far above, outside the level range
-    const auto limited = matchCurve (reference, current, 12.0);
-    EXPECT_FLOAT_EQ (limited[0], 12.0f);
-    EXPECT_FLOAT_EQ (*std::max_element (limited.begin(), limited.end()), 12.0f);
-    EXPECT_NEAR (limited[200], 0.0f, 1e-6f);
+
+    // A low end far above or far below the current one, outside the level range: the
+    // correction there stops at the limit, either way.
+    for (const float lowEndDb : { 30.0f, -30.0f })
+    {
+        for (int i = 0; i < 40; ++i)
+            reference[(size_t) i] = lowEndDb;
+        const auto limited = matchCurve (reference, current, 12.0);
+        const float limit = std::copysign (12.0f, lowEndDb);
+        for (int i = 0; i < 36; ++i)
+            EXPECT_FLOAT_EQ (limited[(size_t) i], limit) << lowEndDb << " dB at " << i;
+        const auto [lowest, highest] = std::minmax_element (limited.begin(), limited.end());
+        EXPECT_FLOAT_EQ (lowEndDb > 0 ? *highest : *lowest, limit);
+        EXPECT_NEAR (limited[200], 0.0f, 1e-6f);
+    }
 
     const std::vector<float> shortCurve (100, 3.0f);
     for (const auto& c : { matchCurve (shortCurve, current, 12.0), matchCurve (reference, {}, 12.0) })

@@ -251,6 +251,23 @@ TEST_F (MatchRig, ReplaceOffAddsNoMoreBellsThanThereAreFreeSlots)
     EXPECT_EQ (written, (std::vector<int> { 19, 20, 21, 22, 23 }));
     EXPECT_EQ (actions.selection.selected(), written);
     EXPECT_EQ (actions.selection.primary, 19);
+
+    // Five free slots make it a fit of five bells, not the first five of a fit of twelve:
+    // the same state with a band count of 5 writes the same bells.
+    const auto ofTwelve = session->getLastMatch();
+    EXPECT_EQ (undoAll(), 1);
+    ASSERT_TRUE (test::sameBands (allBands(), before));
+    session = fresh();
+    setSpectra (wavy());
+    ASSERT_EQ (session->match (actions, options (false, 5)), 5);
+    const auto ofFive = session->getLastMatch();
+    for (size_t i = 0; i < ofFive.size(); ++i)
+    {
+        EXPECT_EQ (ofTwelve[i].band, ofFive[i].band);
+        EXPECT_FLOAT_EQ (ofTwelve[i].settings.freq, ofFive[i].settings.freq) << i;
+        EXPECT_FLOAT_EQ (ofTwelve[i].settings.gain, ofFive[i].settings.gain) << i;
+        EXPECT_FLOAT_EQ (ofTwelve[i].settings.q, ofFive[i].settings.q) << i;
+    }
 }
 
 TEST_F (MatchRig, ReplaceOnClearsEveryBandAndOneUndoBringsThemBack)

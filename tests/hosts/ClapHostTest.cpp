@@ -1210,6 +1210,18 @@ TEST_F (ClapHost, ModeChangesWhileActiveReportTheNewLatencyOnlyAfterARestart)
                          { 2, 2, Change::event, 17408 },    { 0, 2, Change::event, 0 } };
     const auto input = sine (2, 256, 440.0, 44100.0, 0.1f);
 
+    // One allowance of waiting for all fifteen restarts: each comes within a few turns, and a
+    // plug-in that never asks for them fails the test once, not fifteen times over.
+    auto waitingLeft = vorant::test::eventDeadline;
+    const auto untilRestartAsked = [&waitingLeft] (Instance& plugin, const std::function<void()>& hostTurn)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const bool asked = vorant::test::pumpUntil ([&] { return plugin.testHost.restartRequests > 0; }, hostTurn, waitingLeft);
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start);
+        waitingLeft -= std::min (waited, waitingLeft);
+        return asked;
+    };
+
     for (const auto& offer : hostOffers)
     {
         SCOPED_TRACE (offer.name);
@@ -1261,8 +1273,7 @@ TEST_F (ClapHost, ModeChangesWhileActiveReportTheNewLatencyOnlyAfterARestart)
             };
             for (int i = 0; i < 8; ++i)
                 plugin.process (input, 256);
-            EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.testHost.restartRequests > 0; }, [&] { hostTurn (false); }))
-                << "no restart requested";
+            EXPECT_TRUE (untilRestartAsked (plugin, [&] { hostTurn (false); })) << "no restart requested";
             for (int i = 0; i < 8; ++i)
                 hostTurn (true);
 

@@ -63,6 +63,12 @@ TEST (UpdateList, OfferDecisionSkipsOnlyTheSkippedVersionInAutomaticChecks)
         { "1.4", "1.3", false, OfferDecision::offer },     // the next one is offered as usual
         { "1.3", "abc", false, OfferDecision::offer },     // not a version: never skips
         { "1.3", "1..3", false, OfferDecision::offer },
+        // Not versions either, though read piece by piece as numbers they equal the offer.
+        { "1.3", "1.3a", false, OfferDecision::offer },
+        { "1.3", "1.3.", false, OfferDecision::offer },
+        { "1.3", "1.3-beta", false, OfferDecision::offer },
+        { "1.3", " 1.3", false, OfferDecision::offer },
+        { "1.3", "1.3.0.0.0", false, OfferDecision::offer },
         { "1.2.0", "", false, OfferDecision::upToDate },
         { "1.2.0", "", true, OfferDecision::upToDate },
         { "1.1", "1.1", false, OfferDecision::upToDate },

@@ -1,0 +1,239 @@
+// Renders the standalone window on a display the program gives it (a 1600 x 1000 user area
+// inside the screen), in each skin: the editor after each Window size item and after each
+// Interface scale item chosen at Medium (fitted to the display where they would not fit),
+// the view menu with its Interface scale submenu, and the help and about overlays opened
+// from the menu; then the same window in Russian at Compact with its menu and overlays.
+// Into the folder given on the command line: fit-<skin>-<language>-<what>.png. It fails
+// when a window leaves the user area or a picture does not have the editor's size.
+#include "editor/EditorMenus.h"
+#include "editor/VorantAudioProcessorEditor.h"
+#include "settings/Translations.h"
+#include "standalone/StandaloneWindow.h"
+#include "support/PngFiles.h"
+#include "theme/Skins.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+#include <set>
+
+namespace
+{
+using namespace vorant;
+
+const juce::Rectangle<int> userArea (100, 60, 1600, 1000);
+
+bool runUntil (const std::function<bool()>& done, double seconds = 20.0)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return done();
+}
+
+std::set<juce::Component*> desktopWindows()
+{
+    std::set<juce::Component*> windows;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        windows.insert (juce::Desktop::getInstance().getComponent (i));
+    return windows;
+}
+
+/** The newest window on the desktop that was not among before and shows. */
+juce::Component* newWindow (const std::set<juce::Component*>& before)
+{
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); before.count (c) == 0 && c->isShowing() && c->getWidth() > 0)
+            return c;
+    return nullptr;
+}
+
+class Gallery
+{
+public:
+    Gallery (const juce::File& folderToUse, juce::PropertySet& settings) : folder (folderToUse)
+    {
+        window = std::make_unique<StandaloneWindow> ("VORANT", &settings);
+        window->setVisible (true);
+        editor = dynamic_cast<VorantAudioProcessorEditor*> (window->getContentComponent());
+        if (editor != nullptr)
+            editor->findDisplayUserArea = [] (juce::Rectangle<int>) { return std::optional<juce::Rectangle<int>> (userArea); };
+    }
+
+    int failures = 0, written = 0;
+
+    bool ready()
+    {
+        return editor != nullptr && runUntil ([this] { return window->getPeer() != nullptr && window->getPeer()->getFrameSizeIfPresent(); });
+    }
+
+    void fail (const juce::String& what)
+    {
+        std::cerr << what << "\n";
+        ++failures;
+    }
+
+    void save (const juce::Image& image, const juce::String& name)
+    {
+        if (! test::writePng (image, folder.getChildFile (name + ".png")))
+            fail ("could not write " + name);
+        ++written;
+    }
+
+    /** The editor as it shows now, checked to lie inside the user area with its frame. */
+    void snapshotEditor (const juce::String& name)
+    {
+        const auto frame = *window->getPeer()->getFrameSizeIfPresent();
+        const auto shown = frame.addedTo (window->getScreenBounds());
+        if (! userArea.contains (shown))
+            fail (name + ": the window " + shown.toString() + " leaves the user area " + userArea.toString());
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        if (image.getWidth() != editor->getWidth() || image.getHeight() != editor->getHeight())
+            fail (name + ": a picture of " + juce::String (image.getWidth()) + " x " + juce::String (image.getHeight()));
+        save (image, name);
+    }
+
+    void choose (int id)
+    {
+        editor->handleViewMenuResult (id);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    /** The view menu opened at the gear, its Interface scale submenu, then the help and about
+        overlays chosen in it with the keys. */
+    void menuAndOverlays (const juce::String& prefix)
+    {
+        window->toFront (true);
+        runUntil ([this] { return window->getPeer()->isFocused(); });
+
+        const auto before = desktopWindows();
+        editor->showViewMenu (&editor->getHeaderBar().gearButton);
+        juce::Component* menu = nullptr;
+        if (! runUntil ([&] { return (menu = newWindow (before)) != nullptr; }))
+            return fail (prefix + ": no view menu");
+        save (menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f), prefix + "-view-menu");
+
+        // Down to Interface scale (the fourth item), then into it.
+        for (int i = 0; i < 4; ++i)
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+        juce::Component* scales = nullptr;
+        if (runUntil ([&] { return (scales = newWindow (before)) != nullptr && scales != menu; }))
+            save (scales->createComponentSnapshot (scales->getLocalBounds(), true, 1.0f), prefix + "-scale-menu");
+        else
+            fail (prefix + ": no scale submenu");
+        juce::PopupMenu::dismissAllActiveMenus();
+        runUntil ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+
+        for (const auto& [id, name] : { std::pair<int, const char*> { ViewMenuId::help, "help" }, { ViewMenuId::about, "about" } })
+        {
+            const auto beforeMenu = desktopWindows();
+            const auto shown = buildViewMenu (editor->getViewMenuState());
+            editor->showViewMenu (&editor->getHeaderBar().gearButton);
+            juce::Component* view = nullptr;
+            if (! runUntil ([&] { return (view = newWindow (beforeMenu)) != nullptr; }))
+                return fail (prefix + ": no view menu for " + name);
+            int downs = 0;
+            for (juce::PopupMenu::MenuItemIterator it (shown); it.next();)
+            {
+                const auto& item = it.getItem();
+                if (item.isSeparator || item.isSectionHeader || ! item.isEnabled)
+                    continue;
+                ++downs;
+                if (item.itemID == id)
+                    break;
+            }
+            for (int i = 0; i < downs; ++i)
+                view->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+            view->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+            auto& overlay = id == ViewMenuId::help ? (juce::Component&) editor->getHelpOverlay() : (juce::Component&) editor->getAboutOverlay();
+            if (! runUntil ([&] { return overlay.isVisible() && overlay.hasKeyboardFocus (true); }))
+                fail (prefix + ": the " + name + " overlay did not open with the focus");
+            snapshotEditor (prefix + "-" + name);
+            editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+            if (overlay.isVisible())
+                fail (prefix + ": Escape left the " + name + " overlay open");
+        }
+    }
+
+    void renderSkin (const juce::String& skin)
+    {
+        const auto prefix = "fit-" + skin + "-en";
+        for (int row = 0; row < 4; ++row)
+        {
+            choose (ViewMenuId::size (row));
+            snapshotEditor (prefix + "-size-" + windowSizeChoices (true)[(size_t) row].name);
+        }
+        for (int i = 0; i < (int) interfaceScalePercents.size(); ++i)
+        {
+            // Each from Medium at 100 %.
+            choose (ViewMenuId::size (0));
+            choose (ViewMenuId::scale (2));
+            choose (ViewMenuId::size (1));
+            choose (ViewMenuId::scale (i));
+            snapshotEditor (prefix + "-scale-" + juce::String (interfaceScalePercents[(size_t) i]) + "-as-"
+                            + juce::String (juce::roundToInt (editor->getUiScale() * 100.0f)));
+        }
+        menuAndOverlays (prefix);
+        choose (ViewMenuId::scale (2));
+        choose (ViewMenuId::size (1));
+    }
+
+    void renderRussianCompact (const juce::String& skin)
+    {
+        i18n::setLanguage ("ru", false);
+        const auto prefix = "fit-" + skin + "-ru-compact";
+        choose (ViewMenuId::scale (2));
+        choose (ViewMenuId::size (0));
+        snapshotEditor (prefix);
+        menuAndOverlays (prefix);
+        i18n::setLanguage ("en", false);
+        choose (ViewMenuId::size (1));
+    }
+
+private:
+    juce::File folder;
+    std::unique_ptr<StandaloneWindow> window;
+    VorantAudioProcessorEditor* editor = nullptr;
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto folder = vorant::test::galleryFolder (argc, argv, "vorant_window_fit_gallery");
+    if (! vorant::test::useGalleryDocuments (folder))
+        return 1;
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::cout << "no display: skipped\n";
+        return 77;
+    }
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "window-fit-gallery";
+    options.filenameSuffix = ".settings";
+    juce::PropertiesFile settings (folder.getChildFile ("documents").getChildFile ("window-fit-gallery.settings"), options);
+    const juce::ScopedValueSetter<juce::AudioProcessor::WrapperType> standalone (
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType, juce::AudioProcessor::wrapperType_Standalone);
+
+    int failures = 0, written = 0;
+    for (const auto& skin : vorant::theme::skinList())
+    {
+        vorant::theme::setSkin (skin.id, false);
+        Gallery gallery (folder, settings);
+        if (! gallery.ready())
+        {
+            std::cerr << "the window manager did not frame the window\n";
+            return 1;
+        }
+        gallery.renderSkin (skin.id);
+        gallery.renderRussianCompact (skin.id);
+        failures += gallery.failures;
+        written += gallery.written;
+    }
+    vorant::theme::setSkin ("classic", false);
+    std::cout << written << " pictures in " << folder.getFullPathName() << ", " << failures << " failure(s)\n";
+    return failures == 0 ? 0 : 1;
+}
