@@ -1,7 +1,8 @@
 # Static libraries that the test builds with other compilers or sanitizers share, so that each
 # of those configurations compiles JUCE and the sources once, whatever number of test programs
-# link them: the sanitizer builds (tests/sanitize) and the fuzz build (tests/fuzz). The
-# deliverables' shared code, "VORANT", is made by juce_add_plugin (targets/CMakeLists.txt).
+# link them: the ThreadSanitizer build (tests/sanitize) and the clang AddressSanitizer build
+# (tests/asan). The deliverables' shared code, "VORANT", is made by juce_add_plugin
+# (targets/CMakeLists.txt).
 
 # JUCE's modules, compiled once into a static library:
 #

@@ -1,5 +1,5 @@
 // The processor without its editor, for the builds that never open one and compile no layer
-// above the theme (tests/sanitize, tests/fuzz): in place of source/plugin/EditorFactory.cpp.
+// above the theme (tests/sanitize, tests/asan): in place of source/plugin/EditorFactory.cpp.
 
 #include "plugin/VorantAudioProcessor.h"
 
