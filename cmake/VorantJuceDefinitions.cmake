@@ -1,5 +1,5 @@
 # JUCE's configuration for everything built from the sources: the deliverables
-# (targets/CMakeLists.txt) and the state fuzz project (tests/audio/fuzz), which builds
+# (targets/CMakeLists.txt) and the clang AddressSanitizer project (tests/asan), which builds
 # the same sources with clang and must not drift from them.
 #
 # The deliverables fetch the update list and the setup program over HTTPS through JUCE's URL

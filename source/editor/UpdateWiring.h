@@ -23,8 +23,11 @@ struct UpdateEnvironment
     /** Today's local date, "%Y-%m-%d". Empty: the system clock's. */
     std::function<juce::String()> today;
 
-    /** How the list and its signature are fetched; empty: no check is ever made. */
-    UpdateOverlay::FetchList fetchList = update::fetchUpdateList;
+    /** How the list and its signature are fetched (over HTTPS only); empty: no check is ever made. */
+    UpdateOverlay::FetchList fetchList = [] (const juce::String& url, update::Cancellation& cancellation)
+    {
+        return update::fetchUpdateList (url, cancellation);
+    };
 
     /** Starts a checked setup program with its command line; true when it started. */
     std::function<bool (const juce::File& setup, const juce::String& arguments)> startSetup = update::startSetupProgram;

@@ -1,9 +1,5 @@
 #include "VorantAudioProcessor.h"
 
-#include "editor/VorantAudioProcessorEditor.h"
-#include "theme/Retranslation.h"
-#include "theme/Skins.h"
-
 using namespace vorant;
 
 VorantAudioProcessor::VorantAudioProcessor()
@@ -86,14 +82,6 @@ void VorantAudioProcessor::loadStartingPreset()
         presetManager.setCurrent (PresetManager::initId, "Init");
 
     presetManager.markClean();
-}
-
-juce::AudioProcessorEditor* VorantAudioProcessor::createEditor()
-{
-    // Both apply the stored setting once per process; later editors find it in place.
-    theme::loadSkinSetting();
-    i18n::loadLanguageSetting();
-    return new VorantAudioProcessorEditor (*this, presetManager, players.get());
 }
 
 //==============================================================================

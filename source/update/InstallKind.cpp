@@ -18,18 +18,8 @@ bool runsFromPackage()
     return isSet ("FLATPAK_ID") || isSet ("SNAP");
 }
 
-InstallKind installKindFor (bool fromPackage, const juce::File& programFolder)
-{
-    if (fromPackage)
-        return InstallKind::packaged;
-    if (programFolder != juce::File() && programFolder.getChildFile (uninstallerName).existsAsFile())
-        return InstallKind::installed;
-    return InstallKind::portable;
-}
-
 InstallKind detectInstallKind()
 {
-    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    return installKindFor (runsFromPackage(), program.getParentDirectory());
+    return runsFromPackage() ? InstallKind::packaged : InstallKind::portable;
 }
 } // namespace vorant::update

@@ -91,8 +91,17 @@ public:
     /** The signer check of a download, on the worker thread. Without it nothing is installed. */
     update::SignatureCheck checkSignature;
     std::function<void()> openProductPage;
-    FetchList fetchList = update::fetchUpdateList;
-    update::DownloadFunction download = update::downloadToFile;
+    /** HTTPS only (update::fetchUpdateList); an address of another kind fetches nothing. */
+    FetchList fetchList = [] (const juce::String& url, update::Cancellation& cancellation)
+    {
+        return update::fetchUpdateList (url, cancellation);
+    };
+    /** HTTPS only (update::downloadToFile). */
+    update::DownloadFunction download = [] (const juce::URL& url, const juce::File& destination, juce::int64 size,
+                                            update::Cancellation& cancellation, const update::DownloadProgress& progress)
+    {
+        return update::downloadToFile (url, destination, size, cancellation, progress);
+    };
 
     /** Fetches the list (one fetch at a time; a manual request during an automatic fetch
         makes its result manual). A manual check shows the overlay at once. Nothing happens

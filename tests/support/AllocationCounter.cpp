@@ -20,7 +20,16 @@ namespace
     }
 } // namespace
 
+// g++ says that a sanitizer is on by a macro, clang by __has_feature.
 #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define VORANT_SANITIZED_ALLOCATOR 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+  #define VORANT_SANITIZED_ALLOCATOR 1
+ #endif
+#endif
+
+#if defined (VORANT_SANITIZED_ALLOCATOR)
 
 // The sanitizer owns malloc and operator new; its allocator reports every allocation and
 // free through these hooks, whoever made it.

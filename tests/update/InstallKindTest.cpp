@@ -35,25 +35,21 @@ struct ScopedVariable
 };
 } // namespace
 
-TEST (InstallKind, TheUninstallerBesideTheProgramMeansInstalledUnlessPackaged)
+TEST (InstallKind, NothingBesideTheProgramMakesALinuxCopyInstalled)
 {
-    const auto folder = juce::File::createTempFile ("install-kind");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto uninstaller = folder.getChildFile (uninstallerName);
-
-    EXPECT_EQ (installKindFor (false, folder), InstallKind::portable);
-    EXPECT_EQ (installKindFor (false, {}), InstallKind::portable);
-
-    ASSERT_TRUE (uninstaller.createDirectory()); // a folder of that name does not count
-    EXPECT_EQ (installKindFor (false, folder), InstallKind::portable);
-    ASSERT_TRUE (uninstaller.deleteRecursively());
-
-    ASSERT_TRUE (uninstaller.replaceWithText ("#!/bin/sh\n"));
-    EXPECT_EQ (installKindFor (false, folder), InstallKind::installed);
-    EXPECT_EQ (installKindFor (true, folder), InstallKind::packaged); // the package wins
-    EXPECT_EQ (installKindFor (true, {}), InstallKind::packaged);
-
-    folder.deleteRecursively();
+    // An uninstaller beside the executable, as a setup program on another system leaves it,
+    // does not make this copy one that downloads and starts setup programs.
+    const ScopedVariable flatpak ("FLATPAK_ID", nullptr), snap ("SNAP", nullptr);
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    for (const char* name : { "uninstall", "unins000.exe" })
+    {
+        const auto uninstaller = folder.getChildFile (name);
+        const bool made = ! uninstaller.exists() && uninstaller.replaceWithText ("#!/bin/sh\n");
+        ASSERT_TRUE (uninstaller.existsAsFile()) << name;
+        EXPECT_EQ (detectInstallKind(), InstallKind::portable) << name;
+        if (made)
+            uninstaller.deleteFile();
+    }
 }
 
 TEST (InstallKind, FlatpakAndSnapCountAsPackages)
@@ -70,7 +66,6 @@ TEST (InstallKind, FlatpakAndSnapCountAsPackages)
     {
         const ScopedVariable flatpak ("FLATPAK_ID", c.flatpak), snap ("SNAP", c.snap);
         EXPECT_EQ (runsFromPackage(), c.packaged) << (c.flatpak ? c.flatpak : "-") << " " << (c.snap ? c.snap : "-");
-        // The test program has no uninstaller beside it.
         EXPECT_EQ (detectInstallKind(), c.packaged ? InstallKind::packaged : InstallKind::portable);
     }
 }

@@ -46,12 +46,102 @@ TEST (UpdateNetwork, FetchTextReadsOnlyAWholeAnswerOf200UpToItsLimit)
     server.serve ("/text", { 200, juce::String::fromUTF8 ("Быстрее").toStdString() });
 
     Cancellation none;
-    EXPECT_EQ (fetchText (server.url ("/list"), 1000, none), "{\"format\": 1}");
-    EXPECT_EQ (fetchText (server.url ("/empty"), 1000, none), "");
-    EXPECT_EQ (fetchText (server.url ("/missing"), 1000, none), "");
-    EXPECT_EQ (fetchText (server.url ("/long"), 4096, none), juce::String::repeatedString ("x", 4096));
-    EXPECT_EQ (fetchText (server.url ("/text"), 1000, none), juce::String::fromUTF8 ("Быстрее"));
-    EXPECT_EQ (fetchText ({}, 1000, none), "");
+    EXPECT_EQ (fetchText (server.url ("/list"), 1000, none, server.addresses()), "{\"format\": 1}");
+    EXPECT_EQ (fetchText (server.url ("/empty"), 1000, none, server.addresses()), "");
+    EXPECT_EQ (fetchText (server.url ("/missing"), 1000, none, server.addresses()), "");
+    EXPECT_EQ (fetchText (server.url ("/long"), 4096, none, server.addresses()), juce::String::repeatedString ("x", 4096));
+    EXPECT_EQ (fetchText (server.url ("/text"), 1000, none, server.addresses()), juce::String::fromUTF8 ("Быстрее"));
+    EXPECT_EQ (fetchText ({}, 1000, none, server.addresses()), "");
+}
+
+TEST (UpdateNetwork, OnlyHttpsAddressesAreFetched)
+{
+    const struct
+    {
+        const char* url;
+        bool https;
+    } cases[] = {
+        { "https://www.example.com/vorant/update.json", true },
+        { "HTTPS://127.0.0.1:48443/vorant/update.json", true },
+        { "https://h", true },
+        { "http://www.example.com/vorant/update.json", false },
+        { "ftp://www.example.com/update.json", false },
+        { "file:///etc/passwd", false },
+        { "//www.example.com/update.json", false },
+        { "https://", false },
+        { "https:///update.json", false },
+        { " https://www.example.com/", false },
+        { "", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (isHttpsAddress (c.url), c.https) << c.url;
+
+    // The deliverables' transfers send nothing to a plain HTTP address: the server that
+    // would answer sees no request at all.
+    test::LoopbackServer server;
+    ASSERT_TRUE (server.isListening());
+    server.serve ("/vorant/update.json", { 200, "list" });
+    server.serve ("/vorant/update.json.sig", { 200, "signature" });
+    server.serve ("/downloads/Setup.exe", { 200, "setup" });
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("Setup.exe");
+
+    Cancellation none;
+    EXPECT_EQ (fetchText (server.url ("/vorant/update.json"), 1000, none), "");
+    EXPECT_EQ (fetchUpdateList (server.url ("/vorant/update.json"), none), ListTexts());
+    EXPECT_FALSE (downloadToFile (juce::URL (server.url ("/downloads/Setup.exe")), file, 5, none, nullptr));
+    EXPECT_EQ (server.requestsFor ("/vorant/update.json"), 0);
+    EXPECT_EQ (server.requestsFor ("/vorant/update.json.sig"), 0);
+    EXPECT_EQ (server.requestsFor ("/downloads/Setup.exe"), 0);
+    EXPECT_FALSE (file.exists());
+
+    // The same transfers reach the server once its addresses are allowed.
+    EXPECT_EQ (fetchUpdateList (server.url ("/vorant/update.json"), none, server.addresses()), ListTexts ("list", "signature"));
+    EXPECT_TRUE (downloadToFile (juce::URL (server.url ("/downloads/Setup.exe")), file, 5, none, nullptr, server.addresses()));
+}
+
+TEST (UpdateNetwork, EveryRedirectionMustPassTheAddressRuleBeforeItIsFollowed)
+{
+    test::LoopbackServer server, elsewhere;
+    ASSERT_TRUE (server.isListening());
+    ASSERT_TRUE (elsewhere.isListening());
+    server.serve ("/dir/list", { 200, "list" });
+    elsewhere.serve ("/dir/list", { 200, "not this one" });
+    const auto hostAndPort = server.url ("/").fromFirstOccurrenceOf ("//", false, false).upToLastOccurrenceOf ("/", false, false);
+
+    // Each form of Location a server may send, resolved against /dir/from.
+    const struct
+    {
+        const char* path;
+        int status;
+        juce::String location, expected;
+    } cases[] = {
+        { "/dir/root", 302, "/dir/list", "list" },
+        { "/dir/beside", 301, "list", "list" },
+        { "/dir/noscheme", 307, "//" + hostAndPort + "/dir/list", "list" },
+        { "/dir/absolute", 308, server.url ("/dir/list"), "list" },
+        { "/dir/see-other", 303, server.url ("/dir/list"), "list" },
+        { "/dir/away", 302, elsewhere.url ("/dir/list"), "" },  // an address the rule refuses
+        { "/dir/nowhere", 302, "", "" },
+    };
+    Cancellation none;
+    for (const auto& c : cases)
+    {
+        server.serve (c.path, { c.status, "moved", -1, c.location.toStdString() });
+        EXPECT_EQ (fetchText (server.url (c.path), 1000, none, server.addresses()), c.expected) << c.path;
+    }
+    EXPECT_EQ (server.requestsFor ("/dir/list"), 5);
+    EXPECT_EQ (elsewhere.requestsFor ("/dir/list"), 0);
+
+    // At most five redirections are followed.
+    for (int i = 0; i < 6; ++i)
+        server.serve ("/hop" + std::to_string (i), { 302, "", -1, "/hop" + std::to_string (i + 1) });
+    server.serve ("/hop5", { 200, "five" });
+    server.serve ("/hop6", { 200, "six" });
+    EXPECT_EQ (fetchText (server.url ("/hop0"), 1000, none, server.addresses()), "five");
+    server.serve ("/hop5", { 302, "", -1, "/hop6" });
+    EXPECT_EQ (fetchText (server.url ("/hop0"), 1000, none, server.addresses()), "");
+    EXPECT_EQ (server.requestsFor ("/hop6"), 0);
 }
 
 TEST (UpdateNetwork, TheSignatureIsAskedForOnlyWhenThereIsAList)
@@ -63,8 +153,8 @@ TEST (UpdateNetwork, TheSignatureIsAskedForOnlyWhenThereIsAList)
     server.serve ("/b/update.json.sig", { 200, "signature" });
 
     Cancellation none;
-    EXPECT_EQ (fetchUpdateList (server.url ("/a/update.json"), none), ListTexts ("list", "signature"));
-    EXPECT_EQ (fetchUpdateList (server.url ("/b/update.json"), none), ListTexts());
+    EXPECT_EQ (fetchUpdateList (server.url ("/a/update.json"), none, server.addresses()), ListTexts ("list", "signature"));
+    EXPECT_EQ (fetchUpdateList (server.url ("/b/update.json"), none, server.addresses()), ListTexts());
     EXPECT_EQ (server.requestsFor ("/b/update.json"), 1);
     EXPECT_EQ (server.requestsFor ("/b/update.json.sig"), 0);
 }
@@ -76,7 +166,7 @@ TEST (UpdateNetwork, CancellingAbortsAStalledTransferAtOnce)
     server.serve ("/slow", { 200, std::string (1000, 'x'), 10 });
 
     Cancellation cancellation;
-    auto fetched = std::async (std::launch::async, [&] { return fetchText (server.url ("/slow"), 4096, cancellation); });
+    auto fetched = std::async (std::launch::async, [&] { return fetchText (server.url ("/slow"), 4096, cancellation, server.addresses()); });
     ASSERT_TRUE (server.waitForStalls (1));
     cancellation.cancel();
 
@@ -87,7 +177,7 @@ TEST (UpdateNetwork, CancellingAbortsAStalledTransferAtOnce)
     EXPECT_TRUE (server.waitForAbandoned (1));
 
     // Once cancelled, nothing more is fetched.
-    EXPECT_EQ (fetchText (server.url ("/slow"), 4096, cancellation), "");
+    EXPECT_EQ (fetchText (server.url ("/slow"), 4096, cancellation, server.addresses()), "");
 }
 
 TEST (UpdateNetwork, DownloadStopsAtTheFirstByteTooManyAndNeedsTheExactSize)
@@ -121,7 +211,7 @@ TEST (UpdateNetwork, DownloadStopsAtTheFirstByteTooManyAndNeedsTheExactSize)
             EXPECT_GT (n, lastProgress);
             lastProgress = n;
             return true;
-        });
+        }, server.addresses());
         EXPECT_EQ (ok, c.ok) << c.path << " expecting " << c.expected;
         if (c.ok)
         {
@@ -134,7 +224,7 @@ TEST (UpdateNetwork, DownloadStopsAtTheFirstByteTooManyAndNeedsTheExactSize)
     // A progress callback that says stop ends the download.
     Cancellation none;
     EXPECT_FALSE (downloadToFile (juce::URL (server.url ("/setup")), file, (juce::int64) body.size(), none,
-                                  [] (juce::int64) { return false; }));
+                                  [] (juce::int64) { return false; }, server.addresses()));
 }
 
 TEST (UpdateDownload, PrivateFoldersAreTheUsersAlone)
@@ -218,7 +308,7 @@ TEST (UpdateDownload, OnlyAnExactFileWithTheMakersSignerIsReadyToInstall)
         // A left-over of an earlier run goes with the next run.
         folder.getChildFile ("0123").createDirectory();
         DownloadJob job;
-        const auto outcome = runUpdateJob ({ juce::URL (server.url (c.folder) + offered.file), offered, folder, downloadToFile, c.check }, job);
+        const auto outcome = runUpdateJob ({ juce::URL (server.url (c.folder) + offered.file), offered, folder, server.download(), c.check }, job);
 
         EXPECT_EQ (outcome.result, c.expected) << c.what;
         EXPECT_FALSE (folder.getChildFile ("0123").exists()) << c.what;
@@ -244,7 +334,7 @@ TEST (UpdateDownload, OnlyAnExactFileWithTheMakersSignerIsReadyToInstall)
     const auto blocker = temp.folder.getChildFile ("blocker");
     blocker.replaceWithText ("x");
     DownloadJob job;
-    EXPECT_EQ (runUpdateJob ({ juce::URL (server.url ("/good/Setup.exe")), offered, blocker.getChildFile ("update"), downloadToFile,
+    EXPECT_EQ (runUpdateJob ({ juce::URL (server.url ("/good/Setup.exe")), offered, blocker.getChildFile ("update"), server.download(),
                                verdict (SignatureVerdict::accepted) },
                              job)
                    .result,

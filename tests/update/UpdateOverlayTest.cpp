@@ -61,6 +61,8 @@ protected:
         o.publicKey = signer->publicKey();
         o.listUrl = server.url ("/vorant/update.json");
         o.downloadBaseUrl = server.url ("/downloads/");
+        o.fetchList = server.fetchList();
+        o.download = server.download();
         o.productPageUrl = "https://www.example.org/plugins/vorant/";
         o.tempFolder = downloads.getChildFile ("update");
         o.getSkipVersion = [this] { return skipped; };
@@ -534,7 +536,7 @@ TEST_F (UpdateOverlayTest, DestroyedMidFetchOrMidDownloadItReturnsAtOnceAndNothi
     configure (*fetching);
     fetching->fetchList = [&] (const juce::String& url, update::Cancellation& cancellation)
     {
-        update::fetchUpdateList (url, cancellation);
+        server.fetchList() (url, cancellation);
         fetchReturned = true;
         return update::ListTexts { list, signature }; // would offer and record, were it handled
     };

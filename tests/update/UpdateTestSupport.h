@@ -2,9 +2,13 @@
 
 // Helpers of the update tests and the update gallery: an RSA key pair made by openssl and
 // signatures made by it (the independent oracle of the list signature), and an HTTP server
-// on the loopback interface with canned responses, so nothing reaches the internet.
+// on the loopback interface with canned responses, so nothing reaches the internet. The
+// deliverables fetch over HTTPS only; the tests reach the plain HTTP server through the
+// transfers' address rule (LoopbackServer::addresses).
 
 #include "update/UpdateList.h"
+#include "update/UpdateDownload.h"
+#include "update/UpdateNetwork.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <thread>
 
 namespace vorant::test
@@ -164,10 +169,17 @@ class LoopbackServer
 public:
     struct Response
     {
+        Response (int statusCode = 200, std::string content = {}, long long stall = -1, std::string redirection = {})
+            : status (statusCode), body (std::move (content)), stallAfter (stall), location (std::move (redirection))
+        {
+        }
+
         int status = 200;
         std::string body;
         /** Send only this many bytes of the body, then hold the connection. -1: all of it. */
         long long stallAfter = -1;
+        /** The Location header of a redirection (status 301, 302, 303, 307 or 308). */
+        std::string location;
     };
 
     LoopbackServer()
@@ -199,6 +211,32 @@ public:
     juce::String url (const std::string& path) const
     {
         return "http://127.0.0.1:" + juce::String (listener.getBoundPort()) + juce::String (path);
+    }
+
+    /** The rule that lets a transfer reach this server's plain HTTP addresses, and nothing
+        else: the tests' stand-in for the deliverables' HTTPS-only rule. */
+    update::AddressRule addresses() const
+    {
+        return [prefix = url ("/")] (const juce::String& address) { return address.startsWith (prefix); };
+    }
+
+    /** update::fetchUpdateList limited to this server's addresses. */
+    std::function<update::ListTexts (const juce::String&, update::Cancellation&)> fetchList() const
+    {
+        return [rule = addresses()] (const juce::String& listUrl, update::Cancellation& cancellation)
+        {
+            return update::fetchUpdateList (listUrl, cancellation, rule);
+        };
+    }
+
+    /** update::downloadToFile limited to this server's addresses. */
+    update::DownloadFunction download() const
+    {
+        return [rule = addresses()] (const juce::URL& url, const juce::File& destination, juce::int64 size,
+                                     update::Cancellation& cancellation, const update::DownloadProgress& progress)
+        {
+            return update::downloadToFile (url, destination, size, cancellation, progress, rule);
+        };
     }
 
     void serve (const std::string& path, Response response)
@@ -290,8 +328,12 @@ private:
         }
         changed.notify_all();
 
-        const auto head = "HTTP/1.1 " + std::to_string (response.status) + (response.status == 200 ? " OK" : " Not Found")
-                          + "\r\nContent-Length: " + std::to_string (response.body.size()) + "\r\nConnection: close\r\n\r\n";
+        const auto reason = response.status == 200 ? " OK" : response.location.empty() ? " Not Found" : " Moved";
+        // Location last, as web servers send it after their Date and Server lines: JUCE's
+        // libcurl stream loses the first header line of every response (UpdateNetwork.cpp).
+        const auto location = response.location.empty() ? std::string() : "Location: " + response.location + "\r\n";
+        const auto head = "HTTP/1.1 " + std::to_string (response.status) + reason + "\r\nContent-Length: "
+                          + std::to_string (response.body.size()) + "\r\nConnection: close\r\n" + location + "\r\n";
         send (client, head);
 
         const auto first = response.stallAfter < 0 ? response.body.size()

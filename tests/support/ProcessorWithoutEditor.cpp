@@ -1,0 +1,9 @@
+// The processor without its editor, for the builds that never open one and compile no layer
+// above the theme (tests/sanitize, tests/asan): in place of source/plugin/EditorFactory.cpp.
+
+#include "plugin/VorantAudioProcessor.h"
+
+juce::AudioProcessorEditor* VorantAudioProcessor::createEditor()
+{
+    return nullptr;
+}
