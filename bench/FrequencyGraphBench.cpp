@@ -3,7 +3,7 @@
 // taps full), at 4096 and 16384 analyser points; and a forced curve update of 24 steep bands.
 
 #include "plugin/VorantAudioProcessor.h"
-#include "graph/BandActions.h"
+#include "bands/BandActions.h"
 #include "graph/FrequencyGraph.h"
 #include "theme/Skins.h"
 

@@ -1,6 +1,6 @@
 #include "FrequencyGraph.h"
 
-#include "BandActions.h"
+#include "bands/BandActions.h"
 #include "FrequencyGraphIds.h"
 #include "audio/EqProcessor.h"
 #include "theme/Skins.h"

@@ -7,7 +7,7 @@
 #include "GraphInput.h"
 #include "GraphLayerCache.h"
 #include "GraphSpectrum.h"
-#include "LinkedEdit.h"
+#include "bands/LinkedEdit.h"
 #include "ResponseCurves.h"
 #include "theme/PollRate.h"
 #include "theme/Skins.h"

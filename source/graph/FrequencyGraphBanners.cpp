@@ -4,7 +4,7 @@
 
 #include "FrequencyGraph.h"
 
-#include "BandActions.h"
+#include "bands/BandActions.h"
 #include "BandLabel.h"
 #include "GraphBanners.h"
 #include "theme/Skins.h"

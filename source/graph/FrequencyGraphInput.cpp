@@ -1,6 +1,6 @@
 #include "FrequencyGraph.h"
 
-#include "BandActions.h"
+#include "bands/BandActions.h"
 #include "audio/BandResponse.h"
 #include "audio/FilterDesign.h"
 #include "audio/ParameterLayout.h"

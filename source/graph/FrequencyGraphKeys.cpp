@@ -2,7 +2,7 @@
 
 #include "FrequencyGraph.h"
 
-#include "BandActions.h"
+#include "bands/BandActions.h"
 #include "audio/ParameterLayout.h"
 #include "audio/EqProcessor.h"
 

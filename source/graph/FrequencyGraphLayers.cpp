@@ -4,7 +4,7 @@
 
 #include "FrequencyGraph.h"
 
-#include "BandActions.h"
+#include "bands/BandActions.h"
 #include "GraphLabels.h"
 #include "theme/Skins.h"
 #include "audio/ValueTexts.h"

@@ -4,7 +4,7 @@
 
 #include "FrequencyGraph.h"
 
-#include "BandActions.h"
+#include "bands/BandActions.h"
 #include "GraphMenuIds.h"
 #include "audio/ValueTexts.h"
 #include "audio/EqProcessor.h"

@@ -8,7 +8,7 @@
 
 #include "FrequencyGraph.h"
 
-#include "BandActions.h"
+#include "bands/BandActions.h"
 #include "theme/Skins.h"
 #include "audio/EqProcessor.h"
 #include "theme/Drawing.h"

@@ -2,8 +2,8 @@
 
 #include "FrequencyGraph.h"
 
-#include "BandActions.h"
-#include "BandFitting.h"
+#include "bands/BandActions.h"
+#include "bands/BandFitting.h"
 #include "audio/ParameterLayout.h"
 #include "audio/EqProcessor.h"
 

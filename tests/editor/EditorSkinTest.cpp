@@ -6,7 +6,7 @@
 #include "support/JuceWindowPictures.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/Skins.h"
-#include "PanelTestSupport.h"
+#include "panels/PanelTestSupport.h"
 
 #include <gtest/gtest.h>
 

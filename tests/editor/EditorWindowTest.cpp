@@ -12,7 +12,7 @@
 #include "standalone/FilePlayer.h"
 #include "standalone/StandaloneBar.h"
 #include "standalone/StandaloneBarIds.h"
-#include "graph/EQBandComponentIds.h"
+#include "bands/EQBandComponentIds.h"
 #include "graph/FrequencyGraphIds.h"
 #include "browser/PresetSidebarIds.h"
 #include "support/FindControl.h"

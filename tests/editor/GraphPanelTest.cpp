@@ -1,7 +1,7 @@
 #include "editor/GraphPanel.h"
 
 #include "OverlayTestSupport.h"
-#include "graph/BandActions.h"
+#include "bands/BandActions.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "support/BandMaker.h"
 

@@ -1,4 +1,4 @@
-#include "PanelTestSupport.h"
+#include "panels/PanelTestSupport.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "settings/TranslationTables.h"

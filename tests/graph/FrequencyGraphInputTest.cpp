@@ -1,4 +1,4 @@
-#include "BandRig.h"
+#include "bands/BandRig.h"
 
 #include "audio/ParameterLayout.h"
 #include "graph/FrequencyGraph.h"

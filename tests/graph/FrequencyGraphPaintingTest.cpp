@@ -1,4 +1,4 @@
-#include "BandRig.h"
+#include "bands/BandRig.h"
 
 #include "audio/BandResponse.h"
 #include "graph/FrequencyGraph.h"

@@ -2,7 +2,7 @@
 // where nothing moved must ask for no repaint at all, since every repaint of the editor is
 // painted in software.
 
-#include "BandRig.h"
+#include "bands/BandRig.h"
 
 #include "graph/FrequencyGraph.h"
 #include "graph/GraphSpectrum.h"

@@ -1,4 +1,4 @@
-#include "BandRig.h"
+#include "bands/BandRig.h"
 
 #include "graph/FrequencyGraph.h"
 

@@ -1,5 +1,5 @@
-#include "editor/PanelTestSupport.h"
-#include "graph/AnalyzerPanel.h"
+#include "panels/PanelTestSupport.h"
+#include "panels/AnalyzerPanel.h"
 #include "plugin/VorantAudioProcessor.h"
 
 #include <gtest/gtest.h>

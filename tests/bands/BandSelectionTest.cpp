@@ -1,6 +1,6 @@
 #include "BandRig.h"
 
-#include "graph/BandSelection.h"
+#include "bands/BandSelection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graph/ResonanceDetector.h"
+#include "tools/ResonanceDetector.h"
 
 #include <juce_core/juce_core.h>
 

@@ -2,7 +2,7 @@
 
 #include "MatchSession.h"
 #include "ReferenceAnalyser.h"
-#include "graph/BandActions.h"
+#include "bands/BandActions.h"
 #include "theme/PollRate.h"
 #include "theme/Retranslation.h"
 

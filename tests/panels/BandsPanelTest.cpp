@@ -1,6 +1,6 @@
 #include "PanelTestSupport.h"
-#include "editor/BandsPanel.h"
-#include "graph/BandRig.h"
+#include "panels/BandsPanel.h"
+#include "bands/BandRig.h"
 #include "theme/Fonts.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "graph/ResonanceTool.h"
+#include "tools/ResonanceTool.h"
 
-#include "BandRig.h"
+#include "bands/BandRig.h"
 #include "ResonanceSignals.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "graph/MatchEngine.h"
+#include "tools/MatchEngine.h"
 
 #include "audio/SpectrumAccumulator.h"
 #include "standalone/AudioFixtures.h"

@@ -2,7 +2,7 @@
 #include "audio/EqEngine.h"
 #include "audio/ParameterLayout.h"
 #include "audio/ValueTexts.h"
-#include "editor/GlobalPanel.h"
+#include "panels/GlobalPanel.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "settings/Translations.h"
 #include "support/BandMaker.h"

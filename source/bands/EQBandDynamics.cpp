@@ -6,7 +6,7 @@
 #include "audio/ParameterLayout.h"
 #include "audio/ValueTexts.h"
 #include "audio/EqProcessor.h"
-#include "graph/BandEditorRules.h"
+#include "bands/BandEditorRules.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Skins.h"

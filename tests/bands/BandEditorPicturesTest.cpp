@@ -1,4 +1,4 @@
-#include "graph/EQBandComponent.h"
+#include "bands/EQBandComponent.h"
 
 #include "BandRig.h"
 #include "support/PngFiles.h"

@@ -1,4 +1,4 @@
-#include "graph/BandFitting.h"
+#include "bands/BandFitting.h"
 
 #include "audio/MatchGrid.h"
 

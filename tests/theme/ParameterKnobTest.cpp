@@ -1,7 +1,7 @@
 #include "theme/ParameterKnob.h"
 
 #include "audio/ValueTexts.h"
-#include "BandRig.h"
+#include "bands/BandRig.h"
 
 using namespace vorant;
 

@@ -1,6 +1,6 @@
 #include "BandRig.h"
 
-#include "graph/LinkedEdit.h"
+#include "bands/LinkedEdit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "graph/BandCurveView.h"
+#include "bands/BandCurveView.h"
 
 #include "graph/ResponseCurves.h"
 #include "support/BandMaker.h"

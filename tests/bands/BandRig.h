@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plugin/VorantAudioProcessor.h"
-#include "graph/BandActions.h"
+#include "bands/BandActions.h"
 #include "support/BandMaker.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "graph/MatchSession.h"
+#include "tools/MatchSession.h"
 
-#include "BandRig.h"
+#include "bands/BandRig.h"
 #include "MatchAudio.h"
 #include "audio/SampleFifo.h"
-#include "graph/MatchEngine.h"
+#include "tools/MatchEngine.h"
 #include "settings/Translations.h"
 
 #include <cmath>

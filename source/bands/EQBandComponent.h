@@ -1,9 +1,9 @@
 #pragma once
 
 #include "audio/BandSettings.h"
-#include "graph/BandActions.h"
-#include "graph/BandCurveView.h"
-#include "graph/LinkedEdit.h"
+#include "bands/BandActions.h"
+#include "bands/BandCurveView.h"
+#include "bands/LinkedEdit.h"
 #include "theme/ParameterKnob.h"
 #include "theme/PollRate.h"
 #include "theme/IconButton.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BandsPanelRules.h"
-#include "graph/BandActions.h"
+#include "bands/BandActions.h"
 #include "theme/PollRate.h"
 #include "theme/Retranslation.h"
 

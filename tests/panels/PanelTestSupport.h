@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OverlayTestSupport.h"
+#include "editor/OverlayTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

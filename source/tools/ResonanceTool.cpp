@@ -1,6 +1,6 @@
 #include "ResonanceTool.h"
 
-#include "BandActions.h"
+#include "bands/BandActions.h"
 #include "audio/EqProcessor.h"
 #include "audio/ParameterLayout.h"
 #include "audio/ValueTexts.h"

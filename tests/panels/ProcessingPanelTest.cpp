@@ -1,6 +1,6 @@
 #include "PanelTestSupport.h"
 #include "audio/ParameterLayout.h"
-#include "editor/ProcessingPanel.h"
+#include "panels/ProcessingPanel.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "settings/Translations.h"
 

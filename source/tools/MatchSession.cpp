@@ -1,7 +1,7 @@
 #include "MatchSession.h"
 
-#include "BandActions.h"
-#include "BandFitting.h"
+#include "bands/BandActions.h"
+#include "bands/BandFitting.h"
 #include "MatchEngine.h"
 #include "audio/EqProcessor.h"
 #include "audio/MatchGrid.h"

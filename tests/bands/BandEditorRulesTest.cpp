@@ -1,4 +1,4 @@
-#include "graph/BandEditorRules.h"
+#include "bands/BandEditorRules.h"
 
 #include "audio/ValueTexts.h"
 #include "settings/Translations.h"

@@ -1,6 +1,6 @@
-#include "graph/EQBandComponent.h"
+#include "bands/EQBandComponent.h"
 
-#include "graph/BandEditorRules.h"
+#include "bands/BandEditorRules.h"
 #include "BandRig.h"
 #include "theme/Retranslation.h"
 #include "theme/Skins.h"

@@ -1,8 +1,8 @@
-#include "graph/MatchPanel.h"
+#include "tools/MatchPanel.h"
 
-#include "BandRig.h"
+#include "bands/BandRig.h"
 #include "audio/SampleFifo.h"
-#include "graph/MatchEngine.h"
+#include "tools/MatchEngine.h"
 #include "support/PngFiles.h"
 #include "theme/Drawing.h"
 #include "theme/LookAndFeel.h"
