@@ -248,9 +248,6 @@ int BandActions::toggleSolo (int band)
 
 void BandActions::writeBands (const std::vector<std::pair<int, BandSettings>>& bands)
 {
-    if (bands.empty())
-        return;
-
     pushUndo();
     for (const auto& [band, settings] : bands)
     {

@@ -95,7 +95,8 @@ public:
 
     /** Writes whole bands in one gesture (EQ match): one undo step, then each listed band in
         list order; a record with used off frees its band (and ends a solo or trigger listen
-        on it). Nothing at all for an empty list. The selection is left to the caller. */
+        on it). An empty list still records its step, so that the next undo takes back this
+        gesture and not the one before it. The selection is left to the caller. */
     void writeBands (const std::vector<std::pair<int, BandSettings>>& bands);
 
     /** Solo on this band, or off when it already is the solo band; returns the previous solo

@@ -64,6 +64,20 @@ namespace
 
     /** How far from its centre drawHandleBody draws, with a pixel to spare either side. */
     float handleBodyExtent (float r, bool selected, bool on) { return (on ? (selected ? 3.6f : 2.6f) * r : r) + 2.0f; }
+
+    /** The octave mark of a C whose key starts at left: a line at that edge over the strip's
+        height and, on a key wider than 5 px, its "C" + octave label. */
+    void drawOctaveMark (juce::Graphics& g, int note, float left, float keyWidth, juce::Rectangle<float> strip)
+    {
+        g.setColour (theme::fixedColour (theme::FixedColour::black).withAlpha ((juce::uint8) 0x99));
+        g.fillRect (juce::Rectangle<float> (left, strip.getY(), 1.0f, strip.getHeight()));
+        if (keyWidth > 5.0f)
+        {
+            g.setFont (theme::uiFont (9.0f, juce::Font::bold));
+            g.drawText ("C" + juce::String (note / 12 - 1), juce::Rectangle<float> (left + 2.0f, strip.getY(), 24.0f, strip.getHeight()),
+                        juce::Justification::centredLeft, false);
+        }
+    }
 } // namespace
 
 //==============================================================================
@@ -165,7 +179,8 @@ int FrequencyGraph::pianoBand() const
 
 void FrequencyGraph::paintPiano (juce::Graphics& g)
 {
-    // Every key unlit; the highlighted note is drawn over this on each paint.
+    // Every key unlit; the highlighted note (with its octave mark on a C) is drawn over this on
+    // each paint.
     const auto& strip = layout.piano;
     if (strip.getWidth() <= 0.0f || strip.getHeight() <= 0.0f)
         return;
@@ -174,7 +189,6 @@ void FrequencyGraph::paintPiano (juce::Graphics& g)
     g.setColour (paletteColour (Role::shadow, (juce::uint8) 0x59));
     g.fillRoundedRectangle (strip, 3.0f);
 
-    const auto cColour = theme::fixedColour (theme::FixedColour::black).withAlpha ((juce::uint8) 0x99);
     for (int n = 0; n <= 135; ++n)
     {
         const float x0 = c.xForFrequency (noteFrequency (n - 0.5)), x1 = c.xForFrequency (noteFrequency (n + 0.5));
@@ -194,16 +208,7 @@ void FrequencyGraph::paintPiano (juce::Graphics& g)
         }
 
         if (n % 12 == 0)
-        {
-            g.setColour (cColour);
-            g.fillRect (juce::Rectangle<float> (left, strip.getY(), 1.0f, strip.getHeight()));
-            if (x1 - x0 > 5.0f)
-            {
-                g.setFont (theme::uiFont (9.0f, juce::Font::bold));
-                g.drawText ("C" + juce::String (n / 12 - 1), juce::Rectangle<float> (left + 2.0f, strip.getY(), 24.0f, strip.getHeight()),
-                            juce::Justification::centredLeft, false);
-            }
-        }
+            drawOctaveMark (g, n, left, x1 - x0, strip);
     }
 }
 
@@ -226,8 +231,21 @@ void FrequencyGraph::paintPianoHighlight (juce::Graphics& g)
     if (x1 < strip.getX() || x0 > strip.getRight())
         return;
     const float left = std::max (x0, strip.getX()), right = std::min (x1, strip.getRight());
+    const juce::Rectangle<float> key (left, strip.getY() + 0.5f, right - left, strip.getHeight() - 1.0f);
     g.setColour (theme::bandColour (band).withAlpha ((juce::uint8) 0xE6));
-    g.fillRect (juce::Rectangle<float> (left, strip.getY() + 0.5f, right - left, strip.getHeight() - 1.0f));
+    g.fillRect (key);
+
+    // A C's mark lies over its key's fill: it is drawn again over the lit key, and only there,
+    // since the neighbouring keys cover the label's overhang in the kept layer.
+    if (n % 12 == 0)
+    {
+        juce::Path keyArea;
+        keyArea.addRectangle (key);
+        g.saveState();
+        g.reduceClipRegion (keyArea);
+        drawOctaveMark (g, n, left, x1 - x0, strip);
+        g.restoreState();
+    }
 }
 
 //==============================================================================

@@ -143,7 +143,7 @@ public:
 
     /**
         Fits bells to the correction and writes them into free band slots, as one undo step
-        through actions (none when nothing changes): first the bells of the last Match that
+        through actions (also when it writes nothing): first the bells of the last Match that
         still read exactly as written go, then with replace every used band; without replace
         the response of the used bands that are on is taken off the correction. At most
         min (bandCount, free slots) bells, written in the lowest free slots and then selected.

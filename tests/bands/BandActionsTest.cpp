@@ -485,7 +485,7 @@ TEST_F (BandActionsTest, ClearAllFreesEveryBandAndLeavesTheSelection)
 TEST_F (BandActionsTest, WritingWholeBandsIsOneStepAndAFreedBandEndsItsAuditions)
 {
     actions.writeBands ({});
-    EXPECT_FALSE (processor.stateManager.canUndo());
+    EXPECT_EQ (undoAll(), 1) << "a gesture that writes nothing is still its own step";
 
     put (3, band (bell, 500.0f, 4.0f));
     put (8, band (highShelf, 9000.0f, -2.0f));

@@ -1,7 +1,9 @@
 #include "bands/BandRig.h"
 
 #include "audio/BandResponse.h"
+#include "audio/ValueTexts.h"
 #include "graph/FrequencyGraph.h"
+#include "support/JuceWindowPictures.h"
 #include "support/PngFiles.h"
 #include "theme/Skins.h"
 #include "settings/Translations.h"
@@ -299,6 +301,80 @@ TEST_F (FrequencyGraphPaintingTest, HoverPreviewOfTheBandADragWouldCreate)
     EXPECT_GT (changed (none, render(), area), 20);
     graph->hoverTarget = Target::empty;
     EXPECT_EQ (changed (none, render(), area), 0);
+}
+
+TEST_F (FrequencyGraphPaintingTest, ALitCKeepsItsOctaveLineAndLabelReadable)
+{
+    // The lit key of a band on C4 is filled in the band's colour; the "C4" label and the line
+    // at the key's left edge stay on top of that fill, in every skin and band colour.
+    ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::off);
+    const double c4 = noteFrequency (60.0), c4Edge = noteFrequency (59.5);
+    constexpr double readable = 3.0;   // WCAG 2's least contrast for bold text and graphics
+    open (1230, 420);
+    graph->setPianoVisible (true);
+
+    struct View
+    {
+        const char* name;
+        double low, ratio;   // at about the full range the label runs on over the C sharp key
+    };
+    const View views[] { { "about the full range", 10.0, 3900.0 }, { "zoomed in", 100.0, 10.0 } };
+    const auto dir = pictureFolder();
+    for (const auto& view : views)
+    {
+        // The key's left edge on a pixel boundary, so that the line is one whole column and no
+        // edge shared with the B key's blends into it.
+        const float width = graph->getPlotArea().getWidth();
+        const double edgePixels = std::floor (width * std::log (c4Edge / view.low) / std::log (view.ratio));
+        const double low = c4Edge / std::pow (view.ratio, edgePixels / width);
+        graph->setZoom (low, low * view.ratio);
+        const auto c = graph->coordinates();
+        ASSERT_NEAR (c.zoom.low, low, 1.0e-9);
+
+        const auto strip = graph->getPianoArea();
+        const float left = c.xForFrequency (c4Edge), right = c.xForFrequency (noteFrequency (60.5));
+        ASSERT_GT (right - left, 5.0f) << "a key wide enough for its label";
+        const int top = (int) std::ceil (strip.getY() + 1.0f), bottom = (int) (strip.getBottom() - 1.0f);
+        // The label from 2 px right of the line to the key's right edge; the line in the rows
+        // above the label's glyphs.
+        const int edge = juce::roundToInt (left);
+        ASSERT_NEAR (left, (float) edge, 0.01f);
+        const auto label = juce::Rectangle<int>::leftTopRightBottom (edge + 2, top, (int) right, bottom);
+        const auto line = juce::Rectangle<int> (edge, top, 1, 2);
+
+        for (const auto& skin : theme::skinList())
+            for (int colour = 0; colour < 8; ++colour)
+                for (const bool hovered : { true, false })
+                {
+                    SCOPED_TRACE (juce::String (view.name) + ", " + skin.id + ", band " + juce::String (colour + 1)
+                                  + (hovered ? ", hovered" : ", selected"));
+                    theme::setSkin (skin.id, false);
+                    for (int i = 0; i < 8; ++i)
+                        put (i, i == colour ? band (bell, (float) c4, 6.0f) : BandSettings {});
+                    refresh();
+                    graph->hoverBand = hovered ? colour : -1;
+                    actions.selection.set ({}, -1);
+                    if (! hovered)
+                        graph->selectBand (colour);
+
+                    const auto image = render();
+                    if (colour == 0 && hovered)
+                    {
+                        const auto name = juce::String ("graph-piano-c4-") + (view.low > 10.0 ? "zoomed-" : "") + skin.id + ".png";
+                        EXPECT_TRUE (test::writePng (image, dir.getChildFile (name)));
+                    }
+
+                    const auto text = test::textContrast (image, label);
+                    EXPECT_LT (distance (text.background, theme::bandColour (colour)), 60) << "the key is lit: " << text.describe();
+                    EXPECT_GE (text.ratio, readable) << "the label: " << text.describe();
+
+                    double darkest = 1.0;
+                    for (int y = line.getY(); y < line.getBottom(); ++y)
+                        darkest = std::min (darkest, test::relativeLuminance (image.getPixelAt (line.getX(), y)));
+                    EXPECT_GE ((test::relativeLuminance (text.background) + 0.05) / (darkest + 0.05), readable) << "the line";
+                }
+    }
+    theme::setSkin ("classic", false);
 }
 
 TEST_F (FrequencyGraphPaintingTest, KeptLayersFollowEveryChangeOfWhatTheyShow)

@@ -342,7 +342,44 @@ TEST_F (MatchRig, TheAmountScalesTheCorrectionAndNothingIsAddedAtZero)
 
     EXPECT_EQ (session->match (actions, options (false, 12, 0.0)), 0);
     EXPECT_EQ (usedCount(), 0);
-    EXPECT_FALSE (processor.stateManager.canUndo());
+}
+
+TEST_F (MatchRig, AMatchThatWritesNothingIsStillOneUndoStep)
+{
+    // The user's edit just before Match is a step of its own: the first Ctrl+Z after a Match
+    // that changed nothing takes back the Match, the second the edit.
+    struct Case
+    {
+        const char* name;
+        int usedBands;
+        bool replace;
+        double amount;
+    };
+    for (const auto& k : { Case { "amount 0 % with nothing to reset", 0, false, 0.0 },
+                           Case { "amount 0 %, Replace on, no bands", 0, true, 0.0 },
+                           Case { "no free slot", numBands, false, 100.0 } })
+    {
+        SCOPED_TRACE (k.name);
+        for (int i = 0; i < numBands; ++i)
+            put (i, i < k.usedBands ? test::band (bell, 30.0f * std::pow (1.3f, (float) i), 0.5f, 2.0f) : BandSettings {});
+        setParameterValue (processor.parameters, "outputGain", 0.0f);
+        processor.stateManager.clearHistory();
+        session = fresh();
+        setSpectra (wavy());
+
+        processor.stateManager.pushUndo();
+        setParameterValue (processor.parameters, "outputGain", 4.0f);
+        const auto bands = allBands();
+
+        ASSERT_EQ (session->match (actions, options (k.replace, 8, k.amount)), 0);
+        EXPECT_TRUE (test::sameBands (allBands(), bands));
+
+        processor.stateManager.undo();
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("outputGain")->load(), 4.0f) << "the edit stays";
+        EXPECT_TRUE (test::sameBands (allBands(), bands));
+        EXPECT_EQ (undoAll(), 1);
+        EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue ("outputGain")->load(), 0.0f);
+    }
 }
 
 TEST_F (MatchRig, HalfTheAmountFitsBellsOfAboutHalfTheGain)
