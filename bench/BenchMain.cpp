@@ -8,7 +8,10 @@
 // range and median over the repetitions (--benchmark_repetitions), and the ratio of medians;
 // and the graph's paints beside one full-size blit. Given --idle-window, --playing-window or
 // --playing-editor it runs no benchmark but a window for scripts/editor-cpu.sh to measure.
+// VORANT_VECTOR_PATH (VectorPath.h) caps the vector kernels, so that every narrower path can be
+// measured on a machine with the wider ones; the program says which path it ran.
 
+#include "audio/VectorPath.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "support/ProcessorScenarios.h"
 #include "theme/Skins.h"
@@ -22,6 +25,7 @@
 #include <random>
 #include <thread>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -244,6 +248,16 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
+
+    // A cap that names no path would measure the widest one under another name.
+    const char* cap = std::getenv (vorant::vectorPathVariable);
+    if (cap != nullptr && ! vorant::vectorPathNamed (cap).has_value())
+    {
+        std::fprintf (stderr, "%s=%s names no vector path: sse2, avx2 or avx512\n", vorant::vectorPathVariable, cap);
+        return 1;
+    }
+    std::printf ("Vector path: %s (this processor runs up to %s)\n", vorant::vectorPathName (vorant::vectorPath()),
+                 vorant::vectorPathName (vorant::supportedVectorPath()));
 
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);

@@ -1,5 +1,7 @@
 #include "SplitSpectrum.h"
 
+#include "VectorPath.h"
+
 #if defined(__x86_64__)
  #include <immintrin.h>
 #endif
@@ -98,11 +100,7 @@ namespace
         }
     }
 
-    bool useAvx2() noexcept
-    {
-        static const bool has = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-        return has;
-    }
+    bool useAvx2() noexcept { return vectorPath() >= VectorPath::avx2; }
 
     // The same multiply-accumulates on sixteen bins to a register where AVX-512 is there: each
     // chain of dependent FMAs then carries twice the bins, and the sums are the same, bin for
@@ -197,11 +195,7 @@ namespace
         }
     }
 
-    bool useAvx512() noexcept
-    {
-        static const bool has = useAvx2() && __builtin_cpu_supports ("avx512f");
-        return has;
-    }
+    bool useAvx512() noexcept { return vectorPath() >= VectorPath::avx512; }
 
     // Interleaved bins to split form and back, sixteen bins a step; pure moves, so the values
     // are those of the plain loops.
