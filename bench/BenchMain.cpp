@@ -97,11 +97,11 @@ public:
         };
         const std::string zl = "runProcessor/mode:0/lpres:1/block:";
         const std::vector<Row> rows {
-            { "Zero Latency, 24 Bells, block 512", zl + "512/bands:1", "runLspReference/mode:0/block:512", "LSP IIR 512", "<= 0.7x" },
+            { "Zero Latency, 24 Bells, block 512", zl + "512/bands:1", "runLspReference/mode:0/block:512", "LSP IIR 512", "<= 0.5x" },
             { "Zero Latency, 24 Bells, block 64", zl + "64/bands:1", "runLspReference/mode:0/block:64", "LSP IIR 64", "<= 0.64x" },
-            { "Linear Low, 24 Bells, block 512", "runProcessor/mode:2/lpres:0/block:512/bands:1", "runLspReference/mode:1/block:512", "LSP FIR 512", "<= 0.8 ms/s" },
+            { "Linear Low, 24 Bells, block 512", "runProcessor/mode:2/lpres:0/block:512/bands:1", "runLspReference/mode:1/block:512", "LSP FIR 512", "<= 0.7x" },
             { "Linear Medium, 24 Bells, block 512", "runProcessor/mode:2/lpres:1/block:512/bands:1", "runLspReference/mode:1/block:512", "LSP FIR 512", "" },
-            { "Linear High, 24 Bells, block 512", "runProcessor/mode:2/lpres:2/block:512/bands:1", "runLspReference/mode:1/block:512", "LSP FIR 512", "<= 1.5 ms/s" },
+            { "Linear High, 24 Bells, block 512", "runProcessor/mode:2/lpres:2/block:512/bands:1", "runLspReference/mode:1/block:512", "LSP FIR 512", "<= 1.3x" },
             { "Natural Phase, 24 Bells, block 512", "runProcessor/mode:1/lpres:1/block:512/bands:1", "runLspReference/mode:0/block:512", "LSP IIR 512", "" },
             { "Zero Latency, 24 dynamic Bells, block 512", zl + "512/bands:2", zl + "512/bands:1", "24 static Bells", "<= 3x" },
             { "Zero Latency, all bands off, block 512", zl + "512/bands:0", "", "", "<= 0.3 ms/s" },
