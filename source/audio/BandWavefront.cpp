@@ -227,6 +227,31 @@ bool BandProcessor::stepHeldDetectingBand (int n) noexcept
 namespace
 {
 #if VORANT_HAS_FMA_KERNELS
+/** The levels a detector in lanes (lane, lane + 1) of a detector layout (QuadDetectors,
+    TileDetectors) has reached, for its band: its envelopes and, folded into blockPeak, its
+    block peak. */
+template <typename Detectors>
+void takeLaneLevels (const Detectors& t, int lane, double* envelope, bool stereo, double& blockPeak) noexcept
+{
+    envelope[0] = t.env[lane];
+    if (stereo)
+        envelope[1] = t.env[lane + 1];
+    blockPeak = std::max (std::max (blockPeak, t.peak[lane]), t.peak[lane + 1]);
+}
+
+/** What the band's step left for that detector: its block peak, and its envelope times where
+    they follow the band's activity. */
+template <typename Detectors>
+void giveLaneLevels (Detectors& t, int lane, double blockPeak, bool timesMove, double attack, double release) noexcept
+{
+    t.peak[lane] = t.peak[lane + 1] = blockPeak;
+    if (timesMove)
+    {
+        t.attack[lane] = t.attack[lane + 1] = attack;
+        t.release[lane] = t.release[lane + 1] = release;
+    }
+}
+
 /** The tiles of a detecting chunk with AVX-512 (kernelsWide::QuadTiles): four sections to a
     register, three registers to a tile, each detector inside its section's lanes. */
 class QuadChunkTiles
@@ -244,30 +269,15 @@ public:
         kernelsWide::storeQuadTiles (tiles, refs, numRefs, dets);
     }
 
-    /** The levels detector q, of the band whose first section is r, has reached: its envelopes
-        and, folded into blockPeak, its block peak. */
+    /** takeLaneLevels and giveLaneLevels for detector q, of the band whose first section is r. */
     void takeLevels (int r, int, double* envelope, bool stereo, double& blockPeak) const noexcept
     {
-        const auto& t = tiles.det[r / 4];
-        const int lane = (r % 4) * 2;
-        envelope[0] = t.env[lane];
-        if (stereo)
-            envelope[1] = t.env[lane + 1];
-        blockPeak = std::max (std::max (blockPeak, t.peak[lane]), t.peak[lane + 1]);
+        takeLaneLevels (tiles.det[r / 4], (r % 4) * 2, envelope, stereo, blockPeak);
     }
 
-    /** What the band's step left for that detector: its block peak, and its envelope times
-        where they follow the band's activity. */
     void giveLevels (int r, int, double blockPeak, bool timesMove, double attack, double release) noexcept
     {
-        auto& t = tiles.det[r / 4];
-        const int lane = (r % 4) * 2;
-        t.peak[lane] = t.peak[lane + 1] = blockPeak;
-        if (timesMove)
-        {
-            t.attack[lane] = t.attack[lane + 1] = attack;
-            t.release[lane] = t.release[lane + 1] = release;
-        }
+        giveLaneLevels (tiles.det[r / 4], (r % 4) * 2, blockPeak, timesMove, attack, release);
     }
 
     /** Section r's coefficients (two-lane layout) into the tile. */
@@ -352,26 +362,14 @@ public:
             kernelsFma::storeDetectorLanes (lanes[q / 2], (q % 2) * 2, dets[q], stereo);
     }
 
-    void takeLevels (int, int q, double* envelope, bool, double& blockPeak) const noexcept
+    void takeLevels (int, int q, double* envelope, bool isStereo, double& blockPeak) const noexcept
     {
-        const auto& t = lanes[q / 2];
-        const int lane = (q % 2) * 2;
-        envelope[0] = t.env[lane];
-        if (stereo)
-            envelope[1] = t.env[lane + 1];
-        blockPeak = std::max (std::max (blockPeak, t.peak[lane]), t.peak[lane + 1]);
+        takeLaneLevels (lanes[q / 2], (q % 2) * 2, envelope, isStereo, blockPeak);
     }
 
     void giveLevels (int, int q, double blockPeak, bool timesMove, double attack, double release) noexcept
     {
-        auto& t = lanes[q / 2];
-        const int lane = (q % 2) * 2;
-        t.peak[lane] = t.peak[lane + 1] = blockPeak;
-        if (timesMove)
-        {
-            t.attack[lane] = t.attack[lane + 1] = attack;
-            t.release[lane] = t.release[lane + 1] = release;
-        }
+        giveLaneLevels (lanes[q / 2], (q % 2) * 2, blockPeak, timesMove, attack, release);
     }
 
     void setCoefficients (int r, const double* co) noexcept
