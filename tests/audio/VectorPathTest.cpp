@@ -75,11 +75,12 @@ TEST (VectorPath, TheWidePathsGiveTheSameBitsAndTheBaseOneItsOwn)
     // The AVX-512 kernels run the AVX2 ones' operations lane for lane, only wider, so every
     // scenario of the processor gives the same bits on both. The base kernels round without
     // FMA: most scenarios with bands come out with other bits (not all of them: a difference
-    // in double precision rarely reaches a float), so a cap that did not reach the kernels
-    // would show as SSE2 giving the AVX2 bits throughout.
+    // in double precision rarely reaches a float). Counted apart for the modes that run only
+    // the band kernels and for those with the phase stage's spectra, so that a cap that did
+    // not reach one of the two would show as SSE2 giving the AVX2 bits throughout its modes.
     if (supportedVectorPath() < VectorPath::avx2)
         GTEST_SKIP() << "this processor runs only the base kernels";
-    int withBands = 0, baseDiffers = 0;
+    int withBands[2] = {}, baseDiffers[2] = {};
     for (const int blockSize : { 64, 512 })
         for (const auto& scenario : test::processorScenarios())
         {
@@ -90,8 +91,10 @@ TEST (VectorPath, TheWidePathsGiveTheSameBitsAndTheBaseOneItsOwn)
                 EXPECT_EQ (firstDifference (renderOn (VectorPath::avx512, scenario, blockSize), avx2), -1);
             if (scenario.bands == test::ScenarioBands::none)
                 continue;
-            ++withBands;
-            baseDiffers += firstDifference (renderOn (VectorPath::sse2, scenario, blockSize), avx2) >= 0 ? 1 : 0;
+            const int group = scenario.mode == ProcessingMode::zeroLatency && ! scenario.switchingModes ? 0 : 1;
+            ++withBands[group];
+            baseDiffers[group] += firstDifference (renderOn (VectorPath::sse2, scenario, blockSize), avx2) >= 0 ? 1 : 0;
         }
-    EXPECT_GT (baseDiffers, withBands / 2);
+    EXPECT_GT (baseDiffers[0], withBands[0] / 2) << "Zero Latency: the band kernels";
+    EXPECT_GT (baseDiffers[1], withBands[1] / 2) << "the other modes: the phase stage";
 }
