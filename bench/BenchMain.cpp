@@ -8,7 +8,10 @@
 // range and median over the repetitions (--benchmark_repetitions), and the ratio of medians;
 // and the graph's paints beside one full-size blit. Given --idle-window, --playing-window or
 // --playing-editor it runs no benchmark but a window for scripts/editor-cpu.sh to measure.
+// VORANT_VECTOR_PATH (VectorPath.h) caps the vector kernels, so that every narrower path can be
+// measured on a machine with the wider ones; the program says which path it ran.
 
+#include "audio/VectorPath.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "support/ProcessorScenarios.h"
 #include "theme/Skins.h"
@@ -22,6 +25,7 @@
 #include <random>
 #include <thread>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,11 +97,11 @@ public:
         };
         const std::string zl = "runProcessor/mode:0/lpres:1/block:";
         const std::vector<Row> rows {
-            { "Zero Latency, 24 Bells, block 512", zl + "512/bands:1", "runLspReference/mode:0/block:512", "LSP IIR 512", "<= 0.7x" },
+            { "Zero Latency, 24 Bells, block 512", zl + "512/bands:1", "runLspReference/mode:0/block:512", "LSP IIR 512", "<= 0.5x" },
             { "Zero Latency, 24 Bells, block 64", zl + "64/bands:1", "runLspReference/mode:0/block:64", "LSP IIR 64", "<= 0.64x" },
-            { "Linear Low, 24 Bells, block 512", "runProcessor/mode:2/lpres:0/block:512/bands:1", "runLspReference/mode:1/block:512", "LSP FIR 512", "<= 0.8 ms/s" },
+            { "Linear Low, 24 Bells, block 512", "runProcessor/mode:2/lpres:0/block:512/bands:1", "runLspReference/mode:1/block:512", "LSP FIR 512", "<= 0.7x" },
             { "Linear Medium, 24 Bells, block 512", "runProcessor/mode:2/lpres:1/block:512/bands:1", "runLspReference/mode:1/block:512", "LSP FIR 512", "" },
-            { "Linear High, 24 Bells, block 512", "runProcessor/mode:2/lpres:2/block:512/bands:1", "runLspReference/mode:1/block:512", "LSP FIR 512", "<= 1.5 ms/s" },
+            { "Linear High, 24 Bells, block 512", "runProcessor/mode:2/lpres:2/block:512/bands:1", "runLspReference/mode:1/block:512", "LSP FIR 512", "<= 1.3x" },
             { "Natural Phase, 24 Bells, block 512", "runProcessor/mode:1/lpres:1/block:512/bands:1", "runLspReference/mode:0/block:512", "LSP IIR 512", "" },
             { "Zero Latency, 24 dynamic Bells, block 512", zl + "512/bands:2", zl + "512/bands:1", "24 static Bells", "<= 3x" },
             { "Zero Latency, all bands off, block 512", zl + "512/bands:0", "", "", "<= 0.3 ms/s" },
@@ -244,6 +248,16 @@ int main (int argc, char** argv)
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
+
+    // A cap that names no path would measure the widest one under another name.
+    const char* cap = std::getenv (vorant::vectorPathVariable);
+    if (cap != nullptr && ! vorant::vectorPathNamed (cap).has_value())
+    {
+        std::fprintf (stderr, "%s=%s names no vector path: sse2, avx2 or avx512\n", vorant::vectorPathVariable, cap);
+        return 1;
+    }
+    std::printf ("Vector path: %s (this processor runs up to %s)\n", vorant::vectorPathName (vorant::vectorPath()),
+                 vorant::vectorPathName (vorant::supportedVectorPath()));
 
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);

@@ -4,6 +4,8 @@
 # measured in the same run, among them the LSP parametric equaliser hosted through lilv.
 # VORANT_BENCH_CPU picks the core (default 2); arguments go to the benchmark program and
 # replace the default repetitions, e.g. --benchmark_filter=runProcessor --benchmark_repetitions=3.
+# VORANT_VECTOR_PATH=avx2 (or sse2) caps the processor's vector kernels, so that a machine with
+# AVX-512 measures the narrower paths too; the benchmark program says which path it ran.
 # Then the editor's CPU under a private Xvfb (scripts/editor-cpu.sh; skipped without Xvfb): the
 # standalone left idle with an empty HOME (no audio device, no file, no band) beside an empty
 # JUCE window, and the editor with audio playing beside the same audio with no editor, each

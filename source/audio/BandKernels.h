@@ -5,11 +5,13 @@
 // kernelsBase), for AVX2 with FMA (kernelsFma) and for AVX2 with FMA where AVX-512's 32 vector
 // registers hold wider wavefront tiles (kernelsWideTiles); BandTileKernels.inl adds the AVX-512
 // wavefront with the detectors inside it (kernelsWide). useFmaKernels and useWideKernels pick
-// among them at run time. Everything here is of internal linkage, so each function is built with
-// the target of its region, and gives its bits, in whichever file includes it: BandProcessor.cpp
-// (one band's own runs) and BandWavefront.cpp (many bands together).
+// among them at run time, by the path of VectorPath.h. Everything here is of internal linkage,
+// so each function is built with the target of its region, and gives its bits, in whichever
+// file includes it: BandProcessor.cpp (one band's own runs) and BandWavefront.cpp (many bands
+// together).
 
 #include "BandProcessor.h"
+#include "VectorPath.h"
 
 #include <algorithm>
 #include <emmintrin.h>
@@ -84,23 +86,21 @@ struct alignas (32) DetectorInputs
 #pragma GCC pop_options
 #endif
 
-/** Whether this processor runs the AVX2 and FMA kernels: decided once, for the process. */
+/** Whether the AVX2 and FMA kernels run (VectorPath.h). */
 bool useFmaKernels() noexcept
 {
 #if VORANT_HAS_FMA_KERNELS
-    static const bool has = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    return has;
+    return vectorPath() >= VectorPath::avx2;
 #else
     return false;
 #endif
 }
 
 #if VORANT_HAS_FMA_KERNELS
-/** Whether it also runs the kernels that need AVX-512's 32 registers. */
+/** Whether the kernels that need AVX-512's 32 registers run too. */
 bool useWideKernels() noexcept
 {
-    static const bool has = useFmaKernels() && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
-    return has;
+    return vectorPath() >= VectorPath::avx512;
 }
 #endif
 } // namespace

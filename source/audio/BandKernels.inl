@@ -57,11 +57,24 @@ enum class Sections
     b2, a1, a2 of each, s their s1 and s2), the magnitude, the envelope follower (the attack
     coefficient while the level rises, the release one otherwise) and the peak. The per-band
     runs and the detector pass use these same operations, so a band gives the same bits in
-    both. */
-template <Sections sections, typename V>
+    both. A band-pass first section (bandPass, one section only) has a zero b1, whose product
+    adds nothing but the sign of a zero to the state, and is left out; so is the peak where
+    nobody reads it (peaked false). The envelope keeps its bits either way. */
+template <Sections sections, bool bandPass = false, bool peaked = true, typename V>
 inline void detectorStep (const V* c, V* s, V attack, V release, V& env, V& peak, V x, V second = V {}) noexcept
 {
-    x = sectionStep (c[0], c[1], c[2], c[3], c[4], s[0], s[1], x);
+    static_assert (! bandPass || sections == Sections::one);
+    if constexpr (bandPass)
+    {
+        const V y = mulAdd (c[0], x, s[0]);
+        s[0] = negMulAdd (c[3], y, s[1]);
+        s[1] = negMulAdd (c[4], y, mul (c[2], x));
+        x = y;
+    }
+    else
+    {
+        x = sectionStep (c[0], c[1], c[2], c[3], c[4], s[0], s[1], x);
+    }
     if constexpr (sections == Sections::two)
     {
         x = sectionStep (c[5], c[6], c[7], c[8], c[9], s[2], s[3], x);
@@ -75,7 +88,8 @@ inline void detectorStep (const V* c, V* s, V attack, V release, V& env, V& peak
     }
     const V d = magnitude (x);
     env = mulAdd (sub (d, env), select (greater (d, env), attack, release), env);
-    peak = maxOf (d, peak); // a NaN d keeps the peak
+    if constexpr (peaked)
+        peak = maxOf (d, peak); // a NaN d keeps the peak
 }
 
 /** The largest of a peak and the two lanes of a detector's peak register, lane 0 first. */
@@ -248,15 +262,38 @@ inline void chain (const SectionRef* refs, int numRefs, double* L, double* R, in
     independent, so their recursions run side by side instead of each waiting for the one
     before; every section still sees exactly its own input sequence. */
 #if VORANT_KERNELS_FMA
+/** Which sections of a wavefront tile leave their input for a detector: none, some (as head[p]
+    says), or every one, the detector of section 2 p + h of the tile being detector
+    2 (slot0 + p) + h. */
+enum class Heads
+{
+    none,
+    some,
+    every
+};
+
+/** What heads of pairs p .. p + k - 1 (head[0 .. k - 1]) hold, detectors counted from slot0. */
+inline Heads headsOf (const int (*head)[2], int k, int slot0) noexcept
+{
+    bool any = false, every = true;
+    for (int p = 0; p < k; ++p)
+        for (int h = 0; h < 2; ++h)
+        {
+            any = any || head[p][h] >= 0;
+            every = every && head[p][h] == 2 * (slot0 + p) + h;
+        }
+    return every ? Heads::every : (any ? Heads::some : Heads::none);
+}
+
 /** One step of a tile of K pairs of sections: pair p takes the upper half of pair p - 1's
     output of the last step (of the input register `in` for pair 0) and the lower half of
     its own, so pair p's lower section works on the output of the section before it and its
     upper section on that of its lower one. With edges, only the sections whose samples lie
     inside the block (lo <= section <= hi) move their state; the others keep it, and their
     outputs go nowhere (no working section reads them). */
-template <int K, bool edges>
+template <int K, bool edges, Heads heads>
 inline void tileStep (const double (*co)[20], __m256d* s1, __m256d* s2, __m256d* yv, __m256d in, int lo, int hi,
-                      const int (*head)[2], DetectorInputs* detectorIn, int t) noexcept
+                      const int (*head)[2], DetectorInputs* detectorIn, int slot0, int t) noexcept
 {
     for (int p = K - 1; p >= 0; --p)
     {
@@ -281,9 +318,17 @@ inline void tileStep (const double (*co)[20], __m256d* s1, __m256d* s2, __m256d*
         s1[p] = a;
         s2[p] = b;
 
-        if (head != nullptr)
+        // The first section of a band with a detector leaves its input for the detector pass.
+        if constexpr (heads == Heads::every)
         {
-            // The first section of a band with a detector leaves its input for the detector pass.
+            auto* slots = detectorIn->x[slot0 + p];
+            if (! lowerIdle)
+                _mm_store_pd (slots[t - 2 * p], _mm256_castpd256_pd128 (x));
+            if (! upperIdle)
+                _mm_store_pd (slots[t - 2 * p - 1] + 2, _mm256_extractf128_pd (x, 1));
+        }
+        else if constexpr (heads == Heads::some)
+        {
             if (const int q = head[p][0]; q >= 0 && ! lowerIdle)
                 _mm_store_pd (detectorIn->x[q / 2][t - 2 * p] + (q % 2) * 2, _mm256_castpd256_pd128 (x));
             if (const int q = head[p][1]; q >= 0 && ! upperIdle)
@@ -295,9 +340,9 @@ inline void tileStep (const double (*co)[20], __m256d* s1, __m256d* s2, __m256d*
 /** A wavefront of K pairs of sections over n frames of L and R (R null: mono, its lane fed
     silence), in place: at step t, section r of the tile works on frame t - r. The states and
     the values passed between sections stay in registers for the whole run. */
-template <int K>
-void wavefrontTile (const double (*co)[20], double (*st)[8], const int (*head)[2], DetectorInputs* detectorIn, double* L,
-                    double* R, int n) noexcept
+template <int K, Heads heads>
+void wavefrontTile (const double (*co)[20], double (*st)[8], const int (*head)[2], DetectorInputs* detectorIn, int slot0,
+                    double* L, double* R, int n) noexcept
 {
     constexpr size_t k_ = (size_t) K;
     __m256d s1[k_], s2[k_], yv[k_];
@@ -321,16 +366,16 @@ void wavefrontTile (const double (*co)[20], double (*st)[8], const int (*head)[2
     // Frame t is read at step t and frame t - last written at step t, so in place is safe.
     int t = 0;
     for (; t < last; ++t) // ramp in (and the start of the ramp out, when n is short)
-        tileStep<K, true> (co, s1, s2, yv, t < n ? input (t) : _mm256_setzero_pd(), std::max (0, t - n + 1), t, head,
-                           detectorIn, t);
+        tileStep<K, true, heads> (co, s1, s2, yv, t < n ? input (t) : _mm256_setzero_pd(), std::max (0, t - n + 1), t, head,
+                                  detectorIn, slot0, t);
     for (; t < n; ++t) // every section working
     {
-        tileStep<K, false> (co, s1, s2, yv, input (t), 0, last, head, detectorIn, t);
+        tileStep<K, false, heads> (co, s1, s2, yv, input (t), 0, last, head, detectorIn, slot0, t);
         output (t - last);
     }
     for (; t < n + last; ++t) // ramp out
     {
-        tileStep<K, true> (co, s1, s2, yv, _mm256_setzero_pd(), t - n + 1, last, head, detectorIn, t);
+        tileStep<K, true, heads> (co, s1, s2, yv, _mm256_setzero_pd(), t - n + 1, last, head, detectorIn, slot0, t);
         output (t - last);
     }
 
@@ -341,24 +386,29 @@ void wavefrontTile (const double (*co)[20], double (*st)[8], const int (*head)[2
     }
 }
 
-void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n, DetectorInputs* detectorIn) noexcept
+/** A run of sections in the wavefront's layout: two neighbouring sections share one four-lane
+    register (lanes: L and R of section 2p, then of 2p+1); an odd count is padded with a
+    section that passes its input through exactly. head[p][h]: the detector whose input
+    section 2p + h leaves (-1: none). */
+struct PairLayout
 {
-    // Two neighbouring sections share one four-lane register (lanes: L and R of section 2p,
-    // then of 2p+1); an odd count is padded with a section that passes its input through
-    // exactly. The pairs run in tiles of up to four (six with AVX-512's registers), each a
-    // wavefront of its own over the whole block with everything in registers, one tile after
-    // the other in place.
-    constexpr int maxPairs = (numBands * maxSections + 1) / 2;
-    constexpr int tilePairs = VORANT_KERNELS_TILE_PAIRS;
-    static_assert (tilePairs >= 4 && tilePairs <= 6);
+    static constexpr int maxPairs = (numBands * maxSections + 1) / 2;
+
     alignas (32) double co[maxPairs][20];
     alignas (32) double st[maxPairs][8];
     int head[maxPairs][2];
-
-    const int numPairs = (numRefs + 1) / 2;
-    const int sections = numPairs * 2;
+    int numPairs = 0;
     bool anyHead = false;
-    for (int r = 0; r < sections; ++r)
+};
+
+/** refs into the layout; with heads, the detector of each section as refs hold it. */
+inline void loadPairs (PairLayout& layout, const SectionRef* refs, int numRefs, bool heads) noexcept
+{
+    auto& co = layout.co;
+    auto& st = layout.st;
+    layout.numPairs = (numRefs + 1) / 2;
+    layout.anyHead = false;
+    for (int r = 0; r < layout.numPairs * 2; ++r)
     {
         const int p = r / 2, lane = (r % 2) * 2;
         const bool pad = r >= numRefs;
@@ -372,44 +422,81 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
         st[p][lane + 1] = pad ? 0.0 : refs[r].st[1];
         st[p][4 + lane] = pad ? 0.0 : refs[r].st[2];
         st[p][4 + lane + 1] = pad ? 0.0 : refs[r].st[3];
-        head[p][r % 2] = pad || detectorIn == nullptr ? -1 : refs[r].detector;
-        anyHead = anyHead || head[p][r % 2] >= 0;
+        layout.head[p][r % 2] = pad || ! heads ? -1 : refs[r].detector;
+        layout.anyHead = layout.anyHead || layout.head[p][r % 2] >= 0;
     }
+}
 
-    for (int p0 = 0; p0 < numPairs; p0 += tilePairs)
-    {
-        const int k = std::min (tilePairs, numPairs - p0);
-        // Frames of a detector's input are counted from the band's own first frame, which
-        // is the tile's: the tile restarts the skew at its first section.
-        const int (*h)[2] = anyHead ? head + p0 : nullptr;
-        if constexpr (tilePairs > 4)
-        {
-            if (k > 4)
-            {
-                if (k == 6)
-                    wavefrontTile<6> (co + p0, st + p0, h, detectorIn, L, R, n);
-                else
-                    wavefrontTile<5> (co + p0, st + p0, h, detectorIn, L, R, n);
-                continue;
-            }
-        }
-        switch (k)
-        {
-            case 4: wavefrontTile<4> (co + p0, st + p0, h, detectorIn, L, R, n); break;
-            case 3: wavefrontTile<3> (co + p0, st + p0, h, detectorIn, L, R, n); break;
-            case 2: wavefrontTile<2> (co + p0, st + p0, h, detectorIn, L, R, n); break;
-            default: wavefrontTile<1> (co + p0, st + p0, h, detectorIn, L, R, n); break;
-        }
-    }
-
+/** The states of the layout's sections back into refs. */
+inline void storePairStates (const PairLayout& layout, const SectionRef* refs, int numRefs) noexcept
+{
     for (int r = 0; r < numRefs; ++r)
     {
         const int p = r / 2, lane = (r % 2) * 2;
-        refs[r].st[0] = st[p][lane];
-        refs[r].st[1] = st[p][lane + 1];
-        refs[r].st[2] = st[p][4 + lane];
-        refs[r].st[3] = st[p][4 + lane + 1];
+        refs[r].st[0] = layout.st[p][lane];
+        refs[r].st[1] = layout.st[p][lane + 1];
+        refs[r].st[2] = layout.st[p][4 + lane];
+        refs[r].st[3] = layout.st[p][4 + lane + 1];
     }
+}
+
+template <int K>
+inline void runPairTileOf (PairLayout& layout, int p0, const int (*head)[2], DetectorInputs* detectorIn, int slot0, double* L,
+                           double* R, int n) noexcept
+{
+    auto* co = layout.co + p0;
+    auto* st = layout.st + p0;
+    switch (head != nullptr ? headsOf (head, K, slot0) : Heads::none)
+    {
+        case Heads::every: wavefrontTile<K, Heads::every> (co, st, head, detectorIn, slot0, L, R, n); break;
+        case Heads::some: wavefrontTile<K, Heads::some> (co, st, head, detectorIn, slot0, L, R, n); break;
+        case Heads::none: wavefrontTile<K, Heads::none> (co, st, head, detectorIn, slot0, L, R, n); break;
+    }
+}
+
+/** Pairs p0 .. p0 + k - 1 of the layout (k up to the tile size of this build) as one tile of
+    the wavefront over n frames, in place, leaving the detectors their inputs when heads are
+    given (layout.head + p0, detectors counted from 2 slot0). */
+inline void runPairTile (PairLayout& layout, int p0, int k, const int (*head)[2], DetectorInputs* detectorIn, int slot0,
+                         double* L, double* R, int n) noexcept
+{
+    if constexpr (VORANT_KERNELS_TILE_PAIRS > 4)
+    {
+        if (k > 4)
+        {
+            if (k == 6)
+                runPairTileOf<6> (layout, p0, head, detectorIn, slot0, L, R, n);
+            else
+                runPairTileOf<5> (layout, p0, head, detectorIn, slot0, L, R, n);
+            return;
+        }
+    }
+    switch (k)
+    {
+        case 4: runPairTileOf<4> (layout, p0, head, detectorIn, slot0, L, R, n); break;
+        case 3: runPairTileOf<3> (layout, p0, head, detectorIn, slot0, L, R, n); break;
+        case 2: runPairTileOf<2> (layout, p0, head, detectorIn, slot0, L, R, n); break;
+        default: runPairTileOf<1> (layout, p0, head, detectorIn, slot0, L, R, n); break;
+    }
+}
+
+void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n, DetectorInputs* detectorIn) noexcept
+{
+    // The pairs run in tiles of up to four (six with AVX-512's registers), each a wavefront of
+    // its own over the whole block with everything in registers, one tile after the other in
+    // place.
+    constexpr int tilePairs = VORANT_KERNELS_TILE_PAIRS;
+    static_assert (tilePairs >= 4 && tilePairs <= 6);
+    PairLayout layout;
+    loadPairs (layout, refs, numRefs, detectorIn != nullptr);
+
+    for (int p0 = 0; p0 < layout.numPairs; p0 += tilePairs)
+        // Frames of a detector's input are counted from the band's own first frame, which
+        // is the tile's: the tile restarts the skew at its first section.
+        runPairTile (layout, p0, std::min (tilePairs, layout.numPairs - p0), layout.anyHead ? layout.head + p0 : nullptr,
+                     detectorIn, p0, L, R, n);
+
+    storePairStates (layout, refs, numRefs);
 }
 #else
 void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n, DetectorInputs* detectorIn) noexcept
@@ -442,11 +529,140 @@ void wavefront (const SectionRef* refs, int numRefs, double* L, double* R, int n
 }
 #endif
 
+#if VORANT_KERNELS_FMA
+/** Two one-section detectors in the lanes of four-lane registers, the layout of detectorGroups
+    kept from one run to the next: lanes (h * 2, h * 2 + 1) belong to detector h. AVX-512's
+    wavefront tiles (kernelsWide) pair them with the pairs of sections whose bands they belong
+    to. */
+struct alignas (32) TileDetectors
+{
+    double co[5][4], s1[4], s2[4], env[4], peak[4], attack[4], release[4];
+    bool any;
+    bool bandPass; // every lane's detector, or the identity in its place, has a zero b1
+    bool peaked;   // some detector's block peak is read
+};
+
+/** detectorStep on the lanes of a TileDetectors, with its band-pass and peak shortcuts. */
+template <bool bandPass, bool peaked>
+__attribute__ ((always_inline)) inline void detectorStepOf (const TileDetectors& d, __m256d& s1, __m256d& s2, __m256d& env, __m256d& peak, __m256d x) noexcept
+{
+    const __m256d dc[5] = { _mm256_load_pd (d.co[0]), _mm256_load_pd (d.co[1]), _mm256_load_pd (d.co[2]),
+                            _mm256_load_pd (d.co[3]), _mm256_load_pd (d.co[4]) };
+    __m256d st[2] = { s1, s2 };
+    detectorStep<Sections::one, bandPass, peaked> (dc, st, _mm256_load_pd (d.attack), _mm256_load_pd (d.release), env, peak, x);
+    s1 = st[0];
+    s2 = st[1];
+}
+
+// A section or detector that is not there: the identity (b0 = 1) on both lanes, at rest.
+alignas (16) static constexpr double identityLanes[10] = { 1.0, 1.0 };
+alignas (16) static constexpr double restLanes[4] = {};
+
+/** One band's detector into lanes (lane, lane + 1) of a tile's detector registers, as the
+    tile layouts lay it out (TileDetectors, QuadDetectors); no detector runs a silent identity. */
+template <typename Detectors>
+inline void loadDetectorLanes (Detectors& t, int lane, const DetectorRef* d, bool stereo) noexcept
+{
+    const double* dc = d != nullptr ? d->co : identityLanes;
+    const double* ds = d != nullptr ? d->st : restLanes;
+    for (int k = 0; k < 5; ++k)
+        _mm_store_pd (t.co[k] + lane, _mm_load_pd (dc + 2 * k));
+    _mm_store_pd (t.s1 + lane, _mm_load_pd (ds));
+    _mm_store_pd (t.s2 + lane, _mm_load_pd (ds + 2));
+    const __m128d zero = _mm_setzero_pd();
+    _mm_store_pd (t.env + lane, d == nullptr ? zero : (stereo ? _mm_loadu_pd (d->env) : _mm_load_sd (d->env)));
+    _mm_store_pd (t.peak + lane, d == nullptr ? zero : _mm_set1_pd (*d->peak));
+    _mm_store_pd (t.attack + lane, d == nullptr ? zero : _mm_set1_pd (d->attack));
+    _mm_store_pd (t.release + lane, d == nullptr ? zero : _mm_set1_pd (d->release));
+}
+
+/** A band's detector lanes back into the band: its states, envelopes and block peak. */
+template <typename Detectors>
+inline void storeDetectorLanes (const Detectors& t, int lane, const DetectorRef& d, bool stereo) noexcept
+{
+    _mm_store_pd (d.st, _mm_load_pd (t.s1 + lane));
+    _mm_store_pd (d.st + 2, _mm_load_pd (t.s2 + lane));
+    d.env[0] = t.env[lane];
+    if (stereo)
+        d.env[1] = t.env[lane + 1];
+    *d.peak = combinePeak (*d.peak, _mm_load_pd (t.peak + lane));
+}
+
+/** The detector pass of detectorGroups over detectors kept in lanes (TileDetectors), G
+    registers side by side, on the inputs of slots slot .. slot + G - 1: the same operations,
+    lane for lane, without moving the detectors in and out of their bands on every run. */
+template <int G, bool bandPass, bool peaked>
+void laneDetectorGroups (TileDetectors* d, const DetectorInputs& in, int slot, int n, bool stereo) noexcept
+{
+    constexpr size_t g_ = (size_t) G;
+    __m256d s1[g_], s2[g_], env[g_], peak[g_];
+    for (int g = 0; g < G; ++g)
+    {
+        s1[g] = _mm256_load_pd (d[g].s1);
+        s2[g] = _mm256_load_pd (d[g].s2);
+        env[g] = _mm256_load_pd (d[g].env);
+        peak[g] = _mm256_load_pd (d[g].peak);
+    }
+    const __m256d zero = _mm256_setzero_pd();
+    for (int j = 0; j < n; ++j)
+        for (int g = 0; g < G; ++g)
+        {
+            __m256d x = _mm256_load_pd (in.x[slot + g][j]);
+            if (! stereo) // a mono detector hears silence on its second lane, as on its own
+                x = _mm256_blend_pd (x, zero, 0xa);
+            detectorStepOf<bandPass, peaked> (d[g], s1[g], s2[g], env[g], peak[g], x);
+        }
+    for (int g = 0; g < G; ++g)
+    {
+        _mm256_store_pd (d[g].s1, s1[g]);
+        _mm256_store_pd (d[g].s2, s2[g]);
+        _mm256_store_pd (d[g].env, env[g]);
+        _mm256_store_pd (d[g].peak, peak[g]);
+    }
+}
+
+template <int G>
+void laneDetectorGroupsOf (TileDetectors* d, const DetectorInputs& in, int slot, int n, bool stereo) noexcept
+{
+    bool bandPass = true, peaked = false;
+    for (int g = 0; g < G; ++g)
+    {
+        bandPass = bandPass && d[g].bandPass;
+        peaked = peaked || d[g].peaked;
+    }
+    if (bandPass && ! peaked)
+        laneDetectorGroups<G, true, false> (d, in, slot, n, stereo);
+    else if (bandPass)
+        laneDetectorGroups<G, true, true> (d, in, slot, n, stereo);
+    else if (! peaked)
+        laneDetectorGroups<G, false, false> (d, in, slot, n, stereo);
+    else
+        laneDetectorGroups<G, false, true> (d, in, slot, n, stereo);
+}
+
+/** The detector pass over `count` registers of detectors in lanes, groups[g] hearing slot g. */
+void runLaneDetectors (TileDetectors* groups, int count, const DetectorInputs& in, int n, bool stereo) noexcept
+{
+    // Three registers side by side, whose states fit; four go as two and two, so that none is
+    // left to run its recursions alone.
+    for (int g = 0; g < count;)
+    {
+        const int left = count - g;
+        const int take = left == 4 ? 2 : std::min (3, left);
+        if (take == 3)
+            laneDetectorGroupsOf<3> (groups + g, in, g, n, stereo);
+        else if (take == 2)
+            laneDetectorGroupsOf<2> (groups + g, in, g, n, stereo);
+        else
+            laneDetectorGroupsOf<1> (groups + g, in, g, n, stereo);
+        g += take;
+    }
+}
+
 /** The detectors of a wavefront over the inputs it left, two bands to a four-lane register
     (one to a two-lane register without AVX), G registers side by side so that their
     recursions overlap; the operations of detectorStep, lane for lane. */
-#if VORANT_KERNELS_FMA
-template <int G, Sections sections>
+template <int G, Sections sections, bool bandPass = false, bool peaked = true>
 void detectorGroups (const DetectorRef* dets, int numDets, int firstGroup, const DetectorInputs& in, int n, bool stereo) noexcept
 {
     constexpr size_t g_ = (size_t) G;
@@ -489,8 +705,8 @@ void detectorGroups (const DetectorRef* dets, int numDets, int firstGroup, const
             __m256d x = _mm256_load_pd (in.x[firstGroup + g][j]);
             if (! stereo) // a mono detector hears silence on its second lane, as on its own
                 x = _mm256_blend_pd (x, zero, 0xa);
-            detectorStep<sections> (co, state[g], _mm256_load_pd (at[g]), _mm256_load_pd (re[g]), env[g], peak[g], x,
-                                    _mm256_load_pd (two[g]));
+            detectorStep<sections, bandPass, peaked> (co, state[g], _mm256_load_pd (at[g]), _mm256_load_pd (re[g]), env[g],
+                                                      peak[g], x, _mm256_load_pd (two[g]));
         }
 
     for (int g = 0; g < G; ++g)
@@ -516,27 +732,52 @@ void detectorGroups (const DetectorRef* dets, int numDets, int firstGroup, const
     }
 }
 
+/** detectorGroups of one-section detectors, without what none of them needs. */
+template <int G>
+void oneSectionGroups (const DetectorRef* dets, int numDets, int firstGroup, const DetectorInputs& in, int n, bool stereo,
+                       bool bandPass, bool peaked) noexcept
+{
+    if (bandPass && ! peaked)
+        detectorGroups<G, Sections::one, true, false> (dets, numDets, firstGroup, in, n, stereo);
+    else if (bandPass)
+        detectorGroups<G, Sections::one, true, true> (dets, numDets, firstGroup, in, n, stereo);
+    else if (! peaked)
+        detectorGroups<G, Sections::one, false, false> (dets, numDets, firstGroup, in, n, stereo);
+    else
+        detectorGroups<G, Sections::one> (dets, numDets, firstGroup, in, n, stereo);
+}
+
 void runDetectors (const DetectorRef* dets, int numDets, const DetectorInputs& in, int n, bool stereo) noexcept
 {
     const int groups = (numDets + 1) / 2;
     for (int g = 0; g < groups;)
     {
-        // Three registers side by side for one-section detectors (whose states fit), else two.
+        // Three registers side by side for one-section detectors (whose states fit), else two;
+        // four groups go as two and two, so that none is left to run its recursions alone.
+        int twos = 0, ones = 0;
+        bool bandPass = true, peaked = false;
         const auto kind = [&] (int count)
         {
-            int twos = 0, ones = 0;
+            twos = ones = 0;
+            bandPass = true;
+            peaked = false;
             for (int q = g * 2; q < std::min (numDets, (g + count) * 2); ++q)
+            {
                 (dets[q].two ? twos : ones) += 1;
+                bandPass = bandPass && dets[q].bandPass;
+                peaked = peaked || dets[q].wantsPeak;
+            }
             return twos == 0 ? Sections::one : (ones == 0 ? Sections::two : Sections::mixed);
         };
-        const int count = std::min (kind (3) == Sections::one ? 3 : 2, groups - g);
+        const int left = groups - g;
+        const int count = std::min (left != 4 && kind (3) == Sections::one ? 3 : 2, left);
         switch (count * 3 + (int) kind (count))
         {
-            case 3 * 3 + (int) Sections::one: detectorGroups<3, Sections::one> (dets, numDets, g, in, n, stereo); break;
-            case 2 * 3 + (int) Sections::one: detectorGroups<2, Sections::one> (dets, numDets, g, in, n, stereo); break;
+            case 3 * 3 + (int) Sections::one: oneSectionGroups<3> (dets, numDets, g, in, n, stereo, bandPass, peaked); break;
+            case 2 * 3 + (int) Sections::one: oneSectionGroups<2> (dets, numDets, g, in, n, stereo, bandPass, peaked); break;
             case 2 * 3 + (int) Sections::two: detectorGroups<2, Sections::two> (dets, numDets, g, in, n, stereo); break;
             case 2 * 3 + (int) Sections::mixed: detectorGroups<2, Sections::mixed> (dets, numDets, g, in, n, stereo); break;
-            case 1 * 3 + (int) Sections::one: detectorGroups<1, Sections::one> (dets, numDets, g, in, n, stereo); break;
+            case 1 * 3 + (int) Sections::one: oneSectionGroups<1> (dets, numDets, g, in, n, stereo, bandPass, peaked); break;
             case 1 * 3 + (int) Sections::two: detectorGroups<1, Sections::two> (dets, numDets, g, in, n, stereo); break;
             default: detectorGroups<1, Sections::mixed> (dets, numDets, g, in, n, stereo); break;
         }
@@ -544,6 +785,7 @@ void runDetectors (const DetectorRef* dets, int numDets, const DetectorInputs& i
     }
 }
 #else
+/** The same, one band to a two-lane register. */
 void runDetectors (const DetectorRef* dets, int numDets, const DetectorInputs& in, int n, bool stereo) noexcept
 {
     for (int q = 0; q < numDets; ++q)

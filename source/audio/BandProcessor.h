@@ -184,6 +184,11 @@ private:
         is mixed in at a time. */
     static constexpr int chunkSamples = 32;
 
+    /** runDetectingChunk on the tiles of the kernels this processor runs (BandWavefront.cpp). */
+    template <typename Tiles>
+    static void runDetectingTiles (Tiles& tiles, BandProcessor* bands, int numBandProcessors, double** channels, int c, int n,
+                                   bool linearPhase) noexcept;
+
     friend struct BandProcessorAccess;
     friend void planSteadyBands (BandProcessor*, int, int, bool, SteadyBandPlan&) noexcept;
     static void planRefs (SteadyBandPlan& plan, int numChannels) noexcept;

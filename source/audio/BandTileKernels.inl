@@ -12,48 +12,12 @@
 namespace kernelsWide
 {
 using kernelsFma::Sections;
-
-/** A tile's detectors, pair by pair as its sections: lanes (h * 2, h * 2 + 1) of pair p belong
-    to the detector of the band whose first section is section 2 p + h of the tile, if any. */
-struct alignas (32) TileDetectors
-{
-    double co[5][4], s1[4], s2[4], env[4], peak[4], attack[4], release[4];
-    bool any;
-    bool bandPass; // every lane's detector, or the identity in its place, has a zero b1
-    bool peaked;   // some detector's block peak is read
-};
-
-/** A detector's step on a band-pass section (b1 zero) with or without the block peak: the
-    operations of kernelsFma::detectorStep without the product of b1, which adds nothing but
-    the sign of a zero to the state, nor the peak nobody reads. The envelope keeps its bits. */
-template <bool bandPass, bool peaked>
-__attribute__ ((always_inline)) inline void detectorStepOf (const TileDetectors& d, __m256d& s1, __m256d& s2, __m256d& env, __m256d& peak, __m256d x) noexcept
-{
-    if constexpr (! bandPass && peaked)
-    {
-        const __m256d dc[5] = { _mm256_load_pd (d.co[0]), _mm256_load_pd (d.co[1]), _mm256_load_pd (d.co[2]),
-                                _mm256_load_pd (d.co[3]), _mm256_load_pd (d.co[4]) };
-        __m256d st[2] = { s1, s2 };
-        kernelsFma::detectorStep<Sections::one> (dc, st, _mm256_load_pd (d.attack), _mm256_load_pd (d.release), env, peak, x);
-        s1 = st[0];
-        s2 = st[1];
-    }
-    else
-    {
-        const __m256d y = kernelsFma::mulAdd (_mm256_load_pd (d.co[0]), x, s1);
-        if constexpr (bandPass)
-            s1 = kernelsFma::negMulAdd (_mm256_load_pd (d.co[3]), y, s2);
-        else
-            s1 = kernelsFma::mulAdd (_mm256_load_pd (d.co[1]), x, kernelsFma::negMulAdd (_mm256_load_pd (d.co[3]), y, s2));
-        s2 = kernelsFma::negMulAdd (_mm256_load_pd (d.co[4]), y, kernelsFma::mul (_mm256_load_pd (d.co[2]), x));
-        const __m256d m = kernelsFma::magnitude (y);
-        env = kernelsFma::mulAdd (kernelsFma::sub (m, env),
-                                  kernelsFma::select (kernelsFma::greater (m, env), _mm256_load_pd (d.attack), _mm256_load_pd (d.release)),
-                                  env);
-        if constexpr (peaked)
-            peak = kernelsFma::maxOf (m, peak);
-    }
-}
+using kernelsFma::TileDetectors;
+using kernelsFma::detectorStepOf;
+using kernelsFma::identityLanes;
+using kernelsFma::restLanes;
+using kernelsFma::loadDetectorLanes;
+using kernelsFma::storeDetectorLanes;
 
 /** One step of a tile of K pairs of sections, as kernelsFma::tileStep, with the detectors of
     the pairs that have any run on the input of their sections. */
@@ -181,40 +145,6 @@ struct TileSet
     int numPairs = 0;
     bool stereo = false;
 };
-
-// A section or detector that is not there: the identity (b0 = 1) on both lanes, at rest.
-alignas (16) static constexpr double identityLanes[10] = { 1.0, 1.0 };
-alignas (16) static constexpr double restLanes[4] = {};
-
-/** One band's detector into lanes (lane, lane + 1) of a tile's detector registers, as the
-    tile layouts lay it out (TileDetectors, QuadDetectors); no detector runs a silent identity. */
-template <typename Detectors>
-inline void loadDetectorLanes (Detectors& t, int lane, const DetectorRef* d, bool stereo) noexcept
-{
-    const double* dc = d != nullptr ? d->co : identityLanes;
-    const double* ds = d != nullptr ? d->st : restLanes;
-    for (int k = 0; k < 5; ++k)
-        _mm_store_pd (t.co[k] + lane, _mm_load_pd (dc + 2 * k));
-    _mm_store_pd (t.s1 + lane, _mm_load_pd (ds));
-    _mm_store_pd (t.s2 + lane, _mm_load_pd (ds + 2));
-    const __m128d zero = _mm_setzero_pd();
-    _mm_store_pd (t.env + lane, d == nullptr ? zero : (stereo ? _mm_loadu_pd (d->env) : _mm_load_sd (d->env)));
-    _mm_store_pd (t.peak + lane, d == nullptr ? zero : _mm_set1_pd (*d->peak));
-    _mm_store_pd (t.attack + lane, d == nullptr ? zero : _mm_set1_pd (d->attack));
-    _mm_store_pd (t.release + lane, d == nullptr ? zero : _mm_set1_pd (d->release));
-}
-
-/** A band's detector lanes back into the band: its states, envelopes and block peak. */
-template <typename Detectors>
-inline void storeDetectorLanes (const Detectors& t, int lane, const DetectorRef& d, bool stereo) noexcept
-{
-    _mm_store_pd (d.st, _mm_load_pd (t.s1 + lane));
-    _mm_store_pd (d.st + 2, _mm_load_pd (t.s2 + lane));
-    d.env[0] = t.env[lane];
-    if (stereo)
-        d.env[1] = t.env[lane + 1];
-    *d.peak = kernelsFma::combinePeak (*d.peak, _mm_load_pd (t.peak + lane));
-}
 
 void loadTiles (TileSet& tiles, const SectionRef* refs, int numRefs, const DetectorRef* dets, bool stereo) noexcept
 {

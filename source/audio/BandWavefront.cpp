@@ -226,21 +226,230 @@ bool BandProcessor::stepHeldDetectingBand (int n) noexcept
 
 namespace
 {
-constexpr int tileSections = 12; // QuadTiles::tileQuads registers of four
+#if VORANT_HAS_FMA_KERNELS
+/** The levels a detector in lanes (lane, lane + 1) of a detector layout (QuadDetectors,
+    TileDetectors) has reached, for its band: its envelopes and, folded into blockPeak, its
+    block peak. */
+template <typename Detectors>
+void takeLaneLevels (const Detectors& t, int lane, double* envelope, bool stereo, double& blockPeak) noexcept
+{
+    envelope[0] = t.env[lane];
+    if (stereo)
+        envelope[1] = t.env[lane + 1];
+    blockPeak = std::max (std::max (blockPeak, t.peak[lane]), t.peak[lane + 1]);
 }
+
+/** What the band's step left for that detector: its block peak, and its envelope times where
+    they follow the band's activity. */
+template <typename Detectors>
+void giveLaneLevels (Detectors& t, int lane, double blockPeak, bool timesMove, double attack, double release) noexcept
+{
+    t.peak[lane] = t.peak[lane + 1] = blockPeak;
+    if (timesMove)
+    {
+        t.attack[lane] = t.attack[lane + 1] = attack;
+        t.release[lane] = t.release[lane + 1] = release;
+    }
+}
+
+/** The tiles of a detecting chunk with AVX-512 (kernelsWide::QuadTiles): four sections to a
+    register, three registers to a tile, each detector inside its section's lanes. */
+class QuadChunkTiles
+{
+public:
+    static constexpr int tileSections = kernelsWide::QuadTiles::tileSections;
+
+    void load (const SectionRef* refs, int numRefs, DetectorRef* dets, int, bool stereo) noexcept
+    {
+        kernelsWide::loadQuadTiles (tiles, refs, numRefs, dets, stereo);
+    }
+
+    void store (const SectionRef* refs, int numRefs, const DetectorRef* dets) const noexcept
+    {
+        kernelsWide::storeQuadTiles (tiles, refs, numRefs, dets);
+    }
+
+    /** takeLaneLevels and giveLaneLevels for detector q, of the band whose first section is r. */
+    void takeLevels (int r, int, double* envelope, bool stereo, double& blockPeak) const noexcept
+    {
+        takeLaneLevels (tiles.det[r / 4], (r % 4) * 2, envelope, stereo, blockPeak);
+    }
+
+    void giveLevels (int r, int, double blockPeak, bool timesMove, double attack, double release) noexcept
+    {
+        giveLaneLevels (tiles.det[r / 4], (r % 4) * 2, blockPeak, timesMove, attack, release);
+    }
+
+    /** Section r's coefficients (two-lane layout) into the tile. */
+    void setCoefficients (int r, const double* co) noexcept
+    {
+        const int quad = r / 4, lane = (r % 4) * 2;
+        for (int e = 0; e < 5; ++e)
+            _mm_store_pd (tiles.co[quad][e] + lane, _mm_load_pd (co + 2 * e));
+    }
+
+    /** Tile `tile` over m frames: whether its section states are all still finite. */
+    bool run (int tile, double* L, double* R, int m) noexcept
+    {
+        return kernelsWide::runQuadTile (tiles, tile * kernelsWide::QuadTiles::tileQuads, L, R, m);
+    }
+
+    /** The section states of a tile into refs, and back (a padding section at rest again, as
+        every pass starts it), around a band starting afresh. */
+    void saveStates (int tile, const SectionRef* refs, int numRefs) const noexcept
+    {
+        for (int r = tile * tileSections; r < std::min (numRefs, (tile + 1) * tileSections); ++r)
+        {
+            _mm_store_pd (refs[r].st, _mm_load_pd (tiles.st[r / 4][0] + (r % 4) * 2));
+            _mm_store_pd (refs[r].st + 2, _mm_load_pd (tiles.st[r / 4][1] + (r % 4) * 2));
+        }
+    }
+
+    void restoreStates (int tile, const SectionRef* refs, int numRefs) noexcept
+    {
+        for (int r = tile * tileSections; r < std::min (tiles.numQuads * 4, (tile + 1) * tileSections); ++r)
+        {
+            const double* st = r < numRefs ? refs[r].st : kernelsWide::restLanes;
+            _mm_store_pd (tiles.st[r / 4][0] + (r % 4) * 2, _mm_load_pd (st));
+            _mm_store_pd (tiles.st[r / 4][1] + (r % 4) * 2, _mm_load_pd (st + 2));
+        }
+    }
+
+private:
+    kernelsWide::QuadTiles tiles;
+};
+
+/** A detecting chunk with AVX2 and its 16 vector registers: too few for detectors beside the
+    sections of a wavefront tile, so the whole run is one tile, taken sub-block by sub-block
+    through the wavefront's own tiles of four pairs (kernelsFma::PairLayout) and then the
+    detector pass on the inputs they left, three registers of detectors side by side. The
+    sections and the detectors stay in their lanes for the whole chunk. */
+class PairChunkTiles
+{
+public:
+    static constexpr int tileSections = numBands * maxSections;
+
+    void load (const SectionRef* refs, int numRefs, DetectorRef* dets, int numDets, bool isStereo) noexcept
+    {
+        kernelsFma::loadPairs (layout, refs, numRefs, true);
+        numDetectors = numDets;
+        numGroups = (numDets + 1) / 2;
+        stereo = isStereo;
+        for (int q = 0; q < numGroups * 2; ++q)
+        {
+            // As the detector pass lays them out; a half without a detector runs a silent identity.
+            auto& t = lanes[q / 2];
+            const DetectorRef* d = q < numDets ? dets + q : nullptr;
+            if (q % 2 == 0)
+            {
+                t.bandPass = true;
+                t.peaked = false;
+            }
+            t.bandPass = t.bandPass && (d == nullptr || d->bandPass);
+            t.peaked = t.peaked || (d != nullptr && d->wantsPeak);
+            kernelsFma::loadDetectorLanes (t, (q % 2) * 2, d, stereo);
+        }
+        // The idle half of the last register hears silence.
+        if (numDets % 2 != 0)
+            for (auto& frame : inputs.x[numDets / 2])
+                frame[2] = frame[3] = 0.0;
+    }
+
+    void store (const SectionRef* refs, int numRefs, const DetectorRef* dets) const noexcept
+    {
+        kernelsFma::storePairStates (layout, refs, numRefs);
+        for (int q = 0; q < numDetectors; ++q)
+            kernelsFma::storeDetectorLanes (lanes[q / 2], (q % 2) * 2, dets[q], stereo);
+    }
+
+    void takeLevels (int, int q, double* envelope, bool isStereo, double& blockPeak) const noexcept
+    {
+        takeLaneLevels (lanes[q / 2], (q % 2) * 2, envelope, isStereo, blockPeak);
+    }
+
+    void giveLevels (int, int q, double blockPeak, bool timesMove, double attack, double release) noexcept
+    {
+        giveLaneLevels (lanes[q / 2], (q % 2) * 2, blockPeak, timesMove, attack, release);
+    }
+
+    void setCoefficients (int r, const double* co) noexcept
+    {
+        const int p = r / 2, lane = (r % 2) * 2;
+        for (int e = 0; e < 5; ++e)
+            _mm_store_pd (layout.co[p] + e * 4 + lane, _mm_load_pd (co + 2 * e));
+    }
+
+    bool run (int, double* L, double* R, int m) noexcept
+    {
+        constexpr int tilePairs = 4;
+        for (int p0 = 0; p0 < layout.numPairs; p0 += tilePairs)
+            kernelsFma::runPairTile (layout, p0, std::min (tilePairs, layout.numPairs - p0),
+                                     layout.anyHead ? layout.head + p0 : nullptr, &inputs, p0, L, R, m);
+        kernelsFma::runLaneDetectors (lanes, numGroups, inputs, m, stereo);
+
+        // Finite on the exponent bits (all set for NaN and Inf), padding too.
+        uint64_t carried = 0;
+        for (int p = 0; p < layout.numPairs; ++p)
+            for (const double v : layout.st[p])
+            {
+                uint64_t bits;
+                std::memcpy (&bits, &v, sizeof bits);
+                carried |= (bits & 0x7ff0000000000000ull) + 0x0010000000000000ull;
+            }
+        return (carried & 0x8000000000000000ull) == 0;
+    }
+
+    void saveStates (int, const SectionRef* refs, int numRefs) const noexcept
+    {
+        kernelsFma::storePairStates (layout, refs, numRefs);
+    }
+
+    void restoreStates (int, const SectionRef* refs, int numRefs) noexcept
+    {
+        for (int r = 0; r < layout.numPairs * 2; ++r)
+        {
+            const int p = r / 2, lane = (r % 2) * 2;
+            const double* st = r < numRefs ? refs[r].st : kernelsFma::restLanes;
+            _mm_store_pd (layout.st[p] + lane, _mm_load_pd (st));
+            _mm_store_pd (layout.st[p] + 4 + lane, _mm_load_pd (st + 2));
+        }
+    }
+
+private:
+    kernelsFma::PairLayout layout;
+    kernelsFma::TileDetectors lanes[(numBands + 1) / 2];
+    DetectorInputs inputs;
+    int numDetectors = 0, numGroups = 0;
+    bool stereo = false;
+};
+#endif
+
+/** The sections of a tile of a detecting chunk on this processor's kernels; 0 where the
+    chunk runs sub-block by sub-block. */
+int detectingTileSections() noexcept
+{
+#if VORANT_HAS_FMA_KERNELS
+    if (useWideKernels())
+        return QuadChunkTiles::tileSections;
+    if (useFmaKernels())
+        return PairChunkTiles::tileSections;
+#endif
+    return 0;
+}
+} // namespace
 
 bool BandProcessor::canRunDetectingChunk (const BandProcessor* bands, int numBandProcessors, int numChannels, int n,
                                           bool sidechainGiven, bool linearPhase) noexcept
 {
-#if VORANT_HAS_FMA_KERNELS
-    static_assert (kernelsWide::QuadTiles::tileSections == tileSections);
-#endif
     if (bands == nullptr || numChannels < 1 || numChannels > maxChannels || n <= 0)
         return false;
     // A last sub-block of a few frames runs band by band in processPlainRun.
     if (n % chunkSamples != 0 && n % chunkSamples < 4)
         return false;
 
+    // Without tiles the chunk runs sub-block by sub-block: no band need fit one.
+    const int tileSections = std::max (1, detectingTileSections());
+    const bool tiled = detectingTileSections() > 0;
     int numRefs = 0, numDetectors = 0;
     numBandProcessors = std::clamp (numBandProcessors, 0, (int) numBands);
     for (int b = 0; b < numBandProcessors; ++b)
@@ -256,7 +465,7 @@ bool BandProcessor::canRunDetectingChunk (const BandProcessor* bands, int numBan
         if (count == 0)
             continue;
         // A band's sections all in one tile: its steps between sub-blocks then touch only it.
-        if (numRefs / tileSections != (numRefs + count - 1) / tileSections)
+        if (tiled && numRefs / tileSections != (numRefs + count - 1) / tileSections)
             return false;
         numRefs += count;
         numDetectors += p.isTimeDomainDynamic() ? 1 : 0;
@@ -272,21 +481,35 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
     numBandProcessors = std::clamp (numBandProcessors, 0, (int) numBands);
     const int c = std::clamp (numChannels, 1, (int) maxChannels);
 #if VORANT_HAS_FMA_KERNELS
-    const bool tiled = useWideKernels();
-#else
-    const bool tiled = false;
-#endif
-    if (! tiled)
+    if (useWideKernels())
     {
-        // Without the registers for the tiles, sub-block by sub-block as always.
-        for (int j = 0; j < n; j += chunkSamples)
-        {
-            double* io[maxChannels] = { channels[0] + j, c == 2 ? channels[1] + j : nullptr };
-            applyBandProcessors (bands, numBandProcessors, io, c, std::min (chunkSamples, n - j), nullptr, 0, linearPhase);
-        }
+        QuadChunkTiles tiles;
+        runDetectingTiles (tiles, bands, numBandProcessors, channels, c, n, linearPhase);
         return;
     }
-#if VORANT_HAS_FMA_KERNELS
+    if (useFmaKernels())
+    {
+        PairChunkTiles tiles;
+        runDetectingTiles (tiles, bands, numBandProcessors, channels, c, n, linearPhase);
+        return;
+    }
+#endif
+    // Without the kernels for the tiles, sub-block by sub-block as always.
+    for (int j = 0; j < n; j += chunkSamples)
+    {
+        double* io[maxChannels] = { channels[0] + j, c == 2 ? channels[1] + j : nullptr };
+        applyBandProcessors (bands, numBandProcessors, io, c, std::min (chunkSamples, n - j), nullptr, 0, linearPhase);
+    }
+}
+
+template <typename Tiles>
+void BandProcessor::runDetectingTiles (Tiles& tiles, BandProcessor* bands, int numBandProcessors, double** channels, int c,
+                                       int n, bool linearPhase) noexcept
+{
+    constexpr int tileSections = Tiles::tileSections;
+    // The most bands a tile holds.
+    constexpr int bandsPerTile = std::min (tileSections, (int) numBands);
+    constexpr auto perTile = (size_t) bandsPerTile;
     double* const L = channels[0];
     double* const R = c == 2 ? channels[1] : nullptr;
     const int numSubBlocks = (n + chunkSamples - 1) / chunkSamples;
@@ -366,13 +589,12 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
         }
     }
 
-    kernelsWide::QuadTiles tiles;
-    kernelsWide::loadQuadTiles (tiles, refs, numRefs, detectors, R != nullptr);
+    tiles.load (refs, numRefs, detectors, numDetectors, R != nullptr);
 
     int nextBand = 0; // the first band of the run not yet through the chunk
-    for (int q0 = 0; q0 < tiles.numQuads; q0 += kernelsWide::QuadTiles::tileQuads)
+    for (int tile = 0; tile * tileSections < numRefs; ++tile)
     {
-        const int r0 = q0 * 4, r1 = std::min (numRefs, r0 + tileSections);
+        const int r1 = std::min (numRefs, (tile + 1) * tileSections);
         int bandEnd = nextBand;
         while (bandEnd < runCount && firstRef[bandEnd] < r1)
             ++bandEnd;
@@ -383,18 +605,16 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
             if (s > 0)
             {
                 // The tile's bands end their last sub-block and begin this one: each detector's
-                // level goes to its band (the envelopes stay in the tile, the steps only read
-                // them), and the designs it gives come back to the tile. The designs follow all
-                // the tile's steps, side by side, so that they overlap in the CPU.
+                // level goes to its band (the envelopes stay with the detector, the steps only
+                // read them), and the designs it gives come back to the tile. The designs follow
+                // all the tile's steps, side by side, so that they overlap in the CPU.
                 uint32_t redesign = 0, refresh = 0;
                 for (int i = nextBand; i < bandEnd; ++i)
                 {
                     auto& p = bands[runBand[i]];
                     const int r = firstRef[i];
-                    const bool detecting = refs[r].detector >= 0;
-                    auto& t = tiles.det[r / 4];
-                    const int lane = (r % 4) * 2;
-                    if (! detecting)
+                    const int q = refs[r].detector;
+                    if (q < 0)
                     {
                         p.endBlock();
                         p.beginBlock (m);
@@ -402,37 +622,30 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
                     }
                     else
                     {
-                        p.envelope[0] = t.env[lane];
-                        if (R != nullptr)
-                            p.envelope[1] = t.env[lane + 1];
-                        p.blockPeak = std::max (std::max (p.blockPeak, t.peak[lane]), t.peak[lane + 1]);
+                        tiles.takeLevels (r, q, p.envelope, R != nullptr, p.blockPeak);
                         if (p.stepHeldDetectingBand (m))
                             redesign |= 1u << (i - nextBand);
-                        t.peak[lane] = t.peak[lane + 1] = p.blockPeak;
-                        if (p.settings.autoTiming) // its release follows the activity
-                        {
-                            t.attack[lane] = t.attack[lane + 1] = p.attackCoef;
-                            t.release[lane] = t.release[lane + 1] = p.releaseCoef;
-                        }
+                        // Its release follows the activity with automatic timing.
+                        tiles.giveLevels (r, q, p.blockPeak, p.settings.autoTiming, p.attackCoef, p.releaseCoef);
                     }
                 }
-                const PeakTerms* terms[tileSections];
-                double gains[tileSections];
+                const PeakTerms* terms[perTile];
+                double gains[perTile];
                 union Designed // filled as far as it is used: not set to identities first
                 {
                     Designed() noexcept {}
-                    BiquadSection at[tileSections];
+                    BiquadSection at[perTile];
                 } designed;
                 BiquadSection* const sections = designed.at;
-                BiquadSection* targets[tileSections];
-                BandProcessor* bells[tileSections];
+                BiquadSection* targets[perTile];
+                BandProcessor* bells[perTile];
                 int numBells = 0;
                 for (int i = nextBand; i < bandEnd; ++i)
                 {
                     if ((redesign & (1u << (i - nextBand))) == 0)
                         continue;
                     auto& p = bands[runBand[i]];
-                    if (p.designedType != bell || numBells == tileSections)
+                    if (p.designedType != bell || numBells == bandsPerTile)
                     {
                         p.designCurrent (false);
                         continue;
@@ -447,51 +660,31 @@ void BandProcessor::runDetectingChunk (BandProcessor* bands, int numBandProcesso
                     bells[i]->cascadeA.setSingleSection (sections[i]);
                 for (int i = nextBand; i < bandEnd; ++i)
                     for (int k = firstRef[i]; k < firstRef[i + 1] && ((redesign | refresh) & (1u << (i - nextBand))) != 0; ++k)
-                    {
-                        const int quad = k / 4, kl = (k % 4) * 2;
-                        for (int e = 0; e < 5; ++e)
-                            _mm_store_pd (tiles.co[quad][e] + kl, _mm_load_pd (refs[k].co + 2 * e));
-                    }
+                        tiles.setCoefficients (k, refs[k].co);
             }
 
             // As processPlainRun: a band whose filter state is no longer finite starts afresh.
-            if (! kernelsWide::runQuadTile (tiles, q0, L + offset, R != nullptr ? R + offset : nullptr, m))
+            if (! tiles.run (tile, L + offset, R != nullptr ? R + offset : nullptr, m))
             {
-                for (int r = r0; r < r0 + tileSections && r < tiles.numQuads * 4; ++r)
-                {
-                    const int quad = r / 4, lane = (r % 4) * 2;
-                    if (r < r1)
-                    {
-                        _mm_store_pd (refs[r].st, _mm_load_pd (tiles.st[quad][0] + lane));
-                        _mm_store_pd (refs[r].st + 2, _mm_load_pd (tiles.st[quad][1] + lane));
-                    }
-                }
+                tiles.saveStates (tile, refs, numRefs);
                 for (int i = nextBand; i < bandEnd; ++i)
                 {
                     auto& p = bands[runBand[i]];
                     if (! p.cascadeA.stateIsFinite())
                         p.clearCascades();
                 }
-                // Back into the tile, a padding section at rest again as every pass starts it.
-                for (int r = r0; r < r0 + tileSections && r < tiles.numQuads * 4; ++r)
-                {
-                    const int quad = r / 4, lane = (r % 4) * 2;
-                    const double* st = r < r1 ? refs[r].st : kernelsWide::restLanes;
-                    _mm_store_pd (tiles.st[quad][0] + lane, _mm_load_pd (st));
-                    _mm_store_pd (tiles.st[quad][1] + lane, _mm_load_pd (st + 2));
-                }
+                tiles.restoreStates (tile, refs, numRefs);
             }
         }
         nextBand = bandEnd;
     }
 
-    kernelsWide::storeQuadTiles (tiles, refs, numRefs, detectors);
+    tiles.store (refs, numRefs, detectors);
 
     // The last sub-block ends for every band.
     for (int b = 0; b < numBandProcessors; ++b)
         if ((idle & (1u << b)) == 0)
             bands[b].endBlock();
-#endif
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 
 namespace vorant
@@ -678,27 +679,41 @@ void EqEngine::processSubBlock (int c, int n, int sc, bool bandsDone) noexcept
 }
 
 //==============================================================================
+namespace
+{
+/** Whether n samples are all finite and inside the float range: beyond it a value becomes an
+    infinity when it is written out. Compared two at a time with no early exit, so that the
+    test costs next to nothing beside the audio. */
+bool withinFloatRange (const double* x, int n) noexcept
+{
+    constexpr double largest = (double) std::numeric_limits<float>::max();
+    const __m128d limit = _mm_set1_pd (largest), sign = _mm_set1_pd (-0.0);
+    __m128d outside = _mm_setzero_pd();
+    int j = 0;
+    for (; j + 2 <= n; j += 2) // not (|x| <= largest): a NaN too
+        outside = _mm_or_pd (outside, _mm_cmpnle_pd (_mm_andnot_pd (sign, _mm_loadu_pd (x + j)), limit));
+    bool bad = _mm_movemask_pd (outside) != 0;
+    for (; j < n; ++j)
+        bad |= ! (std::abs (x[j]) <= largest);
+    return ! bad;
+}
+} // namespace
+
 bool EqEngine::chunkIsFinite (int c, int n) const noexcept
 {
     // As subBlockIsFinite, on the bands' output of the whole chunk.
-    constexpr double largest = (double) std::numeric_limits<float>::max();
-    bool bad = false;
+    bool finite = true;
     for (int k = 0; k < c; ++k)
-        for (int j = 0; j < n; ++j)
-            bad |= ! (std::abs (chunkWet[k][j]) <= largest);
-    return ! bad;
+        finite = withinFloatRange (chunkWet[k], n) && finite;
+    return finite;
 }
 
 bool EqEngine::subBlockIsFinite (int c, int n) const noexcept
 {
-    // Beyond the float range counts too: the value becomes an infinity when it is written out.
-    // No early exit, so the loop runs as vector compares.
-    constexpr double largest = (double) std::numeric_limits<float>::max();
-    bool bad = false;
+    bool finite = true;
     for (int k = 0; k < c; ++k)
-        for (int j = 0; j < n; ++j)
-            bad |= ! (std::abs (wet[k][j]) <= largest);
-    return ! bad;
+        finite = withinFloatRange (wet[k], n) && finite;
+    return finite;
 }
 
 void EqEngine::recoverFromNonFiniteOutput (int c, int n) noexcept

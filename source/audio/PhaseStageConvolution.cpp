@@ -547,21 +547,68 @@ void PhaseStage::tailAccumulate (int slot, int first, int last, long long block)
     const int numChannels = channels.load (std::memory_order_relaxed);
     const auto spectrum = (size_t) 2 * tailSpectrumStride;
     const auto needed = (size_t) kernel->numTail * spectrum;
+    const auto pathOf = [kernel] (int output, int input) -> const std::vector<float>&
+    {
+        return kernel->tail[(size_t) (kernel->sharedPaths ? 0 : output * 2 + input)];
+    };
+    const auto fdlOf = [this, spectrum] (int input)
+    {
+        return tailFdl.data() + (size_t) input * (size_t) tailFdlSlots * spectrum;
+    };
+    // Tail partition j meets the input spectrum of tail input block (block - 2 - j).
+    const auto spectrumAt = [&] (const float* fdl, int j) { return fdl + (size_t) wrapIndex (block - 2 - j, tailFdlSlots) * spectrum; };
+    float* const acc = tailAcc.data() + (size_t) (slot * 2) * spectrum;
+
+    // As accumulatePair: both outputs at once, reading once what they share (one kernel for
+    // both channels, or with cross terms each input for both outputs), each sum in the order
+    // of the outputs one by one.
+    bool pair = numChannels == 2 && (kernel->sharedPaths || kernel->crossTerms);
+    for (int output = 0; output < 2 && pair; ++output)
+        for (int input = 0; input < 2; ++input)
+            pair = pair && pathOf (output, input).size() >= needed;
+    if (pair)
+    {
+        const bool cross = ! kernel->sharedPaths;
+        for (int input = 0; input < (cross ? 2 : 1); ++input)
+        {
+            const float* fdl0 = fdlOf (input);
+            const float* fdl1 = fdlOf (cross ? input : 1);
+            const auto& path0 = pathOf (0, input);
+            const auto& path1 = pathOf (1, cross ? input : 1);
+
+            for (int j = first; j < last; j += maxAccumulateGroup)
+            {
+                const int group = std::min (maxAccumulateGroup, last - j);
+                const float* x0[maxAccumulateGroup];
+                const float* x1[maxAccumulateGroup];
+                const float* h0[maxAccumulateGroup];
+                const float* h1[maxAccumulateGroup];
+
+                for (int g = 0; g < group; ++g)
+                {
+                    x0[g] = spectrumAt (fdl0, j + g);
+                    x1[g] = spectrumAt (fdl1, j + g);
+                    h0[g] = path0.data() + (size_t) (j + g) * spectrum;
+                    h1[g] = path1.data() + (size_t) (j + g) * spectrum;
+                }
+
+                multiplyAccumulatePair (cross, acc, acc + spectrum, x0, x1, h0, h1, group, tailSpectrumStride,
+                                        tailSpectrumStride);
+            }
+        }
+        return;
+    }
 
     for (int output = 0; output < numChannels; ++output)
     {
-        float* acc = tailAcc.data() + (size_t) (slot * 2 + output) * spectrum;
-
         for (int input = 0; input < numChannels; ++input)
         {
             if (input != output && ! kernel->crossTerms)
                 continue;
 
-            const auto& path = kernel->tail[(size_t) (kernel->sharedPaths ? 0 : output * 2 + input)];
+            const auto& path = pathOf (output, input);
             if (path.size() < needed)
                 continue;
-
-            const float* fdl = tailFdl.data() + (size_t) input * (size_t) tailFdlSlots * spectrum;
 
             for (int j = first; j < last; j += maxAccumulateGroup)
             {
@@ -571,12 +618,11 @@ void PhaseStage::tailAccumulate (int slot, int first, int last, long long block)
 
                 for (int g = 0; g < group; ++g)
                 {
-                    // Tail partition j meets the input spectrum of tail input block (block - 2 - j).
-                    x[g] = fdl + (size_t) wrapIndex (block - 2 - (j + g), tailFdlSlots) * spectrum;
+                    x[g] = spectrumAt (fdlOf (input), j + g);
                     h[g] = path.data() + (size_t) (j + g) * spectrum;
                 }
 
-                multiplyAccumulate (acc, x, h, group, tailSpectrumStride, tailSpectrumStride);
+                multiplyAccumulate (acc + (size_t) output * spectrum, x, h, group, tailSpectrumStride, tailSpectrumStride);
             }
         }
     }

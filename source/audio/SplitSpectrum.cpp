@@ -1,5 +1,7 @@
 #include "SplitSpectrum.h"
 
+#include "VectorPath.h"
+
 #if defined(__x86_64__)
  #include <immintrin.h>
 #endif
@@ -98,11 +100,7 @@ namespace
         }
     }
 
-    bool useAvx2() noexcept
-    {
-        static const bool has = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-        return has;
-    }
+    bool useAvx2() noexcept { return vectorPath() >= VectorPath::avx2; }
 
     // The same multiply-accumulates on sixteen bins to a register where AVX-512 is there: each
     // chain of dependent FMAs then carries twice the bins, and the sums are the same, bin for
@@ -197,11 +195,105 @@ namespace
         }
     }
 
-    bool useAvx512() noexcept
+    bool useAvx512() noexcept { return vectorPath() >= VectorPath::avx512; }
+
+    // Interleaved bins to split form and back, and the separation and joining of two spectra,
+    // eight bins a step with AVX2: the operations of the plain loops lane for lane, as the
+    // AVX-512 ones below with half their width. Within each 128-bit half the shuffles take the
+    // even or odd floats of two registers; a swap of 64-bit quarters puts the halves in order.
+    __attribute__ ((target ("avx2,fma")))
+    inline __m256 evenOf (__m256 a, __m256 b) noexcept
     {
-        static const bool has = useAvx2() && __builtin_cpu_supports ("avx512f");
-        return has;
+        return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0))), 0xd8));
     }
+
+    __attribute__ ((target ("avx2,fma")))
+    inline __m256 oddOf (__m256 a, __m256 b) noexcept
+    {
+        return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1))), 0xd8));
+    }
+
+    /** Stores the eight bins (r[i], i[i]) interleaved at `out`. */
+    __attribute__ ((target ("avx2,fma")))
+    inline void storeInterleaved (float* out, __m256 r, __m256 i) noexcept
+    {
+        const __m256 lo = _mm256_unpacklo_ps (r, i), hi = _mm256_unpackhi_ps (r, i);
+        _mm256_storeu_ps (out, _mm256_permute2f128_ps (lo, hi, 0x20));
+        _mm256_storeu_ps (out + 8, _mm256_permute2f128_ps (lo, hi, 0x31));
+    }
+
+    __attribute__ ((target ("avx2,fma")))
+    inline __m256 reversed (__m256 v) noexcept
+    {
+        return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0));
+    }
+
+    __attribute__ ((target ("avx2,fma")))
+    int splitBinsAvx2 (const float* bins, float* re, float* im, int numBins) noexcept
+    {
+        int k = 0;
+        for (; k + 8 <= numBins; k += 8)
+        {
+            const __m256 a = _mm256_loadu_ps (bins + 2 * k), b = _mm256_loadu_ps (bins + 2 * k + 8);
+            _mm256_storeu_ps (re + k, evenOf (a, b));
+            _mm256_storeu_ps (im + k, oddOf (a, b));
+        }
+        return k;
+    }
+
+    __attribute__ ((target ("avx2,fma")))
+    int joinBinsAvx2 (const float* re, const float* im, float* bins, int numBins) noexcept
+    {
+        int k = 0;
+        for (; k + 8 <= numBins; k += 8)
+            storeInterleaved (bins + 2 * k, _mm256_loadu_ps (re + k), _mm256_loadu_ps (im + k));
+        return k;
+    }
+
+    __attribute__ ((target ("avx2,fma")))
+    int separatePairAvx2 (const float* z, int n, int from, int to, float* re0, float* im0, float* re1, float* im1) noexcept
+    {
+        const __m256 half = _mm256_set1_ps (0.5f);
+        int k = from;
+        for (; k + 8 <= to; k += 8)
+        {
+            // Bins k .. k + 7, and n - k - 7 .. n - k turned round to meet them.
+            const float* a = z + 2 * k;
+            const float* b = z + 2 * (n - k - 7);
+            const __m256 a0 = _mm256_loadu_ps (a), a1 = _mm256_loadu_ps (a + 8);
+            const __m256 b0 = _mm256_loadu_ps (b), b1 = _mm256_loadu_ps (b + 8);
+            const __m256 zr = evenOf (a0, a1), zi = oddOf (a0, a1);
+            const __m256 wr = reversed (evenOf (b0, b1)), wi = reversed (oddOf (b0, b1));
+            _mm256_storeu_ps (re0 + k, _mm256_mul_ps (_mm256_add_ps (zr, wr), half));
+            _mm256_storeu_ps (im0 + k, _mm256_mul_ps (_mm256_sub_ps (zi, wi), half));
+            _mm256_storeu_ps (re1 + k, _mm256_mul_ps (_mm256_add_ps (zi, wi), half));
+            _mm256_storeu_ps (im1 + k, _mm256_mul_ps (_mm256_sub_ps (wr, zr), half));
+        }
+        return k;
+    }
+
+    __attribute__ ((target ("avx2,fma")))
+    int joinPairAvx2 (const float* re0, const float* im0, const float* re1, const float* im1, float* z, int from, int to) noexcept
+    {
+        int k = from;
+        for (; k + 8 <= to; k += 8)
+            storeInterleaved (z + 2 * k, _mm256_sub_ps (_mm256_loadu_ps (re0 + k), _mm256_loadu_ps (im1 + k)),
+                              _mm256_add_ps (_mm256_loadu_ps (im0 + k), _mm256_loadu_ps (re1 + k)));
+        return k;
+    }
+
+    __attribute__ ((target ("avx2,fma")))
+    int joinPairMirrorAvx2 (const float* re0, const float* im0, const float* re1, const float* im1, float* z, int n,
+                            int from, int to) noexcept
+    {
+        int k = from;
+        for (; k + 8 <= to; k += 8)
+            // Bins k .. k + 7 go to n - k .. n - k - 7: turned round, they fill n - k - 7 upwards.
+            storeInterleaved (z + 2 * (n - k - 7), reversed (_mm256_add_ps (_mm256_loadu_ps (re0 + k), _mm256_loadu_ps (im1 + k))),
+                              reversed (_mm256_sub_ps (_mm256_loadu_ps (re1 + k), _mm256_loadu_ps (im0 + k))));
+        return k;
+    }
+
 
     // Interleaved bins to split form and back, sixteen bins a step; pure moves, so the values
     // are those of the plain loops.
@@ -312,6 +404,8 @@ void splitBins (const float* bins, float* re, float* im, int numBins) noexcept
 #if VORANT_PHASE_AVX2
     if (useAvx512())
         k = splitBinsAvx512 (bins, re, im, numBins);
+    else if (useAvx2())
+        k = splitBinsAvx2 (bins, re, im, numBins);
 #endif
     for (; k < numBins; ++k)
     {
@@ -326,6 +420,8 @@ void joinBins (const float* re, const float* im, float* bins, int numBins) noexc
 #if VORANT_PHASE_AVX2
     if (useAvx512())
         k = joinBinsAvx512 (re, im, bins, numBins);
+    else if (useAvx2())
+        k = joinBinsAvx2 (re, im, bins, numBins);
 #endif
     for (; k < numBins; ++k)
     {
@@ -393,10 +489,11 @@ void separateSpectra (const float* z, int n, float* re0, float* im0, float* re1,
     const int l = n / 2;
     int k = 0;
 #if VORANT_PHASE_AVX2
-    if (useAvx512())
+    if (useAvx2())
     {
         // Bin 0 meets itself; from bin 1 on, bins meet from both ends.
-        k = separatePairAvx512 (z, n, 1, l + 1, re0, im0, re1, im1);
+        k = useAvx512() ? separatePairAvx512 (z, n, 1, l + 1, re0, im0, re1, im1)
+                        : separatePairAvx2 (z, n, 1, l + 1, re0, im0, re1, im1);
         const float zr = z[0], zi = z[1];
         re0[0] = (zr + zr) * 0.5f;
         im0[0] = (zi - zi) * 0.5f;
@@ -424,6 +521,11 @@ void joinSpectra (const float* re0, const float* im0, const float* re1, const fl
     {
         k = joinPairAvx512 (re0, im0, re1, im1, z, 0, l + 1);
         mirrored = joinPairMirrorAvx512 (re0, im0, re1, im1, z, n, 1, l);
+    }
+    else if (useAvx2())
+    {
+        k = joinPairAvx2 (re0, im0, re1, im1, z, 0, l + 1);
+        mirrored = joinPairMirrorAvx2 (re0, im0, re1, im1, z, n, 1, l);
     }
 #endif
     for (; k <= l; ++k)

@@ -5,9 +5,9 @@ namespace vorant
 
 // The arithmetic of the phase stage's partitioned convolution on split spectra: the real parts
 // of a spectrum's bins, followed `stride` floats later by their imaginary ones. Each function
-// runs with AVX-512, with AVX2 and FMA, or in plain code, as this processor allows (GCC target
-// attributes, picked at run time, once for the process); the AVX-512 paths give the bits of the
-// AVX2 ones. Pure, on any thread.
+// runs with AVX-512, with AVX2 and FMA, or in plain code, by the path of VectorPath.h (GCC
+// target attributes, picked at run time); the AVX-512 paths give the bits of the AVX2 ones.
+// Pure, on any thread.
 
 /** The most partitions one multiplyAccumulate call takes on the vector paths (more run plain):
     the accumulator is loaded and stored once for all of them. */

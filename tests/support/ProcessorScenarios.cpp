@@ -82,59 +82,87 @@ void applyScenario (VorantAudioProcessor& processor, const ProcessorScenario& sc
     setChoice (processor.parameters, "lpres", choiceIndex (scenario.lpres));
 }
 
+namespace
+{
+    /** What heapCallsInProcessBlock and renderScenario share: the scenario prepared, settled and
+        driven for `seconds` of stereo noise, each block handed to runBlock, which runs it. */
+    template <typename RunBlock>
+    void driveScenario (VorantAudioProcessor& processor, const ProcessorScenario& scenario, int blockSize, double seconds,
+                        RunBlock&& runBlock)
+    {
+        constexpr double rate = 48000.0;
+        applyScenario (processor, scenario);
+        processor.prepareToPlay (rate, blockSize);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
+        const auto fill = [&]
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, noise (random));
+        };
+
+        // Settle: the first kernel of a phase mode comes from the builder thread.
+        const auto settled = [&]
+        {
+            fill();
+            processor.processBlock (buffer, midi);
+            return processor.engine.getSwitchState() == EqEngine::SwitchState::steady && ! processor.engine.isKernelPending();
+        };
+        pumpUntil (settled, [] { std::this_thread::yield(); });
+
+        const int blocks = (int) std::ceil (seconds * rate / blockSize);
+        const int blocksPerSwitch = juce::jmax (1, (int) (0.25 * rate / blockSize));
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            fill();
+
+            if (scenario.automated)
+                for (int b = 0; b < numBands; ++b)
+                {
+                    const double phase = 2.0 * juce::MathConstants<double>::pi * block / 97.0 + b;
+                    setParameterValue (processor.parameters, bandParameterId (b, "freq"),
+                                       (float) (30.0 * std::pow (2.0, b * 0.42) * (1.0 + 0.3 * std::sin (phase))));
+                    setParameterValue (processor.parameters, bandParameterId (b, "gain"), (float) (6.0 * std::cos (phase)));
+                }
+
+            if (scenario.switchingModes && block % blocksPerSwitch == 0)
+                switchStep (processor, block / blocksPerSwitch);
+
+            runBlock (buffer, midi);
+        }
+    }
+} // namespace
+
 long heapCallsInProcessBlock (VorantAudioProcessor& processor, const ProcessorScenario& scenario,
                               int blockSize, double seconds)
 {
-    constexpr double rate = 48000.0;
-    applyScenario (processor, scenario);
-    processor.prepareToPlay (rate, blockSize);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    std::mt19937 random (7);
-    std::uniform_real_distribution<float> noise (-0.25f, 0.25f);
-    const auto fill = [&]
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (c, i, noise (random));
-    };
-
-    // Settle: the first kernel of a phase mode comes from the builder thread.
-    const auto settled = [&]
-    {
-        fill();
-        processor.processBlock (buffer, midi);
-        return processor.engine.getSwitchState() == EqEngine::SwitchState::steady && ! processor.engine.isKernelPending();
-    };
-    pumpUntil (settled, [] { std::this_thread::yield(); });
-
-    const int blocks = (int) std::ceil (seconds * rate / blockSize);
-    const int blocksPerSwitch = juce::jmax (1, (int) (0.25 * rate / blockSize));
     long heapCalls = 0;
-
-    for (int block = 0; block < blocks; ++block)
+    driveScenario (processor, scenario, blockSize, seconds, [&] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
-        fill();
-
-        if (scenario.automated)
-            for (int b = 0; b < numBands; ++b)
-            {
-                const double phase = 2.0 * juce::MathConstants<double>::pi * block / 97.0 + b;
-                setParameterValue (processor.parameters, bandParameterId (b, "freq"),
-                                   (float) (30.0 * std::pow (2.0, b * 0.42) * (1.0 + 0.3 * std::sin (phase))));
-                setParameterValue (processor.parameters, bandParameterId (b, "gain"), (float) (6.0 * std::cos (phase)));
-            }
-
-        if (scenario.switchingModes && block % blocksPerSwitch == 0)
-            switchStep (processor, block / blocksPerSwitch);
-
         const AllocationCounter counter;
         processor.processBlock (buffer, midi);
         heapCalls += counter.count();
-    }
-
+    });
     return heapCalls;
+}
+
+std::vector<float> renderScenario (VorantAudioProcessor& processor, const ProcessorScenario& scenario, int blockSize,
+                                   double seconds)
+{
+    processor.setNonRealtime (true);
+    std::vector<float> output;
+    driveScenario (processor, scenario, blockSize, seconds, [&] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        processor.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            output.insert (output.end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + blockSize);
+    });
+    return output;
 }
 
 } // namespace vorant::test

@@ -45,4 +45,10 @@ void applyScenario (VorantAudioProcessor& processor, const ProcessorScenario& sc
 long heapCallsInProcessBlock (VorantAudioProcessor& processor, const ProcessorScenario& scenario,
                               int blockSize, double seconds);
 
+/** The same run offline (setNonRealtime, so that every kernel is waited for and the result
+    does not depend on how fast the builder thread is): both output channels of every block,
+    block after block. */
+std::vector<float> renderScenario (VorantAudioProcessor& processor, const ProcessorScenario& scenario, int blockSize,
+                                   double seconds);
+
 } // namespace vorant::test
