@@ -43,7 +43,7 @@ FrequencyGraph::FrequencyGraph (EqProcessor& p, BandActions& actions)
     updateInstanceSubscription();
 
     syncAnalyzerSettings();
-    pollRate.start();
+    ticks.start();
 
     bandActions.selection.onChange = [this]
     {
@@ -55,8 +55,7 @@ FrequencyGraph::FrequencyGraph (EqProcessor& p, BandActions& actions)
 
 void FrequencyGraph::wake()
 {
-    if (pollRate.isSlow() && isTimerRunning())
-        pollRate.start();
+    ticks.wake();
 }
 
 FrequencyGraph::~FrequencyGraph()
@@ -221,7 +220,7 @@ void FrequencyGraph::timerCallback()
     const bool fed = blocks != blocksSeen || settings != settingsSeen;
     blocksSeen = blocks;
     settingsSeen = settings;
-    pollRate.tick (fed || settingsChanged || bannersChanged || plotChanged || curvesVersion != curvesBefore);
+    ticks.tick (fed || settingsChanged || bannersChanged || plotChanged || curvesVersion != curvesBefore);
 }
 
 juce::Rectangle<int> FrequencyGraph::plotClipArea() const { return layout.plot.expanded (0.0f, 6.0f).toNearestInt(); }

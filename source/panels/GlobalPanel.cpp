@@ -64,7 +64,7 @@ GlobalPanel::GlobalPanel (EqProcessor& p) : processor (p)
     addAndMakeVisible (levelMatchSwitch);
 
     refresh();
-    pollRate.start();
+    ticks.start();
 }
 
 GlobalPanel::~GlobalPanel()
@@ -127,7 +127,7 @@ void GlobalPanel::timerCallback()
     settingsSeen = settings;
     if (moved || movedLastPoll)
         refresh();
-    pollRate.tick (moved || movedLastPoll);
+    ticks.tick (moved || movedLastPoll);
     movedLastPoll = moved;
 }
 

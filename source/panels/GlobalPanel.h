@@ -1,10 +1,10 @@
 #pragma once
 
 #include "GlobalPanelRules.h"
-#include "theme/PollRate.h"
 #include "theme/ParameterKnob.h"
 #include "theme/Retranslation.h"
 #include "theme/ToggleSwitch.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,7 +39,7 @@ private:
     bool movedLastPoll = true;
     /** 125 ms while audio or settings move, 250 ms in step with the other idle views after a
         second without. */
-    theme::PollRate pollRate { *this, 125, 250, 8 };
+    theme::VBlankTicks ticks { *this, *this, 125, 250, 8 };
     void timerCallback() override;
     void toggleAutoGain();
     void toggleLevelMatch();

@@ -94,7 +94,7 @@ StandaloneBar::StandaloneBar (EqProcessor& p, StandalonePlayers& sp)
         unmuteInput();
 
     timerCallback();
-    pollRate.start();
+    ticks.start();
 }
 
 StandaloneBar::~StandaloneBar()
@@ -327,7 +327,7 @@ void StandaloneBar::timerCallback()
         repaint();
     }
 
-    pollRate.tick (moved);
+    ticks.tick (moved);
 }
 
 StandaloneBar::Shown StandaloneBar::shownNow() const

@@ -4,8 +4,8 @@
 #include "StandaloneBarModel.h"
 #include "StandalonePlayers.h"
 #include "theme/IconButton.h"
-#include "theme/PollRate.h"
 #include "theme/SegmentedControl.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -77,7 +77,7 @@ private:
     StandalonePlayers& players;
     FilePlayer& player;
     /** Full rate while audio flows, a file plays or an export runs; slow when all is still. */
-    theme::PollRate pollRate { *this, 50, 250, 10 };
+    theme::VBlankTicks ticks { *this, *this, 50, 250, 10 };
     uint32_t blocksSeen = 0;
 
     juce::ComboBox sourceBox;
