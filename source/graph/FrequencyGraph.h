@@ -271,7 +271,13 @@ private:
     static constexpr float placementLegendTextWidth = 100.0f;
     void updateInstanceSubscription();
     int pianoBand() const;
+    /** The points of an analyser line as drawn, (x, y) in the graph's pixels, to visit. */
+    template <typename Visit>
+    void forEachSpectrumPoint (const GraphSpectrum& engine, bool holdLine, Visit&& visit) const;
     juce::Path spectrumPath (const GraphSpectrum& engine, bool holdLine) const;
+    /** The heights of every analyser line shown, in steps of 1 / spectrumTraceSteps px. */
+    void traceSpectra (std::vector<int>& trace) const;
+    static constexpr float spectrumTraceSteps = 8.0f;
 
     EqProcessor& processor;
     BandActions& bandActions;
@@ -319,6 +325,8 @@ private:
     /** What the banners showed at the last tick, and whether the sidechain spectrum did. */
     GraphBannerModel lastBanners;
     bool lastSidechainShown = false;
+    /** The analyser lines as last painted (traceSpectra), and the buffer of the next trace. */
+    std::vector<int> shownSpectrumTrace, spectrumTrace;
 
     /** Counts the changes of the curves, so that painting redraws its upper curve part only then. */
     std::uint64_t curvesVersion = 0;
