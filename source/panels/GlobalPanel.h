@@ -33,12 +33,14 @@ public:
     void languageChanged() override;
 
 private:
-    /** The processor's counts at the last poll: a poll where neither moved (nor moved at the
-        poll before, for a gain the last block published) reads nothing. */
-    uint32_t blocksSeen = 0, settingsSeen = 0;
-    bool movedLastPoll = true;
-    /** 125 ms while audio or settings move, 250 ms in step with the other idle views after a
-        second without. */
+    /** The processor's settings count and the two corrections it publishes, at the last
+        poll: a poll where none moved reads nothing else (audio that leaves the corrections
+        as they are, silence among it, changes nothing here). */
+    uint32_t settingsSeen = 0;
+    float autoGainSeen = 0.0f, levelMatchSeen = 0.0f;
+    bool polledOnce = false;
+    /** 125 ms while the corrections or settings move, 250 ms in step with the other idle views
+        after a second without. */
     theme::VBlankTicks ticks { *this, *this, 125, 250, 8 };
     void timerCallback() override;
     void toggleAutoGain();

@@ -291,9 +291,9 @@ void StandaloneBar::mouseDrag (const juce::MouseEvent& e)
 
 void StandaloneBar::timerCallback()
 {
-    const auto blocks = processor.audioBlockCount();
-    bool moved = blocks != blocksSeen || player.isPlaying() || renderer.isThreadRunning();
-    blocksSeen = blocks;
+    // Live audio flowing moves nothing the bar shows: only a playing file, an export and what
+    // the painting compares below do.
+    bool moved = player.isPlaying() || renderer.isThreadRunning();
 
     if (player.isPlaying() != wasPlaying)
     {

@@ -76,9 +76,9 @@ private:
     EqProcessor& processor;
     StandalonePlayers& players;
     FilePlayer& player;
-    /** Full rate while audio flows, a file plays or an export runs; slow when all is still. */
+    /** Full rate while a file plays, an export runs or what the bar shows moves; slow when
+        all is still. */
     theme::VBlankTicks ticks { *this, *this, 50, 250, 10 };
-    uint32_t blocksSeen = 0;
 
     juce::ComboBox sourceBox;
     theme::IconButton openButton, playButton, stopButton, loopButton, exportButton;
