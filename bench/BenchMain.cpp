@@ -6,14 +6,16 @@
 // side by side with their references measured in the same run (the LSP equaliser for the
 // Zero Latency and Linear Phase modes, the static Bells for the dynamic ones): each as the
 // range and median over the repetitions (--benchmark_repetitions), and the ratio of medians;
-// and the graph's paints beside one full-size blit. Given --idle-window, --playing-window or
-// --playing-editor it runs no benchmark but a window for scripts/editor-cpu.sh to measure.
+// and the graph's paints beside one full-size blit. Given --idle-window, --playing-window,
+// --playing-editor or --device-window it runs no benchmark but a window for
+// scripts/editor-cpu.sh to measure.
 
 #include "plugin/VorantAudioProcessor.h"
 #include "support/ProcessorScenarios.h"
 #include "theme/Skins.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <algorithm>
 #include <atomic>
@@ -231,6 +233,39 @@ int runPlaying (bool withEditor)
     return 0;
 }
 
+/** The reference for the standalone application with an audio device running and no file
+    (scripts/editor-cpu.sh -j, which runs the JACK server): the processor played on that server's
+    device as the standalone application plays it (JUCE's device manager and processor player,
+    the device its settings file names), silence in and out, with an empty window of the editor's
+    size in place of the editor, until the program is ended. */
+int runDeviceWindow()
+{
+    VorantAudioProcessor processor;
+    juce::AudioDeviceManager devices;
+    const auto setup = juce::parseXML (R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>)");
+    const auto error = devices.initialise (2, 2, setup.get(), false);
+    if (error.isNotEmpty() || devices.getCurrentAudioDevice() == nullptr)
+    {
+        std::fprintf (stderr, "no JACK device: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    juce::AudioProcessorPlayer player;
+    player.setProcessor (&processor);
+    devices.addAudioCallback (&player);
+    {
+        juce::DocumentWindow window ("VORANT device reference", vorant::theme::paletteColour (vorant::theme::Role::bgBottom), juce::DocumentWindow::allButtons);
+        window.setUsingNativeTitleBar (true);
+        window.setContentOwned (new juce::Component(), false);
+        window.setSize (1440, 962);
+        window.setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoop();
+    }
+    devices.removeAudioCallback (&player);
+    player.setProcessor (nullptr);
+    return 0;
+}
+
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -240,6 +275,8 @@ int main (int argc, char** argv)
         return runPlaying (true);
     if (argc > 1 && juce::String (argv[1]) == "--playing-window")
         return runPlaying (false);
+    if (argc > 1 && juce::String (argv[1]) == "--device-window")
+        return runDeviceWindow();
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -6,8 +6,10 @@
 # replace the default repetitions, e.g. --benchmark_filter=runProcessor --benchmark_repetitions=3.
 # Then the editor's CPU under a private Xvfb (scripts/editor-cpu.sh; skipped without Xvfb): the
 # standalone left idle with an empty HOME (no audio device, no file, no band) beside an empty
-# JUCE window, and the editor with audio playing beside the same audio with no editor, each
-# pinned to the core after VORANT_BENCH_CPU, runs interleaved (VORANT_EDITOR_RUNS, default 3).
+# JUCE window, the editor with audio playing beside the same audio with no editor, and the
+# standalone with an audio device running and no file (silence flowing, on a JACK server with
+# the dummy driver that the script runs) beside the same device and processor with no editor,
+# each pinned to the core after VORANT_BENCH_CPU, runs interleaved (VORANT_EDITOR_RUNS, default 3).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -33,9 +35,14 @@ editorCpu=$(( (${VORANT_BENCH_CPU:-2} + 1) % $(nproc) ))
 standalone="$build/targets/VORANT_artefacts/Release/Standalone/VORANT"
 echo
 echo "Editor CPU: % of one core over 20 s after 6 s to settle, min-max (median) over the runs"
-"$root/scripts/editor-cpu.sh" -s 6 -w 20 -c "$editorCpu" -r "${VORANT_EDITOR_RUNS:-3}" \
-    "idle=$standalone" "emptyWindow=$build/bench/vorant_bench --idle-window" \
-    "playing=$build/bench/vorant_bench --playing-editor" "audioOnly=$build/bench/vorant_bench --playing-window" |
+runs="${VORANT_EDITOR_RUNS:-3}"
+{
+    "$root/scripts/editor-cpu.sh" -s 6 -w 20 -c "$editorCpu" -r "$runs" \
+        "idle=$standalone" "emptyWindow=$build/bench/vorant_bench --idle-window" \
+        "playing=$build/bench/vorant_bench --playing-editor" "audioOnly=$build/bench/vorant_bench --playing-window"
+    "$root/scripts/editor-cpu.sh" -j -s 6 -w 20 -c "$editorCpu" -r "$runs" \
+        "device=$standalone" "deviceOnly=$build/bench/vorant_bench --device-window"
+} |
     awk '
         NF != 2 || $2 !~ /^[0-9.]+$/ { print; next }
         { v[$1] = v[$1] " " $2 }
@@ -57,5 +64,6 @@ echo "Editor CPU: % of one core over 20 s after 6 s to settle, min-max (median) 
             printf "%-42s %-22s %-22s %-22s %-8s %s\n", "figure", "ours", "reference", "its cost", "ratio", "goal"
             row("Standalone idle, no device, no file", "idle", "emptyWindow", "empty JUCE window", "<= 2 %")
             row("Editor, audio playing, analyser on", "playing", "audioOnly", "the audio, no editor", "")
+            row("Standalone, silence through a device", "device", "deviceOnly", "the audio, no editor", "<= 2 %")
         }'
 exit $status
