@@ -9,7 +9,8 @@
 # JUCE window, the editor with audio playing beside the same audio with no editor, and the
 # standalone with an audio device running and no file (silence flowing, on a JACK server with
 # the dummy driver that the script runs) beside the same device and processor with no editor,
-# each pinned to the core after VORANT_BENCH_CPU, runs interleaved (VORANT_EDITOR_RUNS, default 3).
+# each pinned to the core after VORANT_BENCH_CPU, runs interleaved (VORANT_EDITOR_RUNS, default 3);
+# "added" is the median of a figure less that of its reference, in % of a core.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -54,16 +55,17 @@ runs="${VORANT_EDITOR_RUNS:-3}"
             median[label] = m
             return sprintf ("%.2f-%.2f (%.2f)", a[1], a[n], m)
         }
-        function row(label, ours, ref, refLabel, goal,   o, r, ratio) {
+        function row(label, ours, ref, refLabel, goal,   o, r, ratio, added) {
             o = stats(ours); r = stats(ref)
             if (o == "") return
             ratio = (r != "" && median[ref] > 0) ? sprintf ("%.2fx", median[ours] / median[ref]) : "-"
-            printf "%-42s %-22s %-22s %-22s %-8s %s\n", label, o, refLabel, (r == "" ? "-" : r), ratio, goal
+            added = r != "" ? sprintf ("%+.2f", median[ours] - median[ref]) : "-"
+            printf "%-42s %-22s %-22s %-22s %-8s %-8s %s\n", label, o, refLabel, (r == "" ? "-" : r), ratio, added, goal
         }
         END {
-            printf "%-42s %-22s %-22s %-22s %-8s %s\n", "figure", "ours", "reference", "its cost", "ratio", "goal"
+            printf "%-42s %-22s %-22s %-22s %-8s %-8s %s\n", "figure", "ours", "reference", "its cost", "ratio", "added", "goal"
             row("Standalone idle, no device, no file", "idle", "emptyWindow", "empty JUCE window", "<= 2 %")
             row("Editor, audio playing, analyser on", "playing", "audioOnly", "the audio, no editor", "")
-            row("Standalone, silence through a device", "device", "deviceOnly", "the audio, no editor", "<= 2 %")
+            row("Standalone, silence through a device", "device", "deviceOnly", "the audio, no editor", "<= 2 % added")
         }'
 exit $status

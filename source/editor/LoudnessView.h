@@ -14,8 +14,8 @@ namespace vorant
 
     It reads the meter's three published results on a 66 ms timer, at rest as well (in a
     window the ticks ride its vertical blank, theme::VBlankTicks), and repaints only when what
-    it shows changed (a loudness below the bar's floor shows nothing); a reset request is one atomic exchange that the audio thread honours before its
-    next block. Message thread only.
+    it shows changed (a loudness below the bar's floor shows nothing); a reset request is one
+    atomic exchange that the audio thread honours before its next block. Message thread only.
 */
 class LoudnessView : public juce::Component,
                      public juce::SettableTooltipClient,
