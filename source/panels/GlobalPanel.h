@@ -26,6 +26,10 @@ public:
 
     /** Shows what the processor holds now, as the timer does (nothing notifies). */
     void refresh();
+    /** One poll, as the ticks make it: refreshes when the settings or a correction moved. */
+    void timerCallback() override;
+    /** The polls' ticks (in a window they ride its vertical blank). */
+    const theme::VBlankTicks& getTicks() const noexcept { return ticks; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -42,7 +46,6 @@ private:
     /** 125 ms while the corrections or settings move, 250 ms in step with the other idle views
         after a second without. */
     theme::VBlankTicks ticks { *this, *this, 125, 250, 8 };
-    void timerCallback() override;
     void toggleAutoGain();
     void toggleLevelMatch();
     void characterChosen();

@@ -50,8 +50,12 @@ public:
     const juce::String& getStatusMessage() const noexcept { return statusMessage; }
     juce::Rectangle<int> getTimelineArea() const noexcept { return timelineArea; }
 
-private:
+    /** One poll, as the ticks make it: follows the players and repaints what moved. */
     void timerCallback() override;
+    /** The polls' ticks (in a window they ride its vertical blank). */
+    const theme::VBlankTicks& getTicks() const noexcept { return ticks; }
+
+private:
     void setSource (bool live);
     void openFileChooser();
     void chooseReferenceTrack();
