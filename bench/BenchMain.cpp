@@ -164,17 +164,23 @@ private:
     std::map<std::string, std::vector<double>> times;
 };
 
+/** An empty window of a size on the desktop, until the program is ended. */
+void showEmptyWindowUntilEnded (const char* title, int width, int height)
+{
+    juce::DocumentWindow window (title, vorant::theme::paletteColour (vorant::theme::Role::bgBottom), juce::DocumentWindow::allButtons);
+    window.setUsingNativeTitleBar (true);
+    window.setContentOwned (new juce::Component(), false);
+    window.setSize (width, height);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+}
+
 /** The reference for the editor's idle CPU (scripts/editor-cpu.sh): an empty JUCE window of the
     editor's size on the desktop, with nothing in it, until the program is ended. It costs what
     JUCE's own message loop and window take while nothing happens. */
 int runIdleWindow()
 {
-    juce::DocumentWindow window ("VORANT idle reference", vorant::theme::paletteColour (vorant::theme::Role::bgBottom), juce::DocumentWindow::allButtons);
-    window.setUsingNativeTitleBar (true);
-    window.setContentOwned (new juce::Component(), false);
-    window.setSize (1360, 860);
-    window.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoop();
+    showEmptyWindowUntilEnded ("VORANT idle reference", 1360, 860);
     return 0;
 }
 
@@ -253,14 +259,7 @@ int runDeviceWindow()
     juce::AudioProcessorPlayer player;
     player.setProcessor (&processor);
     devices.addAudioCallback (&player);
-    {
-        juce::DocumentWindow window ("VORANT device reference", vorant::theme::paletteColour (vorant::theme::Role::bgBottom), juce::DocumentWindow::allButtons);
-        window.setUsingNativeTitleBar (true);
-        window.setContentOwned (new juce::Component(), false);
-        window.setSize (1440, 962);
-        window.setVisible (true);
-        juce::MessageManager::getInstance()->runDispatchLoop();
-    }
+    showEmptyWindowUntilEnded ("VORANT device reference", 1440, 962);
     devices.removeAudioCallback (&player);
     player.setProcessor (nullptr);
     return 0;
