@@ -6,8 +6,9 @@
 // side by side with their references measured in the same run (the LSP equaliser for the
 // Zero Latency and Linear Phase modes, the static Bells for the dynamic ones): each as the
 // range and median over the repetitions (--benchmark_repetitions), and the ratio of medians;
-// and the graph's paints beside one full-size blit. Given --idle-window, --playing-window or
-// --playing-editor it runs no benchmark but a window for scripts/editor-cpu.sh to measure.
+// and the graph's paints beside one full-size blit. Given --idle-window, --playing-window,
+// --playing-editor or --device-window it runs no benchmark but a window for
+// scripts/editor-cpu.sh to measure.
 // VORANT_VECTOR_PATH (VectorPath.h) caps the vector kernels, so that every narrower path can be
 // measured on a machine with the wider ones; the program says which path it ran.
 
@@ -17,6 +18,7 @@
 #include "theme/Skins.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_audio_utils/juce_audio_utils.h>
 
 #include <algorithm>
 #include <atomic>
@@ -166,17 +168,23 @@ private:
     std::map<std::string, std::vector<double>> times;
 };
 
+/** An empty window of a size on the desktop, until the program is ended. */
+void showEmptyWindowUntilEnded (const char* title, int width, int height)
+{
+    juce::DocumentWindow window (title, vorant::theme::paletteColour (vorant::theme::Role::bgBottom), juce::DocumentWindow::allButtons);
+    window.setUsingNativeTitleBar (true);
+    window.setContentOwned (new juce::Component(), false);
+    window.setSize (width, height);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+}
+
 /** The reference for the editor's idle CPU (scripts/editor-cpu.sh): an empty JUCE window of the
     editor's size on the desktop, with nothing in it, until the program is ended. It costs what
     JUCE's own message loop and window take while nothing happens. */
 int runIdleWindow()
 {
-    juce::DocumentWindow window ("VORANT idle reference", vorant::theme::paletteColour (vorant::theme::Role::bgBottom), juce::DocumentWindow::allButtons);
-    window.setUsingNativeTitleBar (true);
-    window.setContentOwned (new juce::Component(), false);
-    window.setSize (1360, 860);
-    window.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoop();
+    showEmptyWindowUntilEnded ("VORANT idle reference", 1360, 860);
     return 0;
 }
 
@@ -235,6 +243,32 @@ int runPlaying (bool withEditor)
     return 0;
 }
 
+/** The reference for the standalone application with an audio device running and no file
+    (scripts/editor-cpu.sh -j, which runs the JACK server): the processor played on that server's
+    device as the standalone application plays it (JUCE's device manager and processor player,
+    the device its settings file names), silence in and out, with an empty window of the editor's
+    size in place of the editor, until the program is ended. */
+int runDeviceWindow()
+{
+    VorantAudioProcessor processor;
+    juce::AudioDeviceManager devices;
+    const auto setup = juce::parseXML (R"(<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>)");
+    const auto error = devices.initialise (2, 2, setup.get(), false);
+    if (error.isNotEmpty() || devices.getCurrentAudioDevice() == nullptr)
+    {
+        std::fprintf (stderr, "no JACK device: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    juce::AudioProcessorPlayer player;
+    player.setProcessor (&processor);
+    devices.addAudioCallback (&player);
+    showEmptyWindowUntilEnded ("VORANT device reference", 1440, 962);
+    devices.removeAudioCallback (&player);
+    player.setProcessor (nullptr);
+    return 0;
+}
+
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -244,6 +278,8 @@ int main (int argc, char** argv)
         return runPlaying (true);
     if (argc > 1 && juce::String (argv[1]) == "--playing-window")
         return runPlaying (false);
+    if (argc > 1 && juce::String (argv[1]) == "--device-window")
+        return runDeviceWindow();
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

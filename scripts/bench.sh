@@ -8,8 +8,11 @@
 # AVX-512 measures the narrower paths too; the benchmark program says which path it ran.
 # Then the editor's CPU under a private Xvfb (scripts/editor-cpu.sh; skipped without Xvfb): the
 # standalone left idle with an empty HOME (no audio device, no file, no band) beside an empty
-# JUCE window, and the editor with audio playing beside the same audio with no editor, each
-# pinned to the core after VORANT_BENCH_CPU, runs interleaved (VORANT_EDITOR_RUNS, default 3).
+# JUCE window, the editor with audio playing beside the same audio with no editor, and the
+# standalone with an audio device running and no file (silence flowing, on a JACK server with
+# the dummy driver that the script runs) beside the same device and processor with no editor,
+# each pinned to the core after VORANT_BENCH_CPU, runs interleaved (VORANT_EDITOR_RUNS, default 3);
+# "added" is the median of a figure less that of its reference, in % of a core.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -35,9 +38,14 @@ editorCpu=$(( (${VORANT_BENCH_CPU:-2} + 1) % $(nproc) ))
 standalone="$build/targets/VORANT_artefacts/Release/Standalone/VORANT"
 echo
 echo "Editor CPU: % of one core over 20 s after 6 s to settle, min-max (median) over the runs"
-"$root/scripts/editor-cpu.sh" -s 6 -w 20 -c "$editorCpu" -r "${VORANT_EDITOR_RUNS:-3}" \
-    "idle=$standalone" "emptyWindow=$build/bench/vorant_bench --idle-window" \
-    "playing=$build/bench/vorant_bench --playing-editor" "audioOnly=$build/bench/vorant_bench --playing-window" |
+runs="${VORANT_EDITOR_RUNS:-3}"
+{
+    "$root/scripts/editor-cpu.sh" -s 6 -w 20 -c "$editorCpu" -r "$runs" \
+        "idle=$standalone" "emptyWindow=$build/bench/vorant_bench --idle-window" \
+        "playing=$build/bench/vorant_bench --playing-editor" "audioOnly=$build/bench/vorant_bench --playing-window"
+    "$root/scripts/editor-cpu.sh" -j -s 6 -w 20 -c "$editorCpu" -r "$runs" \
+        "device=$standalone" "deviceOnly=$build/bench/vorant_bench --device-window"
+} |
     awk '
         NF != 2 || $2 !~ /^[0-9.]+$/ { print; next }
         { v[$1] = v[$1] " " $2 }
@@ -49,15 +57,17 @@ echo "Editor CPU: % of one core over 20 s after 6 s to settle, min-max (median) 
             median[label] = m
             return sprintf ("%.2f-%.2f (%.2f)", a[1], a[n], m)
         }
-        function row(label, ours, ref, refLabel, goal,   o, r, ratio) {
+        function row(label, ours, ref, refLabel, goal,   o, r, ratio, added) {
             o = stats(ours); r = stats(ref)
             if (o == "") return
             ratio = (r != "" && median[ref] > 0) ? sprintf ("%.2fx", median[ours] / median[ref]) : "-"
-            printf "%-42s %-22s %-22s %-22s %-8s %s\n", label, o, refLabel, (r == "" ? "-" : r), ratio, goal
+            added = r != "" ? sprintf ("%+.2f", median[ours] - median[ref]) : "-"
+            printf "%-42s %-22s %-22s %-22s %-8s %-8s %s\n", label, o, refLabel, (r == "" ? "-" : r), ratio, added, goal
         }
         END {
-            printf "%-42s %-22s %-22s %-22s %-8s %s\n", "figure", "ours", "reference", "its cost", "ratio", "goal"
+            printf "%-42s %-22s %-22s %-22s %-8s %-8s %s\n", "figure", "ours", "reference", "its cost", "ratio", "added", "goal"
             row("Standalone idle, no device, no file", "idle", "emptyWindow", "empty JUCE window", "<= 2 %")
             row("Editor, audio playing, analyser on", "playing", "audioOnly", "the audio, no editor", "")
+            row("Standalone, silence through a device", "device", "deviceOnly", "the audio, no editor", "<= 2 % added")
         }'
 exit $status

@@ -1,29 +1,36 @@
 #!/usr/bin/env bash
 # The editor's CPU, measured from outside: each program given is started under a private
-# Xvfb + openbox with an empty HOME (so no audio device and no saved state), left to settle,
-# and its process CPU (user + system, all threads) read from /proc/<pid>/stat over a window
-# of seconds; then it is ended. Prints one line per program and run, "<label> <percent>",
-# percent of one core. Without Xvfb or openbox, or when the display does not come up, it
-# prints why and measures nothing (exit 0), so a run of the benchmarks never waits on it.
+# Xvfb + openbox with a HOME of its own (empty: no audio device and no saved state), left to
+# settle, and its process CPU (user + system, all threads) read from /proc/<pid>/stat over a
+# window of seconds; then it is ended. Prints one line per program and run, "<label>
+# <percent>", percent of one core. Without Xvfb or openbox, or when the display does not come
+# up, it prints why and measures nothing (exit 0), so a run of the benchmarks never waits on it.
+# With -j the programs have an audio device: a JACK server with the dummy driver (48 kHz,
+# 512-sample periods, a server name of its own, so that nothing else meets it) runs beside
+# them, and each program's HOME holds the VORANT settings that choose its device; the server's
+# own CPU is not counted. Without jackd it prints why and measures nothing.
 #
-#   editor-cpu.sh [-s settle] [-w window] [-c cpu] [-r runs] label=command ...
+#   editor-cpu.sh [-s settle] [-w window] [-c cpu] [-r runs] [-j] label=command ...
 set -uo pipefail
 
-settle=5 window=20 cpu="" runs=1
-while getopts "s:w:c:r:" o; do
+settle=5 window=20 cpu="" runs=1 jack=""
+while getopts "s:w:c:r:j" o; do
     case "$o" in
         s) settle="$OPTARG" ;;
         w) window="$OPTARG" ;;
         c) cpu="$OPTARG" ;;
         r) runs="$OPTARG" ;;
+        j) jack=1 ;;
         *) exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
 
-for tool in Xvfb openbox; do
+tools=(Xvfb openbox)
+[ -n "$jack" ] && tools+=(jackd jack_wait)
+for tool in "${tools[@]}"; do
     if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed (the editor's CPU needs Xvfb and openbox)"
+        echo "skipped: $tool is not installed (the editor's CPU needs Xvfb and openbox, with -j jackd2)"
         exit 0
     fi
 done
@@ -53,6 +60,17 @@ else
     sleep 1
 fi
 
+if [ -n "$jack" ]; then
+    export JACK_DEFAULT_SERVER="vorant-editor-cpu-$$" JACK_NO_AUDIO_RESERVATION=1
+    jackd --no-realtime -d dummy -r 48000 -p 512 >"$scratch/jackd.log" 2>&1 &
+    pids+=($!)
+    if ! jack_wait -w -t 20 >/dev/null 2>&1; then
+        echo "skipped: the JACK server did not start within 20 s"
+        tail -5 "$scratch/jackd.log"
+        exit 0
+    fi
+fi
+
 ticks=$(getconf CLK_TCK)
 # utime + stime of a process, in clock ticks (fields 14 and 15, after the command's parentheses).
 cpuTicks() { sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | awk '{ print $12 + $13 }'; }
@@ -64,7 +82,18 @@ for run in $(seq "$runs"); do
     for spec in "$@"; do
         label="${spec%%=*}" command="${spec#*=}"
         home="$scratch/home-$run-$label"
-        mkdir -p "$home"
+        mkdir -p "$home/.config"
+        if [ -n "$jack" ]; then
+            cat >"$home/.config/VORANT.settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>
+  </VALUE>
+</PROPERTIES>
+XML
+        fi
         HOME="$home" XDG_CONFIG_HOME="$home/.config" "${pin[@]}" $command >"$scratch/$label.log" 2>&1 &
         pid=$!
         sleep "$settle"

@@ -129,7 +129,7 @@ EQBandComponent::EQBandComponent (EqProcessor& p, BandActions& bandActions)
         addChildComponent (c);
     wireDynamicsCard();
 
-    pollRate.start();
+    ticks.start();
 }
 
 EQBandComponent::~EQBandComponent()
@@ -263,14 +263,14 @@ void EQBandComponent::timerCallback()
     const bool shown = band >= 0 && (isShowing() || dynamicPanel.isShowing());
     if (shown)
         refresh();
-    pollRate.tick (shown);
+    ticks.tick (shown);
 }
 
 void EQBandComponent::visibilityChanged()
 {
-    if (isShowing() && pollRate.isSlow())
+    if (isShowing() && ticks.isSlow())
     {
-        pollRate.start();
+        ticks.wake();
         timerCallback();
     }
 }

@@ -5,9 +5,9 @@
 #include "bands/BandCurveView.h"
 #include "bands/LinkedEdit.h"
 #include "theme/ParameterKnob.h"
-#include "theme/PollRate.h"
 #include "theme/IconButton.h"
 #include "theme/ToggleSwitch.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -128,7 +128,7 @@ private:
     void paintBadge (juce::Graphics& g, const BandSettings& b);
 
     /** Full rate while the editor or its dynamics card shows a band, slow otherwise. */
-    theme::PollRate pollRate { *this, 66, 250, 1 };
+    theme::VBlankTicks ticks { *this, *this, 66, 250, 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQBandComponent)
 };

@@ -61,7 +61,7 @@ PresetBrowser::PresetBrowser (EqProcessor& processor, PresetActions& presetActio
 
     setTooltip (presetsTip);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    pollRate.start();
+    ticks.start();
 }
 
 void PresetBrowser::resized()
@@ -126,7 +126,7 @@ void PresetBrowser::timerCallback()
     const bool modified = modifiedState.get();
     const auto& name = model.currentName;
     const bool moved = modified != shownModified || name != shownName;
-    pollRate.tick (moved);
+    ticks.tick (moved);
     if (! moved)
         return;
 

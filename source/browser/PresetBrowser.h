@@ -2,7 +2,7 @@
 
 #include "ModifiedState.h"
 #include "theme/IconButton.h"
-#include "theme/PollRate.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -60,7 +60,7 @@ private:
     bool shownModified = false;
     juce::String shownName;
     /** 250 ms, in step with the other idle views while nothing changes. */
-    theme::PollRate pollRate { *this, 250, 250, 1 };
+    theme::VBlankTicks ticks { *this, *this, 250, 250, 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowser)
 };

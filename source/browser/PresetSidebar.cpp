@@ -83,7 +83,7 @@ PresetSidebar::PresetSidebar (EqProcessor& p, PresetActions& presetActions)
     model.addListener (this);
     model.refresh();
     refresh();
-    pollRate.start();
+    ticks.start();
 }
 
 PresetSidebar::~PresetSidebar()
@@ -258,7 +258,7 @@ void PresetSidebar::timerCallback()
         repaint (cardArea);
     }
 
-    pollRate.tick (idChanged || modified != lastModified);
+    ticks.tick (idChanged || modified != lastModified);
     lastModified = modified;
 }
 } // namespace vorant

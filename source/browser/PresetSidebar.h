@@ -4,9 +4,9 @@
 #include "PresetRows.h"
 #include "presets/PresetManager.h"
 #include "theme/IconButton.h"
-#include "theme/PollRate.h"
 #include "theme/Retranslation.h"
 #include "theme/SegmentedControl.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -143,7 +143,7 @@ private:
     juce::String lastPresetId;
     bool lastModified = false;
     /** 250 ms, in step with the other idle views while nothing changes. */
-    theme::PollRate pollRate { *this, 250, 250, 1 };
+    theme::VBlankTicks ticks { *this, *this, 250, 250, 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetSidebar)
 };

@@ -13,6 +13,30 @@ using theme::Role;
 namespace
 {
     constexpr float shownFloorLufs = -60.0f;   // the bottom of the bar: nothing of it is drawn below
+
+    /** The strips of a view w x h pixels: caption, bar and number, top to bottom. */
+    struct ViewGeometry
+    {
+        float top, numberY, numberH, barW, x, barTop, barH;
+
+        ViewGeometry (float w, float h)
+        {
+            top = std::min (h, 14.0f);
+            float rest = h - top;
+            numberH = std::min (rest, 16.0f);
+            numberY = top + rest - numberH;
+            rest -= numberH;
+            const float gap = std::min (rest, 11.0f);
+            rest -= gap;
+            barW = std::min (14.0f, w);
+            x = (w - barW) / 2.0f;
+            barTop = top + gap;
+            barH = rest;
+        }
+
+        float barBottom() const noexcept { return barTop + barH; }
+        float yOf (float lufs) const noexcept { return barBottom() - LoudnessView::loudnessProportion (lufs) * barH; }
+    };
 } // namespace
 
 float LoudnessView::loudnessProportion (float lufs) noexcept
@@ -46,7 +70,27 @@ void LoudnessView::timerCallback()
     momentary = m;
     shortTerm = s;
     integrated = i;
-    repaint();
+
+    // Loudness moving below the bar's floor, or by less than the bar shows, changes nothing
+    // on screen: repaint only what shows.
+    const auto shown = shownNow();
+    if (! (shown == lastShown))
+    {
+        lastShown = shown;
+        repaint();
+    }
+}
+
+LoudnessView::Shown LoudnessView::shownNow() const
+{
+    const ViewGeometry v ((float) getWidth(), (float) getHeight());
+    const auto halfPixels = [&v] (float lufs) { return lufs > shownFloorLufs ? juce::roundToInt (2.0f * v.yOf (lufs)) : -1; };
+    Shown s;
+    s.shortTerm = halfPixels (shortTerm);
+    s.momentary = halfPixels (momentary);
+    s.integrated = halfPixels (integrated);
+    s.number = integratedText (integrated);
+    return s;
 }
 
 void LoudnessView::mouseDown (const juce::MouseEvent&)
@@ -57,25 +101,16 @@ void LoudnessView::mouseDown (const juce::MouseEvent&)
 void LoudnessView::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
+    const ViewGeometry v (w, h);
+    const float top = v.top, numberY = v.numberY, numberH = v.numberH, barW = v.barW, x = v.x;
+    const float barBottom = v.barBottom();
+    const auto yOf = [&v] (float lufs) { return v.yOf (lufs); };
 
-    const float top = std::min (h, 14.0f);
     g.setFont (theme::uiFont (10.5f, juce::Font::bold));
     g.setColour (theme::paletteColour (Role::textSecondary));
     g.drawText ("LUFS", juce::Rectangle<float> (0.0f, 0.0f, w, top), juce::Justification::centred, true);
 
-    float rest = h - top;
-    const float numberH = std::min (rest, 16.0f);
-    const float numberY = top + rest - numberH;
-    rest -= numberH;
-    const float gap = std::min (rest, 11.0f);
-    rest -= gap;
-
-    const float barW = std::min (14.0f, w);
-    const float x = (w - barW) / 2.0f;
-    const float barTop = top + gap, barH = rest, barBottom = barTop + barH;
-    const auto yOf = [&] (float lufs) { return barBottom - loudnessProportion (lufs) * barH; };
-
-    const juce::Rectangle<float> body (x, barTop, barW, barH);
+    const juce::Rectangle<float> body (x, v.barTop, barW, v.barH);
     g.setColour (theme::paletteColour (Role::shadow, 0.35f));
     g.fillRoundedRectangle (body, 2.5f);
     g.setColour (theme::paletteColour (Role::ink, 0.05f));
@@ -88,7 +123,7 @@ void LoudnessView::paint (juce::Graphics& g)
     if (shortTerm > shownFloorLufs)
     {
         juce::ColourGradient gradient (theme::darkenedBy (theme::paletteColour (Role::accent), 0.8333333f), 0.0f, barBottom,
-                                       theme::paletteColour (Role::orange), 0.0f, barTop, false);
+                                       theme::paletteColour (Role::orange), 0.0f, v.barTop, false);
         gradient.addColour (0.6, theme::paletteColour (Role::cyan));
         g.setGradientFill (gradient);
         const float y = yOf (shortTerm);

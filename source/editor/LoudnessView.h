@@ -13,9 +13,9 @@ namespace vorant
     ticks at -23 and -14 LUFS. A click asks the loudness meter to start again.
 
     It reads the meter's three published results on a 66 ms timer, at rest as well (in a
-    window the ticks ride its vertical blank, theme::VBlankTicks), and repaints only when one
-    changed; a reset request is one atomic exchange that the audio thread honours before its
-    next block. Message thread only.
+    window the ticks ride its vertical blank, theme::VBlankTicks), and repaints only when what
+    it shows changed (a loudness below the bar's floor shows nothing); a reset request is one
+    atomic exchange that the audio thread honours before its next block. Message thread only.
 */
 class LoudnessView : public juce::Component,
                      public juce::SettableTooltipClient,
@@ -43,8 +43,22 @@ public:
     void timerCallback() override;
 
 private:
+    /** What a paint of the current values would show, to repaint only when that changes:
+        heights in half pixels, -1 for what is not drawn, and the number. */
+    struct Shown
+    {
+        int shortTerm = -1, momentary = -1, integrated = -1;
+        juce::String number { "-inf" };
+        bool operator== (const Shown& o) const
+        {
+            return shortTerm == o.shortTerm && momentary == o.momentary && integrated == o.integrated && number == o.number;
+        }
+    };
+    Shown shownNow() const;
+
     LoudnessMeter& meter;
     float momentary = LoudnessMeter::noValue, shortTerm = LoudnessMeter::noValue, integrated = LoudnessMeter::noValue;
+    Shown lastShown;
     theme::VBlankTicks ticks { *this, *this, timerIntervalMs };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoudnessView)

@@ -135,11 +135,11 @@ void ModuleCard::setCollapsed (bool shouldBeCollapsed)
     if (collapsed)
     {
         refreshBadge();
-        badgeRate.start();
+        badgeTicks.start();
     }
     else
     {
-        badgeRate.stop();
+        badgeTicks.stop();
     }
 
     updateTexts();
@@ -164,7 +164,7 @@ void ModuleCard::updateTexts()
 
 void ModuleCard::timerCallback()
 {
-    badgeRate.tick (refreshBadge());
+    badgeTicks.tick (refreshBadge());
 }
 
 bool ModuleCard::refreshBadge()

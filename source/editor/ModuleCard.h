@@ -1,7 +1,7 @@
 #pragma once
 
 #include "theme/IconButton.h"
-#include "theme/PollRate.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -101,7 +101,7 @@ private:
     theme::IconButton button;
     juce::String badgeText;
     /** 250 ms while collapsed, in step with the other idle views once the badge stands still. */
-    theme::PollRate badgeRate { *this, 250, 250, 1 };
+    theme::VBlankTicks badgeTicks { *this, *this, 250, 250, 1 };
     bool collapsed = false;
     bool dragging = false;
 

@@ -6,6 +6,7 @@
 #include "theme/Skins.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace vorant
 {
@@ -43,7 +44,7 @@ FrequencyGraph::FrequencyGraph (EqProcessor& p, BandActions& actions)
     updateInstanceSubscription();
 
     syncAnalyzerSettings();
-    pollRate.start();
+    ticks.start();
 
     bandActions.selection.onChange = [this]
     {
@@ -55,8 +56,7 @@ FrequencyGraph::FrequencyGraph (EqProcessor& p, BandActions& actions)
 
 void FrequencyGraph::wake()
 {
-    if (pollRate.isSlow() && isTimerRunning())
-        pollRate.start();
+    ticks.wake();
 }
 
 FrequencyGraph::~FrequencyGraph()
@@ -194,12 +194,25 @@ void FrequencyGraph::timerCallback()
     if (analyzer.pullsAnything())
     {
         const double fs = processor.getSampleRate();
+        bool spectraChanged = false;
         if (analyzer.showsPre())
-            plotChanged |= preSpectrum.pull (processor.preTap, fs);
+            spectraChanged |= preSpectrum.pull (processor.preTap, fs);
         if (analyzer.showsPost())
-            plotChanged |= postSpectrum.pull (processor.postTap, fs);
+            spectraChanged |= postSpectrum.pull (processor.postTap, fs);
         if (analyzer.sidechain)
-            plotChanged |= sidechainSpectrum.pull (processor.sidechainTap, fs);
+            spectraChanged |= sidechainSpectrum.pull (processor.sidechainTap, fs);
+
+        // A spectrum that moves below the floor, or less than a step of the lines, shows
+        // nothing new: the plot is painted again only when the lines as drawn moved.
+        if (spectraChanged)
+        {
+            traceSpectra (spectrumTrace);
+            if (spectrumTrace != shownSpectrumTrace)
+            {
+                std::swap (spectrumTrace, shownSpectrumTrace);
+                plotChanged = true;
+            }
+        }
     }
 
     const bool sidechainShown = analyzer.sidechain && processor.sidechainActive.load (std::memory_order_relaxed);
@@ -221,7 +234,7 @@ void FrequencyGraph::timerCallback()
     const bool fed = blocks != blocksSeen || settings != settingsSeen;
     blocksSeen = blocks;
     settingsSeen = settings;
-    pollRate.tick (fed || settingsChanged || bannersChanged || plotChanged || curvesVersion != curvesBefore);
+    ticks.tick (fed || settingsChanged || bannersChanged || plotChanged || curvesVersion != curvesBefore);
 }
 
 juce::Rectangle<int> FrequencyGraph::plotClipArea() const { return layout.plot.expanded (0.0f, 6.0f).toNearestInt(); }
@@ -233,14 +246,13 @@ void FrequencyGraph::requestRepaint (juce::Rectangle<int> area)
 }
 
 //==============================================================================
-juce::Path FrequencyGraph::spectrumPath (const GraphSpectrum& engine, bool holdLine) const
+template <typename Visit>
+void FrequencyGraph::forEachSpectrumPoint (const GraphSpectrum& engine, bool holdLine, Visit&& visit) const
 {
     const auto c = coordinates();
     const auto& plot = layout.plot;
     const double nyquist = processor.getSampleRate() / 2.0;
 
-    juce::Path path;
-    bool started = false;
     for (float x = plot.getX(); x <= plot.getRight(); x += 2.0f)
     {
         const double f = c.frequencyAtX (x);
@@ -250,15 +262,42 @@ juce::Path FrequencyGraph::spectrumPath (const GraphSpectrum& engine, bool holdL
         float level = holdLine ? engine.holdLevelAt (f) : engine.maxIn (c.frequencyAtX (x - 1.0f), c.frequencyAtX (x + 1.0f));
         if (analyzer.tilt)
             level += analyzerTiltDb (f);
-        const float y = juce::jlimit (plot.getY(), std::max (plot.getY(), plot.getBottom()), c.yForLevel (level));
+        visit (x, juce::jlimit (plot.getY(), std::max (plot.getY(), plot.getBottom()), c.yForLevel (level)));
+    }
+}
 
+juce::Path FrequencyGraph::spectrumPath (const GraphSpectrum& engine, bool holdLine) const
+{
+    juce::Path path;
+    bool started = false;
+    forEachSpectrumPoint (engine, holdLine, [&] (float x, float y)
+    {
         if (started)
             path.lineTo (x, y);
         else
             path.startNewSubPath (x, y);
         started = true;
-    }
+    });
     return path;
+}
+
+void FrequencyGraph::traceSpectra (std::vector<int>& trace) const
+{
+    trace.clear();
+    const auto add = [this, &trace] (const GraphSpectrum& engine, bool holdLine)
+    {
+        forEachSpectrumPoint (engine, holdLine, [&trace] (float, float y) { trace.push_back (juce::roundToInt (y * spectrumTraceSteps)); });
+        trace.push_back (INT_MIN);   // where one line ends
+    };
+
+    if (analyzer.showsPre())
+        add (preSpectrum, false);
+    if (analyzer.showsPost())
+        add (postSpectrum, false);
+    if (analyzer.hold && analyzer.mode != ui::AnalyzerMode::off)
+        add (analyzer.mode == ui::AnalyzerMode::pre ? preSpectrum : postSpectrum, true);
+    if (analyzer.sidechain && processor.sidechainActive.load (std::memory_order_relaxed))
+        add (sidechainSpectrum, false);
 }
 
 void FrequencyGraph::paintAnalyzer (juce::Graphics& g)

@@ -9,8 +9,8 @@
 #include "GraphSpectrum.h"
 #include "bands/LinkedEdit.h"
 #include "ResponseCurves.h"
-#include "theme/PollRate.h"
 #include "theme/Skins.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,8 +33,9 @@ struct GraphHint;
     logarithmic frequency axis, the analyser spectra behind them and the strips below.
 
     It keeps the geometry (GraphCoordinates), the curves (ResponseCurves) and three analyser
-    engines (GraphSpectrum) current on a 33 ms timer, and writes the zoom and piano switches to
-    the "UI" tree. It changes the sound only through BandActions and the band parameters.
+    engines (GraphSpectrum) current on 33 ms ticks (in a window they ride its vertical blank,
+    theme::VBlankTicks), and writes the zoom and piano switches to the "UI" tree. It changes
+    the sound only through BandActions and the band parameters.
 
     Message thread only. The engine values it reads (live gains, spectral gains, the sample
     rate) are the processor's atomics; it is the only reader of the pre-EQ, post-EQ and
@@ -46,7 +47,7 @@ class FrequencyGraph : public juce::Component,
 {
 public:
     static constexpr int timerIntervalMs = 33;
-    /** The timer's interval once no audio arrives, no parameter changes and nothing on the
+    /** The ticks' interval once no audio arrives, no parameter changes and nothing on the
         plot has moved for a second (a falling spectrum finishes its fall first); in step
         with the other idle views. The editor wakes it at once while the user works in it. */
     static constexpr int idleIntervalMs = 250;
@@ -84,11 +85,13 @@ public:
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void resized() override;
     void timerCallback() override;
-    /** Whether the timer runs at its idle interval. */
-    bool isIdle() const noexcept { return pollRate.isSlow(); }
-    /** Back to the full rate at once when idle and the timer runs: the user's hand is on the
-        editor, so an edit elsewhere in it shows on the next 33 ms tick. */
+    /** Whether the ticks come at their idle interval. */
+    bool isIdle() const noexcept { return ticks.isSlow(); }
+    /** Back to the full rate at once when idle and ticking: the user's hand is on the editor,
+        so an edit elsewhere in it shows on the next 33 ms tick. */
     void wake();
+    /** The ticks (in a window they ride its vertical blank). */
+    const theme::VBlankTicks& getTicks() const noexcept { return ticks; }
 
     /** The visible frequency range; at least an octave, 10 Hz to 40 kHz. */
     void setZoom (double low, double high);
@@ -268,7 +271,13 @@ private:
     static constexpr float placementLegendTextWidth = 100.0f;
     void updateInstanceSubscription();
     int pianoBand() const;
+    /** The points of an analyser line as drawn, (x, y) in the graph's pixels, to visit. */
+    template <typename Visit>
+    void forEachSpectrumPoint (const GraphSpectrum& engine, bool holdLine, Visit&& visit) const;
     juce::Path spectrumPath (const GraphSpectrum& engine, bool holdLine) const;
+    /** The heights of every analyser line shown, in steps of 1 / spectrumTraceSteps px. */
+    void traceSpectra (std::vector<int>& trace) const;
+    static constexpr float spectrumTraceSteps = 8.0f;
 
     EqProcessor& processor;
     BandActions& bandActions;
@@ -316,12 +325,14 @@ private:
     /** What the banners showed at the last tick, and whether the sidechain spectrum did. */
     GraphBannerModel lastBanners;
     bool lastSidechainShown = false;
+    /** The analyser lines as last painted (traceSpectra), and the buffer of the next trace. */
+    std::vector<int> shownSpectrumTrace, spectrumTrace;
 
     /** Counts the changes of the curves, so that painting redraws its upper curve part only then. */
     std::uint64_t curvesVersion = 0;
     /** The processor's counts at the last tick: audio blocks and parameter changes. */
     std::uint32_t blocksSeen = 0, settingsSeen = 0;
-    theme::PollRate pollRate { *this, timerIntervalMs, idleIntervalMs, 30 };
+    theme::VBlankTicks ticks { *this, *this, timerIntervalMs, idleIntervalMs, 30 };
     /** The static layer, the two parts of the curve layer and the handle bodies, kept between paints. */
     GraphLayerCache layerCache;
 

@@ -32,31 +32,36 @@ void GraphSpectrum::setOrder (int newOrder)
     fftBuffer.assign ((size_t) size * 2, 0.0f);
     staging.assign ((size_t) stagingSize, 0.0f);
     writePos = 0;
+    silentSamples = size;
     spectrum.assign ((size_t) size / 2 + 1, silenceDb);
     holdSpectrum.assign ((size_t) size / 2 + 1, silenceDb);
+    spectrumAtFloor = true;
 }
 
 bool GraphSpectrum::pull (SampleFifo& tap, double newSampleRate)
 {
     sampleRate = sanitiseSampleRate (newSampleRate);
     framesThisPull = 0;
+    bool changed = false;
 
     for (;;)
     {
         const int count = tap.read (staging.data(), std::min (tap.getNumReady(), stagingSize));
         if (count <= 0)
-            return framesThisPull > 0;
+            return changed;
 
         for (int s = 0; s < count; ++s)
         {
-            ring[(size_t) writePos] = staging[(size_t) s];
+            const float sample = staging[(size_t) s];
+            ring[(size_t) writePos] = sample;
             writePos = (writePos + 1) % size;
+            silentSamples = sample == 0.0f ? std::min (silentSamples + 1, size) : 0;
             if (++samplesSinceFrame >= hop)
             {
                 samplesSinceFrame = 0;
                 if (framesThisPull < maxFramesPerPull)
                 {
-                    computeFrame();
+                    changed = computeFrame() || changed;
                     ++framesThisPull;
                 }
             }
@@ -64,22 +69,51 @@ bool GraphSpectrum::pull (SampleFifo& tap, double newSampleRate)
     }
 }
 
-void GraphSpectrum::computeFrame()
+bool GraphSpectrum::computeFrame()
 {
+    const float fall = (float) hop * fallDbPerSecond / (float) sampleRate;
+    bool changed = false, atFloor = true;
+
+    if (silentSamples >= size)
+    {
+        // Every bin of a silent frame is at the floor, which the hold spectrum never is
+        // below: only the fall of the displayed spectrum is left, and nothing once it is down.
+        if (spectrumAtFloor)
+            return false;
+
+        for (auto& level : spectrum)
+        {
+            const float next = std::max (level - fall, silenceDb);
+            changed = changed || next != level;
+            atFloor = atFloor && next == silenceDb;
+            level = next;
+        }
+        spectrumAtFloor = atFloor;
+        return changed;
+    }
+
     for (int i = 0; i < size; ++i)
         fftBuffer[(size_t) i] = ring[(size_t) ((i + writePos) % size)] * window[(size_t) i];
     std::fill (fftBuffer.begin() + size, fftBuffer.end(), 0.0f);
 
     fft->performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
+    ++transforms;
 
-    const float fall = (float) hop * fallDbPerSecond / (float) sampleRate;
     for (size_t k = 0; k < spectrum.size(); ++k)
     {
         const float level = std::max (20.0f * std::log10 (std::max (1.0e-9f, fftBuffer[k] * windowGain)), silenceDb);
-        spectrum[k] = std::max (spectrum[k] - fall, level);
-        if (hold)
-            holdSpectrum[k] = std::max (holdSpectrum[k], level);
+        const float next = std::max (spectrum[k] - fall, level);
+        changed = changed || next != spectrum[k];
+        atFloor = atFloor && next == silenceDb;
+        spectrum[k] = next;
+        if (hold && level > holdSpectrum[k])
+        {
+            holdSpectrum[k] = level;
+            changed = true;
+        }
     }
+    spectrumAtFloor = atFloor;
+    return changed;
 }
 
 float GraphSpectrum::interpolate (const std::vector<float>& values, double hz) const noexcept

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,7 +20,9 @@ class SampleFifo;
 
     A pull computes at most 8 frames, however much audio waited: the ring still takes every
     sample, so the next frame shows the newest audio, and a late tick costs no more than
-    eight FFTs.
+    eight FFTs. A frame over a ring of digital silence needs no FFT (every bin is at the
+    floor), and once the displayed spectrum has fallen to the floor such a frame changes
+    nothing at all: silence flowing costs a copy of its samples.
 
     Message thread only (the graph's timer). Allocates in setOrder only.
 */
@@ -39,7 +42,7 @@ public:
     int getSize() const noexcept { return size; }
     int getHop() const noexcept { return hop; }
 
-    /** Drains the tap; true when at least one frame was computed. */
+    /** Drains the tap; true when a frame changed the spectrum or the hold spectrum. */
     bool pull (SampleFifo& tap, double sampleRate);
 
     /** The displayed and the held level at a frequency, linear between bins. */
@@ -56,12 +59,15 @@ public:
     const std::vector<float>& getSpectrum() const noexcept { return spectrum; }
     const std::vector<float>& getHoldSpectrum() const noexcept { return holdSpectrum; }
     double getSampleRate() const noexcept { return sampleRate; }
+    /** The FFTs computed so far: what the frames cost. */
+    std::uint64_t getTransforms() const noexcept { return transforms; }
 
     /** How fast the display may fall, dB per second; 0 freezes it (it only rises then). */
     float fallDbPerSecond = 40.0f;
 
 private:
-    void computeFrame();
+    /** One frame from the ring; true when it changed a displayed or held level. */
+    bool computeFrame();
     float interpolate (const std::vector<float>& values, double hz) const noexcept;
 
     int order = defaultOrder;
@@ -73,8 +79,13 @@ private:
     std::vector<float> window, ring, fftBuffer, spectrum, holdSpectrum, staging;
     int writePos = 0;
     int samplesSinceFrame = 0;
+    /** The newest samples that are exactly zero, at most size: the whole ring is silent at size. */
+    int silentSamples = 0;
+    /** Every displayed level is at silenceDb. */
+    bool spectrumAtFloor = true;
     int framesThisPull = 0;
     float windowGain = 1.0f;
+    std::uint64_t transforms = 0;
 };
 
 } // namespace vorant

@@ -14,7 +14,6 @@ namespace
 using theme::paletteColour;
 using theme::Role;
 
-constexpr int pollMs = 200;
 } // namespace
 
 AnalyzerPanel::AnalyzerPanel (EqProcessor& p) : processor (p)
@@ -39,7 +38,7 @@ AnalyzerPanel::AnalyzerPanel (EqProcessor& p) : processor (p)
     applyRoles();
 
     refresh();
-    startTimer (pollMs);
+    ticks.start();
 }
 
 AnalyzerPanel::~AnalyzerPanel()

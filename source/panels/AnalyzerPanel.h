@@ -5,6 +5,7 @@
 #include "theme/Retranslation.h"
 #include "theme/SegmentedControl.h"
 #include "theme/ToggleSwitch.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,7 +17,8 @@ namespace vorant
     (Off, Pre, Post, Both), FFT size, fall speed, level range, and the Hold, Tilt and
     sidechain switches. Each control writes one property of the processor's "UI" tree and
     nothing else; the graph reads them. The tree can change elsewhere (a restored state,
-    another editor), so a 200 ms timer shows what it holds and never writes back. The boxes
+    another editor), so a 200 ms timer shows what it holds and never writes back (in a window
+    its ticks ride the vertical blank, theme::VBlankTicks). The boxes
     and switches share their rows by what their texts need in the current language, laid out
     again after a language change. Message thread. */
 class AnalyzerPanel : public juce::Component, public i18n::Translatable, private juce::Timer
@@ -47,6 +49,7 @@ private:
     juce::ComboBox resolutionBox, speedBox, rangeBox;
     theme::ToggleSwitch holdSwitch { "Hold", theme::Role::cyan }, tiltSwitch { "Tilt", theme::Role::cyan }, sidechainSwitch { "SC", theme::Role::red };
     AnalyzerPanelGeometry geometry;
+    theme::VBlankTicks ticks { *this, *this, 200 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnalyzerPanel)
 };

@@ -34,7 +34,7 @@ BandsPanel::BandsPanel (EqProcessor& p, BandActions& a) : processor (p), actions
 
     addAndMakeVisible (addButton);
     addAndMakeVisible (clearButton);
-    pollRate.start();
+    ticks.start();
 }
 
 BandsPanel::~BandsPanel()
@@ -60,7 +60,7 @@ void BandsPanel::timerCallback()
 {
     const auto settings = processor.settingsChangeCount();
     const bool moved = ! polledOnce || settings != settingsSeen;
-    pollRate.tick (moved);
+    ticks.tick (moved);
     if (! moved)
         return;
     polledOnce = true;

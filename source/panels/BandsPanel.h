@@ -2,8 +2,8 @@
 
 #include "BandsPanelRules.h"
 #include "bands/BandActions.h"
-#include "theme/PollRate.h"
 #include "theme/Retranslation.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,7 +61,7 @@ private:
     /** The processor's parameter change count at the last poll: the bands are read only when it moved. */
     uint32_t settingsSeen = 0;
     /** 200 ms while settings move, 250 ms in step with the other idle views after a second without. */
-    theme::PollRate pollRate { *this, 200, 250, 5 };
+    theme::VBlankTicks ticks { *this, *this, 200, 250, 5 };
     bool polledOnce = false;
     BandsPanelGeometry geometry;
     BandChipLayout layout;

@@ -64,7 +64,7 @@ GlobalPanel::GlobalPanel (EqProcessor& p) : processor (p)
     addAndMakeVisible (levelMatchSwitch);
 
     refresh();
-    pollRate.start();
+    ticks.start();
 }
 
 GlobalPanel::~GlobalPanel()
@@ -121,14 +121,16 @@ void GlobalPanel::characterChosen()
 
 void GlobalPanel::timerCallback()
 {
-    const auto blocks = processor.audioBlockCount(), settings = processor.settingsChangeCount();
-    const bool moved = blocks != blocksSeen || settings != settingsSeen;
-    blocksSeen = blocks;
+    const auto settings = processor.settingsChangeCount();
+    const float autoGain = processor.engine.getAutoGainDb(), levelMatch = processor.engine.getLevelMatchDb();
+    const bool moved = ! polledOnce || settings != settingsSeen || autoGain != autoGainSeen || levelMatch != levelMatchSeen;
+    polledOnce = true;
     settingsSeen = settings;
-    if (moved || movedLastPoll)
+    autoGainSeen = autoGain;
+    levelMatchSeen = levelMatch;
+    if (moved)
         refresh();
-    pollRate.tick (moved || movedLastPoll);
-    movedLastPoll = moved;
+    ticks.tick (moved);
 }
 
 void GlobalPanel::refresh()

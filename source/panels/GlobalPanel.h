@@ -1,10 +1,10 @@
 #pragma once
 
 #include "GlobalPanelRules.h"
-#include "theme/PollRate.h"
 #include "theme/ParameterKnob.h"
 #include "theme/Retranslation.h"
 #include "theme/ToggleSwitch.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,6 +26,10 @@ public:
 
     /** Shows what the processor holds now, as the timer does (nothing notifies). */
     void refresh();
+    /** One poll, as the ticks make it: refreshes when the settings or a correction moved. */
+    void timerCallback() override;
+    /** The polls' ticks (in a window they ride its vertical blank). */
+    const theme::VBlankTicks& getTicks() const noexcept { return ticks; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -33,14 +37,15 @@ public:
     void languageChanged() override;
 
 private:
-    /** The processor's counts at the last poll: a poll where neither moved (nor moved at the
-        poll before, for a gain the last block published) reads nothing. */
-    uint32_t blocksSeen = 0, settingsSeen = 0;
-    bool movedLastPoll = true;
-    /** 125 ms while audio or settings move, 250 ms in step with the other idle views after a
-        second without. */
-    theme::PollRate pollRate { *this, 125, 250, 8 };
-    void timerCallback() override;
+    /** The processor's settings count and the two corrections it publishes, at the last
+        poll: a poll where none moved reads nothing else (audio that leaves the corrections
+        as they are, silence among it, changes nothing here). */
+    uint32_t settingsSeen = 0;
+    float autoGainSeen = 0.0f, levelMatchSeen = 0.0f;
+    bool polledOnce = false;
+    /** 125 ms while the corrections or settings move, 250 ms in step with the other idle views
+        after a second without. */
+    theme::VBlankTicks ticks { *this, *this, 125, 250, 8 };
     void toggleAutoGain();
     void toggleLevelMatch();
     void characterChosen();

@@ -59,7 +59,7 @@ ProcessingPanel::ProcessingPanel (EqProcessor& p)
     addAndMakeVisible (gainQSwitch);
 
     refresh();
-    pollRate.start();
+    ticks.start();
 }
 
 ProcessingPanel::~ProcessingPanel()
@@ -112,7 +112,7 @@ void ProcessingPanel::timerCallback()
     const double rate = processor.getSampleRate();
     const bool sidechainOn = processor.sidechainActive.load();
     const bool moved = settings != settingsSeen || rate != rateSeen || sidechainOn != sidechainSeen;
-    pollRate.tick (moved);
+    ticks.tick (moved);
     if (! moved)
         return;
 

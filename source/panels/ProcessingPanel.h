@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ProcessingPanelRules.h"
-#include "theme/PollRate.h"
 #include "theme/Retranslation.h"
 #include "theme/ToggleSwitch.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -55,7 +55,7 @@ private:
     bool sidechainSeen = false;
     /** 250 ms (a tick that finds nothing changed reads three values), in step with the other
         idle views while nothing changes. */
-    theme::PollRate pollRate { *this, 250, 250, 1 };
+    theme::VBlankTicks ticks { *this, *this, 250, 250, 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessingPanel)
 };

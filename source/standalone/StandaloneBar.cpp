@@ -94,7 +94,7 @@ StandaloneBar::StandaloneBar (EqProcessor& p, StandalonePlayers& sp)
         unmuteInput();
 
     timerCallback();
-    pollRate.start();
+    ticks.start();
 }
 
 StandaloneBar::~StandaloneBar()
@@ -291,9 +291,9 @@ void StandaloneBar::mouseDrag (const juce::MouseEvent& e)
 
 void StandaloneBar::timerCallback()
 {
-    const auto blocks = processor.audioBlockCount();
-    bool moved = blocks != blocksSeen || player.isPlaying() || renderer.isThreadRunning();
-    blocksSeen = blocks;
+    // Live audio flowing moves nothing the bar shows: only a playing file, an export and what
+    // the painting compares below do.
+    bool moved = player.isPlaying() || renderer.isThreadRunning();
 
     if (player.isPlaying() != wasPlaying)
     {
@@ -327,7 +327,7 @@ void StandaloneBar::timerCallback()
         repaint();
     }
 
-    pollRate.tick (moved);
+    ticks.tick (moved);
 }
 
 StandaloneBar::Shown StandaloneBar::shownNow() const

@@ -4,8 +4,8 @@
 #include "StandaloneBarModel.h"
 #include "StandalonePlayers.h"
 #include "theme/IconButton.h"
-#include "theme/PollRate.h"
 #include "theme/SegmentedControl.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -50,8 +50,12 @@ public:
     const juce::String& getStatusMessage() const noexcept { return statusMessage; }
     juce::Rectangle<int> getTimelineArea() const noexcept { return timelineArea; }
 
-private:
+    /** One poll, as the ticks make it: follows the players and repaints what moved. */
     void timerCallback() override;
+    /** The polls' ticks (in a window they ride its vertical blank). */
+    const theme::VBlankTicks& getTicks() const noexcept { return ticks; }
+
+private:
     void setSource (bool live);
     void openFileChooser();
     void chooseReferenceTrack();
@@ -76,9 +80,9 @@ private:
     EqProcessor& processor;
     StandalonePlayers& players;
     FilePlayer& player;
-    /** Full rate while audio flows, a file plays or an export runs; slow when all is still. */
-    theme::PollRate pollRate { *this, 50, 250, 10 };
-    uint32_t blocksSeen = 0;
+    /** Full rate while a file plays, an export runs or what the bar shows moves; slow when
+        all is still. */
+    theme::VBlankTicks ticks { *this, *this, 50, 250, 10 };
 
     juce::ComboBox sourceBox;
     theme::IconButton openButton, playButton, stopButton, loopButton, exportButton;

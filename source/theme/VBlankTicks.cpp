@@ -1,36 +1,116 @@
 #include "VBlankTicks.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vorant::theme
 {
+void VBlankWatch::watch (VBlankTicks& ticks)
+{
+    if (std::find (watched.begin(), watched.end(), &ticks) == watched.end())
+        watched.push_back (&ticks);
+    if (! isTimerRunning())
+        startTimer (VBlankTicks::stallMs);
+}
+
+void VBlankWatch::forget (VBlankTicks& ticks)
+{
+    watched.erase (std::remove (watched.begin(), watched.end(), &ticks), watched.end());
+    if (watched.empty())
+        stopTimer();
+}
+
+void VBlankWatch::timerCallback()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    // A look may hand ticks back to their timers, which takes them off the list.
+    const auto looked = watched;
+    for (auto* ticks : looked)
+        if (std::find (watched.begin(), watched.end(), ticks) != watched.end())
+            ticks->checkStall (now);
+}
+
 VBlankTicks::VBlankTicks (juce::Component& owner, juce::Timer& ownerTimer, int interval)
-    : component (owner), timer (ownerTimer), intervalMs (interval), attachment (&owner, [this] { onVBlank(); })
+    : VBlankTicks (owner, ownerTimer, interval, interval, 0)
+{
+}
+
+VBlankTicks::VBlankTicks (juce::Component& owner, juce::Timer& ownerTimer, int interval, int slowInterval, int quietTicksBeforeSlow)
+    : component (owner), timer (ownerTimer), fastMs (interval), slowMs (slowInterval), quietTicks (quietTicksBeforeSlow),
+      attachment (&owner, [this] { onVBlank(); })
 {
     component.addComponentListener (this);
 }
 
 VBlankTicks::~VBlankTicks()
 {
-    stopTimer();
+    watch->forget (*this);
     component.removeComponentListener (this);
 }
 
 void VBlankTicks::start()
 {
+    still = 0;
+    slow = false;
     toTimer();
 }
 
 void VBlankTicks::stop()
 {
     mode = Mode::stopped;
-    stopTimer();
+    still = 0;
+    slow = false;
+    watch->forget (*this);
     timer.stopTimer();
 }
 
 void VBlankTicks::toTimer()
 {
     mode = Mode::timer;
-    stopTimer();
-    timer.startTimer (intervalMs);
+    watch->forget (*this);
+    timer.startTimer (getIntervalMs());
+}
+
+void VBlankTicks::tick (bool moved)
+{
+    if (moved)
+    {
+        wake();
+        return;
+    }
+
+    // A view of one rate (quietTicks 0) is never slow.
+    if (! slow && quietTicks > 0 && ++still >= quietTicks)
+    {
+        slow = true;
+        retime();
+    }
+}
+
+void VBlankTicks::wake()
+{
+    still = 0;
+    if (! slow)
+        return;
+
+    slow = false;
+    retime();
+}
+
+void VBlankTicks::retime()
+{
+    switch (mode)
+    {
+        case Mode::timer:
+            if (timer.isTimerRunning())
+                timer.startTimer (getIntervalMs());
+            break;
+        case Mode::vblank:
+            dueMs = slow ? beatAfter (lastDueMs, slowMs) : lastDueMs + fastMs;
+            break;
+        case Mode::stopped:
+            break;
+    }
 }
 
 std::optional<double> VBlankTicks::tickDue (double dueMs, double nowMs, int interval) noexcept
@@ -41,12 +121,19 @@ std::optional<double> VBlankTicks::tickDue (double dueMs, double nowMs, int inte
     return nowMs - dueMs >= (double) interval ? nowMs + interval : dueMs + interval;
 }
 
+double VBlankTicks::beatAfter (double timeMs, int interval) noexcept
+{
+    return (std::floor (timeMs / interval) + 1.0) * interval;
+}
+
 void VBlankTicks::onVBlank()
 {
     const double now = juce::Time::getMillisecondCounterHiRes();
     lastBlankMs = now;
 
-    if (mode == Mode::stopped)
+    // Between its ticks a blank only notes the time: the many blanks of a window at rest cost
+    // each view no more than that.
+    if (mode == Mode::stopped || (mode == Mode::vblank && now < dueMs))
         return;
 
     // A component taken out of its window may still hear that window's blanks.
@@ -61,25 +148,30 @@ void VBlankTicks::onVBlank()
         if (! timer.isTimerRunning())
             return; // stopped by hand
 
-        // In a window now: its vertical blank takes over, starting with a tick.
+        // In a window now: its vertical blank takes over, starting with a tick (a slow one
+        // on the next beat, in step with the other slow views).
         timer.stopTimer();
         mode = Mode::vblank;
-        dueMs = now;
-        startTimer (stallMs);
+        lastDueMs = now;
+        dueMs = slow ? beatAfter (now, slowMs) : now;
+        watch->watch (*this);
     }
 
-    if (const auto next = tickDue (dueMs, now, intervalMs))
+    const int interval = getIntervalMs();
+    if (const auto next = tickDue (dueMs, now, interval))
     {
-        dueMs = *next;
+        lastDueMs = *next - interval;
+        // Slow ticks keep to the beats, a late one too.
+        dueMs = slow ? beatAfter (now, slowMs) : *next;
+        ++blankTicks;
         timer.timerCallback();
     }
 }
 
-void VBlankTicks::timerCallback()
+void VBlankTicks::checkStall (double now)
 {
     // No blank for a while, or no window: the timer ticks again.
-    if (mode == Mode::vblank
-        && (component.getPeer() == nullptr || juce::Time::getMillisecondCounterHiRes() - lastBlankMs >= (double) stallMs))
+    if (mode == Mode::vblank && (component.getPeer() == nullptr || now - lastBlankMs >= (double) stallMs))
         toTimer();
 }
 

@@ -104,7 +104,7 @@ MatchPanel::MatchPanel (EqProcessor& p, BandActions& bandActions)
     lookAndFeelChanged();
     updateButtons();
     updateSidechainButton();
-    pollRate.start();
+    ticks.start();
 }
 
 MatchPanel::~MatchPanel()
@@ -268,14 +268,14 @@ void MatchPanel::timerCallback()
         repaint (session.getLearnMode() == LearnMode::currentFromInput ? currentStatusArea : referenceStatusArea);
     }
 
-    pollRate.tick (isShowing() || session.isLearning());
+    ticks.tick (isShowing() || session.isLearning());
 }
 
 void MatchPanel::visibilityChanged()
 {
-    if (isShowing() && pollRate.isSlow())
+    if (isShowing() && ticks.isSlow())
     {
-        pollRate.start();
+        ticks.wake();
         timerCallback();
     }
 }

@@ -3,8 +3,8 @@
 #include "MatchSession.h"
 #include "ReferenceAnalyser.h"
 #include "bands/BandActions.h"
-#include "theme/PollRate.h"
 #include "theme/Retranslation.h"
+#include "theme/VBlankTicks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -118,7 +118,7 @@ private:
         previewArea;
 
     /** Full rate while the panel shows or learns; hidden, it only watches the reference track, slowly. */
-    theme::PollRate pollRate { *this, 50, 250, 1 };
+    theme::VBlankTicks ticks { *this, *this, 50, 250, 1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MatchPanel)
 };

@@ -17,6 +17,7 @@
 #include "browser/PresetSidebarIds.h"
 #include "support/FindControl.h"
 #include "support/PngFiles.h"
+#include "support/WaitFor.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/FocusFrames.h"
 #include "theme/Skins.h"
@@ -26,9 +27,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 using namespace vorant;
 using theme::Role;
@@ -533,4 +537,199 @@ TEST_F (EditorWindow, InAWindowTheMetersHeaderAndGraphPanelTickOnItsVerticalBlan
             && fullRange->isVisible();
     }));
     editor->removeFromDesktop();
+}
+
+namespace
+{
+/** Laid over the whole window, last, so that it is painted at the end of every paint of the
+    window: it counts the passes, and knows those that painted all of it. The window system
+    asks for those by itself (when the window manager maps, frames or focuses the window, late
+    on a loaded machine); the views' own repaints are of their own areas. */
+struct WindowProbe : juce::Component
+{
+    explicit WindowProbe (juce::Component& window)
+    {
+        setInterceptsMouseClicks (false, false);
+        setBounds (window.getLocalBounds());
+        window.addAndMakeVisible (this);
+    }
+    ~WindowProbe() override { getParentComponent()->removeChildComponent (this); }
+
+    void paint (juce::Graphics& g) override
+    {
+        if (g.getClipBounds() == getLocalBounds())
+            wholePasses.push_back (passes);
+        ++passes;
+    }
+
+    bool wasWhole (int pass) const { return std::find (wholePasses.begin(), wholePasses.end(), pass) != wholePasses.end(); }
+
+    int passes = 0;
+    std::vector<int> wholePasses;
+};
+
+/** A child laid over a view that notes each paint of the view's area, whoever asked for it:
+    the window's pass it was in and how many of the view's ticks the vertical blank had run. */
+struct PaintProbe : juce::Component
+{
+    PaintProbe (const char* viewName, juce::Component& view, const theme::VBlankTicks& viewTicks, const WindowProbe& windowProbe)
+        : name (viewName), ticks (viewTicks), window (windowProbe)
+    {
+        setInterceptsMouseClicks (false, false);
+        setBounds (view.getLocalBounds());
+        view.addAndMakeVisible (this);
+    }
+    ~PaintProbe() override { getParentComponent()->removeChildComponent (this); }
+
+    void paint (juce::Graphics&) override { paints.push_back ({ window.passes, ticks.vblankTicksRun() }); }
+
+    /** The paints since from of the view's area alone, not of the whole window. */
+    std::vector<std::pair<int, int>> ownPaints (size_t from = 0) const
+    {
+        std::vector<std::pair<int, int>> own;
+        for (size_t i = from; i < paints.size(); ++i)
+            if (! window.wasWhole (paints[i].first))
+                own.push_back (paints[i]);
+        return own;
+    }
+
+    const char* name;
+    const theme::VBlankTicks& ticks;
+    const WindowProbe& window;
+    /** (window pass, ticks run) of each paint. */
+    std::vector<std::pair<int, int>> paints;
+};
+} // namespace
+
+TEST_F (EditorWindow, WhileSilenceOrNoiseBelowTheFloorsFlowsNothingIsPaintedAndASignalShowsOnTheNextTick)
+{
+    // White noise 100 dB below full scale: under the analyser's floor in every bin (with the
+    // tilt's +20 dB at the top too), under the level meters' -60 dB and the loudness bar's
+    // -60 LUFS, and under the loudness gate, so that no number shows it either.
+    juce::Random random (5);
+    const float noiseAmplitude = std::sqrt (3.0f) * std::pow (10.0f, -100.0f / 20.0f);
+    struct Case
+    {
+        const char* name;
+        std::function<float()> quiet;
+    };
+    const Case cases[] { { "silence", [] { return 0.0f; } },
+                         { "noise 100 dB down", [&] { return noiseAmplitude * (2.0f * random.nextFloat() - 1.0f); } } };
+
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // 3 s of the quiet first: a signal of the case before has left the short-term window.
+        for (int b = 0; b < 282; ++b)
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, c.quiet());
+            processor.processBlock (buffer, midi);
+        }
+
+        auto editor = open();
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        auto& panel = editor->getGraphPanel();
+        auto& header = editor->getHeaderBar();
+        WindowProbe window (*editor);
+        PaintProbe probes[] { { "graph", panel.getGraph(), panel.getGraph().getTicks(), window },
+                              { "IN", panel.getInputMeter(), panel.getInputMeter().getTicks(), window },
+                              { "OUT", panel.getOutputMeter(), panel.getOutputMeter().getTicks(), window },
+                              { "loudness", panel.getLoudnessView(), panel.getLoudnessView().getTicks(), window },
+                              { "header", header, header.getTicks(), window } };
+        auto& headerProbe = probes[4];
+
+        // The device: a block on every vertical blank, the quiet signal until the test asks
+        // for a signal, which it plays at once (107 ms of a sine 12 dB below full scale)
+        // before it goes quiet again.
+        int signalBlocks = 0;
+        std::vector<int> ticksAtSignal;
+        juce::VBlankAttachment device (editor.get(), [&]
+        {
+            const bool signal = signalBlocks > 0;
+            for (int b = 0; b < std::max (1, signalBlocks); ++b)
+            {
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.setSample (ch, i, signal ? 0.25f * (float) std::sin (0.07 * (b * 512 + i)) : c.quiet());
+                processor.processBlock (buffer, midi);
+            }
+            if (signal)
+            {
+                signalBlocks = 0;
+                for (const auto& p : probes)
+                    ticksAtSignal.push_back (p.ticks.vblankTicksRun());
+            }
+        });
+
+        const auto ticksRun = [&probes]
+        {
+            std::vector<int> t;
+            for (const auto& p : probes)
+                t.push_back (p.ticks.vblankTicksRun());
+            return t;
+        };
+        const auto ticksSince = [&] (const std::vector<int>& from, const std::vector<int>& atLeast)
+        {
+            return test::runMessagesUntil ([&]
+            {
+                const auto now = ticksRun();
+                for (size_t i = 0; i < now.size(); ++i)
+                    if (now[i] < from[i] + atLeast[i])
+                        return false;
+                return true;
+            }, (double) test::eventDeadline.count() / 1000.0);
+        };
+        const auto paintWhatIsPending = [&editor] { editor->getPeer()->performAnyPendingRepaintsNow(); };
+
+        // Opened: the first ticks take in what there is to show (and the header's preset
+        // control its own, every 250 ms).
+        ASSERT_TRUE (ticksSince ({ 0, 0, 0, 0, 0 }, { 3, 3, 3, 3, 6 }));
+        paintWhatIsPending();
+        std::vector<size_t> settled;
+        for (const auto& p : probes)
+            settled.push_back (p.paints.size());
+
+        // At rest while the quiet flows: many ticks of every view, and not a pixel of theirs
+        // painted.
+        ASSERT_TRUE (ticksSince (ticksRun(), { 30, 30, 30, 15, 10 }));
+        paintWhatIsPending();
+        for (size_t i = 0; i < std::size (probes); ++i)
+            EXPECT_EQ (probes[i].ownPaints (settled[i]).size(), 0u) << probes[i].name;
+
+        // A signal appears: the tick after its first blocks asks for the paint, which the
+        // window makes on that vertical blank (or, should the display server still be busy
+        // with the last one, on the next). A paint of the whole window that the window
+        // system asked for before that tick shows nothing new and does not count.
+        std::vector<size_t> beforeSignal;
+        for (const auto& p : probes)
+            beforeSignal.push_back (p.paints.size());
+        const auto firstPaintAfterSignal = [&] (size_t i)
+        {
+            for (size_t k = beforeSignal[i]; k < probes[i].paints.size(); ++k)
+                if (probes[i].paints[k].second > ticksAtSignal[i])
+                    return probes[i].paints[k].second;
+            return -1;
+        };
+        signalBlocks = 10;
+        ASSERT_TRUE (test::runMessagesUntil ([&]
+        {
+            if (ticksAtSignal.empty())
+                return false;
+            for (size_t i = 0; i + 1 < std::size (probes); ++i)
+                if (firstPaintAfterSignal (i) < 0)
+                    return false;
+            return true;
+        }, (double) test::eventDeadline.count() / 1000.0));
+        for (size_t i = 0; i + 1 < std::size (probes); ++i)
+            EXPECT_LE (firstPaintAfterSignal (i), ticksAtSignal[i] + 2) << probes[i].name;
+        paintWhatIsPending();
+        EXPECT_EQ (headerProbe.ownPaints (beforeSignal[4]).size(), 0u) << "nothing in the header shows audio";
+        editor->removeFromDesktop();
+    }
 }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <random>
 #include <memory>
 #include <vector>
 
@@ -46,6 +48,32 @@ struct FrequencyGraphRepaintTest : vorant::test::BandRig
             audio[i] = 0.5f * (float) std::sin (0.05 * (double) i);
         const float* channels[] { audio.data() };
         tap.push (channels, 1, count);
+    }
+
+    /** Plays samples of a signal through the processor in 512-sample blocks, as a device does. */
+    void play (int samples, const std::function<float (int)>& signal)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < samples; start += buffer.getNumSamples())
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                for (int c = 0; c < 2; ++c)
+                    buffer.setSample (c, i, signal (start + i));
+            processor.processBlock (buffer, midi);
+        }
+    }
+
+    /** Ticks of the graph with about a tick's worth of audio (3 blocks, 32 ms) before each. */
+    int repaintsWhilePlaying (int ticks, const std::function<float (int)>& signal)
+    {
+        const int before = graph->getRepaintRequests();
+        for (int i = 0; i < ticks; ++i)
+        {
+            play (3 * 512, signal);
+            tick();
+        }
+        return graph->getRepaintRequests() - before;
     }
 
     void paint (int scale = 1)
@@ -220,4 +248,49 @@ TEST_F (FrequencyGraphRepaintTest, WithNothingMovingTheTickSlowsDownAndAnEditOrA
     tick();
     EXPECT_FALSE (graph->isIdle()) << "a block processed";
     EXPECT_EQ (graph->getTimerInterval(), FrequencyGraph::timerIntervalMs);
+}
+
+TEST_F (FrequencyGraphRepaintTest, SilenceOrASignalBelowTheFloorFlowingAsksForNoRepaintOnceTheSpectrumHasFallen)
+{
+    // White noise 100 dB below full scale lies under the -90 dB floor in every bin, with the
+    // tilt's +20 dB at the top of the range too; the meters show nothing of it either.
+    std::minstd_rand random (3);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    const float noiseAmplitude = std::sqrt (3.0f) * std::pow (10.0f, -100.0f / 20.0f);   // RMS -100 dBFS
+    struct Case
+    {
+        const char* name;
+        std::function<float (int)> quiet;
+        bool hold, digitalSilence;
+    };
+    const Case cases[] {
+        { "silence", [] (int) { return 0.0f; }, false, true },
+        { "silence, hold on", [] (int) { return 0.0f; }, true, true },
+        { "noise 100 dB down, hold on", [&] (int) { return noiseAmplitude * uniform (random); }, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor.prepareToPlay (48000.0, 512);
+        ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::both);
+        ui::write (processor.uiState, ui::analyzerHold, c.hold);
+        put (0, band (bell, 1000.0f, 6.0f));
+        open();
+        tick();
+
+        // Music, then the quiet: the spectra fall (40 dB/s) and are painted while they show.
+        const auto music = [] (int i) { return 0.3f * (float) std::sin (0.07 * i); };
+        EXPECT_GT (repaintsWhilePlaying (10, music), 5);
+        EXPECT_GT (repaintsWhilePlaying (30, c.quiet), 20) << "the fall is shown";
+        repaintsWhilePlaying (150, c.quiet);   // 4.8 s: everything has fallen below the floor
+
+        const auto transforms = graph->getPostSpectrum().getTransforms();
+        EXPECT_EQ (repaintsWhilePlaying (60, c.quiet), 0);
+        EXPECT_EQ (graph->getPostSpectrum().getTransforms() == transforms, c.digitalSilence) << "FFTs for digital silence";
+
+        // A signal that appears is shown on the next tick.
+        play (4 * 512, music);
+        EXPECT_EQ (repaintsOver (1), 1);
+        EXPECT_GT (graph->getPostSpectrum().levelAt (0.07 * 48000.0 / juce::MathConstants<double>::twoPi), -40.0f);
+    }
 }

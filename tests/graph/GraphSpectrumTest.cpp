@@ -202,3 +202,42 @@ TEST (GraphSpectrum, LevelsInterpolateBetweenBinsAndClampAtTheEnds)
     EXPECT_NEAR (engine.maxIn (binHz (100.2, n), binHz (100.4, n)), engine.levelAt (std::sqrt (binHz (100.2, n) * binHz (100.4, n))), 1e-4f)
         << "no whole bin between the edges";
 }
+
+TEST (GraphSpectrum, SilenceCostsNoTransformOnceTheRingIsSilentAndNothingOnceTheDisplayIsDown)
+{
+    GraphSpectrum heard;   // order 12: N 4096, hop 1024
+    const int n = heard.getSize(), hop = heard.getHop();
+    Tap tap;
+    tap.push (binSine (100, n, 2 * n));
+    ASSERT_TRUE (heard.pull (tap.fifo, fs));
+
+    // The frames over the sine's tail still need their transforms; from a silent ring on,
+    // the display only falls, 8 frames a pull, until it is at the floor everywhere.
+    tap.push (std::vector<float> ((size_t) n, 0.0f));
+    ASSERT_TRUE (heard.pull (tap.fifo, fs));
+    const auto transforms = heard.getTransforms();
+    int pulls = 0;
+    for (bool changed = true; changed && pulls < 1000; ++pulls)
+    {
+        tap.push (std::vector<float> ((size_t) (8 * hop), 0.0f));
+        changed = heard.pull (tap.fifo, fs);
+    }
+    EXPECT_EQ (heard.getTransforms(), transforms);
+    EXPECT_NEAR (pulls * 8 * hop / fs, 150.0 / 40.0, 0.2) << "a fall of 150 dB at 40 dB/s";
+    for (float v : heard.getSpectrum())
+        ASSERT_EQ (v, GraphSpectrum::silenceDb);
+
+    // A signal after it is framed as by an engine that never heard anything: silence kept
+    // the ring and the frames in step. A hop's worth more shifts the ring's start.
+    tap.push (std::vector<float> ((size_t) hop, 0.0f));
+    EXPECT_FALSE (heard.pull (tap.fifo, fs)) << "silence at the floor changes nothing";
+    GraphSpectrum fresh;
+    Tap freshTap;
+    const auto signal = binSine (300, n, n + hop / 2);
+    tap.push (signal);
+    freshTap.push (signal);
+    ASSERT_TRUE (heard.pull (tap.fifo, fs));
+    ASSERT_TRUE (fresh.pull (freshTap.fifo, fs));
+    EXPECT_EQ (heard.getSpectrum(), fresh.getSpectrum());
+    EXPECT_NEAR (heard.levelAt (binHz (300, n)), 0.0f, 0.1f);
+}

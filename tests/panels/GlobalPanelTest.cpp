@@ -245,3 +245,29 @@ TEST_F (GlobalPanelRig, TheKnobsAreBoundToTheGains)
         EXPECT_TRUE (test::runMessagesUntil ([&] { return std::abs (knob.slider.getValue() - c.value) < 1.0e-3; })) << c.id;
     }
 }
+
+TEST_F (GlobalPanelRig, SilenceFlowingSlowsThePollsAndACorrectionThatMovesShowsOnTheNextPoll)
+{
+    set ("outputGain", 6.0f);
+    test::click (levelMatch());
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    juce::MidiBuffer midi;
+
+    // The first poll takes in the settings; eight more over blocks of silence move nothing.
+    for (int poll = 0; poll < 9; ++poll)
+    {
+        processor.processBlock (silence, midi);
+        panel.timerCallback();
+    }
+    EXPECT_TRUE (panel.getTicks().isSlow()) << "audio that moves no correction moves nothing here";
+
+    // Music moves the level match correction, with no setting changed.
+    const auto before = levelMatch().getButtonText();
+    play (8.0);
+    panel.timerCallback();
+    EXPECT_FALSE (panel.getTicks().isSlow());
+    EXPECT_NE (levelMatch().getButtonText(), before);
+    EXPECT_EQ (levelMatch().getButtonText(), "Match " + formatDecibels (processor.engine.getLevelMatchDb(), 1, true));
+}

@@ -205,3 +205,30 @@ TEST_F (Bar, EverySkinShowsTheBarReadably)
         savePng (image, folder.getChildFile (skin.id + "-live.png"));
     }
 }
+
+TEST_F (Bar, SilenceFlowingWithNoFileSlowsTheTicksAndAPlayingFileKeepsThemAtTheFullRate)
+{
+    BarWindow window (processor);
+    auto& bar = window.bar;
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> silence (2, 512);
+    juce::MidiBuffer midi;
+    const auto playAndPoll = [&] (int polls)
+    {
+        for (int poll = 0; poll < polls; ++poll)
+        {
+            silence.clear();
+            processor.processBlock (silence, midi);
+            bar.timerCallback();
+        }
+    };
+
+    // A device runs and no file is open: silence flows, and nothing the bar shows moves.
+    ASSERT_FALSE (processor.players->filePlayer.hasFile());
+    playAndPoll (12);
+    EXPECT_TRUE (bar.getTicks().isSlow());
+
+    ASSERT_TRUE (bar.openFile (song));
+    playAndPoll (12);
+    EXPECT_FALSE (bar.getTicks().isSlow()) << "the timeline moves";
+}

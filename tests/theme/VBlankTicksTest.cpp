@@ -1,7 +1,12 @@
 #include "editor/OverlayTestSupport.h"
+#include "support/WaitFor.h"
 #include "theme/VBlankTicks.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace vorant;
 using theme::VBlankTicks;
@@ -31,6 +36,42 @@ struct Poller : juce::Component, juce::Timer
     int ticks = 0;
     VBlankTicks vblank { *this, *this, 33 };
 };
+
+/** A view whose ticks never see anything move, at 20 ms and, after two such ticks, 250 ms.
+    Each tick notes how many passes of the message loop ended before it: ticks with the same
+    note ran in the same pass. */
+struct StillView : juce::Component, juce::Timer
+{
+    explicit StillView (int& passesEndedCounter) : passesEnded (passesEndedCounter) { setSize (20, 20); }
+
+    void timerCallback() override
+    {
+        notes.push_back (passesEnded);
+        // Runs after everything of this pass: the next pass starts only once this one ended.
+        juce::MessageManager::callAsync ([alive = std::weak_ptr<int> (token), &ended = passesEnded]
+                                         { if (! alive.expired()) ++ended; });
+        rate.tick (false);
+    }
+
+    int& passesEnded;
+    std::shared_ptr<int> token = std::make_shared<int> (0);
+    std::vector<int> notes;
+    VBlankTicks rate { *this, *this, 20, 250, 2 };
+};
+
+/** How many of the last count ticks of one view ran in a pass in which the other ticked too. */
+int passesShared (const StillView& view, size_t count, const StillView& other)
+{
+    int shared = 0;
+    for (auto note = view.notes.end() - (std::ptrdiff_t) count; note != view.notes.end(); ++note)
+        shared += std::find (other.notes.begin(), other.notes.end(), *note) != other.notes.end() ? 1 : 0;
+    return shared;
+}
+
+bool waitFor (const std::function<bool()>& done)
+{
+    return test::runMessagesUntil (done, (double) test::eventDeadline.count() / 1000.0);
+}
 } // namespace
 
 TEST (VBlankTicks, KeepTheIntervalOnAverageAtEveryDisplayRate)
@@ -132,4 +173,58 @@ TEST (VBlankTicks, WhenTheVerticalBlankStopsTheTimerTakesTheTicksBackUntilItCome
     const int back = poller.ticks;
     EXPECT_TRUE (test::runMessagesUntil ([&] { return poller.ticks >= back + 3; }));
     window.removeFromDesktop();
+}
+
+TEST (VBlankTicks, IdleViewsOfOneSlowIntervalTickInTheSamePass)
+{
+    int passesEnded = 0;
+    StillView first (passesEnded), second (passesEnded);
+    juce::Component window;
+    window.setSize (100, 100);
+    window.addAndMakeVisible (first);
+    window.addAndMakeVisible (second);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    first.rate.start();
+    ASSERT_TRUE (waitFor ([&] { return first.rate.isSlow() && first.rate.ridesVBlank(); }));
+    EXPECT_EQ (first.rate.getIntervalMs(), 250);
+    EXPECT_FALSE (first.isTimerRunning());
+
+    // The second slows down at another moment; from the next beat on it ticks with the first.
+    second.rate.start();
+    ASSERT_TRUE (waitFor ([&] { return second.rate.isSlow() && second.rate.ridesVBlank(); }));
+    EXPECT_EQ (second.rate.getIntervalMs(), 250);
+
+    // Out of step, two views of one period would share a pass only by chance; in step they
+    // always do, but for a blank the message thread could not reach within a beat on a
+    // loaded machine.
+    constexpr size_t ticks = 6;
+    const auto secondBefore = second.notes.size();
+    ASSERT_TRUE (waitFor ([&] { return second.notes.size() >= secondBefore + ticks; }));
+    EXPECT_GE (passesShared (second, ticks, first), (int) ticks / 2) << "the second ticks in passes of its own";
+
+    // A movement takes a view out of step at once, back to the full rate.
+    second.rate.tick (true);
+    EXPECT_FALSE (second.rate.isSlow());
+    EXPECT_EQ (second.rate.getIntervalMs(), 20);
+    EXPECT_TRUE (first.rate.isSlow());
+
+    second.rate.stop();
+    first.rate.stop();
+    EXPECT_FALSE (first.isTimerRunning());
+    EXPECT_FALSE (first.rate.ridesVBlank());
+    window.removeFromDesktop();
+}
+
+TEST (VBlankTicks, ATimerTheTestDrivesItselfStaysStoppedAndOutOfStep)
+{
+    int passesEnded = 0;
+    StillView view (passesEnded);
+
+    for (int i = 0; i < 3; ++i)
+        view.rate.tick (false);
+    EXPECT_TRUE (view.rate.isSlow());
+    EXPECT_FALSE (view.isTimerRunning());
+    EXPECT_FALSE (view.rate.ridesVBlank());
 }
