@@ -1,8 +1,9 @@
 // Renders the header bar and the preset sidebar of a 1440 x 900 editor window into the
 // folder given on the command line, in each skin and in English and Russian (Spanish once):
 // header-<state>-<skin>-<language>.png and sidebar-<state>-<skin>-<language>.png, and the
-// save and rename dialogs as dialog-save-<skin>-<language>.png and dialog-rename-...png, each
-// on the display as a user meets it: the keyboard in its name field, the name selected.
+// save and rename dialogs and JUCE's own file chooser as dialog-save-<skin>-<language>.png,
+// dialog-rename-...png and dialog-chooser-...png, each on the display as a user meets it: the
+// keyboard in its first field, the text there selected.
 //   loaded:    a factory preset loaded and then changed (modified dot), one favourite, slot B visited
 //   search:    the search "mid/side"
 //   favorites: the Favorites tab with two favourites, one of them a user preset
@@ -10,6 +11,7 @@
 //   library:   settings from outside the library under a long name, the list scrolled to its end
 #include "audio/ParameterLayout.h"
 #include "browser/PresetActions.h"
+#include "browser/PresetMenus.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "support/PngFiles.h"
@@ -142,17 +144,26 @@ bool render (const juce::File& folder, const juce::String& state, const juce::St
         return false;
     }
 
-    // The save dialog over the loaded preset, the rename dialog over the user presets.
+    // The save dialog over the loaded preset, the rename dialog over the user presets and
+    // JUCE's own file chooser (load preset file) over the settings from outside the library.
     auto& actions = editor.getPresetActions();
+    juce::String kind;
     if (state == "loaded")
-        actions.saveAs();
+        actions.saveAs(), kind = "save";
     else if (state == "user")
-        actions.rename (processor.presetManager.indexOfId ("user:Lead Vocal.vrnpreset"));
+        actions.rename (processor.presetManager.indexOfId ("user:Lead Vocal.vrnpreset")), kind = "rename";
+    else if (state == "library")
+        actions.handleOptionsMenuResult (OptionsMenuId::loadFile), kind = "chooser";
     else
         return true;
 
-    auto* dialog = actions.getOpenDialog();
-    const auto file = folder.getChildFile (juce::String ("dialog-") + (state == "loaded" ? "save-" : "rename-") + skin + "-" + language + ".png");
+    juce::Component* dialog = actions.getOpenDialog();
+    for (int turn = 0; turn < 100 && dialog == nullptr; ++turn) // the chooser opens its window itself
+    {
+        runMessages();
+        dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+    }
+    const auto file = folder.getChildFile ("dialog-" + kind + "-" + skin + "-" + language + ".png");
     if (dialog != nullptr && test::writePng (shownWithFocus (*dialog), file))
     {
         dialog->exitModalState (0);
@@ -166,7 +177,6 @@ bool render (const juce::File& folder, const juce::String& state, const juce::St
 
 int renderAll (const juce::File& folder)
 {
-    int written = 0;
     for (const auto& language : i18n::languageList())
     {
         i18n::setLanguage (language.code, false);
@@ -179,13 +189,13 @@ int renderAll (const juce::File& folder)
             {
                 if (! render (folder, state, skin.id, language.code))
                     return 1;
-                written += 2;
             }
         }
     }
 
     theme::setSkin ("classic", false);
     i18n::setLanguage ("en", false);
+    const auto written = folder.getNumberOfChildFiles (juce::File::findFiles, "*.png");
     std::cout << written << " preset browser pictures in " << folder.getFullPathName() << "\n";
     return 0;
 }
