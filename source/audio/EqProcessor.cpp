@@ -449,13 +449,15 @@ void EqProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (isStandalone && ! startupEnded.exchange (true))
     {
-        // The standalone application starts from defaults; only the window survives.
+        // The standalone application starts from defaults; only the window (its size, scale and
+        // card layout) and the preset browser's tab survive.
         resetToDefault();
 
         juce::NamedValueSet window;
         if (auto xml = readStateChunk (data, sizeInBytes); xml != nullptr && xml->hasTagName ("VORANTState"))
             if (auto* saved = xml->getChildByName (ui::treeType.toString()))
-                for (const auto* id : { &ui::editorWidth.id, &ui::editorHeight.id, &ui::uiScale.id, &ui::modules.id })
+                for (const auto* id :
+                     { &ui::editorWidth.id, &ui::editorHeight.id, &ui::uiScale.id, &ui::modules.id, &ui::presetTab.id })
                     if (saved->hasAttribute (id->toString()))
                         window.set (*id, saved->getStringAttribute (id->toString()));
 

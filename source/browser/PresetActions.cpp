@@ -7,6 +7,7 @@
 #include "presets/UserTrash.h"
 #include "settings/DesktopOpener.h"
 #include "settings/Translations.h"
+#include "theme/DialogFocus.h"
 
 namespace vorant
 {
@@ -431,6 +432,10 @@ void PresetActions::showDialog (std::unique_ptr<juce::AlertWindow> window, Dialo
     }
 
     adoptParentLookAndFeel (*window);
+
+    // The window hands the keyboard focus to the name field (which selects its text) once the
+    // window manager has given the window the focus, and Tab goes down the fields.
+    theme::rankFieldsFirst (*window);
 
     auto* const address = window.get();
     dialog = std::move (window);

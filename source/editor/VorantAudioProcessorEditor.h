@@ -17,6 +17,7 @@
 #include "bands/EQBandComponent.h"
 #include "tools/MatchPanel.h"
 #include "theme/DefaultLookAndFeel.h"
+#include "theme/DialogFocus.h"
 #include "theme/HoverTooltips.h"
 #include "theme/LookAndFeel.h"
 #include "theme/Retranslation.h"
@@ -226,6 +227,7 @@ private:
     vorant::StandalonePlayers* const players;
     vorant::theme::LookAndFeel lookAndFeel;
     vorant::theme::SharedDefaultLookAndFeel juceWindowsLookAndFeel;
+    vorant::theme::DialogFocus dialogFocus;
     vorant::BandActions bandActions;
     vorant::PresetActions presetActions;
     vorant::theme::HoverTooltips tooltips { *this, 700 };

@@ -13,7 +13,8 @@ namespace vorant
     exactly as large as the editor, which sizes itself; there is no menu of its own: audio
     settings open from the standalone bar, and presets live in the preset model.
     The holder restores the processor state it saved when the window closed the last time,
-    of which the processor keeps only the window's size and layout. Message thread. */
+    of which the processor keeps only the window's size and layout and the preset browser's
+    tab. Message thread. */
 class StandaloneWindow : public juce::DocumentWindow
 {
 public:

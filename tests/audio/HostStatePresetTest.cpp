@@ -182,15 +182,22 @@ TEST_F (HostStatePreset, ResetToDefaultLoadsTheStartingPresetAgainAndForgetsEver
     EXPECT_FALSE (processor.stateManager.canUndo());
 }
 
-TEST_F (HostStatePreset, StandaloneStartUpKeepsOnlyTheWindow)
+TEST_F (HostStatePreset, StandaloneStartUpKeepsOnlyTheWindowAndThePresetTab)
 {
+    struct Property
+    {
+        const char* name;
+        const char* value;
+        bool kept;
+    } properties[] = { { "editorWidth", "1400", true }, { "editorHeight", "900", true }, { "uiScale", "1.25", true },
+                       { "modules", "graph,meters", true }, { "presetTab", "1", true },    { "zoomLow", "40", false } };
+
     VorantAudioProcessor saved;
     setParameterValue (saved.parameters, "b04_used", 1.0f);
     saved.setLevelMatch (true);
     saved.presetManager.setCurrent ("user:Kept.vrnpreset", "Kept");
-    for (auto [name, value] : { std::pair { "editorWidth", "1400" }, { "editorHeight", "900" }, { "uiScale", "1.25" },
-                                { "modules", "graph,meters" }, { "zoomLow", "40" } })
-        saved.uiState.setProperty (name, value, nullptr);
+    for (const auto& p : properties)
+        saved.uiState.setProperty (p.name, p.value, nullptr);
     const auto block = saveState (saved);
 
     VorantAudioProcessor standalone;
@@ -198,11 +205,8 @@ TEST_F (HostStatePreset, StandaloneStartUpKeepsOnlyTheWindow)
     standalone.startupEnded = false;
     loadState (standalone, block);
 
-    EXPECT_EQ (standalone.uiState["editorWidth"].toString(), "1400");
-    EXPECT_EQ (standalone.uiState["editorHeight"].toString(), "900");
-    EXPECT_EQ (standalone.uiState["uiScale"].toString(), "1.25");
-    EXPECT_EQ (standalone.uiState["modules"].toString(), "graph,meters");
-    EXPECT_NE (standalone.uiState["zoomLow"].toString(), "40");
+    for (const auto& p : properties)
+        EXPECT_EQ (standalone.uiState[p.name].toString() == p.value, p.kept) << p.name;
     EXPECT_EQ (raw (standalone, "b04_used"), 0.0f);
     EXPECT_FALSE (standalone.levelMatchEnabled.load());
     EXPECT_EQ (standalone.presetManager.currentName, "Init");

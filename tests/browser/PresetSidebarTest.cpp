@@ -84,6 +84,29 @@ TEST_F (Sidebar, TheStoredTabIsLimitedToTheThreeTabs)
     EXPECT_EQ (sidebar->getList().getRows().front().kind, RowKind::message); // no user presets yet
 }
 
+TEST_F (Sidebar, TheChosenTabTravelsWithTheHostStateIntoTheNextEditor)
+{
+    for (const auto tab : { PresetTab::favorites, PresetTab::user, PresetTab::all })
+    {
+        {
+            auto sidebar = open();
+            auto& tabs = sidebar->getTabs();
+            test::pressMouse (tabs, tabs.segmentBounds ((int) tab).getCentre().roundToInt());
+            ASSERT_EQ (sidebar->getList().tab, tab);
+        }
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+
+        VorantAudioProcessor restored;
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+        juce::Component restoredParent;
+        PresetActions restoredActions (restored, restored.presetManager, restoredParent);
+        PresetSidebar reopened (restored, restoredActions);
+        EXPECT_EQ (reopened.getTabs().selectedIndex, (int) tab);
+        EXPECT_EQ (reopened.getList().tab, tab);
+    }
+}
+
 TEST_F (Sidebar, TheCurrentPresetCardShowsFromAHeightOf555)
 {
     auto sidebar = open (288, 554);

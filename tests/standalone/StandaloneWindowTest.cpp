@@ -5,6 +5,7 @@
 #include "standalone/StandaloneShell.h"
 #include "standalone/StandaloneWindow.h"
 #include "support/TemporaryDocuments.h"
+#include "theme/SegmentedControl.h"
 
 #include <gtest/gtest.h>
 
@@ -244,4 +245,31 @@ TEST (PluginEditorWindow, TakesEverySizeAndScaleTheItemsName_TheHostOwnsItsWindo
     EXPECT_FLOAT_EQ (editor->getUiScale(), 2.0f);
     EXPECT_EQ (editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (0, 0, 2200, 1360));
     host.clearContentComponent();
+}
+
+TEST_F (StandaloneWindowFixture, ThePresetTabChosenLastIsShownAfterARestart)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "this test needs a display (scripts/test.sh starts one)";
+    const juce::ScopedValueSetter<juce::AudioProcessor::WrapperType> standalone (
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType, juce::AudioProcessor::wrapperType_Standalone);
+
+    // Each start shows the tab the one before chose (the first start All), then the user
+    // clicks the next tab and closes the window.
+    auto shown = ui::PresetTab::all;
+    for (const auto chosen : { ui::PresetTab::favorites, ui::PresetTab::user, ui::PresetTab::all })
+    {
+        StandaloneWindow window ("VORANT", settings.get());
+        auto* editor = dynamic_cast<VorantAudioProcessorEditor*> (window.getContentComponent());
+        ASSERT_NE (editor, nullptr);
+        auto& sidebar = editor->getPresetSidebar();
+        EXPECT_EQ (sidebar.getTabs().selectedIndex, (int) shown);
+        EXPECT_EQ (sidebar.getList().tab, shown);
+
+        auto& tabs = sidebar.getTabs();
+        test::pressMouse (tabs, tabs.segmentBounds ((int) chosen).getCentre().roundToInt());
+        ASSERT_EQ (sidebar.getList().tab, chosen);
+        window.saveState(); // as the window's close button does
+        shown = chosen;
+    }
 }

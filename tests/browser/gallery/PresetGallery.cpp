@@ -1,13 +1,17 @@
 // Renders the header bar and the preset sidebar of a 1440 x 900 editor window into the
 // folder given on the command line, in each skin and in English and Russian (Spanish once):
 // header-<state>-<skin>-<language>.png and sidebar-<state>-<skin>-<language>.png, and the
-// save dialog as dialog-save-<skin>-<language>.png.
-//   loaded:  a factory preset loaded and then changed (modified dot), one favourite, slot B visited
-//   search:  the search "mid/side"
-//   user:    the User tab with user presets, one of them a damaged file
-//   library: settings from outside the library under a long name, the list scrolled to its end
+// save and rename dialogs and JUCE's own file chooser as dialog-save-<skin>-<language>.png,
+// dialog-rename-...png and dialog-chooser-...png, each on the display as a user meets it: the
+// keyboard in its first field, the text there selected.
+//   loaded:    a factory preset loaded and then changed (modified dot), one favourite, slot B visited
+//   search:    the search "mid/side"
+//   favorites: the Favorites tab with two favourites, one of them a user preset
+//   user:      the User tab with user presets, one of them a damaged file
+//   library:   settings from outside the library under a long name, the list scrolled to its end
 #include "audio/ParameterLayout.h"
 #include "browser/PresetActions.h"
+#include "browser/PresetMenus.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "support/PngFiles.h"
@@ -66,6 +70,14 @@ void arrange (VorantAudioProcessorEditor& editor, VorantAudioProcessor& processo
     {
         sidebar.getSearchBox().setText ("mid/side", true);
     }
+    else if (state == "favorites")
+    {
+        writeUserPresets (model);
+        model.refresh();
+        model.setFavorite (model.presets[firstOfCategory (model, "Mastering")], true);
+        model.setFavorite (model.presets[model.indexOfId ("user:Lead Vocal.vrnpreset")], true);
+        sidebar.getTabs().setSelectedIndex (1, juce::sendNotification);
+    }
     else if (state == "user")
     {
         writeUserPresets (model);
@@ -89,6 +101,30 @@ void arrange (VorantAudioProcessorEditor& editor, VorantAudioProcessor& processo
     runMessages();
 }
 
+/** The dialog as it is on the display, once its window has the focus and has passed it on
+    to the field it goes to (a few seconds at most, asked for again each half second, as the
+    window manager may be slow): that field draws its caret and selection as a user sees them. */
+juce::Image shownWithFocus (juce::Component& dialog)
+{
+    const auto settled = [&dialog]
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return dialog.getPeer() != nullptr && dialog.getPeer()->isFocused() && dynamic_cast<juce::TextEditor*> (focused) != nullptr
+               && dialog.isParentOf (focused);
+    };
+    for (int attempt = 0; attempt < 10 && ! settled(); ++attempt)
+    {
+        if (auto* peer = dialog.getPeer())
+            peer->toFront (true);
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 500.0;
+        while (! settled() && juce::Time::getMillisecondCounterHiRes() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    if (! settled())
+        std::cerr << "the dialog \"" << dialog.getName() << "\" has no focused field in its picture\n";
+    return dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 1.0f);
+}
+
 bool render (const juce::File& folder, const juce::String& state, const juce::String& skin, const juce::String& language)
 {
     VorantAudioProcessor processor;
@@ -108,28 +144,39 @@ bool render (const juce::File& folder, const juce::String& state, const juce::St
         return false;
     }
 
-    // The save dialog over the loaded preset.
-    if (state != "loaded")
-        return true;
+    // The save dialog over the loaded preset, the rename dialog over the user presets and
+    // JUCE's own file chooser (load preset file) over the settings from outside the library.
     auto& actions = editor.getPresetActions();
-    actions.saveAs();
-    runMessages();
-    if (auto* dialog = actions.getOpenDialog())
+    juce::String kind;
+    if (state == "loaded")
+        actions.saveAs(), kind = "save";
+    else if (state == "user")
+        actions.rename (processor.presetManager.indexOfId ("user:Lead Vocal.vrnpreset")), kind = "rename";
+    else if (state == "library")
+        actions.handleOptionsMenuResult (OptionsMenuId::loadFile), kind = "chooser";
+    else
+        return true;
+
+    juce::Component* dialog = actions.getOpenDialog();
+    for (int turn = 0; turn < 100 && dialog == nullptr; ++turn) // the chooser opens its window itself
     {
-        const auto picture = dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f);
+        runMessages();
+        dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+    }
+    const auto file = folder.getChildFile ("dialog-" + kind + "-" + skin + "-" + language + ".png");
+    if (dialog != nullptr && test::writePng (shownWithFocus (*dialog), file))
+    {
         dialog->exitModalState (0);
         runMessages();
-        if (test::writePng (picture, folder.getChildFile ("dialog-save-" + skin + "-" + language + ".png")))
-            return true;
+        return true;
     }
 
-    std::cerr << "could not render " << name << "\n";
+    std::cerr << "could not render " << file.getFileName() << "\n";
     return false;
 }
 
 int renderAll (const juce::File& folder)
 {
-    int written = 0;
     for (const auto& language : i18n::languageList())
     {
         i18n::setLanguage (language.code, false);
@@ -138,17 +185,17 @@ int renderAll (const juce::File& folder)
             if (language.code == "es" && skin.id != "classic")
                 continue;
             theme::setSkin (skin.id, false);
-            for (const char* state : { "loaded", "search", "user", "library" })
+            for (const char* state : { "loaded", "search", "favorites", "user", "library" })
             {
                 if (! render (folder, state, skin.id, language.code))
                     return 1;
-                written += 2;
             }
         }
     }
 
     theme::setSkin ("classic", false);
     i18n::setLanguage ("en", false);
+    const auto written = folder.getNumberOfChildFiles (juce::File::findFiles, "*.png");
     std::cout << written << " preset browser pictures in " << folder.getFullPathName() << "\n";
     return 0;
 }
