@@ -16,6 +16,7 @@
 #include "plugin/VorantAudioProcessor.h"
 #include "settings/Translations.h"
 #include "standalone/AudioFixtures.h"
+#include "standalone/StandaloneBar.h"
 #include "support/BusyProcessor.h"
 #include "support/JuceWindowPictures.h"
 #include "support/FindControl.h"
