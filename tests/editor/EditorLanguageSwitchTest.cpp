@@ -1,5 +1,5 @@
 // A language chosen while the editor is open: everything is laid out as in an editor opened in
-// that language, and no text is cut short that such an editor shows whole.
+// that language, paints the same texts, and cuts no text short that such an editor shows whole.
 #include "OverlayTestSupport.h"
 #include "editor/EditorMenus.h"
 #include "editor/VorantAudioProcessorEditor.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <typeinfo>
 
 using namespace vorant;
 
@@ -35,6 +36,15 @@ juce::StringArray layoutOf (juce::Component& root)
     return placed;
 }
 
+/** Each painted line as what paints it and its text. */
+juce::StringArray paintedLines (const std::vector<test::PaintedText>& painted)
+{
+    juce::StringArray lines;
+    for (const auto& p : painted)
+        lines.add (juce::String (typeid (*p.painter).name()) + " \"" + p.text + "\"");
+    return lines;
+}
+
 /** The lines of a that b lacks. */
 juce::StringArray notIn (const juce::StringArray& a, const juce::StringArray& b)
 {
@@ -49,7 +59,8 @@ juce::StringArray notIn (const juce::StringArray& a, const juce::StringArray& b)
 // For every window size, as a plug-in and as the standalone application with its bar: an
 // editor on the desktop in English is switched through Russian and Spanish back to English with
 // the view menu's language items; after each switch every component has the bounds it has in
-// an editor opened in that language, and every text it shows cut short is cut short there too.
+// an editor opened in that language, it paints the lines that editor paints (none is left in the
+// old language until a timer comes), and every text it shows cut short is cut short there too.
 TEST (EditorLanguageSwitch, EveryComponentIsLaidOutAsInAnEditorOpenedInTheNewLanguage)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
@@ -65,6 +76,7 @@ TEST (EditorLanguageSwitch, EveryComponentIsLaidOutAsInAnEditorOpenedInTheNewLan
             i18n::setLanguage ("en", false);
             auto live = std::make_unique<VorantAudioProcessorEditor> (*processor, processor->presetManager, processor->players.get());
             live->setSize (size.width, size.height);
+            live->getBandActions().selection.selectOnly (0); // the bell: the band editor and its dynamics show
             live->addToDesktop (juce::ComponentPeer::windowIsTemporary);
 
             for (const int language : { 1, 2, 0 })
@@ -77,6 +89,7 @@ TEST (EditorLanguageSwitch, EveryComponentIsLaidOutAsInAnEditorOpenedInTheNewLan
                 const auto liveTexts = test::checkTextRoom (*live);
 
                 VorantAudioProcessorEditor opened (*processor, processor->presetManager, processor->players.get());
+                opened.getBandActions().selection.selectOnly (0);
                 ASSERT_EQ (opened.getBounds(), juce::Rectangle<int> (0, 0, size.width, size.height));
                 const auto openedLayout = layoutOf (opened);
                 const auto openedTexts = test::checkTextRoom (opened);
@@ -87,6 +100,10 @@ TEST (EditorLanguageSwitch, EveryComponentIsLaidOutAsInAnEditorOpenedInTheNewLan
                     << "\nopened in the language:\n" << notIn (openedLayout, liveLayout).joinIntoString ("\n");
 
                 EXPECT_FALSE (liveTexts.painted.empty());
+                const auto oldTexts = notIn (paintedLines (liveTexts.painted), paintedLines (openedTexts.painted));
+                EXPECT_TRUE (oldTexts.isEmpty()) << "painted after the switch only:\n" << oldTexts.joinIntoString ("\n")
+                    << "\nonly in the editor opened in the language:\n"
+                    << notIn (paintedLines (openedTexts.painted), paintedLines (liveTexts.painted)).joinIntoString ("\n");
                 const auto cutAfterSwitch = notIn (liveTexts.problems, openedTexts.problems);
                 EXPECT_TRUE (cutAfterSwitch.isEmpty()) << cutAfterSwitch.joinIntoString ("\n");
             }
