@@ -258,6 +258,11 @@ void EQBandComponent::refresh()
     }
 }
 
+void EQBandComponent::languageChanged()
+{
+    refresh();
+}
+
 void EQBandComponent::timerCallback()
 {
     const bool shown = band >= 0 && (isShowing() || dynamicPanel.isShowing());

@@ -5,6 +5,7 @@
 #include "bands/BandCurveView.h"
 #include "bands/LinkedEdit.h"
 #include "theme/ParameterKnob.h"
+#include "theme/Retranslation.h"
 #include "theme/IconButton.h"
 #include "theme/ToggleSwitch.h"
 #include "theme/VBlankTicks.h"
@@ -26,7 +27,7 @@ namespace vorant
     the other selected bands along through a LinkedEdit. The rules for what is enabled and
     what the texts say are the pure functions of BandEditorRules.h. Message thread only.
 */
-class EQBandComponent : public juce::Component, private juce::Timer
+class EQBandComponent : public juce::Component, public i18n::Translatable, private juce::Timer
 {
 public:
     /** The panel of the "Dynamic EQ" card, laid out and painted by its owner. */
@@ -57,6 +58,8 @@ public:
     int getBand() const noexcept { return band; }
     /** Brings every control, tooltip and text in line with the band's parameters. */
     void refresh();
+    /** The status texts and tooltips it composes, in the new language at once. */
+    void languageChanged() override;
     /** Asks for the next (+1) or previous (-1) used band. */
     void stepBand (int direction);
 

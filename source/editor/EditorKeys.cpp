@@ -2,11 +2,13 @@
 
 namespace vorant
 {
-EditorKeyAction decodeEditorKey (const juce::KeyPress& key, bool hasStandaloneBar)
+EditorKeyAction decodeEditorKey (const juce::KeyPress& key, bool hasStandaloneBar, bool overlayShown)
 {
     using Command = EditorKeyAction::Command;
     EditorKeyAction action;
-    action.showFocusFrames = key.getKeyCode() == juce::KeyPress::tabKey;
+    action.showFocusFrames = key.getKeyCode() == juce::KeyPress::tabKey && ! overlayShown;
+    if (overlayShown)
+        action.command = Command::none;
 
     const int code = key.getKeyCode();
     const auto mods = key.getModifiers();

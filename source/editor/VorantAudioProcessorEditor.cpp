@@ -594,14 +594,15 @@ void VorantAudioProcessorEditor::focusGained (FocusChangeType)
 
 bool VorantAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    // A key that reaches the editor while an overlay shows (the focus not yet back in the
-    // overlay) is the overlay's: Escape closes it, nothing reaches the panels it covers.
-    if (auto* overlay = frontOverlay())
-        return overlay->keyPressed (key);
+    // While an overlay shows, Escape and Tab are its own also when the focus is not (yet)
+    // back in it; the window's shortcuts still act, and nothing reaches the panels it covers.
+    auto* overlay = frontOverlay();
+    if (overlay != nullptr && ! overlay->hasKeyboardFocus (true) && overlay->keyPressed (key))
+        return true;
 
     graphPanel.getGraph().wake();   // a shortcut (undo, redo ...) shows on the graph at once
     using Command = EditorKeyAction::Command;
-    const auto action = decodeEditorKey (key, hasStandaloneBar());
+    const auto action = decodeEditorKey (key, hasStandaloneBar(), overlay != nullptr);
 
     if (action.showFocusFrames && ! focusFramesVisible)
     {
@@ -615,6 +616,7 @@ bool VorantAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         case Command::redo: processor.stateManager.redo(); return true;
         case Command::fullScreen: toggleFullScreen(); return true;
         case Command::togglePlayback: standaloneBar->togglePlayback(); return true;
+        case Command::none: return false;
         case Command::passToGraph: break;
     }
     return graphPanel.getGraph().keyPressed (key);

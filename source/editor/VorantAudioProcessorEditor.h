@@ -107,8 +107,8 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
     void lookAndFeelChanged() override;
-    /** The window's shortcuts, then the graph's keys; while an overlay shows, every key is
-        the overlay's. */
+    /** The window's shortcuts, then the graph's keys; while an overlay shows, the shortcuts
+        and nothing else (the overlay has Escape and Tab). */
     bool keyPressed (const juce::KeyPress& key) override;
     /** While an overlay shows, the keyboard focus that comes back to the editor or to a
         panel behind it (the window gets it back after a menu closed, and JUCE gives it to the

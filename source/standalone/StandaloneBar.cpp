@@ -373,7 +373,10 @@ TimelineState StandaloneBar::timelineState() const
 //==============================================================================
 void StandaloneBar::resized()
 {
-    const auto l = layoutStandaloneBar (getWidth(), getHeight());
+    juce::StringArray items;
+    for (int i = 0; i < sourceBox.getNumItems(); ++i)
+        items.add (sourceBox.getItemText (i));
+    const auto l = layoutStandaloneBar (getWidth(), getHeight(), sourceBoxWidth (items, getHeight()));
     sourceBox.setBounds (l.sourceBox);
     openButton.setBounds (l.openButton);
     playButton.setBounds (l.playButton);

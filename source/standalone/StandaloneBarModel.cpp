@@ -6,6 +6,8 @@
 #include "ReferenceTrack.h"
 #include "settings/Translations.h"
 #include "audio/EqProcessor.h"
+#include "theme/Fonts.h"
+#include "theme/LookAndFeel.h"
 
 #include <cmath>
 
@@ -14,7 +16,7 @@ namespace vorant
 namespace
 {
 constexpr int margin = 16, rowTop = 10;
-constexpr int sourceWidth = 118, iconWidth = 32, iconGap = 4;
+constexpr int minimumSourceWidth = 118, iconWidth = 32, iconGap = 4;
 constexpr int referenceWidth = 60, mixRefWidth = 100, settingsWidth = 116;
 constexpr int statusMaxWidth = 280, middleGap = 8;
 
@@ -38,7 +40,16 @@ struct Row
 };
 } // namespace
 
-StandaloneBarLayout layoutStandaloneBar (int width, int height) noexcept
+int sourceBoxWidth (const juce::StringArray& items, int height)
+{
+    const auto font = theme::uiFont (theme::comboBoxFontHeight (juce::jmax (0, height - 2 * rowTop)));
+    float widest = 0.0f;
+    for (const auto& item : items)
+        widest = juce::jmax (widest, theme::textWidth (font, item));
+    return juce::jmax (minimumSourceWidth, (int) std::ceil (theme::comboBoxWidthFor (widest)));
+}
+
+StandaloneBarLayout layoutStandaloneBar (int width, int height, int sourceWidth) noexcept
 {
     StandaloneBarLayout l;
     Row row { margin, juce::jmax (0, width - 2 * margin), rowTop, juce::jmax (0, height - 2 * rowTop) };

@@ -23,7 +23,11 @@ struct StandaloneBarLayout
     juce::Rectangle<int> sourceBox, openButton, playButton, stopButton, loopButton,
         referenceButton, mixRefSwitch, timeline, exportButton, status, settingsButton;
 };
-StandaloneBarLayout layoutStandaloneBar (int width, int height) noexcept;
+StandaloneBarLayout layoutStandaloneBar (int width, int height, int sourceWidth = 118) noexcept;
+
+/** The source box's width in a bar height px high: 118, or what the widest of its items
+    needs in the box's font where that is more (a language with longer names widens it). */
+int sourceBoxWidth (const juce::StringArray& items, int height);
 
 /** Where the file choosers open: the playing file's folder, else the music folder, else
     home, the first of them that exists (a chooser given a missing folder opens elsewhere

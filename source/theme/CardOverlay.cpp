@@ -1,6 +1,7 @@
 #include "CardOverlay.h"
 
 #include "theme/Drawing.h"
+#include "theme/FocusFrames.h"
 #include "theme/Skins.h"
 
 namespace vorant
@@ -21,9 +22,20 @@ bool isOverlayCloseKey (const juce::KeyPress& key)
     return key.isKeyCode (juce::KeyPress::escapeKey) && ! key.getModifiers().isAnyModifierKeyDown();
 }
 
+int nextFocusIndex (int current, int count, bool forward) noexcept
+{
+    if (count <= 0)
+        return -1;
+    if (current < 0 || current >= count)
+        return forward ? 0 : count - 1;
+    return (current + (forward ? 1 : count - 1)) % count;
+}
+
 CardOverlay::CardOverlay (juce::uint8 cardFillAlpha) : fillAlpha (cardFillAlpha)
 {
     setWantsKeyboardFocus (true);
+    // JUCE's own focus traversal (a Tab nobody took) goes round the overlay's controls too.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
 }
 
 void CardOverlay::bringUp()
@@ -79,8 +91,49 @@ void CardOverlay::mouseDown (const juce::MouseEvent& event)
 bool CardOverlay::keyPressed (const juce::KeyPress& key)
 {
     if (isOverlayCloseKey (key))
+    {
         closeOverlay();
-    return true;
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+    {
+        const auto controls = focusableControls();
+        const auto focused = std::find_if (controls.begin(), controls.end(), [] (juce::Component* c) { return c->hasKeyboardFocus (true); });
+        const int at = focused == controls.end() ? -1 : (int) (focused - controls.begin());
+        if (const int next = nextFocusIndex (at, (int) controls.size(), ! key.getModifiers().isShiftDown()); next >= 0)
+            controls[(size_t) next]->grabKeyboardFocus();
+
+        if (! focusFramesVisible)
+            focusFramesVisible = true;
+        repaint();
+        return true;
+    }
+    return false;
+}
+
+std::vector<juce::Component*> CardOverlay::focusableControls()
+{
+    return juce::KeyboardFocusTraverser().getAllComponents (this);
+}
+
+void CardOverlay::focusOfChildComponentChanged (FocusChangeType)
+{
+    repaint();
+}
+
+void CardOverlay::paintOverChildren (juce::Graphics& g)
+{
+    if (! focusFramesVisible)
+        return;
+
+    for (auto* control : focusableControls())
+        if (control->hasKeyboardFocus (true))
+        {
+            const auto r = getLocalArea (control, control->getLocalBounds()).toFloat().expanded (2.5f);
+            g.setColour (theme::paletteColour (Role::accent).withAlpha ((juce::uint8) 178));
+            g.drawRoundedRectangle (r, juce::jmin (0.3f * r.getHeight(), 9.0f), 1.5f);
+        }
 }
 
 void CardOverlay::lookAndFeelChanged()

@@ -2,18 +2,29 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace vorant
 {
 /** Escape without Shift, Ctrl, Command or Alt: the one key that closes an overlay. Escape
-    with a modifier, like every other key, does nothing while an overlay shows. */
+    with a modifier does not close it. */
 bool isOverlayCloseKey (const juce::KeyPress& key);
+
+/** Where Tab (forward) or Shift+Tab takes the keyboard focus among count controls from the
+    one at index current, going round at either end; from -1 (none of them has the focus)
+    forward to the first and back to the last. -1 when there are none. */
+int nextFocusIndex (int current, int count, bool forward) noexcept;
 
 /** The common part of the help, about and update overlays. An overlay covers the whole
     editor window (its owner gives it the window's bounds, unscaled), dims everything behind
     it and shows one centred card; it closes with Escape or a press on the dimmed area
     through closeOverlay, which is setVisible (false) unless the overlay has more to do.
-    While it shows it keeps every key: none reaches the window behind it, which the overlay
-    hides from the user. Created hidden. Message thread.
+    It takes the keyboard focus when it comes up and keeps it among its own controls: Tab and
+    Shift+Tab go round them (they never leave the overlay for what it covers), Return presses
+    the focused button (JUCE's buttons do), and the focused control wears a focus frame while
+    the keyboard frames show. Every other key goes on to the owner, which answers its own
+    shortcuts and hands nothing to the panels behind the overlay. Created hidden. Message
+    thread.
 
     The card (panel with shadow and glow, then its fill) is drawn into an image once, at
     the device's pixel scale, and blitted afterwards: scrolling the help text repaints
@@ -28,9 +39,19 @@ public:
     /** A press outside the card closes the overlay; a press on it does nothing. */
     void mouseDown (const juce::MouseEvent& event) override;
 
-    /** isOverlayCloseKey closes the overlay; every key is consumed, so none goes on to the
-        editor and the graph behind the overlay. */
+    /** isOverlayCloseKey closes the overlay; Tab and Shift+Tab (any other modifiers) move
+        the focus among its controls and show the focus frames. Those are consumed; every
+        other key is left to the owner. */
     bool keyPressed (const juce::KeyPress& key) override;
+
+    /** The focus frame around the focused control. */
+    void paintOverChildren (juce::Graphics& g) override;
+    /** The focus frame follows the focus. */
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
+
+    /** The controls Tab goes round, in JUCE's focus order (top to bottom, left to right, an
+        explicit focus order first): the showing, enabled children that want the focus. */
+    std::vector<juce::Component*> focusableControls();
 
     /** A skin change: the cached card is drawn again in the new palette. */
     void lookAndFeelChanged() override;

@@ -40,35 +40,58 @@ namespace
                                             editor->findColour (juce::TextEditor::textColourId).withAlpha (0.45f));
         }
     }
+
+    void retranslateTree (juce::Component& component, int fromLanguage)
+    {
+        if (component.getProperties().contains (noTranslateProperty))
+            return;
+
+        retranslateOwnText (component, fromLanguage);
+
+        // The stored tooltip, not getTooltip(): a button's override adds its key shortcut.
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&component))
+            client->setTooltip (retranslateText (client->SettableTooltipClient::getTooltip(), fromLanguage));
+
+        if (dynamic_cast<juce::Slider*> (&component) == nullptr)
+        {
+            // A languageChanged further down may add or remove children: walk a snapshot.
+            ComponentList children;
+            for (auto* child : component.getChildren())
+                children.emplace_back (child);
+
+            for (auto& child : children)
+                if (child != nullptr)
+                    retranslateTree (*child, fromLanguage);
+        }
+
+        if (auto* translatable = dynamic_cast<Translatable*> (&component))
+            translatable->languageChanged();
+
+        component.repaint();
+    }
 } // namespace
+
+void layOutAgain (juce::Component& root)
+{
+    // The parent first: it sizes and places its children by their new texts, and a child
+    // whose size did not change is laid out again only here.
+    if (root.getWidth() > 0 && root.getHeight() > 0)
+        root.resized();
+
+    ComponentList children;
+    for (auto* child : root.getChildren())
+        children.emplace_back (child);
+    for (auto& child : children)
+        if (child != nullptr)
+            layOutAgain (*child);
+}
 
 void retranslate (juce::Component& component, int fromLanguage)
 {
-    if (component.getProperties().contains (noTranslateProperty))
-        return;
-
-    retranslateOwnText (component, fromLanguage);
-
-    // The stored tooltip, not getTooltip(): a button's override adds its key shortcut.
-    if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&component))
-        client->setTooltip (retranslateText (client->SettableTooltipClient::getTooltip(), fromLanguage));
-
-    if (dynamic_cast<juce::Slider*> (&component) == nullptr)
-    {
-        // A languageChanged further down may add or remove children: walk a snapshot.
-        ComponentList children;
-        for (auto* child : component.getChildren())
-            children.emplace_back (child);
-
-        for (auto& child : children)
-            if (child != nullptr)
-                retranslate (*child, fromLanguage);
-    }
-
-    if (auto* translatable = dynamic_cast<Translatable*> (&component))
-        translatable->languageChanged();
-
-    component.repaint();
+    const juce::Component::SafePointer<juce::Component> root (&component);
+    retranslateTree (component, fromLanguage);
+    if (root != nullptr)
+        layOutAgain (component);
 }
 
 void translateTree (juce::Component& component)

@@ -24,8 +24,14 @@ inline constexpr const char* noTranslateProperty = "noTranslate";
     it), a button's text, a combo box's items and nothing-selected text, a text editor's
     empty-field text, and every tooltip, each through retranslateText. A slider's children
     (its value box) are not visited. Translatable components then get languageChanged, and
-    every visited component is repainted. Message thread. */
+    every visited component is repainted. Last, the whole tree is laid out again
+    (layOutAgain), since a layout may measure the texts that changed. Message thread. */
 void retranslate (juce::Component& component, int fromLanguage);
+
+/** Runs resized of every component of root's tree that has a size (root included, also
+    hidden and untranslated ones), parent before children: what a language change does to a
+    layout that measures texts. Message thread. */
+void layOutAgain (juce::Component& root);
 
 /** retranslate from the current language: brings a tree whose texts were set in English,
     or already translated, into the current language. Message thread. */

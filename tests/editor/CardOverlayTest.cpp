@@ -1,4 +1,5 @@
 #include "OverlayTestSupport.h"
+#include "theme/FocusFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -35,22 +36,27 @@ void show (OverlayHost& host, const Shown& shown)
 }
 } // namespace
 
-TEST (CardOverlay, OnlyPlainEscapeClosesAndNoKeyGetsPastTheOverlayWhereverTheFocusIs)
+TEST (CardOverlay, OnlyPlainEscapeClosesAndEveryOtherKeyButTabGoesOnToTheWindow)
 {
     struct Case
     {
         juce::KeyPress key;
-        bool closes;
+        bool closes, consumed;
     };
     const auto escape = juce::KeyPress::escapeKey;
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
     const Case cases[] = {
-        { juce::KeyPress (escape), true },
-        { juce::KeyPress (escape, juce::ModifierKeys::ctrlModifier, 0), false },
-        { juce::KeyPress (escape, juce::ModifierKeys::shiftModifier, 0), false },
-        { juce::KeyPress (escape, juce::ModifierKeys::altModifier, 0), false },
-        { juce::KeyPress (escape, juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0), false },
-        { juce::KeyPress ('a', {}, 'a'), false },
-        { juce::KeyPress (juce::KeyPress::F11Key), false },
+        { juce::KeyPress (escape), true, true },
+        { juce::KeyPress (escape, ctrl, 0), false, false },
+        { juce::KeyPress (escape, shift, 0), false, false },
+        { juce::KeyPress (escape, juce::ModifierKeys::altModifier, 0), false, false },
+        { juce::KeyPress (escape, ctrl | shift, 0), false, false },
+        { juce::KeyPress ('a', {}, 'a'), false, false },
+        { juce::KeyPress ('z', ctrl, 0), false, false },
+        { juce::KeyPress (juce::KeyPress::F11Key), false, false },
+        { juce::KeyPress (juce::KeyPress::deleteKey), false, false },
+        { juce::KeyPress (juce::KeyPress::tabKey), false, true },
+        { juce::KeyPress (juce::KeyPress::tabKey, shift, 0), false, true },
     };
 
     OverlayHost host;
@@ -66,11 +72,29 @@ TEST (CardOverlay, OnlyPlainEscapeClosesAndNoKeyGetsPastTheOverlayWhereverTheFoc
 
                 const auto what = juce::String (shown.name) + ", " + c.key.getTextDescription() + " at "
                                   + (focus == &shown.overlay ? "the overlay" : "its child");
-                EXPECT_TRUE (consumed) << what; // nothing behind the overlay sees it
+                EXPECT_EQ (consumed, c.consumed) << what;
                 EXPECT_EQ (shown.overlay.isVisible(), ! c.closes) << what;
             }
         }
     }
+    focusFramesVisible = false;
+}
+
+TEST (CardOverlay, TabAndShiftTabGoRoundTheControlsFromNoneToTheFirstOrTheLast)
+{
+    struct Case
+    {
+        int current, count;
+        bool forward;
+        int next;
+    };
+    const Case cases[] = {
+        { -1, 3, true, 0 },  { -1, 3, false, 2 }, { 0, 3, true, 1 },  { 2, 3, true, 0 },  { 0, 3, false, 2 },
+        { 1, 3, false, 0 },  { 0, 1, true, 0 },   { 0, 1, false, 0 }, { -1, 0, true, -1 }, { 5, 3, true, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (nextFocusIndex (c.current, c.count, c.forward), c.next)
+            << c.current << " of " << c.count << (c.forward ? " forward" : " back");
 }
 
 TEST (CardOverlay, APressOnTheDimmedAreaClosesAndOneOnTheCardDoesNot)

@@ -3,6 +3,8 @@
 #include "OverlayTestSupport.h"
 #include "editor/EditorMenus.h"
 #include "editor/VorantAudioProcessorEditor.h"
+#include "plugin/VorantAudioProcessor.h"
+#include "theme/FocusFrames.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -110,18 +112,29 @@ inline bool pressThroughWindow (juce::Component& inWindow, const juce::KeyPress&
     return peer != nullptr && peer->handleKeyPress (key);
 }
 
-/** Keys that edit or select bands in the graph, and the window's own shortcuts. */
-inline std::vector<juce::KeyPress> keysThatEditTheGraph()
+/** Keys that edit or select bands in the graph or the band editor; none is a shortcut of
+    the window (a plug-in's: Space is not one). */
+inline std::vector<juce::KeyPress> keysForTheBands()
 {
     const auto shift = juce::ModifierKeys::shiftModifier, ctrl = juce::ModifierKeys::ctrlModifier;
-    return { juce::KeyPress (juce::KeyPress::tabKey),        juce::KeyPress (juce::KeyPress::tabKey, shift, 0),
-             juce::KeyPress (juce::KeyPress::deleteKey),     juce::KeyPress (juce::KeyPress::backspaceKey),
-             juce::KeyPress (juce::KeyPress::leftKey),       juce::KeyPress (juce::KeyPress::rightKey),
-             juce::KeyPress (juce::KeyPress::upKey),         juce::KeyPress (juce::KeyPress::downKey),
+    return { juce::KeyPress (juce::KeyPress::deleteKey), juce::KeyPress (juce::KeyPress::backspaceKey),
+             juce::KeyPress (juce::KeyPress::leftKey),   juce::KeyPress (juce::KeyPress::rightKey),
+             juce::KeyPress (juce::KeyPress::upKey),     juce::KeyPress (juce::KeyPress::downKey),
              juce::KeyPress (juce::KeyPress::upKey, shift, 0), juce::KeyPress ('a', ctrl, 0),
-             juce::KeyPress ('d', ctrl, 0),                  juce::KeyPress ('z', ctrl, 0),
-             juce::KeyPress (juce::KeyPress::F11Key),        juce::KeyPress (juce::KeyPress::escapeKey, ctrl, 0) };
+             juce::KeyPress ('d', ctrl, 0),              juce::KeyPress ('v', ctrl, 0),
+             juce::KeyPress (juce::KeyPress::spaceKey),  juce::KeyPress (juce::KeyPress::returnKey),
+             juce::KeyPress (juce::KeyPress::escapeKey, ctrl, 0) };
 }
+
+/** The component ids of a list of components. */
+inline juce::StringArray idsOf (const std::vector<juce::Component*>& components)
+{
+    juce::StringArray ids;
+    for (auto* c : components)
+        ids.add (c->getComponentID());
+    return ids;
+}
+
 /** What a key behind an overlay could change: the band selection, every parameter and the
     window's size. */
 struct BehindTheOverlay
@@ -165,14 +178,31 @@ inline void openFromViewMenu (VorantAudioProcessorEditor& editor, int id)
     editor.getPeer()->handleFocusGain();
 }
 
-/** Opens an overlay of the editor with open (the band editor's window on the desktop, band 9
+/** The id of the component that has the keyboard focus, or what holds it when that has none
+    (a text box's inner parts); "(none)" when nothing has it. */
+inline juce::String focusedId (juce::Component& within)
+{
+    for (auto* c = juce::Component::getCurrentlyFocusedComponent(); c != nullptr; c = c->getParentComponent())
+    {
+        if (c->getComponentID().isNotEmpty())
+            return c->getComponentID();
+        if (c == &within)
+            break;
+    }
+    return "(none)";
+}
+
+/** Opens an overlay of the editor with open (the editor's window on the desktop, band 9
     selected, the graph with the keyboard focus, as after the user's last edit there) and
-    checks what a user meets: the overlay has the focus; every key of keysThatEditTheGraph is
-    consumed and changes nothing behind it; Escape closes it without touching the selection;
-    then the keys reach the graph again (Tab selects the next band). Bands 9 and 15 are used,
-    none between them. */
-inline void expectOverlayKeepsEveryKey (VorantAudioProcessorEditor& editor, juce::AudioProcessor& processor, CardOverlay& overlay,
-                                        const std::function<void()>& open)
+    checks what a user meets: the overlay has the focus; no key of keysForTheBands changes
+    what it covers; Tab goes round the overlay's controls, whose ids are controlIds in that
+    order, and Shift+Tab back, never leaving it; the window's shortcuts act as without the
+    overlay (Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y on an edit, F11 there and back) and it stays;
+    Return presses its focused close button. Opened again, Escape closes it without touching
+    the selection, and then the keys reach the graph again (Tab selects the next band).
+    Bands 9 and 15 are used, none between them. */
+inline void expectOverlayKeys (VorantAudioProcessorEditor& editor, VorantAudioProcessor& processor, CardOverlay& overlay,
+                               const std::function<void()>& open, const juce::StringArray& controlIds)
 {
     auto& selection = editor.getBandActions().selection;
     auto& graph = editor.getGraphPanel().getGraph();
@@ -186,18 +216,77 @@ inline void expectOverlayKeepsEveryKey (VorantAudioProcessorEditor& editor, juce
     ASSERT_TRUE (runMessagesUntil ([&] { return overlay.isVisible(); }));
     EXPECT_TRUE (overlay.hasKeyboardFocus (true)) << "the overlay holds the focus";
 
-    for (const auto& key : keysThatEditTheGraph())
+    for (const auto& key : keysForTheBands())
     {
-        EXPECT_TRUE (pressThroughWindow (editor, key)) << key.getTextDescription();
+        pressThroughWindow (editor, key);
         EXPECT_TRUE (overlay.isVisible()) << key.getTextDescription();
     }
+    deliverPostedMessages();
     EXPECT_TRUE (BehindTheOverlay::of (editor, processor) == before) << "the keys changed what the overlay covers";
 
+    // Tab goes round the overlay's own controls, twice over; Shift+Tab comes back.
+    EXPECT_EQ (idsOf (overlay.focusableControls()), controlIds);
+    const auto tab = juce::KeyPress (juce::KeyPress::tabKey), backTab = juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+    for (int i = 0; i < 2 * controlIds.size(); ++i)
+    {
+        EXPECT_TRUE (pressThroughWindow (editor, tab));
+        EXPECT_EQ (focusedId (overlay), controlIds[i % controlIds.size()]) << "Tab " << i + 1;
+    }
+    for (int i = controlIds.size() - 1; i >= 0; --i)
+    {
+        EXPECT_TRUE (pressThroughWindow (editor, backTab));
+        EXPECT_EQ (focusedId (overlay), controlIds[(i + controlIds.size() - 1) % controlIds.size()]) << "Shift+Tab";
+    }
+    EXPECT_TRUE (focusFramesVisible) << "Tab shows the focus frames";
+    EXPECT_TRUE (BehindTheOverlay::of (editor, processor) == before) << "Tab moved nothing behind the overlay";
+
+    // The window's own shortcuts act as they do without the overlay, which stays.
+    auto* gain = processor.parameters.getParameter ("outputGain");
+    gain->setValueNotifyingHost (gain->convertTo0to1 (0.0f));
+    processor.stateManager.pushUndo();
+    gain->setValueNotifyingHost (gain->convertTo0to1 (6.0f));
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+    const struct
+    {
+        juce::KeyPress key;
+        float gainAfter;
+    } edits[] = { { { 'z', ctrl, 0 }, 0.0f }, { { 'Z', ctrl | shift, 0 }, 6.0f }, { { 'z', ctrl, 0 }, 0.0f }, { { 'y', ctrl, 0 }, 6.0f } };
+    for (const auto& edit : edits)
+    {
+        EXPECT_TRUE (pressThroughWindow (editor, edit.key)) << edit.key.getTextDescription();
+        EXPECT_NEAR (gain->convertFrom0to1 (gain->getValue()), edit.gainAfter, 1.0e-3) << edit.key.getTextDescription();
+    }
+    const auto size = editor.getBounds();
+    EXPECT_TRUE (pressThroughWindow (editor, juce::KeyPress (juce::KeyPress::F11Key)));
+    EXPECT_NE (editor.getBounds(), size) << "F11 makes the editor as large as its display";
+    EXPECT_EQ (overlay.getBounds(), editor.getLocalBounds());
+    EXPECT_TRUE (pressThroughWindow (editor, juce::KeyPress (juce::KeyPress::F11Key)));
+    EXPECT_EQ (editor.getBounds(), size) << "and the next F11 takes it back";
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_TRUE (overlay.hasKeyboardFocus (true));
+
+    // Return presses the focused button: the close button, reached with Tab.
+    const auto closeId = [&]
+    {
+        for (const auto& id : controlIds)
+            if (id.endsWith (".close"))
+                return id;
+        return juce::String();
+    }();
+    for (int i = 0; i < controlIds.size() && focusedId (overlay) != closeId; ++i)
+        pressThroughWindow (editor, tab);
+    ASSERT_EQ (focusedId (overlay), closeId);
+    EXPECT_TRUE (pressThroughWindow (editor, juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (runMessagesUntil ([&] { return ! overlay.isVisible(); })) << "Return on the close button closes the overlay";
+
+    open();
+    ASSERT_TRUE (runMessagesUntil ([&] { return overlay.isVisible(); }));
+    EXPECT_TRUE (overlay.hasKeyboardFocus (true)) << "the overlay holds the focus again";
     EXPECT_TRUE (pressThroughWindow (editor, juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (overlay.isVisible()) << "Escape closes the overlay";
     EXPECT_EQ (selection.primary, 9) << "Escape did not clear the selection behind the overlay";
 
-    EXPECT_TRUE (pressThroughWindow (editor, juce::KeyPress (juce::KeyPress::tabKey)));
+    EXPECT_TRUE (pressThroughWindow (editor, tab));
     EXPECT_EQ (selection.primary, 15) << "with the overlay gone, the keys reach the graph again";
 }
 } // namespace vorant::test

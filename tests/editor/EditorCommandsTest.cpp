@@ -6,6 +6,7 @@
 #include "OverlayTestSupport.h"
 #include "audio/ParameterLayout.h"
 #include "editor/EditorMenus.h"
+#include "editor/OverlayIds.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "standalone/AudioFixtures.h"
@@ -155,6 +156,15 @@ TEST_F (EditorCommands, SpacePlaysInTheStandaloneOnly_InAPluginTheGraphIgnoresIt
     ASSERT_TRUE (processor.players->filePlayer.isPlaying());
     EXPECT_TRUE (standalone->keyPressed ({ juce::KeyPress::spaceKey, juce::ModifierKeys::ctrlModifier, 0 }));
     EXPECT_FALSE (processor.players->filePlayer.isPlaying());
+
+    // Over the help, Space still plays and pauses: a key the overlay leaves goes up to the window.
+    standalone->showHelp();
+    ASSERT_TRUE (standalone->getHelpOverlay().isVisible());
+    EXPECT_TRUE (test::pressKey (standalone->getHelpOverlay(), { juce::KeyPress::spaceKey, 0, 0 }));
+    EXPECT_TRUE (processor.players->filePlayer.isPlaying());
+    EXPECT_TRUE (test::pressKey (standalone->getHelpOverlay(), { juce::KeyPress::spaceKey, 0, 0 }));
+    EXPECT_FALSE (processor.players->filePlayer.isPlaying());
+    EXPECT_TRUE (standalone->getHelpOverlay().isVisible());
 }
 
 TEST_F (EditorCommands, TheStandaloneSizeMenuOffersTheBarsExtraHeightAndSetsExactlyThatSize)
@@ -380,7 +390,7 @@ TEST_F (EditorCommands, TheGearOpensTheViewMenuBesideItInEverySkinAndAChosenItem
 }
 
 
-TEST_F (EditorCommands, AnOverlayOpenedFromItsButtonOrTheGearMenuTakesEveryKeyAndEscapeClosesIt)
+TEST_F (EditorCommands, AnOverlayOpenedFromItsButtonOrTheGearMenuKeepsTheKeysFromTheBandsAndLetsTheShortcutsAct)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
         << "this test needs a display (scripts/test.sh starts one)";
@@ -393,21 +403,23 @@ TEST_F (EditorCommands, AnOverlayOpenedFromItsButtonOrTheGearMenuTakesEveryKeyAn
     editor->getGraphPanel().getGraph().updateCurves (true);
     auto& header = editor->getHeaderBar();
 
+    const juce::StringArray help { ids::help::close, ids::help::text }, about { ids::about::close, ids::about::website, ids::about::support };
     struct Way
     {
         const char* name;
         CardOverlay& overlay;
         std::function<void()> open;
+        juce::StringArray controls;
     } ways[] = {
-        { "help from its button", editor->getHelpOverlay(), [&] { ASSERT_TRUE (test::clickThroughWindow (header.helpButton)); } },
-        { "help from the gear menu", editor->getHelpOverlay(), [&] { test::openFromViewMenu (*editor, ViewMenuId::help); } },
-        { "about from the gear menu", editor->getAboutOverlay(), [&] { test::openFromViewMenu (*editor, ViewMenuId::about); } },
+        { "help from its button", editor->getHelpOverlay(), [&] { ASSERT_TRUE (test::clickThroughWindow (header.helpButton)); }, help },
+        { "help from the gear menu", editor->getHelpOverlay(), [&] { test::openFromViewMenu (*editor, ViewMenuId::help); }, help },
+        { "about from the gear menu", editor->getAboutOverlay(), [&] { test::openFromViewMenu (*editor, ViewMenuId::about); }, about },
     };
 
     for (auto& way : ways)
     {
         SCOPED_TRACE (way.name);
-        test::expectOverlayKeepsEveryKey (*editor, processor, way.overlay, way.open);
+        test::expectOverlayKeys (*editor, processor, way.overlay, way.open, way.controls);
     }
     focusFramesVisible = false;
 }

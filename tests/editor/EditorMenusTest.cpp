@@ -192,27 +192,39 @@ TEST (EditorKeys, ShortcutsOfTheWindowAndWhatGoesOnToTheGraph)
 {
     using Key = EditorKeyAction::Command;
     const auto ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
-    struct Case { juce::KeyPress key; bool bar; Key command; bool frames; };
+    struct Case { juce::KeyPress key; bool bar, overlay; Key command; bool frames; };
     const Case cases[] = {
-        { { 'z', ctrl, 0 }, false, Key::undo, false },
-        { { 'Z', ctrl, 0 }, false, Key::undo, false },
-        { { 'Z', ctrl | shift, 0 }, false, Key::redo, false },
-        { { 'y', ctrl, 0 }, false, Key::redo, false },
-        { { 'Y', ctrl | shift, 0 }, false, Key::redo, false },
-        { { 'z', 0, 0 }, false, Key::passToGraph, false },
-        { { juce::KeyPress::F11Key, shift, 0 }, false, Key::fullScreen, false },
-        { { juce::KeyPress::spaceKey, 0, 0 }, true, Key::togglePlayback, false },
-        { { juce::KeyPress::spaceKey, shift, 0 }, true, Key::togglePlayback, false },
-        { { juce::KeyPress::spaceKey, 0, 0 }, false, Key::passToGraph, false },   // a plug-in: the graph's
-        { { juce::KeyPress::tabKey, 0, 0 }, false, Key::passToGraph, true },
-        { { juce::KeyPress::tabKey, shift, 0 }, true, Key::passToGraph, true },
-        { { 'a', ctrl, 0 }, false, Key::passToGraph, false },
-        { { juce::KeyPress::deleteKey, 0, 0 }, false, Key::passToGraph, false },
+        { { 'z', ctrl, 0 }, false, false, Key::undo, false },
+        { { 'Z', ctrl, 0 }, false, false, Key::undo, false },
+        { { 'Z', ctrl | shift, 0 }, false, false, Key::redo, false },
+        { { 'y', ctrl, 0 }, false, false, Key::redo, false },
+        { { 'Y', ctrl | shift, 0 }, false, false, Key::redo, false },
+        { { 'z', 0, 0 }, false, false, Key::passToGraph, false },
+        { { juce::KeyPress::F11Key, shift, 0 }, false, false, Key::fullScreen, false },
+        { { juce::KeyPress::spaceKey, 0, 0 }, true, false, Key::togglePlayback, false },
+        { { juce::KeyPress::spaceKey, shift, 0 }, true, false, Key::togglePlayback, false },
+        { { juce::KeyPress::spaceKey, 0, 0 }, false, false, Key::passToGraph, false },   // a plug-in: the graph's
+        { { juce::KeyPress::tabKey, 0, 0 }, false, false, Key::passToGraph, true },
+        { { juce::KeyPress::tabKey, shift, 0 }, true, false, Key::passToGraph, true },
+        { { 'a', ctrl, 0 }, false, false, Key::passToGraph, false },
+        { { juce::KeyPress::deleteKey, 0, 0 }, false, false, Key::passToGraph, false },
+        // Over an overlay the shortcuts act as ever and nothing goes on to the graph.
+        { { 'z', ctrl, 0 }, false, true, Key::undo, false },
+        { { 'Z', ctrl | shift, 0 }, true, true, Key::redo, false },
+        { { 'y', ctrl, 0 }, false, true, Key::redo, false },
+        { { juce::KeyPress::F11Key, 0, 0 }, false, true, Key::fullScreen, false },
+        { { juce::KeyPress::spaceKey, 0, 0 }, true, true, Key::togglePlayback, false },
+        { { juce::KeyPress::spaceKey, 0, 0 }, false, true, Key::none, false },
+        { { juce::KeyPress::tabKey, 0, 0 }, false, true, Key::none, false },   // the overlay's own
+        { { juce::KeyPress::deleteKey, 0, 0 }, false, true, Key::none, false },
+        { { juce::KeyPress::leftKey, shift, 0 }, true, true, Key::none, false },
+        { { 'a', ctrl, 0 }, false, true, Key::none, false },
     };
     for (const auto& c : cases)
     {
-        const auto action = decodeEditorKey (c.key, c.bar);
-        EXPECT_EQ (action.command, c.command) << c.key.getTextDescription();
-        EXPECT_EQ (action.showFocusFrames, c.frames) << c.key.getTextDescription();
+        const auto action = decodeEditorKey (c.key, c.bar, c.overlay);
+        const auto what = c.key.getTextDescription() + (c.overlay ? " over an overlay" : "");
+        EXPECT_EQ (action.command, c.command) << what;
+        EXPECT_EQ (action.showFocusFrames, c.frames) << what;
     }
 }

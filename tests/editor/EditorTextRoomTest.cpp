@@ -2,39 +2,55 @@
 #include "editor/EditorMenus.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
+#include "standalone/StandaloneBar.h"
 #include "support/BusyProcessor.h"
 #include "support/ShownTexts.h"
 #include "support/TemporaryDocuments.h"
+#include "theme/Drawing.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <typeinfo>
 
 using namespace vorant;
 
 namespace
 {
-/** Every text of region that is cut short or squeezed, or comes nearer than 2 px to a control
-    other than its own. */
-juce::StringArray crowdedTexts (juce::Component& region)
+/** The texts of region: some shown by its controls and some painted, each of paintedTitles
+    among those painted, and none of them cut short, squeezed or run into a neighbour. */
+void expectRoomForEveryText (juce::Component& region, const juce::StringArray& paintedTitles)
 {
-    juce::StringArray problems;
-    const auto controls = test::shownControls (region);
-    for (const auto& text : test::shownTexts (region))
-    {
-        if (! text.fits())
-            problems.add (text.describe() + " is cut short");
-        for (const auto& [control, bounds] : controls)
-            if (! test::ownsText (*control, text) && text.bounds.expanded (2.0f, 0.0f).intersects (bounds))
-                problems.add (text.describe() + " runs into " + control->getComponentID() + " at " + bounds.toString());
-    }
-    return problems;
+    SCOPED_TRACE (typeid (region).name());
+    const auto room = test::checkTextRoom (region);
+    EXPECT_FALSE (room.shown.empty()) << "the region shows no text";
+    EXPECT_FALSE (room.painted.empty()) << "the region paints no text";
+    for (const auto& title : paintedTitles)
+        EXPECT_TRUE (room.paints (title)) << title << " is not painted";
+    EXPECT_TRUE (room.problems.isEmpty()) << room.problems.joinIntoString ("\n");
+}
+
+/** A module's title as its panel paints it, in the current language. */
+juce::String paintedTitle (const juce::String& english)
+{
+    return theme::toUpper (i18n::translate (english));
+}
+
+/** The titles the open cards of a lower row paint (each lower panel paints its own). */
+juce::StringArray openCardTitles (const ModuleRack& rack)
+{
+    juce::StringArray titles;
+    for (auto* card : rack.getCards())
+        if (! card->isCollapsed())
+            titles.add (paintedTitle (card->title));
+    return titles;
 }
 } // namespace
 
 // Every size of the window menu, as a plug-in and as the standalone application, in every
-// language: no text of the header or of a lower card is cut short or runs into its neighbours.
-TEST (EditorTextRoom, EveryTextOfTheHeaderAndTheLowerCardsHasRoomAtEveryWindowSizeAndLanguage)
+// language: no text of the header, of a card or of the standalone bar is cut short or runs into
+// its neighbours.
+TEST (EditorTextRoom, EveryTextOfTheHeaderTheCardsAndTheBarHasRoomAtEveryWindowSizeAndLanguage)
 {
     test::TemporaryDocuments documents;
     test::EnglishAfterwards english;
@@ -46,6 +62,7 @@ TEST (EditorTextRoom, EveryTextOfTheHeaderAndTheLowerCardsHasRoomAtEveryWindowSi
         {
             auto processor = test::busyProcessor (standalone);
             VorantAudioProcessorEditor editor (*processor, processor->presetManager, processor->players.get());
+            editor.getBandActions().selection.selectOnly (0); // the bell: the band editor and its dynamics show
             for (const bool matchOpen : { false, true })
             {
                 editor.applyModuleLayout (matchOpen ? "band:1,dynamic:1|analyzer:1,bands:1,processing:1,match:1,global:1"
@@ -55,11 +72,13 @@ TEST (EditorTextRoom, EveryTextOfTheHeaderAndTheLowerCardsHasRoomAtEveryWindowSi
                     editor.setSize (size.width, size.height);
                     SCOPED_TRACE (language.code + (standalone ? " standalone " : " plug-in ") + size.name
                                   + (matchOpen ? ", EQ Match open" : ""));
-                    for (auto* region : { static_cast<juce::Component*> (&editor.getHeaderBar()),
-                                          static_cast<juce::Component*> (&editor.getLowerRack()) })
+                    expectRoomForEveryText (editor.getHeaderBar(), {});
+                    expectRoomForEveryText (editor.getUpperRack(), { paintedTitle ("Dynamic EQ") });
+                    expectRoomForEveryText (editor.getLowerRack(), openCardTitles (editor.getLowerRack()));
+                    if (standalone)
                     {
-                        const auto problems = crowdedTexts (*region);
-                        EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
+                        ASSERT_NE (editor.getStandaloneBar(), nullptr);
+                        expectRoomForEveryText (*editor.getStandaloneBar(), {});
                     }
                 }
             }
@@ -93,7 +112,6 @@ TEST (EditorTextRoom, EveryLowerCardHoldsItsTextsAtItsPreferredWidth)
             }
 
         SCOPED_TRACE (language.code);
-        const auto problems = crowdedTexts (rack);
-        EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
+        expectRoomForEveryText (rack, openCardTitles (rack));
     }
 }

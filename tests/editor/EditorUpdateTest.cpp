@@ -288,7 +288,7 @@ TEST_F (EditorUpdate, TheInstallerStartsOnlyFromAFileThatIsThereAndThenTheApplic
     folder.deleteRecursively();
 }
 
-TEST_F (EditorUpdate, TheUpdateOverlayFromTheGearMenuOrWithAnOfferTakesEveryKeyAndEscapeClosesIt)
+TEST_F (EditorUpdate, TheUpdateOverlayFromTheGearMenuOrWithAnOfferKeepsTheKeysFromTheBandsAndLetsTheShortcutsAct)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
         << "this test needs a display (scripts/test.sh starts one)";
@@ -301,23 +301,25 @@ TEST_F (EditorUpdate, TheUpdateOverlayFromTheGearMenuOrWithAnOfferTakesEveryKeyA
     editor->setVisible (true);
     editor->getGraphPanel().getGraph().updateCurves (true);
     auto& overlay = editor->getUpdateOverlay();
+    // An offer: the close button, the page, Later and Skip this version.
+    const juce::StringArray controls { ids::update::close, ids::update::primary, ids::update::later, ids::update::skip };
 
     {
         SCOPED_TRACE ("Check for updates... in the gear menu");
-        test::expectOverlayKeepsEveryKey (*editor, processor, overlay, [&]
+        test::expectOverlayKeys (*editor, processor, overlay, [&]
         {
             test::openFromViewMenu (*editor, ViewMenuId::checkForUpdates);
             answered (*editor);
-        });
+        }, controls);
     }
     {
         SCOPED_TRACE ("an offer of the automatic check");
-        test::expectOverlayKeepsEveryKey (*editor, processor, overlay, [&]
+        test::expectOverlayKeys (*editor, processor, overlay, [&]
         {
             overlay.check (false);
             answered (*editor);
             ASSERT_EQ (overlay.getState(), State::available);
-        });
+        }, controls);
         EXPECT_EQ (overlay.getState(), State::available) << "Escape keeps the offer";
     }
     focusFramesVisible = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/PaintedTexts.h"
 #include "theme/Fonts.h"
 #include "theme/LookAndFeel.h"
 #include "theme/SegmentedControl.h"
@@ -78,7 +79,7 @@ inline std::vector<ShownText> shownTexts (juce::Component& root)
     std::vector<ShownText> out;
     std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
     {
-        if (! c.isVisible() || c.getWidth() <= 0 || c.getHeight() <= 0)
+        if ((&c != &root && ! c.isVisible()) || c.getWidth() <= 0 || c.getHeight() <= 0)
             return;
 
         if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
@@ -139,7 +140,7 @@ inline std::vector<std::pair<juce::Component*, juce::Rectangle<float>>> shownCon
     std::vector<std::pair<juce::Component*, juce::Rectangle<float>>> out;
     std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
     {
-        if (! c.isVisible() || c.getWidth() <= 0 || c.getHeight() <= 0)
+        if ((&c != &root && ! c.isVisible()) || c.getWidth() <= 0 || c.getHeight() <= 0)
             return;
         if (dynamic_cast<juce::Button*> (&c) != nullptr || dynamic_cast<juce::Slider*> (&c) != nullptr
             || dynamic_cast<juce::ComboBox*> (&c) != nullptr || dynamic_cast<juce::TextEditor*> (&c) != nullptr
@@ -159,5 +160,50 @@ inline std::vector<std::pair<juce::Component*, juce::Rectangle<float>>> shownCon
 inline bool ownsText (const juce::Component& control, const ShownText& text)
 {
     return &control == text.owner || control.isParentOf (text.owner);
+}
+
+/** What the texts of a region look like: those its controls show (shownTexts), those its
+    components paint themselves (paintedTexts), and what is wrong with them. */
+struct TextRoom
+{
+    std::vector<ShownText> shown;
+    std::vector<PaintedText> painted;
+    /** Each shown text that is cut short or squeezed, or comes nearer than 2 px to a control
+        other than its own; each painted text cut short. A control that shownTexts reads is
+        judged there, not again by what it paints. */
+    juce::StringArray problems;
+
+    /** Whether a line painted in the region reads text. */
+    bool paints (const juce::String& text) const
+    {
+        for (const auto& p : painted)
+            if (p.text == text)
+                return true;
+        return false;
+    }
+};
+
+inline TextRoom checkTextRoom (juce::Component& region)
+{
+    TextRoom room { shownTexts (region), paintedTexts (region), {} };
+    const auto controls = shownControls (region);
+    for (const auto& text : room.shown)
+    {
+        if (! text.fits())
+            room.problems.add (text.describe() + " is cut short");
+        for (const auto& [control, bounds] : controls)
+            if (! ownsText (*control, text) && text.bounds.expanded (2.0f, 0.0f).intersects (bounds))
+                room.problems.add (text.describe() + " runs into " + control->getComponentID() + " at " + bounds.toString());
+    }
+    for (const auto& text : room.painted)
+    {
+        const auto* p = text.painter;
+        const bool judgedAsShown = dynamic_cast<const juce::Label*> (p) != nullptr || dynamic_cast<const theme::ToggleSwitch*> (p) != nullptr
+                                   || dynamic_cast<const juce::TextButton*> (p) != nullptr
+                                   || dynamic_cast<const theme::SegmentedControl*> (p) != nullptr;
+        if (text.cutShort && ! judgedAsShown)
+            room.problems.add (text.describe() + " is cut short");
+    }
+    return room;
 }
 } // namespace vorant::test

@@ -355,8 +355,8 @@ TEST_F (UpdateOverlayTest, LaterAndEscapeKeepTheOfferSkipStoresTheVersion)
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_EQ (overlay.getState(), State::available);
 
-    // Escape with Shift does nothing (and goes no further); plain Escape hides, the offer stays.
-    EXPECT_TRUE (test::pressKey (overlay, juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
+    // Escape with Shift does not dismiss and is left to the window; plain Escape hides, the offer stays.
+    EXPECT_FALSE (test::pressKey (overlay, juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_TRUE (overlay.isVisible());
     EXPECT_TRUE (test::pressKey (overlay, juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (overlay.isVisible());

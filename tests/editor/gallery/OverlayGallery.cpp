@@ -1,11 +1,13 @@
 // Renders the help and about overlays over a stand-in editor window, in each skin and
 // language at the smallest and a large window size, into the folder given on the command
-// line: <overlay>-<skin>-<language>-<width>x<height>.png.
+// line: <overlay>-<skin>-<language>-<width>x<height>.png, and with a display the same with the
+// keyboard focus on the close button: ...-focus.png.
 #include "editor/OverlayHost.h"
 #include "editor/OverlayIds.h"
 #include "support/FindControl.h"
 #include "support/PictureProbes.h"
 #include "support/PngFiles.h"
+#include "theme/FocusFrames.h"
 #include "theme/IconButton.h"
 #include "theme/Drawing.h"
 #include "theme/Skins.h"
@@ -158,6 +160,28 @@ int renderAll (const juce::File& folder)
                     for (const auto& failure : failures)
                         std::cerr << file.getFileName() << ": " << failure << "\n";
                     if (! failures.isEmpty())
+                        return 1;
+                    ++written;
+
+                    // With a display, the overlay as the keyboard leaves it after one Tab: its
+                    // close button framed.
+                    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+                        continue;
+                    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+                    editor.setVisible (true);
+                    auto& shown = juce::String (overlay) == "help" ? (CardOverlay&) editor.help : (CardOverlay&) editor.about;
+                    shown.grabKeyboardFocus();
+                    editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+                    if (! test::findControl (editor, juce::String (overlay) == "help" ? ids::help::close : ids::about::close)->hasKeyboardFocus (false))
+                    {
+                        std::cerr << overlay << ": Tab did not reach the close button\n";
+                        return 1;
+                    }
+                    const auto focusFile = file.getSiblingFile (file.getFileNameWithoutExtension() + "-focus.png");
+                    const bool saved = test::writePng (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), focusFile);
+                    focusFramesVisible = false;
+                    editor.removeFromDesktop();
+                    if (! saved)
                         return 1;
                     ++written;
                 }

@@ -5,6 +5,9 @@
 //    Match on): view-<kind>-<size>-<skin>.png, and its header, preset sidebar,
 //    upper and lower rows enlarged: view-<kind>-<size>-<part>-<skin>.png, and EQ Match while it
 //    reads a reference file: view-<kind>-<size>-match-reading-<skin>.png;
+//  - the editor opened in English at Compact and switched to Russian or Spanish while open,
+//    as a plug-in and as the standalone application: view-switched-<language>-<kind>-<skin>.png,
+//    and its upper row and standalone bar enlarged: view-switched-<language>-<kind>-<part>-<skin>.png;
 //  - the windows JUCE opens by itself over a plug-in editor: its file chooser on a folder of
 //    two files, a message box, the save dialog with a name typed, the audio settings:
 //    window-<which>-<skin>.png.
@@ -13,6 +16,7 @@
 #include "plugin/VorantAudioProcessor.h"
 #include "settings/Translations.h"
 #include "standalone/AudioFixtures.h"
+#include "standalone/StandaloneBar.h"
 #include "support/BusyProcessor.h"
 #include "support/JuceWindowPictures.h"
 #include "support/FindControl.h"
@@ -86,6 +90,35 @@ int renderEditor (const juce::File& folder, bool standalone, const char* sizeNam
     if (! write (editor.createComponentSnapshot (area, true, 2.0f), folder.getChildFile (stem + "match-reading-" + skin + ".png")))
         return 0;
     return written + 1;
+}
+
+int renderSwitched (const juce::File& folder, bool standalone, const juce::String& language, const juce::String& skin)
+{
+    i18n::setLanguage ("en", false);
+    auto processor = test::busyProcessor (standalone);
+    VorantAudioProcessorEditor editor (*processor, processor->presetManager, processor->players.get());
+    editor.setSize (1100, standalone ? 742 : 680);
+    editor.getBandActions().selection.selectOnly (0);
+
+    // What the language items do to an open window (setLanguage re-translates the desktop's).
+    if (const int previous = i18n::chooseLanguage (language, false); previous >= 0)
+        i18n::retranslate (editor, previous);
+
+    const auto stem = "view-switched-" + language + (standalone ? "-standalone-" : "-plugin-");
+    if (! write (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), folder.getChildFile (stem + skin + ".png")))
+        return 0;
+    int written = 1;
+    std::vector<std::pair<const char*, juce::Component*>> parts { { "upper", &editor.getUpperRack() } };
+    if (auto* bar = editor.getStandaloneBar())
+        parts.emplace_back ("bar", bar);
+    for (const auto& [name, part] : parts)
+    {
+        const auto area = editor.getLocalArea (part, part->getLocalBounds()).expanded (6);
+        if (! write (editor.createComponentSnapshot (area, true, 2.0f), folder.getChildFile (stem + name + "-" + skin + ".png")))
+            return 0;
+        ++written;
+    }
+    return written;
 }
 
 int renderJuceWindows (const juce::File& folder, const juce::String& skin)
@@ -167,6 +200,16 @@ int renderAll (const juce::File& folder)
         if (n == 0)
             return 1;
         written += n;
+
+        for (const char* language : { "ru", "es" })
+            for (const bool standalone : { false, true })
+            {
+                const int switched = renderSwitched (folder, standalone, language, skin.id);
+                if (switched == 0)
+                    return 1;
+                written += switched;
+            }
+        i18n::setLanguage ("ru", false);
     }
 
     theme::setSkin ("classic", false);

@@ -1,11 +1,13 @@
 // Renders the update overlay over the plug-in editor window at 1440 x 900 in each of its
 // states, in each skin, in English and Russian (and the Classic skin in Spanish), into the
-// folder given on the command line: update-<state>-<skin>-<language>.png. The offers come
+// folder given on the command line: update-<state>-<skin>-<language>.png (with a display,
+// also the offer with the keyboard focus on a button). The offers come
 // from lists signed by a key pair that openssl makes for the run; nothing is fetched from
 // the network and nothing is installed.
 #include "plugin/VorantAudioProcessor.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "support/PngFiles.h"
+#include "theme/FocusFrames.h"
 #include "update/UpdateTestSupport.h"
 #include "theme/Skins.h"
 #include "settings/Translations.h"
@@ -118,6 +120,24 @@ public:
             overlay.installKind = kind;
             overlay.refreshButtons();
             if (! shoot (name))
+                return false;
+        }
+
+        // With a display: the offer with the keyboard on its first button, after two Tabs.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        {
+            editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            editor.setVisible (true);
+            overlay.present();
+            for (int i = 0; i < 2; ++i)
+                editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+            const bool focused = runUntil ([&] { return overlay.hasKeyboardFocus (true) && ! overlay.hasKeyboardFocus (false); });
+            const bool shot = focused && shoot ("available-focused");
+            focusFramesVisible = false;
+            editor.removeFromDesktop();
+            if (! focused)
+                return fail ("Tab did not reach the offer's buttons");
+            if (! shot)
                 return false;
         }
 
