@@ -372,12 +372,37 @@ TEST (PluginEditorWindow, TakesEverySizeAndScaleTheItemsName_TheHostOwnsItsWindo
     host.setContentOwned (editor, true);
     host.setVisible (true);
 
-    // Nothing is disabled for a display the host's window may not be on.
+    // Nothing is disabled, whatever display the host's window is on.
     for (const auto& item : test::itemsOf (buildViewMenu (editor->getViewMenuState())))
         EXPECT_TRUE (item.enabled || item.path == "Reset panel layout") << item.path;
 
-    editor->handleViewMenuResult (ViewMenuId::size (3));
+    // Every item gives what it names, larger than that display too, and is the one ticked.
+    const auto tickedSizeAndScale = [editor]
+    {
+        juce::StringArray marks;
+        for (const auto& path : test::ticked (test::itemsOf (buildViewMenu (editor->getViewMenuState()))))
+            if (path.startsWith ("Window size/") || path.startsWith ("Interface scale/"))
+                marks.add (path);
+        return marks.joinIntoString (", ");
+    };
+    for (int row = 0; row < (int) numWindowSizes; ++row)
+    {
+        const auto size = windowSizeChoices (false)[(size_t) row];
+        editor->handleViewMenuResult (ViewMenuId::size (row));
+        EXPECT_EQ (editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (0, 0, size.width, size.height)) << size.name;
+        EXPECT_EQ (tickedSizeAndScale(), juce::String ("Window size/") + size.name + "  (" + juce::String (size.width) + " x "
+                                             + juce::String (size.height) + "), Interface scale/100 %");
+    }
     EXPECT_EQ (editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (0, 0, 1920, 1200));
+    for (int i = 0; i < (int) interfaceScalePercents.size(); ++i)
+    {
+        const int percent = interfaceScalePercents[(size_t) i];
+        editor->handleViewMenuResult (ViewMenuId::scale (i));
+        EXPECT_FLOAT_EQ (editor->getUiScale(), (float) percent / 100.0f);
+        EXPECT_TRUE (tickedSizeAndScale().endsWith ("Interface scale/" + juce::String (percent) + " %")) << tickedSizeAndScale();
+    }
+
+    editor->handleViewMenuResult (ViewMenuId::scale (2));
     editor->handleViewMenuResult (ViewMenuId::size (0));
     editor->handleViewMenuResult (ViewMenuId::scale (7));
     EXPECT_FLOAT_EQ (editor->getUiScale(), 2.0f);
