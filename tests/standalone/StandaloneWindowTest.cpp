@@ -215,7 +215,8 @@ TEST_F (ShownStandaloneWindow, OpensWhereItClosedEveryTime)
     {
         closeWindow();
         openWindow();
-        EXPECT_EQ (serverFrameBounds (*window), placed) << "start " << start;
+        const auto shown = serverFrameBounds (*window);
+        EXPECT_EQ (shown, placed) << "start " << start << ": " << shown.toString() << ", closed at " << placed.toString();
     }
 }
 

@@ -36,7 +36,7 @@ TEST (WindowPlacement, AStoredPlaceIsKeptOrMovedInsideItsScreen_ElseTheWindowIsC
     for (const auto& c : cases)
     {
         const auto bounds = openingWindowBounds (c.stored, size, c.areas);
-        EXPECT_EQ (bounds, juce::Rectangle<int> (c.opensAt.x, c.opensAt.y, size.x, size.y)) << c.what;
+        EXPECT_EQ (bounds, juce::Rectangle<int> (c.opensAt.x, c.opensAt.y, size.x, size.y)) << c.what << ": " << bounds.toString();
     }
 }
 
@@ -54,7 +54,7 @@ TEST (WindowPlacement, AWindowLargerThanTheUserAreaKeepsItsTitleBarInView)
         { { -300, -100, 1102, 768 }, { 0, 32 } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (keptInside (c.window, laptop), c.window.withPosition (c.movedTo)) << c.window.toString();
+        EXPECT_EQ (keptInside (c.window, laptop), c.window.withPosition (c.movedTo)) << c.window.toString() << " in " << laptop.toString();
 
     EXPECT_EQ (openingWindowBounds (juce::Point<int> (300, 400), { 1102, 768 }, { laptop }), juce::Rectangle<int> (0, 32, 1102, 768));
 }
