@@ -160,15 +160,25 @@ struct ShownStandaloneWindow : StandaloneWindowFixture
     /** The frame the window manager put around the window. */
     juce::BorderSize<int> frame() const { return window->getDesktopFrame(); }
 
-    /** Until the window has its frame and its place, the X server has it where JUCE asked
-        for it and the editor fills it. */
+    /** Until the window has its frame and its place, the X server has it at the size JUCE
+        asked for and the editor fills it; and where JUCE asked for it, unless the window with
+        its frame is larger than the real screen: a window manager keeps a window on its
+        screen as far as it can, wherever the display a test gives would have it. */
     bool settled()
     {
         return test::runMessagesUntil ([this]
         {
             auto* peer = window->getPeer();
-            return peer != nullptr && peer->getFrameSizeIfPresent() && ! window->isPlacing()
-                   && serverBounds (*window) == window->getScreenBounds() && editor->getScreenBounds() == window->getScreenBounds();
+            if (peer == nullptr || ! peer->getFrameSizeIfPresent() || window->isPlacing()
+                || editor->getScreenBounds() != window->getScreenBounds())
+                return false;
+            const auto server = serverBounds (*window), asked = window->getScreenBounds();
+            const auto screens = desktopUserAreas();
+            const auto outer = frame().addedTo (asked);
+            const bool screenHoldsIt = ! screens.empty() && outer.getWidth() <= screens.front().getWidth()
+                                       && outer.getHeight() <= screens.front().getHeight();
+            return server.getWidth() == asked.getWidth() && server.getHeight() == asked.getHeight()
+                   && (server.getPosition() == asked.getPosition() || ! screenHoldsIt);
         }, 20.0);
     }
 
@@ -242,7 +252,8 @@ TEST_F (ShownStandaloneWindow, AStoredPlaceWithTheBottomOffTheScreenOpensWhollyI
 TEST_F (ShownStandaloneWindow, EverySizeAndScaleItemLeavesTheWindowInsideTheUserArea)
 {
     // Displays the test gives, whatever the screen the tests run on: the window opens on
-    // them, and every item is judged by them.
+    // them, and every item is judged by them (where the screen is smaller than the window,
+    // its window manager keeps the window on the screen, and only the size is checked there).
     // How many of the 24 items chosen below fit: at 1920 x 1200 neither Extra large
     // (1920 x 1262) nor 175 and 200 % (Compact at 175 % is 1925 x 1299).
     const std::pair<juce::Rectangle<int>, int> displays[] = { { { 0, 0, 1920, 1200 }, 18 }, { { 0, 0, 3840, 2160 }, 24 } };
@@ -250,7 +261,7 @@ TEST_F (ShownStandaloneWindow, EverySizeAndScaleItemLeavesTheWindowInsideTheUser
     {
         SCOPED_TRACE (userArea.toString().toStdString());
         openWindow (UserAreas { userArea });
-        ASSERT_TRUE (userArea.contains (frame().addedTo (serverBounds (*window)))) << serverBounds (*window).toString();
+        ASSERT_TRUE (userArea.contains (frame().addedTo (window->getScreenBounds()))) << window->getScreenBounds().toString();
 
         // Each size from the largest down, each scale up and down, then the sizes again at 75 %.
         std::vector<int> ids;
@@ -282,17 +293,17 @@ TEST_F (ShownStandaloneWindow, EverySizeAndScaleItemLeavesTheWindowInsideTheUser
             ASSERT_NE (test::find (items, id), nullptr) << what;
             EXPECT_EQ (test::find (items, id)->enabled, fits) << what << " with the frame " << f.getTop() << ", " << f.getLeft();
 
-            const auto before = serverBounds (*window);
+            const auto before = window->getScreenBounds();
             const float scaleBefore = editor->getUiScale();
             editor->handleViewMenuResult (id);
             EXPECT_TRUE (settled()) << what << ": " << serverBounds (*window).toString() << " for " << window->getScreenBounds().toString();
 
-            const auto shown = frame().addedTo (serverBounds (*window));
+            const auto shown = frame().addedTo (window->getScreenBounds());
             EXPECT_TRUE (userArea.contains (shown)) << what << " gave " << shown.toString() << " at scale " << editor->getUiScale();
             EXPECT_EQ (editor->getBounds().getPosition(), juce::Point<int>()) << what;
             if (! fits)
             {
-                EXPECT_EQ (serverBounds (*window), before) << what << " does not fit, yet the window changed";
+                EXPECT_EQ (window->getScreenBounds(), before) << what << " does not fit, yet the window changed";
                 EXPECT_FLOAT_EQ (editor->getUiScale(), scaleBefore) << what;
                 continue;
             }
