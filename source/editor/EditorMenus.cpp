@@ -5,7 +5,15 @@
 
 namespace vorant
 {
-std::array<WindowSizeChoice, 4> windowSizeChoices (bool hasStandaloneBar)
+namespace
+{
+    juce::String withReasonWhenDisabled (const juce::String& text, bool enabled)
+    {
+        return enabled ? text : text + " - " + i18n::translate ("does not fit on this screen");
+    }
+} // namespace
+
+std::array<WindowSizeChoice, numWindowSizes> windowSizeChoices (bool hasStandaloneBar)
 {
     const int extra = hasStandaloneBar ? 62 : 0;
     return { { { "Compact", 1100, 680 + extra },
@@ -31,8 +39,9 @@ juce::PopupMenu buildViewMenu (const ViewMenuState& state)
     for (int row = 0; row < (int) sizes.size(); ++row)
     {
         const auto& s = sizes[(size_t) row];
-        sizeMenu.addItem (ViewMenuId::size (row),
-                          i18n::translate (s.name) + "  (" + juce::String (s.width) + " x " + juce::String (s.height) + ")", true,
+        const bool fits = state.fits.sizes[(size_t) row];
+        const auto text = i18n::translate (s.name) + "  (" + juce::String (s.width) + " x " + juce::String (s.height) + ")";
+        sizeMenu.addItem (ViewMenuId::size (row), withReasonWhenDisabled (text, fits), fits,
                           state.windowSize == juce::Point<int> (s.width, s.height));
     }
 
@@ -41,7 +50,9 @@ juce::PopupMenu buildViewMenu (const ViewMenuState& state)
     for (int i = 0; i < (int) interfaceScalePercents.size(); ++i)
     {
         const int percent = interfaceScalePercents[(size_t) i];
-        scaleMenu.addItem (ViewMenuId::scale (i), juce::String (percent) + " %", true, percent == tickedPercent);
+        const bool fits = state.fits.scales[(size_t) i];
+        scaleMenu.addItem (ViewMenuId::scale (i), withReasonWhenDisabled (juce::String (percent) + " %", fits), fits,
+                           percent == tickedPercent);
     }
 
     // The language submenu keeps its English name beside the translation, so a user who

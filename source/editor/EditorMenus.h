@@ -13,11 +13,22 @@ struct WindowSizeChoice
     int width, height;
 };
 
+inline constexpr size_t numWindowSizes = 4;
+
 /** Compact, Medium, Large and Extra large; with the standalone bar 62 px higher each. */
-std::array<WindowSizeChoice, 4> windowSizeChoices (bool hasStandaloneBar);
+std::array<WindowSizeChoice, numWindowSizes> windowSizeChoices (bool hasStandaloneBar);
 
 /** The interface scales the view menu offers, in percent. */
 inline constexpr std::array<int, 8> interfaceScalePercents { 75, 90, 100, 110, 125, 150, 175, 200 };
+
+/** Which Window size rows and Interface scales (by their index in interfaceScalePercents)
+    can give what they name: all in a plug-in, whose host owns its window; in the standalone
+    window those its display has room for. */
+struct ViewMenuFits
+{
+    std::array<bool, numWindowSizes> sizes { true, true, true, true };
+    std::array<bool, interfaceScalePercents.size()> scales { true, true, true, true, true, true, true, true };
+};
 
 /** Item ids of the view menu: the single items, and where each submenu's ids begin. Each
     submenu numbers its items from its own first id in list order (a language, skin, size
@@ -46,6 +57,7 @@ struct ViewMenuState
     int languageIndex = 0, skinIndex = 0;
     juce::Point<int> windowSize;
     float uiScale = 1.0f;
+    ViewMenuFits fits;            // the others are disabled, saying they do not fit
     bool hasStandaloneBar = false;
     bool sidebarShown = true;
     bool dynamicCardOpen = true;
@@ -56,7 +68,8 @@ struct ViewMenuState
 
 /** The view menu of the header's gear button, its texts in the current language: the
     Language, Skin, Window size and Interface scale submenus, Full screen, the panels'
-    items, help, the update items when state.updateItems, and about. */
+    items, help, the update items when state.updateItems, and about. A size or scale that
+    does not fit (state.fits) is disabled, its text followed by why. */
 juce::PopupMenu buildViewMenu (const ViewMenuState& state);
 
 /** What a view menu result asks for. value: the language, skin or size row index, or the

@@ -1,22 +1,24 @@
 #include "StandaloneWindowFit.h"
 
 #include "EditorLayout.h"
-#include "EditorMenus.h"
+#include "standalone/WindowPlacement.h"
 
 namespace vorant
 {
 namespace
 {
-    /** The editor of that size, where it is now, moved as little as keeps the window with
-        its frame inside the user area; a window larger than the area keeps its title bar
-        in view at the area's top left. */
-    juce::Rectangle<int> keptInside (juce::Rectangle<int> editor, juce::Point<int> size, const StandaloneDisplay& display)
+    bool fitsRoom (juce::Point<int> size, const StandaloneDisplay& display)
     {
-        const auto& area = display.userArea;
+        const auto room = standaloneEditorRoom (display);
+        return size.x <= room.x && size.y <= room.y;
+    }
+
+    /** The editor of that size, where it is now, moved as little as keeps the window with
+        its frame inside the user area. */
+    juce::Rectangle<int> movedInside (juce::Rectangle<int> editor, juce::Point<int> size, const StandaloneDisplay& display)
+    {
         const auto window = display.frame.addedTo (editor.withSize (size.x, size.y));
-        const int x = juce::jmax (area.getX(), juce::jmin (window.getX(), area.getRight() - window.getWidth()));
-        const int y = juce::jmax (area.getY(), juce::jmin (window.getY(), area.getBottom() - window.getHeight()));
-        return { x + display.frame.getLeft(), y + display.frame.getTop(), size.x, size.y };
+        return display.frame.subtractedFrom (keptInside (window, display.userArea));
     }
 } // namespace
 
@@ -26,38 +28,53 @@ juce::Point<int> standaloneEditorRoom (const StandaloneDisplay& display)
     return { room.getWidth(), room.getHeight() };
 }
 
-StandaloneWindowState chooseStandaloneWindowSize (int row, const StandaloneWindowState& now,
-                                                  const StandaloneDisplay& display, bool hasStandaloneBar)
+juce::Point<int> smallestEditorAtScale (int percent, bool hasStandaloneBar)
 {
-    const auto choices = windowSizeChoices (hasStandaloneBar);
-    const auto& choice = choices[(size_t) juce::jlimit (0, (int) choices.size() - 1, row)];
-    const auto room = standaloneEditorRoom (display);
-    const auto size = limitEditorSize (juce::jmin (choice.width, room.x), juce::jmin (choice.height, room.y), hasStandaloneBar);
-    return { keptInside (now.editorOnScreen, size, display), now.uiScale };
+    const auto minimum = editorSizes (hasStandaloneBar).minimum;
+    return rescaledEditorSize (minimum.x, minimum.y, (float) percent / 100.0f, hasStandaloneBar);
 }
 
-StandaloneWindowState chooseStandaloneUiScale (int percent, const StandaloneWindowState& now,
-                                               const StandaloneDisplay& display, bool hasStandaloneBar)
+ViewMenuFits standaloneChoicesThatFit (const StandaloneDisplay& display, bool hasStandaloneBar)
 {
-    const auto room = standaloneEditorRoom (display);
-    const auto design = editorSizes (hasStandaloneBar).design;
+    ViewMenuFits fits;
+    const auto sizes = windowSizeChoices (hasStandaloneBar);
+    for (size_t row = 0; row < sizes.size(); ++row)
+        fits.sizes[row] = fitsRoom ({ sizes[row].width, sizes[row].height }, display);
+    for (size_t i = 0; i < interfaceScalePercents.size(); ++i)
+        fits.scales[i] = fitsRoom (smallestEditorAtScale (interfaceScalePercents[i], hasStandaloneBar), display);
+    return fits;
+}
+
+std::optional<StandaloneWindowState> chooseStandaloneWindowSize (int row, const StandaloneWindowState& now,
+                                                                 const StandaloneDisplay& display, bool hasStandaloneBar)
+{
+    const auto choices = windowSizeChoices (hasStandaloneBar);
+    if (row < 0 || row >= (int) choices.size())
+        return std::nullopt;
+
+    const auto& choice = choices[(size_t) row];
+    const juce::Point<int> size (choice.width, choice.height);
+    if (! fitsRoom (size, display))
+        return std::nullopt;
+    return StandaloneWindowState { movedInside (now.editorOnScreen, size, display), now.uiScale };
+}
+
+std::optional<StandaloneWindowState> chooseStandaloneUiScale (int percent, const StandaloneWindowState& now,
+                                                              const StandaloneDisplay& display, bool hasStandaloneBar)
+{
+    if (! fitsRoom (smallestEditorAtScale (percent, hasStandaloneBar), display))
+        return std::nullopt;
+
+    const float chosen = limitUiScale ((float) percent / 100.0f);
     const float current = limitUiScale (now.uiScale);
 
-    // A scale fits when the interface at that scale, its design size scaled, fits the room:
-    // the window may then be cut to the room without shrinking the interface.
-    float chosen = (float) interfaceScalePercents.front() / 100.0f;
-    for (const int offered : interfaceScalePercents)
-    {
-        const float scale = (float) offered / 100.0f;
-        if (offered <= percent && (float) design.x * scale <= (float) room.x && (float) design.y * scale <= (float) room.y)
-            chosen = scale;
-    }
-
-    // As setUiScale resizes: by the ratio of the scales, or not at all for the same scale.
+    // As setUiScale resizes: by the ratio of the scales, or not at all for the same scale;
+    // then no larger than the room, which holds the smallest window at that scale.
     auto size = juce::Point<int> (now.editorOnScreen.getWidth(), now.editorOnScreen.getHeight());
     if (std::abs (chosen - current) >= 0.001f)
         size = rescaledEditorSize (size.x, size.y, chosen / current, hasStandaloneBar);
+    const auto room = standaloneEditorRoom (display);
     size = limitEditorSize (juce::jmin (size.x, room.x), juce::jmin (size.y, room.y), hasStandaloneBar);
-    return { keptInside (now.editorOnScreen, size, display), chosen };
+    return StandaloneWindowState { movedInside (now.editorOnScreen, size, display), chosen };
 }
 } // namespace vorant

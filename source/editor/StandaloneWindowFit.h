@@ -1,6 +1,10 @@
 #pragma once
 
+#include "EditorMenus.h"
+
 #include <juce_graphics/juce_graphics.h>
+
+#include <optional>
 
 namespace vorant
 {
@@ -24,18 +28,25 @@ struct StandaloneWindowState
 /** What the user area leaves for the editor inside the window's frame. */
 juce::Point<int> standaloneEditorRoom (const StandaloneDisplay& display);
 
-/** The window after the Window size item of that row (of windowSizeChoices): the row's size,
-    each side cut to the room the display leaves (each on its own, as the editor's limits
-    cut them) but never below the editor's minimum; the window moved as little as keeps it,
-    frame included, inside the user area. The scale stays. */
-StandaloneWindowState chooseStandaloneWindowSize (int row, const StandaloneWindowState& now,
-                                                  const StandaloneDisplay& display, bool hasStandaloneBar);
+/** The smallest window at an interface scale: the editor's minimum (Compact) grown by the
+    scale as setUiScale grows a window, never below the minimum. */
+juce::Point<int> smallestEditorAtScale (int percent, bool hasStandaloneBar);
 
-/** The window after the Interface scale item of that percentage: the largest offered scale
-    up to it at which the interface (its design size at that scale) fits the room the display
-    leaves, or the smallest offered scale when none does; the editor resized by the ratio of
-    the scales (as setUiScale does), each side then cut to the room but not below the
-    editor's minimum, and the window moved as little as keeps it inside the user area. */
-StandaloneWindowState chooseStandaloneUiScale (int percent, const StandaloneWindowState& now,
-                                               const StandaloneDisplay& display, bool hasStandaloneBar);
+/** The Window size rows and Interface scales the display has room for: a row whose size
+    fits the room, a scale whose smallest window fits it. */
+ViewMenuFits standaloneChoicesThatFit (const StandaloneDisplay& display, bool hasStandaloneBar);
+
+/** The window after the Window size item of that row (of windowSizeChoices): exactly the
+    row's size, the window moved as little as keeps it, frame included, inside the user area;
+    the scale stays. Nothing when the row does not fit the room. */
+std::optional<StandaloneWindowState> chooseStandaloneWindowSize (int row, const StandaloneWindowState& now,
+                                                                 const StandaloneDisplay& display, bool hasStandaloneBar);
+
+/** The window after the Interface scale item of that percentage: exactly that scale, the
+    editor resized by the ratio of the scales (as setUiScale does), each side then cut to
+    the room where it is larger (the room holds the smallest window at that scale), and the
+    window moved as little as keeps it inside the user area. Nothing when the smallest
+    window at that scale does not fit the room. */
+std::optional<StandaloneWindowState> chooseStandaloneUiScale (int percent, const StandaloneWindowState& now,
+                                                              const StandaloneDisplay& display, bool hasStandaloneBar);
 } // namespace vorant

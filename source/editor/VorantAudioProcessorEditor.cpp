@@ -10,6 +10,7 @@
 #include "standalone/AudioFormats.h"
 #include "standalone/StandaloneBar.h"
 #include "standalone/StandalonePlayers.h"
+#include "standalone/WindowPlacement.h"
 #include "theme/Drawing.h"
 #include "theme/FocusFrames.h"
 #include "theme/Fonts.h"
@@ -200,12 +201,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     addMouseListener (&mouseEndsFocusFrames, true);
     addMouseListener (&mouseWakesGraph, true);
 
-    findDisplayUserArea = [] (juce::Rectangle<int> screenBounds) -> std::optional<juce::Rectangle<int>>
-    {
-        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (screenBounds))
-            return display->userArea;
-        return std::nullopt;
-    };
+    findDisplayUserArea = [] (juce::Rectangle<int> screenBounds) { return userAreaOverlapping (screenBounds, desktopUserAreas()); };
 
     const auto sizes = editorSizes (hasStandaloneBar());
     const int w = ui::read (processor.uiState, ui::editorWidth);
@@ -282,7 +278,7 @@ void VorantAudioProcessorEditor::setUiScale (float newScale)
         setSize (size.x, size.y);
 }
 
-std::optional<StandaloneDisplay> VorantAudioProcessorEditor::findStandaloneDisplay()
+std::optional<StandaloneDisplay> VorantAudioProcessorEditor::findStandaloneDisplay() const
 {
     auto* window = findParentComponentOfClass<juce::ResizableWindow>();
     if (! processor.isStandalone || window == nullptr || ! window->isOnDesktop())
@@ -303,29 +299,41 @@ std::optional<StandaloneDisplay> VorantAudioProcessorEditor::findStandaloneDispl
                                             outer.getBottom() - editor.getBottom(), outer.getRight() - editor.getRight() } };
 }
 
+std::optional<StandaloneWindowState> VorantAudioProcessorEditor::fitStandaloneChoice (const ViewMenuChoice& choice) const
+{
+    const auto display = findStandaloneDisplay();
+    if (! display)
+        return std::nullopt;
+
+    const StandaloneWindowState now { getScreenBounds(), scale };
+    return choice.command == ViewMenuChoice::Command::uiScale
+               ? chooseStandaloneUiScale (choice.value, now, *display, hasStandaloneBar())
+               : chooseStandaloneWindowSize (choice.value, now, *display, hasStandaloneBar());
+}
+
 bool VorantAudioProcessorEditor::applyStandaloneChoice (const ViewMenuChoice& choice)
 {
     auto* window = findParentComponentOfClass<juce::ResizableWindow>();
     if (window == nullptr || ! findStandaloneDisplay())
         return false;
 
+    // A size or scale the display has no room for does nothing (its item is disabled).
+    if (! fitStandaloneChoice (choice))
+        return true;
+
     // A full-screen window is maximised by the window manager, which then refuses every
-    // other size: the window leaves full screen first.
+    // other size: the window leaves full screen first, and its frame comes back.
     if (window->isFullScreen())
         window->setFullScreen (false);
 
-    const auto display = findStandaloneDisplay();
-    if (! display)
-        return false;
+    const auto next = fitStandaloneChoice (choice);
+    if (! next)
+        return true;
 
-    const StandaloneWindowState now { getScreenBounds(), scale };
-    const auto next = choice.command == ViewMenuChoice::Command::uiScale
-                          ? chooseStandaloneUiScale (choice.value, now, *display, hasStandaloneBar())
-                          : chooseStandaloneWindowSize (choice.value, now, *display, hasStandaloneBar());
-
-    const bool scaleChanged = storeUiScale (next.uiScale);
-    const auto& target = next.editorOnScreen;
-    const auto move = target.getPosition() - now.editorOnScreen.getPosition();
+    const bool scaleChanged = storeUiScale (next->uiScale);
+    const auto now = getScreenBounds();
+    const auto& target = next->editorOnScreen;
+    const auto move = target.getPosition() - now.getPosition();
     const juce::Point<int> grow (target.getWidth() - getWidth(), target.getHeight() - getHeight());
 
     // The window takes the editor's new size and place in one step; the editor's resized
@@ -382,6 +390,8 @@ ViewMenuState VorantAudioProcessorEditor::getViewMenuState() const
     state.skinIndex = theme::currentSkinIndex();
     state.windowSize = { getWidth(), getHeight() };
     state.uiScale = scale;
+    if (const auto display = findStandaloneDisplay())
+        state.fits = standaloneChoicesThatFit (*display, hasStandaloneBar());
     state.hasStandaloneBar = hasStandaloneBar();
     state.sidebarShown = presetSidebar.isVisible();
     state.dynamicCardOpen = ! dynamicCard.isCollapsed();

@@ -69,7 +69,7 @@ public:
     /** In the standalone application, the display its window is on, as the window size and
         interface scale items fit the window to it; nothing in a plug-in, whose host owns
         the window, or before the window is on a display. */
-    std::optional<vorant::StandaloneDisplay> findStandaloneDisplay();
+    std::optional<vorant::StandaloneDisplay> findStandaloneDisplay() const;
     /** The user area of the display that overlaps the given screen bounds most, or nothing
         without a display; JUCE's displays unless replaced (tests give a display of their own). */
     std::function<std::optional<juce::Rectangle<int>> (juce::Rectangle<int> screenBounds)> findDisplayUserArea;
@@ -213,9 +213,13 @@ private:
     /** Stores the interface scale (limited); false when it was that already. */
     bool storeUiScale (float newScale);
     /** A window size or interface scale item in the standalone window: out of full screen
-        first, then the size and scale the display allows, the window kept on it. False
-        when there is no standalone window on a display. */
+        first, then exactly the size or scale it names, the window kept inside the user area;
+        nothing for one the display has no room for. False when there is no standalone
+        window on a display. */
     bool applyStandaloneChoice (const vorant::ViewMenuChoice& choice);
+    /** Where that item puts the standalone window now; nothing when it does not fit, or
+        without a standalone window on a display. */
+    std::optional<vorant::StandaloneWindowState> fitStandaloneChoice (const vorant::ViewMenuChoice& choice) const;
     /** Selects the band alone when it is a used band, else clears the selection. */
     void selectBand (int band);
     bool hasStandaloneBar() const noexcept { return standaloneBar != nullptr; }

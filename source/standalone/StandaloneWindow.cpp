@@ -9,12 +9,18 @@ namespace
 {
     constexpr const char* windowXKey = "windowX";
     constexpr const char* windowYKey = "windowY";
+    // From the moment the window shows until the desktop tells the frame it put around it;
+    // without a window manager it never does, and the window stays where it opened.
+    constexpr int framePollMs = 50;
+    constexpr double frameWaitMs = 30000.0;
 } // namespace
 
-StandaloneWindow::StandaloneWindow (const juce::String& title, juce::PropertySet* settingsToUse)
+StandaloneWindow::StandaloneWindow (const juce::String& title, juce::PropertySet* settingsToUse,
+                                    std::function<UserAreas()> userAreasToUse)
     : juce::DocumentWindow (title, theme::paletteColour (theme::Role::bgBottom),
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false),
-      settings (settingsToUse)
+      settings (settingsToUse),
+      userAreas (userAreasToUse != nullptr ? std::move (userAreasToUse) : std::function<UserAreas()> (desktopUserAreas))
 {
     // Not on the desktop before it has the desktop's title bar: one native window, made once.
     setUsingNativeTitleBar (true);
@@ -35,12 +41,13 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::PropertySet
         }
     }
 
-    restorePosition();
+    placeOnOpening();
     addToDesktop();
 }
 
 StandaloneWindow::~StandaloneWindow()
 {
+    stopTimer();
     holder->stopPlaying();
     // The editor goes before the processor it shows.
     clearContentComponent();
@@ -54,8 +61,12 @@ void StandaloneWindow::saveState()
 
     if (settings != nullptr)
     {
-        settings->setValue (windowXKey, getX());
-        settings->setValue (windowYKey, getY());
+        // The frame's place, as the window opens again: JUCE's position is the editor's,
+        // a title bar below it.
+        const auto frame = getDesktopFrame();
+        const auto position = placing ? openingBounds.getPosition() : getPosition() - juce::Point<int> (frame.getLeft(), frame.getTop());
+        settings->setValue (windowXKey, position.x);
+        settings->setValue (windowYKey, position.y);
     }
 }
 
@@ -65,20 +76,73 @@ void StandaloneWindow::closeButtonPressed()
     juce::JUCEApplicationBase::quit();
 }
 
-void StandaloneWindow::restorePosition()
+juce::BorderSize<int> StandaloneWindow::getDesktopFrame() const
 {
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* primary = displays.getPrimaryDisplay();
-    const auto area = primary != nullptr ? primary->userArea : juce::Rectangle<int> (0, 0, getWidth(), getHeight());
+    if (auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return *frame;
+    return {};
+}
 
-    auto bounds = getBounds().withCentre (area.getCentre());
+void StandaloneWindow::placeOnOpening()
+{
+    std::optional<juce::Point<int>> stored;
     if (settings != nullptr && settings->containsKey (windowXKey) && settings->containsKey (windowYKey))
+        stored = juce::Point<int> (settings->getIntValue (windowXKey), settings->getIntValue (windowYKey));
+
+    // Not yet on the desktop, the window has no frame: the desktop puts the frame's top left
+    // where a new window asks to be.
+    openingBounds = openingWindowBounds (stored, { getWidth(), getHeight() }, userAreas());
+    setBounds (openingBounds);
+    placing = true;
+}
+
+void StandaloneWindow::finishPlacement()
+{
+    auto* peer = getPeer();
+    if (! placing || peer == nullptr)
+        return;
+
+    const auto frame = peer->getFrameSizeIfPresent();
+    if (! frame)
+        return;
+
+    placing = false;
+    stopTimer();
+    if (isFullScreen() || isMinimised())
+        return;
+
+    // Where it was asked to open, now with its frame; a desktop that put the editor rather
+    // than the frame there, or a frame that reaches out of the user area, moves it.
+    const auto outer = openingBounds.withSize (getWidth() + frame->getLeftAndRight(), getHeight() + frame->getTopAndBottom());
+    const auto area = userAreaOverlapping (outer, userAreas());
+    const auto target = area ? keptInside (outer, *area) : outer;
+    if (frame->addedTo (getBounds()) != target)
+        setBounds (frame->subtractedFrom (target));
+}
+
+void StandaloneWindow::visibilityChanged()
+{
+    juce::DocumentWindow::visibilityChanged();
+    if (placing && isVisible() && ! isTimerRunning())
     {
-        const auto stored = bounds.withPosition (settings->getIntValue (windowXKey), settings->getIntValue (windowYKey));
-        // A window saved on a display that is gone opens centred instead.
-        if (displays.getDisplayForRect (stored) != nullptr && displays.getTotalBounds (true).intersects (stored))
-            bounds = stored;
+        placingSince = juce::Time::getMillisecondCounterHiRes();
+        startTimer (framePollMs);
     }
-    setBounds (bounds);
+}
+
+void StandaloneWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    finishPlacement();
+}
+
+void StandaloneWindow::timerCallback()
+{
+    finishPlacement();
+    if (placing && juce::Time::getMillisecondCounterHiRes() - placingSince > frameWaitMs)
+        placing = false;
+    if (! placing)
+        stopTimer();
 }
 } // namespace vorant

@@ -3,6 +3,9 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "WindowPlacement.h"
+
+#include <functional>
 #include <memory>
 
 namespace vorant
@@ -14,12 +17,19 @@ namespace vorant
     settings open from the standalone bar, and presets live in the preset model.
     The holder restores the processor state it saved when the window closed the last time,
     of which the processor keeps only the window's size and layout and the preset browser's
-    tab. Message thread. */
-class StandaloneWindow : public juce::DocumentWindow
+    tab.
+    The window opens where it was when it closed, the position of its frame (the desktop's
+    title bar and edges) kept in the settings; a stored place that leaves part of the window
+    outside its display's user area is moved inside. The desktop tells the frame only once the
+    window shows, so the window checks its place again then. Message thread. */
+class StandaloneWindow : public juce::DocumentWindow,
+                         private juce::Timer
 {
 public:
-    /** settings: the application's properties, kept by the caller for the window's life. */
-    StandaloneWindow (const juce::String& title, juce::PropertySet* settings);
+    /** settings: the application's properties, kept by the caller for the window's life;
+        userAreas: the displays the window opens on (JUCE's, unless a test gives its own). */
+    StandaloneWindow (const juce::String& title, juce::PropertySet* settings,
+                      std::function<UserAreas()> userAreas = desktopUserAreas);
     ~StandaloneWindow() override;
 
     juce::StandalonePluginHolder& getHolder() noexcept { return *holder; }
@@ -30,11 +40,27 @@ public:
     /** Closing the window quits the application. */
     void closeButtonPressed() override;
 
+    /** The frame the desktop put around the window; none before it shows or without one. */
+    juce::BorderSize<int> getDesktopFrame() const;
+    /** From the opening until the window has checked its place with its frame around it. */
+    bool isPlacing() const noexcept { return placing; }
+
+    void moved() override;
+    void visibilityChanged() override;
+
 private:
-    void restorePosition();
+    void placeOnOpening();
+    /** Once the desktop tells the frame: the window, frame included, where it was asked to
+        open and inside the user area there. */
+    void finishPlacement();
+    void timerCallback() override;
 
     juce::PropertySet* const settings;
+    const std::function<UserAreas()> userAreas;
     std::unique_ptr<juce::StandalonePluginHolder> holder;
+    juce::Rectangle<int> openingBounds; // frame included, as asked for at the opening
+    bool placing = false;
+    double placingSince = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
 };

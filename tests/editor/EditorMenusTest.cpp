@@ -173,6 +173,48 @@ TEST (EditorMenus, InAnotherLanguageTheLanguageMenuKeepsItsEnglishNameAndTheLang
     EXPECT_EQ (find (items, Id::fullScreen)->path, juce::String::fromUTF8 ("Во весь экран  (F11)"));
 }
 
+TEST (EditorMenus, ASizeOrScaleThatDoesNotFitIsDisabledAndSaysWhyInTheUsersLanguage)
+{
+    test::EnglishAfterwards english;
+    ViewMenuState state;
+    state.windowSize = { 1440, 962 };
+    state.hasStandaloneBar = true;
+    state.fits.sizes[3] = false;
+    state.fits.scales[6] = state.fits.scales[7] = false;
+
+    namespace Id = ViewMenuId;
+    struct Case
+    {
+        const char* language;
+        int id;
+        const char* path;
+        bool enabled;
+    } cases[] = {
+        { "en", Id::size (3), "Window size/Extra large  (1920 x 1262) - does not fit on this screen", false },
+        { "en", Id::size (2), "Window size/Large  (1680 x 1112)", true },
+        { "en", Id::scale (6), "Interface scale/175 % - does not fit on this screen", false },
+        { "en", Id::scale (5), "Interface scale/150 %", true },
+        { "ru", Id::size (3), "Размер окна/Очень большое  (1920 x 1262) - не помещается на этом экране", false },
+        { "ru", Id::scale (7), "Масштаб интерфейса/200 % - не помещается на этом экране", false },
+        { "es", Id::size (3), "Tamaño de ventana/Muy grande  (1920 x 1262) - no cabe en esta pantalla", false },
+        { "es", Id::scale (6), "Escala de la interfaz/175 % - no cabe en esta pantalla", false },
+    };
+    for (const auto& c : cases)
+    {
+        i18n::setLanguage (c.language, false);
+        const auto items = itemsOf (buildViewMenu (state));
+        const auto* item = find (items, c.id);
+        ASSERT_NE (item, nullptr) << c.path;
+        EXPECT_EQ (item->path, juce::String::fromUTF8 (c.path));
+        EXPECT_EQ (item->enabled, c.enabled) << c.path;
+    }
+
+    // A disabled item still shows the window as it is: ticked when it is the window's size.
+    state.windowSize = { 1920, 1262 };
+    const auto items = itemsOf (buildViewMenu (state));
+    EXPECT_TRUE (find (items, Id::size (3))->ticked);
+}
+
 TEST (EditorMenus, TheModuleMenuOffersOpenOrCollapseAndTheResetOnlyAwayFromTheDefault)
 {
     const auto open = itemsOf (buildModuleMenu ("EQ Match", false, true));

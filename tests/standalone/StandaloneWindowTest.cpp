@@ -1,9 +1,11 @@
 #include "editor/EditorMenus.h"
+#include "editor/MenuItems.h"
 #include "editor/OverlayTestSupport.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "standalone/StandaloneShell.h"
 #include "standalone/StandaloneWindow.h"
+#include "standalone/WindowPlacement.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/SegmentedControl.h"
 
@@ -26,16 +28,11 @@ std::vector<T*> findAll (juce::Component& root, const std::function<bool (T&)>& 
     return found;
 }
 
-/** Where the X server has the window's client area now: the window manager may refuse or
-    change what JUCE asked for, and JUCE's own bounds then tell the request, not the window. */
-juce::Rectangle<int> serverBounds (juce::Component& window)
+/** Where the X server has a window. */
+juce::Rectangle<int> serverBounds (juce::int64 windowId)
 {
-    auto* peer = window.getPeer();
-    if (peer == nullptr)
-        return {};
     juce::ChildProcess xwininfo;
-    const auto id = juce::String ((juce::pointer_sized_uint) peer->getNativeHandle());
-    if (! xwininfo.start (juce::StringArray { "xwininfo", "-id", id }))
+    if (! xwininfo.start (juce::StringArray { "xwininfo", "-id", juce::String (windowId) }))
         return {};
     const auto out = xwininfo.readAllProcessOutput();
     const auto field = [&out] (const char* name)
@@ -43,6 +40,37 @@ juce::Rectangle<int> serverBounds (juce::Component& window)
         return out.fromFirstOccurrenceOf (name, false, false).upToFirstOccurrenceOf ("\n", false, false).trim().getIntValue();
     };
     return { field ("Absolute upper-left X:"), field ("Absolute upper-left Y:"), field ("Width:"), field ("Height:") };
+}
+
+/** Where the X server has the window's client area now: the window manager may refuse or
+    change what JUCE asked for, and JUCE's own bounds then tell the request, not the window. */
+juce::Rectangle<int> serverBounds (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    return peer != nullptr ? serverBounds ((juce::int64) (juce::pointer_sized_uint) peer->getNativeHandle()) : juce::Rectangle<int>();
+}
+
+/** Where the X server has the window manager's frame around the window: the window's
+    ancestor that is a child of the root window. */
+juce::Rectangle<int> serverFrameBounds (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    if (peer == nullptr)
+        return {};
+    auto id = juce::String::toHexString ((juce::pointer_sized_uint) peer->getNativeHandle());
+    for (int depth = 0; depth < 8; ++depth)
+    {
+        juce::ChildProcess xwininfo;
+        if (! xwininfo.start (juce::StringArray { "xwininfo", "-children", "-id", "0x" + id }))
+            return {};
+        const auto out = xwininfo.readAllProcessOutput();
+        const auto root = out.fromFirstOccurrenceOf ("Root window id: 0x", false, false).upToFirstOccurrenceOf (" ", false, false);
+        const auto parent = out.fromFirstOccurrenceOf ("Parent window id: 0x", false, false).upToFirstOccurrenceOf (" ", false, false);
+        if (parent.isEmpty() || parent == root)
+            return serverBounds (id.getHexValue64());
+        id = parent;
+    }
+    return {};
 }
 
 struct StandaloneWindowFixture : ::testing::Test
@@ -103,40 +131,55 @@ namespace
     manager has framed it and the X server shows it where JUCE put it. */
 struct ShownStandaloneWindow : StandaloneWindowFixture
 {
-    void SetUp() override
+    void TearDown() override { window = nullptr; }
+
+    /** Opens the window on the displays given (JUCE's without any), the editor told the
+        same, and waits until the window manager has framed it where it opens. */
+    void openWindow (std::optional<UserAreas> given = std::nullopt)
     {
         ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
             << "this test needs a display (scripts/test.sh starts one)";
-        window = std::make_unique<StandaloneWindow> ("VORANT", settings.get());
-        window->setVisible (true);
+        window = given ? std::make_unique<StandaloneWindow> ("VORANT", settings.get(), [given] { return *given; })
+                       : std::make_unique<StandaloneWindow> ("VORANT", settings.get());
         editor = dynamic_cast<VorantAudioProcessorEditor*> (window->getContentComponent());
         ASSERT_NE (editor, nullptr);
-        // Placed before the window manager framed it, the window may sit a frame's width from
-        // where JUCE thinks it is until JUCE next moves it; its size is right.
-        ASSERT_TRUE (test::runMessagesUntil ([this]
-        {
-            auto* peer = window->getPeer();
-            return peer != nullptr && peer->getFrameSizeIfPresent()
-                   && serverBounds (*window).getWidth() == window->getWidth() && serverBounds (*window).getHeight() == window->getHeight();
-        }, 20.0)) << "the window manager frames the window";
+        if (given)
+            editor->findDisplayUserArea = [given] (juce::Rectangle<int> bounds) { return userAreaOverlapping (bounds, *given); };
+        window->setVisible (true);
+        ASSERT_TRUE (settled()) << "the window manager frames the window: " << serverBounds (*window).toString() << " for "
+                                << window->getScreenBounds().toString();
     }
 
-    void TearDown() override { window = nullptr; }
+    /** As the application closes: the state saved into the settings, the window gone. */
+    void closeWindow()
+    {
+        window->saveState();
+        window = nullptr;
+        editor = nullptr;
+    }
 
     /** The frame the window manager put around the window. */
-    juce::BorderSize<int> frame() const
-    {
-        auto* peer = window->getPeer();
-        const auto size = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
-        return size ? *size : juce::BorderSize<int>();
-    }
+    juce::BorderSize<int> frame() const { return window->getDesktopFrame(); }
 
-    /** Until the X server has the window where JUCE asked for it, the editor filling it. */
+    /** Until the window has its frame and its place, the X server has it at the size JUCE
+        asked for and the editor fills it; and where JUCE asked for it, unless the window with
+        its frame is larger than the real screen: a window manager keeps a window on its
+        screen as far as it can, wherever the display a test gives would have it. */
     bool settled()
     {
         return test::runMessagesUntil ([this]
         {
-            return serverBounds (*window) == window->getScreenBounds() && editor->getScreenBounds() == window->getScreenBounds();
+            auto* peer = window->getPeer();
+            if (peer == nullptr || ! peer->getFrameSizeIfPresent() || window->isPlacing()
+                || editor->getScreenBounds() != window->getScreenBounds())
+                return false;
+            const auto server = serverBounds (*window), asked = window->getScreenBounds();
+            const auto screens = desktopUserAreas();
+            const auto outer = frame().addedTo (asked);
+            const bool screenHoldsIt = ! screens.empty() && outer.getWidth() <= screens.front().getWidth()
+                                       && outer.getHeight() <= screens.front().getHeight();
+            return server.getWidth() == asked.getWidth() && server.getHeight() == asked.getHeight()
+                   && (server.getPosition() == asked.getPosition() || ! screenHoldsIt);
         }, 20.0);
     }
 
@@ -153,41 +196,145 @@ struct ShownStandaloneWindow : StandaloneWindowFixture
     std::unique_ptr<StandaloneWindow> window;
     VorantAudioProcessorEditor* editor = nullptr;
 };
+
+juce::String menuPath (const std::vector<test::MenuItem>& items, int id)
+{
+    const auto* item = test::find (items, id);
+    return item != nullptr ? item->path : juce::String ("no item ") + juce::String (id);
+}
 } // namespace
+
+TEST_F (ShownStandaloneWindow, OpensWhereItClosedEveryTime)
+{
+    // At Compact, so the window has room to move on any screen the tests run on.
+    openWindow();
+    editor->handleViewMenuResult (ViewMenuId::size (0));
+    ASSERT_TRUE (settled());
+    const auto area = desktopUserAreas().front();
+    const auto outer = frame().addedTo (window->getBounds());
+    const juce::Point<int> room (area.getWidth() - outer.getWidth(), area.getHeight() - outer.getHeight());
+    ASSERT_TRUE (room.x > 2 && room.y > 2) << "a screen with room around a Compact window";
+
+    // Moved by the user away from where it opened, and from every edge.
+    const juce::Point<int> place (area.getX() + room.x / 3, area.getY() + room.y / 3);
+    window->setTopLeftPosition (place.x + frame().getLeft(), place.y + frame().getTop());
+    ASSERT_TRUE (settled());
+    const auto placed = serverFrameBounds (*window);
+    ASSERT_EQ (placed.getPosition(), place) << placed.toString();
+
+    for (int start = 1; start <= 5; ++start)
+    {
+        closeWindow();
+        openWindow();
+        const auto shown = serverFrameBounds (*window);
+        EXPECT_EQ (shown, placed) << "start " << start << ": " << shown.toString() << ", closed at " << placed.toString();
+    }
+}
+
+TEST_F (ShownStandaloneWindow, AStoredPlaceWithTheBottomOffTheScreenOpensWhollyInside)
+{
+    openWindow();
+    editor->handleViewMenuResult (ViewMenuId::size (0));
+    ASSERT_TRUE (settled());
+    closeWindow();
+
+    const auto area = desktopUserAreas().front();
+    settings->setValue ("windowX", area.getX() + 100);
+    settings->setValue ("windowY", area.getBottom() - 300);
+    openWindow();
+
+    const auto shown = serverFrameBounds (*window);
+    EXPECT_TRUE (area.contains (shown)) << shown.toString() << " in " << area.toString();
+    // Moved no further than it must: up, and not aside.
+    EXPECT_EQ (shown.getX(), area.getX() + 100) << shown.toString();
+    EXPECT_EQ (shown.getBottom(), area.getBottom()) << shown.toString();
+}
 
 TEST_F (ShownStandaloneWindow, EverySizeAndScaleItemLeavesTheWindowInsideTheUserArea)
 {
-    // A display the test gives, smaller than the screen: the window opens inside it.
-    const juce::Rectangle<int> userArea (100, 60, 1700, 1100);
-    editor->findDisplayUserArea = [userArea] (juce::Rectangle<int>) { return std::optional<juce::Rectangle<int>> (userArea); };
-    ASSERT_TRUE (userArea.contains (frame().addedTo (window->getScreenBounds()))) << window->getScreenBounds().toString();
-
-    // Each size from the largest down, each scale up and down, then the sizes again at 75 %.
-    std::vector<int> items;
-    for (int row = 3; row >= 0; --row)
-        items.push_back (ViewMenuId::size (row));
-    for (int i = 0; i < (int) interfaceScalePercents.size(); ++i)
-        items.push_back (ViewMenuId::scale (i));
-    for (int i = (int) interfaceScalePercents.size(); --i >= 0;)
-        items.push_back (ViewMenuId::scale (i));
-    for (int row = 3; row >= 0; --row)
-        items.push_back (ViewMenuId::size (row));
-
-    for (const int id : items)
+    // Displays the test gives, whatever the screen the tests run on: the window opens on
+    // them, and every item is judged by them (where the screen is smaller than the window,
+    // its window manager keeps the window on the screen, and only the size is checked there).
+    // How many of the 24 items chosen below fit: at 1920 x 1200 neither Extra large
+    // (1920 x 1262) nor 175 and 200 % (Compact at 175 % is 1925 x 1299).
+    const std::pair<juce::Rectangle<int>, int> displays[] = { { { 0, 0, 1920, 1200 }, 18 }, { { 0, 0, 3840, 2160 }, 24 } };
+    for (const auto& [userArea, fitting] : displays)
     {
-        const auto choice = decodeViewMenuResult (id, 3, 4);
-        const auto what = juce::String (choice.command == ViewMenuChoice::Command::uiScale ? "scale " : "size ") + juce::String (choice.value);
-        editor->handleViewMenuResult (id);
-        EXPECT_TRUE (settled()) << what << ": " << serverBounds (*window).toString() << " for " << window->getScreenBounds().toString();
-        const auto shown = frame().addedTo (serverBounds (*window));
-        EXPECT_TRUE (userArea.contains (shown)) << what << " gave " << shown.toString() << " at scale " << editor->getUiScale();
-        EXPECT_EQ (editor->getBounds().getPosition(), juce::Point<int>()) << what;
+        SCOPED_TRACE (userArea.toString().toStdString());
+        openWindow (UserAreas { userArea });
+        ASSERT_TRUE (userArea.contains (frame().addedTo (window->getScreenBounds()))) << window->getScreenBounds().toString();
+
+        // Each size from the largest down, each scale up and down, then the sizes again at 75 %.
+        std::vector<int> ids;
+        for (int row = 3; row >= 0; --row)
+            ids.push_back (ViewMenuId::size (row));
+        for (int i = 0; i < (int) interfaceScalePercents.size(); ++i)
+            ids.push_back (ViewMenuId::scale (i));
+        for (int i = (int) interfaceScalePercents.size(); --i >= 0;)
+            ids.push_back (ViewMenuId::scale (i));
+        for (int row = 3; row >= 0; --row)
+            ids.push_back (ViewMenuId::size (row));
+
+        int chosen = 0;
+        for (const int id : ids)
+        {
+            const auto choice = decodeViewMenuResult (id, 3, 4);
+            const bool isScale = choice.command == ViewMenuChoice::Command::uiScale;
+            const auto items = test::itemsOf (buildViewMenu (editor->getViewMenuState()));
+            const auto what = menuPath (items, id);
+
+            // What fits, worked out from the window's frame: a size as it is, a scale as the
+            // smallest window (1100 x 742) grows by it.
+            const auto f = frame();
+            const auto row = isScale ? WindowSizeChoice {} : windowSizeChoices (true)[(size_t) choice.value];
+            const auto need = isScale ? juce::Point<int> (juce::jmax (1100, juce::roundToInt (1100 * choice.value / 100.0)),
+                                                          juce::jmax (742, juce::roundToInt (742 * choice.value / 100.0)))
+                                      : juce::Point<int> (row.width, row.height);
+            const bool fits = need.x + f.getLeftAndRight() <= userArea.getWidth() && need.y + f.getTopAndBottom() <= userArea.getHeight();
+            ASSERT_NE (test::find (items, id), nullptr) << what;
+            EXPECT_EQ (test::find (items, id)->enabled, fits) << what << " with the frame " << f.getTop() << ", " << f.getLeft();
+
+            const auto before = window->getScreenBounds();
+            const float scaleBefore = editor->getUiScale();
+            editor->handleViewMenuResult (id);
+            EXPECT_TRUE (settled()) << what << ": " << serverBounds (*window).toString() << " for " << window->getScreenBounds().toString();
+
+            const auto shown = frame().addedTo (window->getScreenBounds());
+            EXPECT_TRUE (userArea.contains (shown)) << what << " gave " << shown.toString() << " at scale " << editor->getUiScale();
+            EXPECT_EQ (editor->getBounds().getPosition(), juce::Point<int>()) << what;
+            if (! fits)
+            {
+                EXPECT_EQ (window->getScreenBounds(), before) << what << " does not fit, yet the window changed";
+                EXPECT_FLOAT_EQ (editor->getUiScale(), scaleBefore) << what;
+                continue;
+            }
+
+            ++chosen;
+            if (isScale)
+                EXPECT_FLOAT_EQ (editor->getUiScale(), (float) choice.value / 100.0f) << what;
+            else
+                EXPECT_EQ (juce::Point<int> (editor->getWidth(), editor->getHeight()), need) << what;
+
+            // The ticks mark the window as it is now, the chosen item among them.
+            const auto ticks = test::ticked (test::itemsOf (buildViewMenu (editor->getViewMenuState())));
+            EXPECT_TRUE (ticks.contains (what)) << what << " not ticked: " << ticks.joinIntoString (", ");
+            for (const auto& sizeRow : windowSizeChoices (true))
+            {
+                const bool isWindowSize = editor->getWidth() == sizeRow.width && editor->getHeight() == sizeRow.height;
+                const auto text = juce::String ("Window size/") + sizeRow.name + "  (" + juce::String (sizeRow.width) + " x "
+                                  + juce::String (sizeRow.height) + ")";
+                EXPECT_EQ (ticks.contains (text), isWindowSize) << text << " after " << what;
+            }
+        }
+        EXPECT_EQ (chosen, fitting);
+        EXPECT_FLOAT_EQ (editor->getUiScale(), 0.75f);
+        closeWindow();
     }
-    EXPECT_FLOAT_EQ (editor->getUiScale(), 0.75f);
 }
 
 TEST_F (ShownStandaloneWindow, EveryWindowSizeAppliesAfterFullScreenAndFromIt)
 {
+    openWindow();
     const auto medium = juce::Point<int> (1440, 962);
     const auto fullScreen = [this]
     {
@@ -200,7 +347,7 @@ TEST_F (ShownStandaloneWindow, EveryWindowSizeAppliesAfterFullScreenAndFromIt)
     };
 
     // Chosen while full screen: the window leaves full screen and takes the size.
-    editor->handleViewMenuResult (ViewMenuId::size (3));
+    editor->handleViewMenuResult (ViewMenuId::size (2));
     ASSERT_TRUE (settled());
     fullScreen();
     editor->handleViewMenuResult (ViewMenuId::size (1));
@@ -238,8 +385,37 @@ TEST (PluginEditorWindow, TakesEverySizeAndScaleTheItemsName_TheHostOwnsItsWindo
     host.setContentOwned (editor, true);
     host.setVisible (true);
 
-    editor->handleViewMenuResult (ViewMenuId::size (3));
+    // Nothing is disabled, whatever display the host's window is on.
+    for (const auto& item : test::itemsOf (buildViewMenu (editor->getViewMenuState())))
+        EXPECT_TRUE (item.enabled || item.path == "Reset panel layout") << item.path;
+
+    // Every item gives what it names, larger than that display too, and is the one ticked.
+    const auto tickedSizeAndScale = [editor]
+    {
+        juce::StringArray marks;
+        for (const auto& path : test::ticked (test::itemsOf (buildViewMenu (editor->getViewMenuState()))))
+            if (path.startsWith ("Window size/") || path.startsWith ("Interface scale/"))
+                marks.add (path);
+        return marks.joinIntoString (", ");
+    };
+    for (int row = 0; row < (int) numWindowSizes; ++row)
+    {
+        const auto size = windowSizeChoices (false)[(size_t) row];
+        editor->handleViewMenuResult (ViewMenuId::size (row));
+        EXPECT_EQ (editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (0, 0, size.width, size.height)) << size.name;
+        EXPECT_EQ (tickedSizeAndScale(), juce::String ("Window size/") + size.name + "  (" + juce::String (size.width) + " x "
+                                             + juce::String (size.height) + "), Interface scale/100 %");
+    }
     EXPECT_EQ (editor->getBounds().withZeroOrigin(), juce::Rectangle<int> (0, 0, 1920, 1200));
+    for (int i = 0; i < (int) interfaceScalePercents.size(); ++i)
+    {
+        const int percent = interfaceScalePercents[(size_t) i];
+        editor->handleViewMenuResult (ViewMenuId::scale (i));
+        EXPECT_FLOAT_EQ (editor->getUiScale(), (float) percent / 100.0f);
+        EXPECT_TRUE (tickedSizeAndScale().endsWith ("Interface scale/" + juce::String (percent) + " %")) << tickedSizeAndScale();
+    }
+
+    editor->handleViewMenuResult (ViewMenuId::scale (2));
     editor->handleViewMenuResult (ViewMenuId::size (0));
     editor->handleViewMenuResult (ViewMenuId::scale (7));
     EXPECT_FLOAT_EQ (editor->getUiScale(), 2.0f);

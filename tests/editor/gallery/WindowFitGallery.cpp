@@ -1,11 +1,14 @@
 // Renders the standalone window on a display the program gives it (a 1600 x 1000 user area
 // inside the screen), in each skin: the editor after each Window size item and after each
-// Interface scale item chosen at Medium (fitted to the display where they would not fit),
-// the view menu with its Interface scale submenu, and the help and about overlays opened
-// from the menu; then the same window in Russian at Compact with its menu and overlays.
-// Into the folder given on the command line: fit-<skin>-<language>-<what>.png. It fails
-// when a window leaves the user area or a picture does not have the editor's size.
+// Interface scale item chosen at Medium that the display has room for, the view menu with
+// its Window size and Interface scale submenus (the items that do not fit disabled, saying
+// why), and the help and about overlays opened from the menu; then the same window in
+// Russian at Compact with its menus and overlays. Into the folder given on the command line:
+// fit-<skin>-<language>-<what>.png. It fails when a window leaves the user area, a picture
+// does not have the editor's size, an enabled item does not give what it names or a
+// disabled one changes the window.
 #include "editor/EditorMenus.h"
+#include "editor/MenuItems.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "settings/Translations.h"
 #include "standalone/StandaloneWindow.h"
@@ -53,7 +56,7 @@ class Gallery
 public:
     Gallery (const juce::File& folderToUse, juce::PropertySet& settings) : folder (folderToUse)
     {
-        window = std::make_unique<StandaloneWindow> ("VORANT", &settings);
+        window = std::make_unique<StandaloneWindow> ("VORANT", &settings, [] { return UserAreas { userArea }; });
         window->setVisible (true);
         editor = dynamic_cast<VorantAudioProcessorEditor*> (window->getContentComponent());
         if (editor != nullptr)
@@ -64,7 +67,8 @@ public:
 
     bool ready()
     {
-        return editor != nullptr && runUntil ([this] { return window->getPeer() != nullptr && window->getPeer()->getFrameSizeIfPresent(); });
+        return editor != nullptr
+               && runUntil ([this] { return window->getPeer() != nullptr && window->getPeer()->getFrameSizeIfPresent() && ! window->isPlacing(); });
     }
 
     void fail (const juce::String& what)
@@ -99,6 +103,44 @@ public:
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
+    /** The item of that id as the view menu shows it now: enabled, or disabled saying why. */
+    bool offered (int id)
+    {
+        const auto items = test::itemsOf (buildViewMenu (editor->getViewMenuState()));
+        const auto* item = test::find (items, id);
+        return item != nullptr && item->enabled;
+    }
+
+    /** Chooses an item the menu shows disabled: nothing may change. */
+    void chooseRefused (int id, const juce::String& name)
+    {
+        const auto bounds = window->getBounds();
+        const float scale = editor->getUiScale();
+        choose (id);
+        if (window->getBounds() != bounds || editor->getUiScale() != scale)
+            fail (name + ": a disabled item changed the window");
+    }
+
+    /** The submenu of the view menu that many Down keys reach, opened with Right. */
+    void submenuSnapshot (const juce::String& name, int downs)
+    {
+        const auto before = desktopWindows();
+        editor->showViewMenu (&editor->getHeaderBar().gearButton);
+        juce::Component* menu = nullptr;
+        if (! runUntil ([&] { return (menu = newWindow (before)) != nullptr; }))
+            return fail (name + ": no view menu");
+        for (int i = 0; i < downs; ++i)
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+        juce::Component* submenu = nullptr;
+        if (runUntil ([&] { return (submenu = newWindow (before)) != nullptr && submenu != menu; }))
+            save (submenu->createComponentSnapshot (submenu->getLocalBounds(), true, 1.0f), name);
+        else
+            fail (name + ": no submenu");
+        juce::PopupMenu::dismissAllActiveMenus();
+        runUntil ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+    }
+
     /** The view menu opened at the gear, its Interface scale submenu, then the help and about
         overlays chosen in it with the keys. */
     void menuAndOverlays (const juce::String& prefix)
@@ -112,18 +154,12 @@ public:
         if (! runUntil ([&] { return (menu = newWindow (before)) != nullptr; }))
             return fail (prefix + ": no view menu");
         save (menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f), prefix + "-view-menu");
-
-        // Down to Interface scale (the fourth item), then into it.
-        for (int i = 0; i < 4; ++i)
-            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-        menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
-        juce::Component* scales = nullptr;
-        if (runUntil ([&] { return (scales = newWindow (before)) != nullptr && scales != menu; }))
-            save (scales->createComponentSnapshot (scales->getLocalBounds(), true, 1.0f), prefix + "-scale-menu");
-        else
-            fail (prefix + ": no scale submenu");
         juce::PopupMenu::dismissAllActiveMenus();
         runUntil ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+
+        // Window size and Interface scale, the third and fourth items.
+        submenuSnapshot (prefix + "-size-menu", 3);
+        submenuSnapshot (prefix + "-scale-menu", 4);
 
         for (const auto& [id, name] : { std::pair<int, const char*> { ViewMenuId::help, "help" }, { ViewMenuId::about, "about" } })
         {
@@ -161,8 +197,17 @@ public:
         const auto prefix = "fit-" + skin + "-en";
         for (int row = 0; row < 4; ++row)
         {
+            const auto size = windowSizeChoices (true)[(size_t) row];
+            const auto name = prefix + "-size-" + size.name;
+            if (! offered (ViewMenuId::size (row)))
+            {
+                chooseRefused (ViewMenuId::size (row), name);
+                continue;
+            }
             choose (ViewMenuId::size (row));
-            snapshotEditor (prefix + "-size-" + windowSizeChoices (true)[(size_t) row].name);
+            if (editor->getWidth() != size.width || editor->getHeight() != size.height)
+                fail (name + ": the window is " + editor->getBounds().toString());
+            snapshotEditor (name);
         }
         for (int i = 0; i < (int) interfaceScalePercents.size(); ++i)
         {
@@ -170,9 +215,17 @@ public:
             choose (ViewMenuId::size (0));
             choose (ViewMenuId::scale (2));
             choose (ViewMenuId::size (1));
+            const int percent = interfaceScalePercents[(size_t) i];
+            const auto name = prefix + "-scale-" + juce::String (percent);
+            if (! offered (ViewMenuId::scale (i)))
+            {
+                chooseRefused (ViewMenuId::scale (i), name);
+                continue;
+            }
             choose (ViewMenuId::scale (i));
-            snapshotEditor (prefix + "-scale-" + juce::String (interfaceScalePercents[(size_t) i]) + "-as-"
-                            + juce::String (juce::roundToInt (editor->getUiScale() * 100.0f)));
+            if (juce::roundToInt (editor->getUiScale() * 100.0f) != percent)
+                fail (name + ": the scale is " + juce::String (editor->getUiScale()));
+            snapshotEditor (name);
         }
         menuAndOverlays (prefix);
         choose (ViewMenuId::scale (2));
