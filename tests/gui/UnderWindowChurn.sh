@@ -2,8 +2,9 @@
 # Runs a program that opens windows <runs> times on the display DISPLAY names, which a window
 # manager must manage, while vorant_x_churn opens, focuses and destroys windows beside it, so
 # that the window manager's races come often. Prints each run's exit status and at the end how
-# many runs failed, how many of them Xlib's default error handler ended, and how many X errors
-# on windows of another client the runs carried on after. Not run by ctest: by hand, to try a
+# many runs failed (the output of each failed run is kept), how many of them Xlib's default
+# error handler ended, and how many X errors on windows of another client the runs carried on
+# after. Not run by ctest: by hand, to try a
 # program against those races.
 #     UnderWindowChurn.sh <vorant_x_churn> <runs> <program> [argument...]
 set -u
@@ -35,7 +36,10 @@ for ((run = 1; run <= runs; ++run)); do
     fi
     if [ "$status" -ne 0 ]; then
         failed=$((failed + 1))
+        kept="$log.run$run"
+        cp "$log" "$kept"
         [ -z "$note" ] && note=" ($(tail -n 3 "$log" | tr '\n' ' '))"
+        note="$note, its output in $kept"
     fi
     echo "run $run: exit $status, $errors X error(s) carried on$note"
 done
