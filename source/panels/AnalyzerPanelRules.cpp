@@ -1,6 +1,7 @@
 #include "AnalyzerPanelRules.h"
 
 #include "theme/LookAndFeel.h"
+#include "theme/ShareRow.h"
 #include "theme/ToggleSwitch.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "BandsPanelRules.h"
 
-#include "theme/ToggleSwitch.h"
+#include "theme/ShareRow.h"
 
 #include "audio/ValueTexts.h"
 

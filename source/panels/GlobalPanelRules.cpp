@@ -2,6 +2,7 @@
 
 #include "audio/ValueTexts.h"
 #include "settings/Translations.h"
+#include "theme/ShareRow.h"
 #include "theme/ToggleSwitch.h"
 
 namespace vorant

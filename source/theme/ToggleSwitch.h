@@ -4,8 +4,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <vector>
-
 namespace vorant::theme
 {
 /** An on/off pill switch with an optional caption (the button text) to its right. Each
@@ -38,10 +36,4 @@ ToggleSwitchLayout toggleSwitchLayout (int width, int height);
 /** The width a ToggleSwitch of this height needs to show a caption captionWidth wide in full:
     its track, the gap after it and the caption. */
 float toggleSwitchWidthFor (float captionWidth, int height);
-
-/** The parts of a row width wide for controls side by side: the preferred widths when each
-    is at least what that control needs; otherwise each gets its need and the rest of the row
-    is shared out evenly, and in a row too short for the needs each gets its share of it in
-    proportion to its need. The parts (as many as needs) add up to width, none negative. */
-std::vector<int> shareRow (int width, const std::vector<int>& preferred, const std::vector<float>& needs);
 } // namespace vorant::theme

@@ -15,9 +15,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 
-#if VORANT_TEST_HOST_X11
- #include <X11/Xlib.h>
-#endif
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -971,9 +969,8 @@ TEST_F (ClapHost, EditorEmbedsWhenADisplayIsAvailable)
     EXPECT_EQ (w, 1440u);
     EXPECT_EQ (h, 900u);
 
-   #if VORANT_TEST_HOST_X11
-    // Like a DAW, the host keeps X protocol errors from ending the process (Xlib's default).
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    // Like a DAW, the host keeps X errors on windows another client destroyed from ending the
+    // process (HostTestMain.cpp).
     auto* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr);
     const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, w, h, 0, 0, 0);
@@ -1016,10 +1013,6 @@ TEST_F (ClapHost, EditorEmbedsWhenADisplayIsAvailable)
     plugin.pumpTurns (4);
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
-   #else
-    plugin.pumpTurns (4);
-    plugin.gui->destroy (plugin.plugin);
-   #endif
 }
 
 //==============================================================================

@@ -64,9 +64,3 @@ TEST (FilePlayerStress, StreamsChangeUnderARunningAudioThread)
     audio.join();
     EXPECT_EQ (badSamples.load(), 0);
 }
-
-int main (int argc, char** argv)
-{
-    ::testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
-}

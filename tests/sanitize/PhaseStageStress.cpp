@@ -212,9 +212,3 @@ TEST (PhaseStageStress, PreparedAgainWhileTheBuilderDesigns)
 
 } // namespace
 } // namespace vorant
-
-int main (int argc, char** argv)
-{
-    ::testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -207,10 +207,3 @@ TEST (RegistryStress, SixteenProcessorsOnTheirOwnThreads)
 
 } // namespace
 } // namespace vorant
-
-int main (int argc, char** argv)
-{
-    ::testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
-}

@@ -85,7 +85,8 @@ namespace detail
     }
 
     // Starts this test program again, running only `testName`, with `variable=trial` added to
-    // its environment; its output goes into a pipe.
+    // its environment and `program` as the path it was started from; its output goes into a
+    // pipe.
     inline RunningChild start (const std::string& program, const std::string& testName, const char* variable, unsigned trial)
     {
         RunningChild child;
@@ -163,14 +164,17 @@ namespace detail
     environment (the test asks childTrial (variable) whether it is such a child, and then runs
     that one trial in place). A crash or a hang ends only its own child; `report` hears every
     trial's outcome in the order of the trials. A child still running after `deadline` (far
-    longer than a trial takes, so only a hang reaches it) is killed. */
+    longer than a trial takes, so only a hang reaches it) is killed. A child sees itself
+    started from `startedAs` (its first argument, which is where JUCE finds the running
+    executable) when one is given, from this program's file otherwise. */
 inline void runTrialsInChildren (const char* variable, unsigned first, unsigned count, unsigned jobs,
                                  const std::function<void (unsigned trial, const ChildOutcome&)>& report,
-                                 std::chrono::seconds deadline = std::chrono::seconds (900))
+                                 std::chrono::seconds deadline = std::chrono::seconds (900),
+                                 const std::string& startedAs = {})
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string testName = std::string (info->test_suite_name()) + "." + info->name();
-    const auto program = detail::thisProgram();
+    const auto program = startedAs.empty() ? detail::thisProgram() : startedAs;
     jobs = std::max (1u, jobs);
 
     std::vector<detail::RunningChild> running;

@@ -1,5 +1,6 @@
-// The processor without its editor, for the builds that never open one and compile no layer
-// above the theme (tests/sanitize, tests/asan): in place of source/plugin/EditorFactory.cpp.
+// The processor without its editor, for the builds that never open one and compile nothing
+// of the interface, the theme included (tests/sanitize, tests/asan): in place of
+// source/plugin/EditorFactory.cpp.
 
 #include "plugin/VorantAudioProcessor.h"
 

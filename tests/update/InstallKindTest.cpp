@@ -1,8 +1,11 @@
+#include "support/ChildTrials.h"
 #include "update/InstallKind.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
+#include <string>
 
 using namespace vorant::update;
 
@@ -35,21 +38,43 @@ struct ScopedVariable
 };
 } // namespace
 
+// An uninstaller beside the executable, as a setup program on another system leaves it,
+// does not make this copy one that downloads and starts setup programs. The test program
+// runs again as if started from a temporary folder of its own (a copy of it there, with the
+// uninstallers beside it) and tells which folder it finds itself in and what kind it detects.
 TEST (InstallKind, NothingBesideTheProgramMakesALinuxCopyInstalled)
 {
-    // An uninstaller beside the executable, as a setup program on another system leaves it,
-    // does not make this copy one that downloads and starts setup programs.
+    constexpr const char* variable = "VORANT_INSTALL_KIND_CHILD";
     const ScopedVariable flatpak ("FLATPAK_ID", nullptr), snap ("SNAP", nullptr);
-    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-    for (const char* name : { "uninstall", "unins000.exe" })
+    if (vorant::test::childTrial (variable) >= 0)
     {
-        const auto uninstaller = folder.getChildFile (name);
-        const bool made = ! uninstaller.exists() && uninstaller.replaceWithText ("#!/bin/sh\n");
-        ASSERT_TRUE (uninstaller.existsAsFile()) << name;
-        EXPECT_EQ (detectInstallKind(), InstallKind::portable) << name;
-        if (made)
-            uninstaller.deleteFile();
+        const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        std::cout << "folder=" << program.getParentDirectory().getFullPathName() << "\nkind=" << (int) detectInstallKind()
+                  << std::endl;
+        return;
     }
+
+    const struct Folder
+    {
+        Folder() { path.createDirectory(); }
+        ~Folder() { path.deleteRecursively(); }
+        juce::File path = juce::File::createTempFile ("install-kind");
+    } folder;
+    const auto copy = folder.path.getChildFile ("vorant_tests");
+    // A copy, not a link: JUCE follows a link to the folder of its target.
+    ASSERT_TRUE (juce::File::getSpecialLocation (juce::File::currentExecutableFile).copyFileTo (copy));
+    for (const char* name : { "uninstall", "unins000.exe" })
+        ASSERT_TRUE (folder.path.getChildFile (name).replaceWithText ("#!/bin/sh\n")) << name;
+
+    vorant::test::runTrialsInChildren (variable, 0, 1, 1, [&] (unsigned, const vorant::test::ChildOutcome& outcome)
+    {
+        ASSERT_TRUE (outcome.passed()) << outcome.describe() << "\n" << outcome.output;
+        const auto at = outcome.output.find ("\nfolder=");
+        const auto from = at == std::string::npos ? outcome.output.size() : at + 8;
+        EXPECT_EQ (outcome.output.substr (from, outcome.output.find ('\n', from) - from), folder.path.getFullPathName().toStdString())
+            << outcome.output;
+        EXPECT_EQ (outcome.number ("kind", -1.0), (double) InstallKind::portable) << outcome.output;
+    }, std::chrono::seconds (120), copy.getFullPathName().toStdString());
 }
 
 TEST (InstallKind, FlatpakAndSnapCountAsPackages)

@@ -19,6 +19,7 @@
 #include "theme/Retranslation.h"
 #include "theme/Skins.h"
 #include "support/OfflineUpdates.h"
+#include "support/XErrors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -203,6 +204,7 @@ int renderAll (const juce::File& folder)
 
 int main (int argc, char** argv)
 {
+    vorant::test::watchXErrors();
     const auto folder = vorant::test::galleryFolder (argc, argv, "vorant_preset_gallery");
     // The editor reads the settings and the presets: give it a Documents folder of its own.
     const auto documents = folder.getChildFile ("documents");
@@ -212,5 +214,5 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
     vorant::test::keepUpdateChecksOffline();
-    return renderAll (folder);
+    return vorant::test::exitCodeAfterXErrors (renderAll (folder));
 }

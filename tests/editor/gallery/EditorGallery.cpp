@@ -19,6 +19,7 @@
 #include "support/FindControl.h"
 #include "support/PictureProbes.h"
 #include "support/PngFiles.h"
+#include "support/XErrors.h"
 #include "theme/IconButton.h"
 #include "theme/Skins.h"
 #include "settings/Translations.h"
@@ -251,10 +252,11 @@ int renderAll (const juce::File& folder)
 
 int main (int argc, char** argv)
 {
+    vorant::test::watchXErrors();
     const auto folder = vorant::test::galleryFolder (argc, argv, "vorant_editor_gallery");
     if (! vorant::test::useGalleryDocuments (folder))
         return 1;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    return renderAll (folder);
+    return vorant::test::exitCodeAfterXErrors (renderAll (folder));
 }

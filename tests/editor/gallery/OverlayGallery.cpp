@@ -7,6 +7,7 @@
 #include "support/FindControl.h"
 #include "support/PictureProbes.h"
 #include "support/PngFiles.h"
+#include "support/XErrors.h"
 #include "theme/FocusFrames.h"
 #include "theme/IconButton.h"
 #include "theme/Drawing.h"
@@ -198,10 +199,11 @@ int renderAll (const juce::File& folder)
 
 int main (int argc, char** argv)
 {
+    vorant::test::watchXErrors();
     const auto folder = vorant::test::galleryFolder (argc, argv, "vorant_overlay_gallery");
     if (folder == juce::File())
         return 1;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    return renderAll (folder);
+    return vorant::test::exitCodeAfterXErrors (renderAll (folder));
 }

@@ -9,6 +9,7 @@
 #include "settings/Translations.h"
 #include "support/BandMaker.h"
 #include "support/PngFiles.h"
+#include "support/XErrors.h"
 #include "theme/Retranslation.h"
 #include "theme/Skins.h"
 
@@ -131,6 +132,7 @@ int renderAll (const juce::File& folder)
 
 int main (int argc, char** argv)
 {
+    vorant::test::watchXErrors();
     const auto folder = vorant::test::galleryFolder (argc, argv, "vorant_panel_gallery");
     const auto documents = folder.getChildFile ("documents");
     if (folder == juce::File() || ! documents.createDirectory())
@@ -138,5 +140,5 @@ int main (int argc, char** argv)
     ::setenv ("VORANT_DOCUMENTS_DIR", documents.getFullPathName().toRawUTF8(), 1);
 
     juce::ScopedJuceInitialiser_GUI juce;
-    return renderAll (folder);
+    return vorant::test::exitCodeAfterXErrors (renderAll (folder));
 }

@@ -21,6 +21,7 @@
 #include "support/JuceWindowPictures.h"
 #include "support/FindControl.h"
 #include "support/PngFiles.h"
+#include "support/XErrors.h"
 #include "theme/Retranslation.h"
 #include "theme/Skins.h"
 
@@ -221,10 +222,11 @@ int renderAll (const juce::File& folder)
 
 int main (int argc, char** argv)
 {
+    vorant::test::watchXErrors();
     const auto folder = vorant::test::galleryFolder (argc, argv, "vorant_view_gallery");
     if (! vorant::test::useGalleryDocuments (folder))
         return 1;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    return renderAll (folder);
+    return vorant::test::exitCodeAfterXErrors (renderAll (folder));
 }

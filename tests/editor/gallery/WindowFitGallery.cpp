@@ -13,6 +13,7 @@
 #include "settings/Translations.h"
 #include "standalone/StandaloneWindow.h"
 #include "support/PngFiles.h"
+#include "support/XErrors.h"
 #include "theme/Skins.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -253,6 +254,7 @@ private:
 
 int main (int argc, char** argv)
 {
+    vorant::test::watchXErrors();
     const auto folder = vorant::test::galleryFolder (argc, argv, "vorant_window_fit_gallery");
     if (! vorant::test::useGalleryDocuments (folder))
         return 1;
@@ -288,5 +290,5 @@ int main (int argc, char** argv)
     }
     vorant::theme::setSkin ("classic", false);
     std::cout << written << " pictures in " << folder.getFullPathName() << ", " << failures << " failure(s)\n";
-    return failures == 0 ? 0 : 1;
+    return vorant::test::exitCodeAfterXErrors (failures == 0 ? 0 : 1);
 }

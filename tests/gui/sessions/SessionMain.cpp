@@ -1,11 +1,13 @@
 // Runs one scripted session in the standalone application's window:
 //     vorant_gui_sessions <session> <picture folder>
-// It exits 0 when every step of the session passed, 1 when one failed and 2 on wrong
-// arguments. Adding a session: its function in Sessions.h, a line in the table below and a
+// It exits 0 when every step of the session passed, 1 when one failed or an X error came that
+// is not on a window another client destroyed (support/XErrors.h), and 2 on wrong arguments.
+// Adding a session: its function in Sessions.h, a line in the table below and a
 // vorant_add_gui_session line in this folder's CMakeLists.txt.
 
 #include "Sessions.h"
 #include "support/OfflineUpdates.h"
+#include "support/XErrors.h"
 
 #include <iostream>
 
@@ -25,6 +27,7 @@ constexpr SessionEntry sessionTable[] = {
 
 int main (int argc, char** argv)
 {
+    vorant::test::watchXErrors();
     const SessionEntry* chosen = nullptr;
     for (const auto& entry : sessionTable)
         if (argc == 3 && juce::String (argv[1]) == entry.name)
@@ -48,5 +51,5 @@ int main (int argc, char** argv)
         failures = session.failureCount();
     }
     std::cout << chosen->name << ": " << (failures == 0 ? "passed" : juce::String (failures) + " step(s) failed") << std::endl;
-    return failures == 0 ? 0 : 1;
+    return vorant::test::exitCodeAfterXErrors (failures == 0 ? 0 : 1);
 }

@@ -5,6 +5,7 @@
 #include "LogoArt.h"
 #include "support/PictureProbes.h"
 #include "support/PngFiles.h"
+#include "support/XErrors.h"
 #include "theme/CategoryIcons.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
@@ -366,6 +367,7 @@ int renderLogoArt (const juce::File& folder)
 
 int main (int argc, char** argv)
 {
+    vorant::test::watchXErrors();
     const bool logoArt = argc == 3 && juce::String (argv[1]) == "--logo-art";
     if (argc != 2 && ! logoArt)
     {
@@ -380,5 +382,5 @@ int main (int argc, char** argv)
         std::cerr << "cannot create " << folder.getFullPathName() << "\n";
         return 1;
     }
-    return logoArt ? renderLogoArt (folder) : renderGallery (folder);
+    return vorant::test::exitCodeAfterXErrors (logoArt ? renderLogoArt (folder) : renderGallery (folder));
 }

@@ -14,6 +14,7 @@
 #include "theme/Retranslation.h"
 #include "update/UpdateOverlay.h"
 #include "support/OfflineUpdates.h"
+#include "support/XErrors.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -244,11 +245,12 @@ int renderAll (const juce::File& folder)
 
 int main (int argc, char** argv)
 {
+    vorant::test::watchXErrors();
     const auto folder = vorant::test::galleryFolder (argc, argv, "vorant_update_gallery");
     if (! vorant::test::useGalleryDocuments (folder))
         return 1;
 
     juce::ScopedJuceInitialiser_GUI juce;
     vorant::test::keepUpdateChecksOffline();
-    return renderAll (folder);
+    return vorant::test::exitCodeAfterXErrors (renderAll (folder));
 }
