@@ -163,32 +163,42 @@ TEST (AsyncTrigger, NoUpdateRunsForATriggerDisconnectedOrDeletedByAnUpdateBefore
 TEST (AsyncTrigger, AnUpdateIsNotHeldUpByAnotherThreadDeletingADifferentTrigger)
 {
     // As in a VST3 host: the update reports a latency, the host's restartComponent waits for
-    // its main thread, and that thread meanwhile deletes another instance.
+    // its main thread, and that thread meanwhile deletes another instance. Then it deletes
+    // this one too, which waits until this update is over.
     Updates otherUpdates;
     auto other = std::make_unique<AsyncTrigger> (otherUpdates);
-    std::atomic<bool> deleted { false };
-    bool deletedWhileWaiting = false;
+    std::atomic<bool> deleted { false }, updateOver { false };
+    bool deletedWhileWaiting = false, disconnectedAfterTheUpdate = false;
     std::thread host;
 
     Acting waiting;
+    AsyncTrigger trigger (waiting);
     waiting.act = [&]
     {
-        host = std::thread ([&] { other.reset(); deleted = true; });
+        host = std::thread ([&]
+        {
+            other.reset();
+            deleted = true;
+            trigger.disconnect();
+            disconnectedAfterTheUpdate = updateOver.load();
+        });
         deletedWhileWaiting = test::waitUntil ([&] { return deleted.load(); });
+        updateOver = true;
     };
-    AsyncTrigger trigger (waiting);
     std::thread ([&] { trigger.pull(); }).join();
     oneTurn();
     host.join();
 
     EXPECT_EQ (waiting.count, 1);
     EXPECT_TRUE (deletedWhileWaiting) << "the other trigger's deletion waited for this update";
+    EXPECT_TRUE (disconnectedAfterTheUpdate) << "this trigger's disconnection did not wait for its update";
 
     // The bell still answers afterwards.
-    waiting.act = nullptr;
-    trigger.pull();
+    Updates later;
+    AsyncTrigger laterTrigger (later);
+    laterTrigger.pull();
     oneTurn();
-    EXPECT_EQ (waiting.count, 2);
+    EXPECT_EQ (later.count, 1);
 }
 
 TEST (AsyncTrigger, ATriggerDeletedByItsOwnUpdateIsNotTouchedAfterIt)
