@@ -3,15 +3,15 @@
 # AddressSanitizer project (tests/asan), which build the same sources and must not drift from
 # them (cmake/VorantLibraries.cmake).
 #
-# The deliverables fetch the update list and the setup program over HTTPS through JUCE's URL
-# streams on libcurl. JUCE loads libcurl when the first transfer starts rather than linking
-# it: a host that loads the plug-in and never checks for updates never maps libcurl and its
-# TLS, Kerberos and LDAP libraries into its process (linked, they also made LeakSanitizer's
-# exit scan of the CLAP test host crash now and then).
+# JUCE's own web streams are not built (JUCE_USE_CURL=0): the update check fetches the update
+# list and the setup program through libcurl itself (source/update/CurlGet.cpp), which loads
+# libcurl when the first transfer starts rather than linking it, so a host that loads the
+# plug-in and never checks for updates never maps libcurl and its TLS, Kerberos and LDAP
+# libraries into its process (linked, they also made LeakSanitizer's exit scan of the CLAP
+# test host crash now and then).
 set(VORANT_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=1
-    JUCE_LOAD_CURL_SYMBOLS_LAZILY=1
+    JUCE_USE_CURL=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_VST3_CAN_REPLACE_VST2=0
@@ -32,12 +32,3 @@ set(VORANT_JUCE_MODULES
     juce::juce_dsp
     juce::juce_gui_extra
     juce::juce_cryptography)
-
-# JUCE 7.0.5's libcurl stream (compiled against the libcurl headers, the library itself is
-# loaded when first used) asks for the content length the way libcurl 7.55 deprecated; the
-# warning is JUCE's and would bury warnings of our own. For the target that compiles JUCE's
-# modules.
-function(vorant_quiet_juce_curl_warning target)
-    set_source_files_properties("${JUCE_MODULES_DIR}/juce_core/juce_core.cpp" TARGET_DIRECTORY ${target}
-        PROPERTIES COMPILE_OPTIONS "-Wno-deprecated-declarations")
-endfunction()

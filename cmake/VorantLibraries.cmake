@@ -29,7 +29,6 @@ function(vorant_add_juce_library name)
     add_library(${name} STATIC)
     target_link_libraries(${name} PRIVATE ${VORANT_JUCE_MODULES} PUBLIC ${arg_LIBRARIES})
     target_compile_definitions(${name} PUBLIC ${definitions})
-    vorant_quiet_juce_curl_warning(${name})
     # The modules' usage requirements stay on this library (they carry the module sources,
     # which compile here only); its users get the headers and definitions from it.
     target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)

@@ -1,8 +1,10 @@
 #include "AsyncTrigger.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #if JUCE_LINUX
@@ -12,14 +14,18 @@
 
 namespace vorant
 {
+namespace
+{
+    std::atomic<std::uint64_t> triggersMade { 0 };
+}
+
 /** One eventfd for the process, watched by JUCE's message loop for as long as a trigger
     exists. Its answer runs wherever JUCE dispatches the loop's descriptors: the message
     thread, which in a plug-in may be a thread of JUCE's own or the host's main thread. The
     list of triggers changes on the threads that create and delete instances, so it has a
-    lock of its own; the audio thread never takes it. The answer holds that lock while it
-    runs the updates, so a trigger deleted on another thread waits until its update is over;
-    the lock is recursive, as an update may tell a host that creates or deletes instances
-    (and so triggers) before it returns. */
+    lock of its own; the audio thread never takes it, and nobody holds it while an update
+    runs. Each update in progress is noted in the list of runs, so that deleting a trigger
+    waits for its own update, and only for that. */
 class AsyncTrigger::Bell
 {
 public:
@@ -55,23 +61,45 @@ public:
 
     void add (AsyncTrigger& trigger)
     {
-        const std::lock_guard<std::recursive_mutex> held (lock);
+        const std::lock_guard<std::mutex> held (lock);
         members.push_back (&trigger);
     }
 
+    /** Takes trigger off the list, then waits until no update of it runs on another thread.
+        Its update on this thread, if the caller is inside of it, is left to end by itself:
+        the answer that runs it does not touch the trigger again. */
     void remove (AsyncTrigger& trigger)
     {
-        const std::lock_guard<std::recursive_mutex> held (lock);
+        std::unique_lock<std::mutex> held (lock);
         members.erase (std::remove (members.begin(), members.end(), &trigger), members.end());
+
+        const auto self = std::this_thread::get_id();
+        ended.wait (held, [&]
+        {
+            return std::none_of (runs.begin(), runs.end(), [&] (const Run* run)
+            {
+                return run->trigger == &trigger && run->serial == trigger.serial && run->thread != self;
+            });
+        });
     }
 
 private:
+    /** One update in progress: whose, and on which thread. */
+    struct Run
+    {
+        const AsyncTrigger* trigger;
+        std::uint64_t serial;
+        std::thread::id thread;
+    };
+
     Bell()
     {
        #if JUCE_LINUX
-        // Without JUCE's message manager there is no loop to wait on the descriptor (and no
-        // AsyncUpdater would be delivered either).
-        jassert (juce::MessageManager::getInstanceWithoutCreating() != nullptr);
+        // The descriptor is only answered once JUCE's loop watches it, and JUCE keeps the list
+        // of watched descriptors with its message manager: a bell made before anything has
+        // started JUCE would register with nobody and ring unheard. So it starts the message
+        // manager itself then, as any first use of JUCE's messages does.
+        juce::MessageManager::getInstance();
         fd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
         jassert (fd >= 0);
        #endif
@@ -94,10 +122,10 @@ private:
     }
 
     /** The descriptor is read before the flags: a pull that raises its flag after the scan
-        writes again, so it is answered on a later turn. Each raised trigger's update runs
-        here, on the turn of the loop that woke on the descriptor, through the updater (so an
-        update it had pending already is the same one); a trigger deleted by an update that
-        ran before its own is skipped. */
+        writes again, so it is answered on a later turn. The raised triggers are collected
+        under the lock and their updates run after it, one by one, each through its updater
+        (so an update it had pending already is the same one). A trigger deleted or
+        disconnected by an update that ran before its own is skipped. */
     void answer()
     {
        #if JUCE_LINUX
@@ -105,29 +133,48 @@ private:
         [[maybe_unused]] const auto bytes = ::read (fd, &count, sizeof (count));
        #endif
 
-        const std::lock_guard<std::recursive_mutex> held (lock);
-        std::vector<AsyncTrigger*> toRun;
-        for (auto* trigger : members)
-            if (trigger->raised.exchange (false, std::memory_order_acq_rel))
-                toRun.push_back (trigger);
+        std::vector<std::pair<AsyncTrigger*, std::uint64_t>> due;
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            for (auto* trigger : members)
+                if (trigger->raised.exchange (false, std::memory_order_acq_rel))
+                    due.emplace_back (trigger, trigger->serial);
+        }
 
-        for (auto* trigger : toRun)
-            if (std::find (members.begin(), members.end(), trigger) != members.end())
+        for (const auto& [trigger, serial] : due)
+        {
+            const Run run { trigger, serial, std::this_thread::get_id() };
+            juce::AsyncUpdater* updater = nullptr;
             {
-                trigger->updater.triggerAsyncUpdate();
-                trigger->updater.handleUpdateNowIfNeeded();
+                const std::lock_guard<std::mutex> held (lock);
+                if (std::find (members.begin(), members.end(), trigger) == members.end() || trigger->serial != serial)
+                    continue;
+                updater = &trigger->updater;
+                runs.push_back (&run);
             }
+
+            updater->triggerAsyncUpdate();
+            updater->handleUpdateNowIfNeeded();
+
+            {
+                const std::lock_guard<std::mutex> held (lock);
+                runs.erase (std::find (runs.begin(), runs.end(), &run));
+            }
+            ended.notify_all();
+        }
     }
 
     int fd = -1;
-    std::recursive_mutex lock;
+    std::mutex lock;
+    std::condition_variable ended;
     std::vector<AsyncTrigger*> members;
+    std::vector<const Run*> runs;
 
     JUCE_DECLARE_NON_COPYABLE (Bell)
 };
 
 AsyncTrigger::AsyncTrigger (juce::AsyncUpdater& updaterToTrigger)
-    : updater (updaterToTrigger), bell (Bell::acquire()), bellFd (bell->descriptor())
+    : updater (updaterToTrigger), bell (Bell::acquire()), bellFd (bell->descriptor()), serial (++triggersMade)
 {
     bell->add (*this);
 }
@@ -139,8 +186,8 @@ AsyncTrigger::~AsyncTrigger()
 
 void AsyncTrigger::disconnect()
 {
-    if (connected.exchange (false))
-        bell->remove (*this);
+    connected.store (false);
+    bell->remove (*this);
 }
 
 void AsyncTrigger::pull() noexcept

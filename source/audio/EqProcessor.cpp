@@ -140,7 +140,8 @@ void EqProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSample
 
     loudnessMeter.prepare (newSampleRate);
 
-    // The host hears of the latency at the new rate before prepareToPlay returns.
+    // The host hears of the latency at the new rate before prepareToPlay returns, unless the
+    // message thread is reporting just then: that report then ends with the new rate's.
     reportLatency();
 }
 
@@ -387,11 +388,24 @@ const juce::StringArray& EqProcessor::latencyParameterIds()
 
 void EqProcessor::reportLatency()
 {
-    const std::lock_guard<std::mutex> turn (latencyReportLock);
-    const int latency = computeLatency();
+    latencyReportDue.store (true);
 
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+    while (! latencyReporting.exchange (true))
+    {
+        while (latencyReportDue.exchange (false))
+        {
+            const int latency = computeLatency();
+
+            if (latency != getLatencySamples())
+                setLatencySamples (latency);
+        }
+
+        latencyReporting.store (false);
+
+        // A report marked due after the last look and before the flag was let go.
+        if (! latencyReportDue.load())
+            return;
+    }
 }
 
 void EqProcessor::handleAsyncUpdate()

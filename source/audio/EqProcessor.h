@@ -18,7 +18,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace vorant
 {
@@ -209,7 +208,7 @@ private:
 
     /** Tells the host the latency of the current settings when it differs from the reported
         one. prepareToPlay (the host's preparing thread) and handleAsyncUpdate (the message
-        thread), one at a time. */
+        thread); a call that finds the other one reporting leaves its report to it. */
     void reportLatency();
     void handleAsyncUpdate() override;
 
@@ -231,7 +230,10 @@ private:
 
     // A plug-in's JUCE messages may run on a thread of their own while the host prepares on
     // its main thread; JUCE's reported latency is a plain int, so its two writers take turns.
-    std::mutex latencyReportLock;
+    // Not with a lock: setLatencySamples calls into the host, which may wait there for its
+    // main thread, the one that prepares. The turn is the reporting flag; a writer that finds
+    // it taken marks a report due, and the one reporting computes again before it lets go.
+    std::atomic<bool> latencyReporting { false }, latencyReportDue { false };
 
     // Reading the 24 bands costs far more than a sample of audio, and a host that splits its
     // blocks at every automation point calls with single samples: the engine is handed the

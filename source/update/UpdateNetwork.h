@@ -9,29 +9,29 @@
 
 namespace vorant::update
 {
-/** Stops one worker's network transfer from another thread. The worker registers the web
-    stream it is blocked in with watch(); cancel() marks the work cancelled and aborts that
-    stream at once, so the worker returns from its read and its thread can be joined without
+/** Stops one worker's network transfer from another thread. The worker registers how to
+    wake the transfer it waits in with watch(); cancel() marks the work cancelled and wakes
+    that transfer at once, so the worker returns from it and its thread can be joined without
     waiting for the server or a time-out. Safe on any thread. */
 class Cancellation
 {
 public:
-    /** Marks the work cancelled and aborts the watched stream, if any. */
+    /** Marks the work cancelled and wakes the watched transfer, if any. */
     void cancel();
 
     bool isCancelled() const noexcept { return cancelled.load(); }
 
-    /** Registers stream so cancel() aborts it; false (and nothing registered) when the work
-        is cancelled already. The stream must stay alive until unwatch(). */
-    bool watch (juce::WebInputStream& stream);
+    /** Registers wake so cancel() calls it; false (and nothing registered) when the work is
+        cancelled already. What wake touches must stay alive until unwatch(). */
+    bool watch (std::function<void()> wake);
 
-    /** Forgets the stream registered by watch(). */
+    /** Forgets what watch() registered; once this returns, cancel() no longer calls it. */
     void unwatch();
 
 private:
     std::atomic<bool> cancelled { false };
     std::mutex lock;
-    juce::WebInputStream* stream = nullptr;
+    std::function<void()> wakeTransfer;
 };
 
 /** The list text and the signature text, as fetched (either may be empty). */
@@ -44,13 +44,15 @@ bool isHttpsAddress (const juce::String& url);
 /** Which addresses a transfer may reach: the first one and every redirection's target. */
 using AddressRule = std::function<bool (const juce::String& url)>;
 
-/** One HTTP GET of url (10 s time-out, up to 5 redirects): the body decoded as UTF-8, read
-    up to maxBytes (the rest is not read). Empty on any failure: an address that is not
-    HTTPS (nothing is sent), no connection, a status other than 200, an empty body, or a
-    cancellation. Redirects are followed here, each to an HTTPS address only. Worker thread. */
+/** One HTTP GET of url (10 s time-out, up to 5 redirects) through libcurl: the body decoded
+    as UTF-8, read up to maxBytes (the rest is not read). Empty on any failure: an address that
+    is not HTTPS (nothing is sent), no connection, a status other than 200, an empty body, or a
+    cancellation. Redirections are followed here, each to an HTTPS address only, checked
+    before anything is sent there. Worker thread. */
 juce::String fetchText (const juce::String& url, int maxBytes, Cancellation& cancellation);
 
-/** fetchText with the addresses that allowed accepts instead of the HTTPS ones. */
+/** fetchText with the addresses that allowed accepts instead of the HTTPS ones (each over
+    its own scheme, http or https). */
 juce::String fetchText (const juce::String& url, int maxBytes, Cancellation& cancellation, const AddressRule& allowed);
 
 /** The update list at listUrl (at most maxListBytes) and, when the list is not empty, its

@@ -1,10 +1,21 @@
 #include "audio/AsyncTrigger.h"
 #include "support/AllocationCounter.h"
+#include "support/WaitFor.h"
+
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <new>
+#include <string>
 #include <thread>
+
+#include <poll.h>
+#include <unistd.h>
 
 using namespace vorant;
 
@@ -22,10 +33,42 @@ struct Updates : juce::AsyncUpdater
     bool onMessageThread = true;
 };
 
+/** An update that does more, as an owner's may. */
+struct Acting : Updates
+{
+    void handleAsyncUpdate() override
+    {
+        Updates::handleAsyncUpdate();
+        if (act)
+            act();
+    }
+    std::function<void()> act;
+};
+
 /** One turn of the message loop: it wakes on the trigger's descriptor and runs the update. */
 void oneTurn()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+}
+
+/** The descriptor the triggers ring: the one eventfd that JUCE's message loop watches. */
+int bellDescriptor()
+{
+    for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+    {
+        char target[64] {};
+        const auto path = "/proc/self/fd/" + std::to_string (fd);
+        if (::readlink (path.c_str(), target, sizeof (target) - 1) > 0 && std::strcmp (target, "anon_inode:[eventfd]") == 0)
+            return fd;
+    }
+    return -1;
+}
+
+/** Whether the bell has been rung since the loop last answered it. */
+bool ringing (int fd)
+{
+    pollfd polled { fd, POLLIN, 0 };
+    return ::poll (&polled, 1, 0) == 1;
 }
 } // namespace
 
@@ -103,7 +146,85 @@ TEST (AsyncTrigger, NoUpdateRunsForATriggerDisconnectedOrDeletedByAnUpdateBefore
     EXPECT_EQ (second.count, 0) << "deleted before its turn came";
     EXPECT_EQ (third.count, 0) << "disconnected";
 
-    thirdTrigger.pull();
+    // A pull after the disconnection does nothing at all: it does not even ring the bell.
+    Updates fourth;
+    AsyncTrigger fourthTrigger (fourth);
+    fourthTrigger.disconnect();
+    const int bell = bellDescriptor();
+    ASSERT_GE (bell, 0);
+    ASSERT_FALSE (ringing (bell)) << "answered on the turn above";
+    std::thread ([&] { fourthTrigger.pull(); thirdTrigger.pull(); }).join();
+    EXPECT_FALSE (ringing (bell)) << "a pull after the disconnection does nothing";
     oneTurn();
-    EXPECT_EQ (third.count, 0) << "a pull after the disconnection does nothing";
+    EXPECT_EQ (third.count, 0);
+    EXPECT_EQ (fourth.count, 0);
+}
+
+TEST (AsyncTrigger, AnUpdateIsNotHeldUpByAnotherThreadDeletingADifferentTrigger)
+{
+    // As in a VST3 host: the update reports a latency, the host's restartComponent waits for
+    // its main thread, and that thread meanwhile deletes another instance. Then it deletes
+    // this one too, which waits until this update is over.
+    Updates otherUpdates;
+    auto other = std::make_unique<AsyncTrigger> (otherUpdates);
+    std::atomic<bool> deleted { false }, updateOver { false };
+    bool deletedWhileWaiting = false, disconnectedAfterTheUpdate = false;
+    std::thread host;
+
+    Acting waiting;
+    AsyncTrigger trigger (waiting);
+    waiting.act = [&]
+    {
+        host = std::thread ([&]
+        {
+            other.reset();
+            deleted = true;
+            trigger.disconnect();
+            disconnectedAfterTheUpdate = updateOver.load();
+        });
+        deletedWhileWaiting = test::waitUntil ([&] { return deleted.load(); });
+        updateOver = true;
+    };
+    std::thread ([&] { trigger.pull(); }).join();
+    oneTurn();
+    host.join();
+
+    EXPECT_EQ (waiting.count, 1);
+    EXPECT_TRUE (deletedWhileWaiting) << "the other trigger's deletion waited for this update";
+    EXPECT_TRUE (disconnectedAfterTheUpdate) << "this trigger's disconnection did not wait for its update";
+
+    // The bell still answers afterwards.
+    Updates later;
+    AsyncTrigger laterTrigger (later);
+    laterTrigger.pull();
+    oneTurn();
+    EXPECT_EQ (later.count, 1);
+}
+
+TEST (AsyncTrigger, ATriggerDeletedByItsOwnUpdateIsNotTouchedAfterIt)
+{
+    // The trigger lives in storage of the test's own, overwritten as soon as it is gone: a
+    // write to it by the answer after the update would show there. A trigger raised after it
+    // still gets its update on the same turn.
+    alignas (AsyncTrigger) unsigned char storage[sizeof (AsyncTrigger)];
+    constexpr unsigned char gone = 0x5a;
+    AsyncTrigger* trigger = nullptr;
+
+    Acting deleting;
+    deleting.act = [&]
+    {
+        trigger->~AsyncTrigger();
+        std::memset (storage, gone, sizeof (storage));
+    };
+    trigger = new (storage) AsyncTrigger (deleting);
+    Updates later;
+    AsyncTrigger laterTrigger (later);
+
+    std::thread ([&] { trigger->pull(); laterTrigger.pull(); }).join();
+    oneTurn();
+
+    EXPECT_EQ (deleting.count, 1);
+    EXPECT_EQ (later.count, 1);
+    for (const auto byte : storage)
+        ASSERT_EQ (byte, gone) << "the deleted trigger was written to after its update";
 }

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
+#include <utility>
 
 using namespace vorant;
 
@@ -250,6 +253,46 @@ TEST_F (Processor, AChangeOnAnyThreadIsReportedOnTheNextTurnOfTheMessageLoopWith
         }
 
     processor.removeListener (&spy);
+}
+
+TEST_F (Processor, AHostThreadPreparingWhileTheLatencyReportWaitsForItIsNotHeldUp)
+{
+    // A VST3 host's restartComponent, called from the report on the message thread, may wait
+    // for the host's main thread, which meanwhile prepares the processor at a new rate. The
+    // preparation must not wait for that report; the report then ends with the new rate's
+    // latency.
+    processor.prepareToPlay (48000, 512);
+    struct WaitingHost : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override
+        {
+            if (d.latencyChanged && juce::MessageManager::existsAndIsCurrentThread())
+                if (auto wait = std::exchange (onFirstReport, nullptr))
+                    wait();
+        }
+        std::function<void()> onFirstReport;
+    } host;
+
+    std::atomic<bool> prepared { false };
+    bool preparedWhileWaiting = false;
+    std::thread mainThread;
+    host.onFirstReport = [&]
+    {
+        mainThread = std::thread ([&] { processor.prepareToPlay (96000, 512); prepared = true; });
+        preparedWhileWaiting = test::waitUntil ([&] { return prepared.load(); });
+    };
+    processor.addListener (&host);
+
+    set ("mode", (float) natural);
+    EXPECT_TRUE (test::pumpUntil ([&] { return mainThread.joinable() && processor.getLatencySamples() == 2304; },
+                                  [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); }));
+    if (mainThread.joinable())
+        mainThread.join();
+    processor.removeListener (&host);
+
+    EXPECT_TRUE (preparedWhileWaiting) << "the preparation waited for the report on the message thread";
+    EXPECT_EQ (processor.getLatencySamples(), latencySamplesFor (natural, medium, false, 96000));
 }
 
 TEST_F (Processor, EffectiveBandFoldsGlobalSettings)

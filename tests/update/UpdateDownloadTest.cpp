@@ -1,6 +1,10 @@
 #include "UpdateTestSupport.h"
+#include "plugin/VorantAudioProcessor.h"
+#include "support/ChildTrials.h"
+#include "support/TemporaryDocuments.h"
 #include "support/WaitFor.h"
 
+#include "update/CurlGet.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateNetwork.h"
 
@@ -8,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <string>
 #include <sys/stat.h>
 
 using namespace vorant;
@@ -100,48 +107,121 @@ TEST (UpdateNetwork, OnlyHttpsAddressesAreFetched)
     EXPECT_TRUE (downloadToFile (juce::URL (server.url ("/downloads/Setup.exe")), file, 5, none, nullptr, server.addresses()));
 }
 
-TEST (UpdateNetwork, EveryRedirectionMustPassTheAddressRuleBeforeItIsFollowed)
+TEST (UpdateNetwork, RedirectionsAreFollowedAsServersSendThemAndEachTargetMustPassTheRuleFirst)
 {
     test::LoopbackServer server, elsewhere;
     ASSERT_TRUE (server.isListening());
     ASSERT_TRUE (elsewhere.isListening());
     server.serve ("/dir/list", { 200, "list" });
     elsewhere.serve ("/dir/list", { 200, "not this one" });
-    const auto hostAndPort = server.url ("/").fromFirstOccurrenceOf ("//", false, false).upToLastOccurrenceOf ("/", false, false);
+    const auto hostAndPort = server.url ({}).fromFirstOccurrenceOf ("//", false, false);
+    const update::AddressRule httpsTargets = [first = server.url ("/dir/to-http")] (const juce::String& address)
+    { return address == first || isHttpsAddress (address); };
 
-    // Each form of Location a server may send, resolved against /dir/from.
+    // Each form of Location a server may send, in any place among the headers and in either
+    // letter case, resolved as RFC 3986 resolves a reference against the address asked.
+    using Response = test::LoopbackServer::Response;
     const struct
     {
-        const char* path;
-        int status;
-        juce::String location, expected;
+        const char* what;
+        std::string path;
+        Response response;
+        juce::String expected;
+        const update::AddressRule* rule = nullptr;
+        juce::String address = {}; // the address asked, when it is not the path's on the server
     } cases[] = {
-        { "/dir/root", 302, "/dir/list", "list" },
-        { "/dir/beside", 301, "list", "list" },
-        { "/dir/noscheme", 307, "//" + hostAndPort + "/dir/list", "list" },
-        { "/dir/absolute", 308, server.url ("/dir/list"), "list" },
-        { "/dir/see-other", 303, server.url ("/dir/list"), "list" },
-        { "/dir/away", 302, elsewhere.url ("/dir/list"), "" },  // an address the rule refuses
-        { "/dir/nowhere", 302, "", "" },
+        { "from the root", "/dir/root", { 302, "moved", -1, "/dir/list" }, "list" },
+        { "beside the path", "/dir/beside", { 301, "moved", -1, "list" }, "list" },
+        { "from a path with a query holding /", "/dir/query?x=/a/b", { 302, "", -1, "list" }, "list" },
+        { "from no path, with a query holding /", "/?x=/dir/b", { 302, "", -1, "dir/list" }, "list", nullptr,
+          server.url ({}) + "?x=/dir/b" },
+        { "up from a folder", "/dir/sub/up", { 302, "", -1, "../list" }, "list" },
+        { "without a scheme", "/dir/noscheme", { 307, "", -1, ("//" + hostAndPort + "/dir/list").toStdString() }, "list" },
+        { "absolute", "/dir/absolute", { 308, "", -1, server.url ("/dir/list").toStdString() }, "list" },
+        { "see other", "/dir/see-other", { 303, "", -1, server.url ("/dir/list").toStdString() }, "list" },
+        { "Location first", "/dir/first", Response (302, "moved", -1, "/dir/list").withLocationHeader ("Location", true), "list" },
+        { "location in lower case", "/dir/lower", Response (302, "moved", -1, "list").withLocationHeader ("location", false), "list" },
+        { "location first, in lower case", "/dir/lower-first", Response (301, "", -1, "list").withLocationHeader ("location", true), "list" },
+        { "to an address the rule refuses", "/dir/away", { 302, "", -1, elsewhere.url ("/dir/list").toStdString() }, "" },
+        { "to an http address under the HTTPS rule", "/dir/to-http", { 302, "", -1, server.url ("/dir/list").toStdString() }, "", &httpsTargets },
+        { "without a target", "/dir/nowhere", { 302, "", -1, "" }, "" },
     };
     Cancellation none;
+    int followed = 0;
     for (const auto& c : cases)
     {
-        server.serve (c.path, { c.status, "moved", -1, c.location.toStdString() });
-        EXPECT_EQ (fetchText (server.url (c.path), 1000, none, server.addresses()), c.expected) << c.path;
+        server.serve (c.path, c.response);
+        const auto asked = c.address.isNotEmpty() ? c.address : server.url (c.path);
+        EXPECT_EQ (fetchText (asked, 1000, none, c.rule != nullptr ? *c.rule : server.addresses()), c.expected) << c.what;
+        EXPECT_EQ (server.requestsFor (c.path), 1) << c.what;
+        followed += c.expected.isNotEmpty() ? 1 : 0;
+        EXPECT_EQ (server.requestsFor ("/dir/list"), followed) << c.what << ": nothing is sent to a refused target";
     }
-    EXPECT_EQ (server.requestsFor ("/dir/list"), 5);
     EXPECT_EQ (elsewhere.requestsFor ("/dir/list"), 0);
 
-    // At most five redirections are followed.
+    // At most five redirections are followed, whatever their header looks like.
     for (int i = 0; i < 6; ++i)
-        server.serve ("/hop" + std::to_string (i), { 302, "", -1, "/hop" + std::to_string (i + 1) });
+        server.serve ("/hop" + std::to_string (i),
+                      Response (302, "", -1, "/hop" + std::to_string (i + 1)).withLocationHeader (i % 2 == 0 ? "location" : "Location", i % 3 == 0));
     server.serve ("/hop5", { 200, "five" });
     server.serve ("/hop6", { 200, "six" });
     EXPECT_EQ (fetchText (server.url ("/hop0"), 1000, none, server.addresses()), "five");
     server.serve ("/hop5", { 302, "", -1, "/hop6" });
     EXPECT_EQ (fetchText (server.url ("/hop0"), 1000, none, server.addresses()), "");
     EXPECT_EQ (server.requestsFor ("/hop6"), 0);
+}
+
+TEST (UpdateNetwork, LibcurlItselfHoldsATransferToTheSchemeItIsGiven)
+{
+    // The second guard behind the address rule: told "https", libcurl sends nothing to an
+    // http address, whatever the caller's rule let through.
+    test::LoopbackServer server;
+    ASSERT_TRUE (server.isListening());
+    server.serve ("/list", { 200, "list" });
+
+    Cancellation none;
+    std::string body;
+    const CurlBody take = [&] (const char* data, size_t size) { body.append (data, size); return true; };
+    EXPECT_EQ (curlGet (server.url ("/list"), "https", 5000, none, take).status, 0);
+    EXPECT_EQ (server.requestsFor ("/list"), 0);
+
+    const auto answer = curlGet (server.url ("/list"), "http", 5000, none, take);
+    EXPECT_EQ (answer.status, 200);
+    EXPECT_TRUE (answer.finished);
+    EXPECT_EQ (body, "list");
+}
+
+TEST (UpdateNetwork, LibcurlIsLoadedWhenTheFirstTransferStartsAndNotBefore)
+{
+    // A host that loads the plug-in and never checks for updates never maps libcurl (and its
+    // TLS libraries) into its process. A fresh process of this program tells.
+    constexpr const char* childVariable = "VORANT_CURL_LOAD_CHILD";
+    if (test::childTrial (childVariable) < 0)
+    {
+        test::runTrialsInChildren (childVariable, 0, 1, 1, [] (unsigned, const test::ChildOutcome& outcome)
+                                   { EXPECT_TRUE (outcome.passed()) << outcome.describe() << ":\n" << outcome.output; });
+        return;
+    }
+
+    const auto libcurlMapped = []
+    {
+        std::ifstream maps ("/proc/self/maps");
+        const std::string text { std::istreambuf_iterator<char> (maps), std::istreambuf_iterator<char>() };
+        return text.find ("/libcurl") != std::string::npos;
+    };
+    {
+        test::TemporaryDocuments documents;
+        VorantAudioProcessor processor;
+        processor.prepareToPlay (48000, 512);
+        ASSERT_FALSE (libcurlMapped()) << "an instance that checks nothing loaded libcurl";
+    }
+
+    test::LoopbackServer server;
+    ASSERT_TRUE (server.isListening());
+    server.serve ("/list", { 200, "list" });
+    Cancellation none;
+    EXPECT_EQ (fetchText (server.url ("/list"), 1000, none, server.addresses()), "list");
+    EXPECT_TRUE (libcurlMapped());
 }
 
 TEST (UpdateNetwork, TheSignatureIsAskedForOnlyWhenThereIsAList)
@@ -190,6 +270,7 @@ TEST (UpdateNetwork, DownloadStopsAtTheFirstByteTooManyAndNeedsTheExactSize)
     TemporaryFolder temp;
     const auto file = temp.folder.getChildFile ("Setup.exe");
 
+    server.serve ("/moved", test::LoopbackServer::Response (302, "", -1, "setup").withLocationHeader ("location", true));
     const struct
     {
         const char* path;
@@ -197,6 +278,7 @@ TEST (UpdateNetwork, DownloadStopsAtTheFirstByteTooManyAndNeedsTheExactSize)
         bool ok;
     } cases[] = {
         { "/setup", (juce::int64) body.size(), true },
+        { "/moved", (juce::int64) body.size(), true }, // the setup program's address may redirect
         { "/setup", (juce::int64) body.size() - 1, false }, // one byte too many
         { "/setup", (juce::int64) body.size() + 1, false }, // one byte short
         { "/missing", 4, false },

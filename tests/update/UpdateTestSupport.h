@@ -174,12 +174,25 @@ public:
         {
         }
 
+        /** The same answer with its Location header named name (servers behind CDNs and over
+            HTTP/2 write "location") and, when first, as the first header line. */
+        Response withLocationHeader (std::string name, bool first) const
+        {
+            auto r = *this;
+            r.locationName = std::move (name);
+            r.locationFirst = first;
+            return r;
+        }
+
         int status = 200;
         std::string body;
         /** Send only this many bytes of the body, then hold the connection. -1: all of it. */
         long long stallAfter = -1;
         /** The Location header of a redirection (status 301, 302, 303, 307 or 308). */
         std::string location;
+        std::string locationName = "Location";
+        /** Location as the first header line; by default the last, after the others. */
+        bool locationFirst = false;
     };
 
     LoopbackServer()
@@ -213,11 +226,16 @@ public:
         return "http://127.0.0.1:" + juce::String (listener.getBoundPort()) + juce::String (path);
     }
 
-    /** The rule that lets a transfer reach this server's plain HTTP addresses, and nothing
-        else: the tests' stand-in for the deliverables' HTTPS-only rule. */
+    /** The rule that lets a transfer reach this server's plain HTTP addresses (with a path
+        or without), and nothing else: the tests' stand-in for the deliverables' HTTPS-only
+        rule. */
     update::AddressRule addresses() const
     {
-        return [prefix = url ("/")] (const juce::String& address) { return address.startsWith (prefix); };
+        return [origin = url ({})] (const juce::String& address)
+        {
+            return address.startsWith (origin)
+                   && (address.length() == origin.length() || juce::String ("/?#").containsChar (address[origin.length()]));
+        };
     }
 
     /** update::fetchUpdateList limited to this server's addresses. */
@@ -329,11 +347,10 @@ private:
         changed.notify_all();
 
         const auto reason = response.status == 200 ? " OK" : response.location.empty() ? " Not Found" : " Moved";
-        // Location last, as web servers send it after their Date and Server lines: JUCE's
-        // libcurl stream loses the first header line of every response (UpdateNetwork.cpp).
-        const auto location = response.location.empty() ? std::string() : "Location: " + response.location + "\r\n";
-        const auto head = "HTTP/1.1 " + std::to_string (response.status) + reason + "\r\nContent-Length: "
-                          + std::to_string (response.body.size()) + "\r\nConnection: close\r\n" + location + "\r\n";
+        const auto location = response.location.empty() ? std::string() : response.locationName + ": " + response.location + "\r\n";
+        const auto head = "HTTP/1.1 " + std::to_string (response.status) + reason + "\r\n" + (response.locationFirst ? location : "")
+                          + "Content-Length: " + std::to_string (response.body.size()) + "\r\nConnection: close\r\n"
+                          + (response.locationFirst ? "" : location) + "\r\n";
         send (client, head);
 
         const auto first = response.stallAfter < 0 ? response.body.size()
