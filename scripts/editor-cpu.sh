@@ -84,15 +84,7 @@ for run in $(seq "$runs"); do
         home="$scratch/home-$run-$label"
         mkdir -p "$home/.config"
         if [ -n "$jack" ]; then
-            cat >"$home/.config/VORANT.settings" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>
-  </VALUE>
-</PROPERTIES>
-XML
+            cp "$(cd "$(dirname "$0")" && pwd)/jack-device.settings" "$home/.config/VORANT.settings"
         fi
         HOME="$home" XDG_CONFIG_HOME="$home/.config" "${pin[@]}" $command >"$scratch/$label.log" 2>&1 &
         pid=$!

@@ -30,14 +30,7 @@ if [ "$1" = "--wait-for-playback" ]; then
 fi
 
 mkdir -p "$HOME/.config"
-cat >"$HOME/.config/VORANT.settings" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"/>
-  </VALUE>
-</PROPERTIES>
-XML
+# The JACK device chosen in the settings, as the benchmarks choose it.
+cp "$(dirname "$self")/../../scripts/jack-device.settings" "$HOME/.config/VORANT.settings"
 
 exec "$(dirname "$self")/StandaloneWindow.sh" "$1" "$self" --wait-for-playback
