@@ -88,7 +88,9 @@ TEST (VectorPath, TheWidePathsGiveTheSameBitsAndTheBaseOneItsOwn)
             const auto avx2 = renderOn (VectorPath::avx2, scenario, blockSize);
             ASSERT_FALSE (avx2.empty());
             if (supportedVectorPath() >= VectorPath::avx512)
+            {
                 EXPECT_EQ (firstDifference (renderOn (VectorPath::avx512, scenario, blockSize), avx2), -1);
+            }
             if (scenario.bands == test::ScenarioBands::none)
                 continue;
             const int group = scenario.mode == ProcessingMode::zeroLatency && ! scenario.switchingModes ? 0 : 1;

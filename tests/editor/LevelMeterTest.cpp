@@ -237,7 +237,9 @@ TEST (LevelMeter, WhileAudioArrivesItTicksEveryThirtyThreeMillisecondsOutOfAWind
             EXPECT_EQ (meter.getTicks().ridesVBlank(), inWindow);
             EXPECT_EQ (meter.isTimerRunning(), ! inWindow);
             if (! inWindow)
+            {
                 EXPECT_EQ (meter.getTimerInterval(), 33);
+            }
         }
     }
     window.removeFromDesktop();
