@@ -127,8 +127,10 @@ void StandaloneWindow::finishPlacement()
         }
     }
 
+    // A desktop that is still making the frame states it as empty for a moment; a window with
+    // no frame at all opened inside the user area already, and stops waiting at the deadline.
     const auto frame = peer->getFrameSizeIfPresent();
-    if (! frame)
+    if (! frame || (frame->getTopAndBottom() == 0 && frame->getLeftAndRight() == 0))
         return;
 
     placing = false;
