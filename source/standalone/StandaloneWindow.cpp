@@ -1,5 +1,6 @@
 #include "StandaloneWindow.h"
 
+#include "DesktopWindowReading.h"
 #include "StandaloneShell.h"
 #include "theme/Skins.h"
 
@@ -62,9 +63,19 @@ void StandaloneWindow::saveState()
     if (settings != nullptr)
     {
         // The frame's place, as the window opens again: JUCE's position is the editor's,
-        // a title bar below it.
-        const auto frame = getDesktopFrame();
-        const auto position = placing ? openingBounds.getPosition() : getPosition() - juce::Point<int> (frame.getLeft(), frame.getTop());
+        // a title bar below it, and may not yet have heard the desktop's last move, so the
+        // desktop is asked where it has the window.
+        auto client = getPosition();
+        auto frame = getDesktopFrame();
+        if (auto* peer = getPeer())
+        {
+            if (const auto reading = readDesktopWindow (*peer))
+            {
+                client = reading->client.getPosition();
+                frame = reading->frame;
+            }
+        }
+        const auto position = placing ? openingBounds.getPosition() : client - juce::Point<int> (frame.getLeft(), frame.getTop());
         settings->setValue (windowXKey, position.x);
         settings->setValue (windowYKey, position.y);
     }
@@ -103,8 +114,23 @@ void StandaloneWindow::finishPlacement()
     if (! placing || peer == nullptr)
         return;
 
+    // Until JUCE has handled what the desktop did with the window, its record of the place
+    // and the frame is an older one: the window waits for those events, and makes sure they
+    // are handled even where the X library already holds them.
+    if (const auto reading = readDesktopWindow (*peer))
+    {
+        const auto known = peer->getFrameSizeIfPresent();
+        if (reading->client != peer->getBounds() || reading->frame != (known ? *known : juce::BorderSize<int>()))
+        {
+            wakeDesktopEvents (*peer);
+            return;
+        }
+    }
+
+    // A desktop that is still making the frame states it as empty for a moment; a window with
+    // no frame at all opened inside the user area already, and stops waiting at the deadline.
     const auto frame = peer->getFrameSizeIfPresent();
-    if (! frame)
+    if (! frame || (frame->getTopAndBottom() == 0 && frame->getLeftAndRight() == 0))
         return;
 
     placing = false;

@@ -7,6 +7,7 @@
 #include "standalone/StandaloneWindow.h"
 #include "standalone/WindowPlacement.h"
 #include "support/TemporaryDocuments.h"
+#include "support/WaitFor.h"
 #include "theme/SegmentedControl.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,32 @@ TEST_F (ShownStandaloneWindow, OpensWhereItClosedEveryTime)
         const auto shown = serverFrameBounds (*window);
         EXPECT_EQ (shown, placed) << "start " << start << ": " << shown.toString() << ", closed at " << placed.toString();
     }
+}
+
+TEST_F (ShownStandaloneWindow, SavesWhereTheDesktopHasItsFrameBeforeJuceHasHeardTheMove)
+{
+    openWindow();
+    editor->handleViewMenuResult (ViewMenuId::size (0));
+    ASSERT_TRUE (settled());
+    const auto before = serverFrameBounds (*window);
+    const auto recorded = window->getBounds();
+
+    // Moved by the desktop, as a drag of its title bar moves it, and closed before a message
+    // has run: JUCE's record is still where the window was.
+    const auto id = "0x" + juce::String::toHexString ((juce::pointer_sized_uint) window->getPeer()->getNativeHandle());
+    const auto area = desktopUserAreas().front();
+    const juce::Point<int> place (area.getX() + (before.getX() > area.getX() + 60 ? 20 : 80), before.getY());
+    juce::ChildProcess wmctrl;
+    ASSERT_TRUE (wmctrl.start (juce::StringArray { "wmctrl", "-i", "-r", id, "-e",
+                                                   "0," + juce::String (place.x) + "," + juce::String (place.y) + ",-1,-1" }));
+    ASSERT_TRUE (wmctrl.waitForProcessToFinish (20000));
+    ASSERT_TRUE (test::waitUntil ([&] { return serverFrameBounds (*window).getX() != before.getX(); })) << before.toString();
+    const auto moved = serverFrameBounds (*window);
+    ASSERT_EQ (window->getBounds(), recorded);
+
+    closeWindow();
+    EXPECT_EQ (juce::Point<int> (settings->getIntValue ("windowX"), settings->getIntValue ("windowY")), moved.getPosition())
+        << "closed at " << moved.toString() << ", from " << before.toString();
 }
 
 TEST_F (ShownStandaloneWindow, AStoredPlaceWithTheBottomOffTheScreenOpensWhollyInside)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+namespace vorant
+{
+/** Where the desktop has a window now, read from the window system itself rather than from
+    JUCE's record of it. On Linux JUCE updates its record only as it handles the X events the
+    desktop sends, and an event the X library has already read off the connection waits there
+    until the next one arrives: the record can stay a title bar off for as long as nothing
+    else happens. Message thread. */
+struct DesktopWindowReading
+{
+    juce::Rectangle<int> client;   // the window's own area, in JUCE's logical pixels
+    juce::BorderSize<int> frame;   // the desktop's title bar and edges around it
+};
+
+/** The reading for the peer's window; none where the window system cannot be asked. */
+std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer& peer);
+
+/** Sends the window an event that JUCE ignores, so that it handles every event the desktop
+    sent it before, also those the X library holds already. */
+void wakeDesktopEvents (juce::ComponentPeer& peer);
+} // namespace vorant
