@@ -7,6 +7,7 @@
 #include "support/FindControl.h"
 #include "support/PictureProbes.h"
 #include "support/PngFiles.h"
+#include "support/WaitFor.h"
 #include "support/XErrors.h"
 #include "theme/FocusFrames.h"
 #include "theme/IconButton.h"
@@ -171,9 +172,19 @@ int renderAll (const juce::File& folder)
                     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
                     editor.setVisible (true);
                     auto& shown = juce::String (overlay) == "help" ? (CardOverlay&) editor.help : (CardOverlay&) editor.about;
-                    shown.grabKeyboardFocus();
-                    editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
-                    if (! test::findControl (editor, juce::String (overlay) == "help" ? ids::help::close : ids::about::close)->hasKeyboardFocus (false))
+                    auto* close = test::findControl (editor, juce::String (overlay) == "help" ? ids::help::close : ids::about::close);
+                    // The window takes the focus only once the display has mapped it, which
+                    // comes late under load, and a window another program opens meanwhile may
+                    // take it: the overlay asks again until one Tab from it reaches its close
+                    // button.
+                    const auto tabbedToClose = [&] {
+                        editor.toFront (true);
+                        shown.grabKeyboardFocus();
+                        if (shown.hasKeyboardFocus (true))
+                            editor.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey));
+                        return close != nullptr && close->hasKeyboardFocus (false);
+                    };
+                    if (! test::pumpUntil (tabbedToClose, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }))
                     {
                         std::cerr << overlay << ": Tab did not reach the close button\n";
                         return 1;
