@@ -25,8 +25,10 @@ namespace
     list of triggers changes on the threads that create and delete instances, so it has a
     lock of its own; the audio thread never takes it, and nobody holds it while an update
     runs. Each update in progress is noted in the list of runs, so that deleting a trigger
-    waits for its own update, and only for that. */
-class AsyncTrigger::Bell
+    waits for its own update, and only for that. Where the loop cannot wait on a descriptor
+    (none could be made, or the system has no such loop) the message thread looks at the
+    flags on a timer instead, so that a pull still takes no lock and posts no message. */
+class AsyncTrigger::Bell : private juce::Timer
 {
 public:
     /** The bell every trigger shares, made when the first one needs it. */
@@ -46,8 +48,9 @@ public:
         return bell;
     }
 
-    ~Bell()
+    ~Bell() override
     {
+        stopTimer();
        #if JUCE_LINUX
         if (fd >= 0)
         {
@@ -58,6 +61,8 @@ public:
     }
 
     int descriptor() const noexcept { return fd; }
+
+    static constexpr int fallbackPollMs = 20;
 
     void add (AsyncTrigger& trigger)
     {
@@ -94,31 +99,40 @@ private:
 
     Bell()
     {
-       #if JUCE_LINUX
         // The descriptor is only answered once JUCE's loop watches it, and JUCE keeps the list
-        // of watched descriptors with its message manager: a bell made before anything has
-        // started JUCE would register with nobody and ring unheard. So it starts the message
-        // manager itself then, as any first use of JUCE's messages does.
+        // of watched descriptors (and its timers) with its message manager: a bell made before
+        // anything has started JUCE would register with nobody and ring unheard. So it starts
+        // the message manager itself then, as any first use of JUCE's messages does.
         juce::MessageManager::getInstance();
-        fd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
-        jassert (fd >= 0);
+       #if JUCE_LINUX
+        fd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC); // -1 with no descriptor left: the timer answers
        #endif
     }
 
     /** The answer holds the bell only while it runs: the loop's copy of the callback must
-        not keep the bell alive once the last trigger has gone. */
+        not keep the bell alive once the last trigger has gone, and an update that deletes the
+        last trigger must not delete the bell under the answer. */
     void listen (const std::shared_ptr<Bell>& self)
     {
+        itself = self;
        #if JUCE_LINUX
         if (fd >= 0)
-            juce::LinuxEventLoop::registerFdCallback (fd, [weak = std::weak_ptr<Bell> (self)] (int)
+        {
+            juce::LinuxEventLoop::registerFdCallback (fd, [weak = itself] (int)
             {
                 if (auto bell = weak.lock())
                     bell->answer();
             });
-       #else
-        juce::ignoreUnused (self);
+            return;
+        }
        #endif
+        startTimer (fallbackPollMs);
+    }
+
+    void timerCallback() override
+    {
+        if (auto bell = itself.lock())
+            bell->answer();
     }
 
     /** The descriptor is read before the flags: a pull that raises its flag after the scan
@@ -129,8 +143,11 @@ private:
     void answer()
     {
        #if JUCE_LINUX
-        std::uint64_t count = 0;
-        [[maybe_unused]] const auto bytes = ::read (fd, &count, sizeof (count));
+        if (fd >= 0)
+        {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto bytes = ::read (fd, &count, sizeof (count));
+        }
        #endif
 
         std::vector<std::pair<AsyncTrigger*, std::uint64_t>> due;
@@ -165,6 +182,7 @@ private:
     }
 
     int fd = -1;
+    std::weak_ptr<Bell> itself;
     std::mutex lock;
     std::condition_variable ended;
     std::vector<AsyncTrigger*> members;
@@ -195,14 +213,8 @@ void AsyncTrigger::pull() noexcept
     if (! connected.load (std::memory_order_relaxed))
         return;
 
-    if (bellFd < 0)
-    {
-        updater.triggerAsyncUpdate();
-        return;
-    }
-
-    if (raised.exchange (true, std::memory_order_acq_rel))
-        return; // rung already; the message thread has not answered yet
+    if (raised.exchange (true, std::memory_order_acq_rel) || bellFd < 0)
+        return; // rung already and not answered yet, or a bell the message thread looks at on its timer
 
    #if JUCE_LINUX
     const std::uint64_t one = 1;

@@ -36,8 +36,9 @@ namespace vorant
     whatever the order of start-up. An owner whose update uses what its destructor takes
     apart first calls disconnect: from then on no update of this trigger runs, and one
     running on another thread has ended (one that the caller itself is inside of is left to
-    end by itself, and this trigger is not touched after it). A system whose message loop
-    cannot wait on a descriptor of ours triggers the updater directly.
+    end by itself, and this trigger is not touched after it). Where the message loop cannot
+    wait on a descriptor of ours (none was left to make), the message thread looks at the
+    raised triggers every 20 ms instead; a pull stays the same flag, and posts nothing.
 */
 class AsyncTrigger
 {

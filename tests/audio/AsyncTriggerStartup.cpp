@@ -7,8 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -17,6 +24,45 @@ struct Updates : juce::AsyncUpdater
     ~Updates() override { cancelPendingUpdate(); }
     void handleAsyncUpdate() override { ++count; }
     int count = 0;
+};
+
+/** How many eventfds the process holds. */
+int eventDescriptors()
+{
+    int found = 0;
+    for (const auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false))
+    {
+        char target[64] {};
+        if (::readlink (entry.getFullPathName().toRawUTF8(), target, sizeof (target) - 1) > 0
+            && std::strcmp (target, "anon_inode:[eventfd]") == 0)
+            ++found;
+    }
+    return found;
+}
+
+/** Takes every descriptor the process may still open, until it goes out of scope. */
+struct NoDescriptorLeft
+{
+    NoDescriptorLeft()
+    {
+        ::getrlimit (RLIMIT_NOFILE, &kept);
+        rlimit low = kept;
+        low.rlim_cur = 64;
+        ::setrlimit (RLIMIT_NOFILE, &low);
+        for (int fd; (fd = ::dup (STDERR_FILENO)) >= 0;)
+            taken.push_back (fd);
+        exhausted = errno == EMFILE;
+    }
+    ~NoDescriptorLeft()
+    {
+        for (const int fd : taken)
+            ::close (fd);
+        ::setrlimit (RLIMIT_NOFILE, &kept);
+    }
+
+    rlimit kept {};
+    std::vector<int> taken;
+    bool exhausted = false;
 };
 } // namespace
 
@@ -44,6 +90,32 @@ TEST (AsyncTriggerStartup, ATriggerMadeBeforeTheMessageLoopExistsIsAnsweredOnceT
 
         trigger.reset();
     }
+}
+
+TEST (AsyncTriggerStartup, WithNoDescriptorLeftForTheBellAPullStillPostsNothingAndIsAnswered)
+{
+    const juce::ScopedJuceInitialiser_GUI host;
+    Updates updates;
+    std::optional<vorant::AsyncTrigger> trigger;
+    {
+        const NoDescriptorLeft none;
+        ASSERT_TRUE (none.exhausted);
+        trigger.emplace (updates);
+    }
+    ASSERT_EQ (eventDescriptors(), 0) << "the bell found a descriptor to make";
+
+    // A pull on another thread posts no message of JUCE's (which takes a lock and may
+    // allocate): the updater has no update pending until the message thread answers.
+    std::thread ([&] { trigger->pull(); trigger->pull(); }).join();
+    EXPECT_FALSE (updates.isUpdatePending());
+    EXPECT_TRUE (vorant::test::pumpUntil ([&] { return updates.count == 1; },
+                                          [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); }));
+
+    std::thread ([&] { trigger->pull(); }).join();
+    EXPECT_FALSE (updates.isUpdatePending());
+    EXPECT_TRUE (vorant::test::pumpUntil ([&] { return updates.count == 2; },
+                                          [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); }));
+    trigger.reset();
 }
 
 int main (int argc, char** argv)

@@ -360,8 +360,12 @@ TEST_F (PresetCommands, ResultsThatArriveAfterDestructionDoNothing)
 TEST_F (PresetCommands, DialogsTakeTheLookOfTheirParentFieldsIncluded)
 {
     // A text editor colours its text as the text goes in: the look must be there before.
+    // The name's text is selected once the window manager has given the dialog the focus,
+    // which may come before the picture or after it: selected, it takes the look's colour
+    // for selected text.
     juce::LookAndFeel_V4 look;
     look.setColour (juce::TextEditor::textColourId, juce::Colours::lime);
+    look.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::lime);
     look.setColour (juce::TextEditor::backgroundColourId, juce::Colours::black);
     parent.setLookAndFeel (&look);
 
