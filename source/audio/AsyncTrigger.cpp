@@ -31,20 +31,29 @@ namespace
 class AsyncTrigger::Bell : private juce::Timer
 {
 public:
-    /** The bell every trigger shares, made when the first one needs it. */
+    /** The bell every trigger shares, made when the first one needs it. It starts listening
+        after the lock: in a plug-in, JUCE hands a new descriptor to the host's run loop, a call
+        into the host. A pull before that rings a descriptor nobody watches yet, which the loop
+        answers once it watches it. */
     static std::shared_ptr<Bell> acquire()
     {
         static std::mutex creation;
         static std::weak_ptr<Bell> shared;
 
-        const std::lock_guard<std::mutex> held (creation);
-        auto bell = shared.lock();
-        if (bell == nullptr)
+        std::shared_ptr<Bell> bell;
+        bool made = false;
         {
-            bell = std::shared_ptr<Bell> (new Bell());
-            bell->listen (bell);
-            shared = bell;
+            const std::lock_guard<std::mutex> held (creation);
+            bell = shared.lock();
+            if (bell == nullptr)
+            {
+                bell = std::shared_ptr<Bell> (new Bell());
+                shared = bell;
+                made = true;
+            }
         }
+        if (made)
+            bell->listen (bell);
         return bell;
     }
 

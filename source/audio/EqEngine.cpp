@@ -3,6 +3,7 @@
 #include "BandResponse.h"
 #include "KernelDesign.h"
 #include "Latency.h"
+#include "VectorPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,9 @@ BiquadSection firstSection (int type, double freq, double gain, double q, double
 //==============================================================================
 EqEngine::EqEngine()
 {
+    // The kernel path is settled here, where the instance is made: its first question reads
+    // the environment, which is no work for the audio thread.
+    vectorPath();
     initDefaultBands (bands);
     inputGain.setCurrentAndTargetValue (1.0);
     outputGain.setCurrentAndTargetValue (1.0);

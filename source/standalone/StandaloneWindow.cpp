@@ -64,12 +64,18 @@ void StandaloneWindow::saveState()
     {
         // The frame's place, as the window opens again: JUCE's position is the editor's,
         // a title bar below it, and may not yet have heard the desktop's last move, so the
-        // desktop is asked where it has the window.
+        // desktop is asked where it has the window. Full screen, it is where the window was
+        // before, with the frame it had there.
         auto client = getPosition();
         auto frame = getDesktopFrame();
         if (auto* peer = getPeer())
         {
-            if (const auto reading = readDesktopWindow (*peer))
+            if (isFullScreen())
+            {
+                if (! peer->getNonFullScreenBounds().isEmpty())
+                    client = peer->getNonFullScreenBounds().getPosition();
+            }
+            else if (const auto reading = readDesktopWindow (*peer))
             {
                 client = reading->client.getPosition();
                 frame = reading->frame;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace vorant;
 
 namespace
@@ -29,49 +31,67 @@ std::vector<T*> findAll (juce::Component& root, const std::function<bool (T&)>& 
     return found;
 }
 
-/** Where the X server has a window. */
-juce::Rectangle<int> serverBounds (juce::int64 windowId)
+/** Where the X server has a window; none when xwininfo did not tell it (under load a reading
+    can fail, and must then count as no reading, never as a place). */
+std::optional<juce::Rectangle<int>> serverBounds (juce::int64 windowId)
 {
     juce::ChildProcess xwininfo;
-    if (! xwininfo.start (juce::StringArray { "xwininfo", "-id", juce::String (windowId) }))
-        return {};
+    if (! xwininfo.start (juce::StringArray { "xwininfo", "-id", juce::String (windowId) }, juce::ChildProcess::wantStdOut))
+        return std::nullopt;
     const auto out = xwininfo.readAllProcessOutput();
-    const auto field = [&out] (const char* name)
+    if (! xwininfo.waitForProcessToFinish (20000) || xwininfo.getExitCode() != 0)
+        return std::nullopt;
+    int fields[4] {};
+    const char* names[] { "Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:" };
+    for (int i = 0; i < 4; ++i)
     {
-        return out.fromFirstOccurrenceOf (name, false, false).upToFirstOccurrenceOf ("\n", false, false).trim().getIntValue();
-    };
-    return { field ("Absolute upper-left X:"), field ("Absolute upper-left Y:"), field ("Width:"), field ("Height:") };
+        if (! out.contains (names[i]))
+            return std::nullopt;
+        fields[i] = out.fromFirstOccurrenceOf (names[i], false, false).upToFirstOccurrenceOf ("\n", false, false).trim().getIntValue();
+    }
+    return juce::Rectangle<int> (fields[0], fields[1], fields[2], fields[3]);
 }
 
 /** Where the X server has the window's client area now: the window manager may refuse or
     change what JUCE asked for, and JUCE's own bounds then tell the request, not the window. */
-juce::Rectangle<int> serverBounds (juce::Component& window)
+std::optional<juce::Rectangle<int>> serverBounds (juce::Component& window)
 {
     auto* peer = window.getPeer();
-    return peer != nullptr ? serverBounds ((juce::int64) (juce::pointer_sized_uint) peer->getNativeHandle()) : juce::Rectangle<int>();
+    if (peer == nullptr)
+        return std::nullopt;
+    return serverBounds ((juce::int64) (juce::pointer_sized_uint) peer->getNativeHandle());
 }
 
 /** Where the X server has the window manager's frame around the window: the window's
     ancestor that is a child of the root window. */
-juce::Rectangle<int> serverFrameBounds (juce::Component& window)
+std::optional<juce::Rectangle<int>> serverFrameBounds (juce::Component& window)
 {
     auto* peer = window.getPeer();
     if (peer == nullptr)
-        return {};
+        return std::nullopt;
     auto id = juce::String::toHexString ((juce::pointer_sized_uint) peer->getNativeHandle());
     for (int depth = 0; depth < 8; ++depth)
     {
         juce::ChildProcess xwininfo;
-        if (! xwininfo.start (juce::StringArray { "xwininfo", "-children", "-id", "0x" + id }))
-            return {};
+        if (! xwininfo.start (juce::StringArray { "xwininfo", "-children", "-id", "0x" + id }, juce::ChildProcess::wantStdOut))
+            return std::nullopt;
         const auto out = xwininfo.readAllProcessOutput();
+        if (! xwininfo.waitForProcessToFinish (20000) || xwininfo.getExitCode() != 0)
+            return std::nullopt;
         const auto root = out.fromFirstOccurrenceOf ("Root window id: 0x", false, false).upToFirstOccurrenceOf (" ", false, false);
         const auto parent = out.fromFirstOccurrenceOf ("Parent window id: 0x", false, false).upToFirstOccurrenceOf (" ", false, false);
-        if (parent.isEmpty() || parent == root)
+        if (root.isEmpty() || parent.isEmpty())
+            return std::nullopt;
+        if (parent == root)
             return serverBounds (id.getHexValue64());
         id = parent;
     }
-    return {};
+    return std::nullopt;
+}
+
+juce::String describe (const std::optional<juce::Rectangle<int>>& bounds)
+{
+    return bounds ? bounds->toString() : juce::String ("no reading");
 }
 
 struct StandaloneWindowFixture : ::testing::Test
@@ -147,7 +167,7 @@ struct ShownStandaloneWindow : StandaloneWindowFixture
         if (given)
             editor->findDisplayUserArea = [given] (juce::Rectangle<int> bounds) { return userAreaOverlapping (bounds, *given); };
         window->setVisible (true);
-        ASSERT_TRUE (settled()) << "the window manager frames the window: " << serverBounds (*window).toString() << " for "
+        ASSERT_TRUE (settled()) << "the window manager frames the window: " << describe (serverBounds (*window)) << " for "
                                 << window->getScreenBounds().toString();
     }
 
@@ -174,7 +194,10 @@ struct ShownStandaloneWindow : StandaloneWindowFixture
             if (peer == nullptr || ! peer->getFrameSizeIfPresent() || window->isPlacing()
                 || editor->getScreenBounds() != window->getScreenBounds())
                 return false;
-            const auto server = serverBounds (*window), asked = window->getScreenBounds();
+            const auto reading = serverBounds (*window);
+            if (! reading)
+                return false;
+            const auto server = *reading, asked = window->getScreenBounds();
             const auto screens = desktopUserAreas();
             const auto outer = frame().addedTo (asked);
             const bool screenHoldsIt = ! screens.empty() && outer.getWidth() <= screens.front().getWidth()
@@ -187,8 +210,11 @@ struct ShownStandaloneWindow : StandaloneWindowFixture
     /** Until the X server gives the client area that size. */
     bool serverSizeBecomes (juce::Point<int> size)
     {
-        return test::runMessagesUntil ([&] { return serverBounds (*window).getWidth() == size.x && serverBounds (*window).getHeight() == size.y; },
-                                       20.0);
+        return test::runMessagesUntil ([&]
+        {
+            const auto server = serverBounds (*window);
+            return server && server->getWidth() == size.x && server->getHeight() == size.y;
+        }, 20.0);
     }
 
     const juce::ScopedValueSetter<juce::AudioProcessor::WrapperType> standalone {
@@ -221,14 +247,15 @@ TEST_F (ShownStandaloneWindow, OpensWhereItClosedEveryTime)
     window->setTopLeftPosition (place.x + frame().getLeft(), place.y + frame().getTop());
     ASSERT_TRUE (settled());
     const auto placed = serverFrameBounds (*window);
-    ASSERT_EQ (placed.getPosition(), place) << placed.toString();
+    ASSERT_TRUE (placed);
+    ASSERT_EQ (placed->getPosition(), place) << placed->toString();
 
     for (int start = 1; start <= 5; ++start)
     {
         closeWindow();
         openWindow();
         const auto shown = serverFrameBounds (*window);
-        EXPECT_EQ (shown, placed) << "start " << start << ": " << shown.toString() << ", closed at " << placed.toString();
+        EXPECT_EQ (shown, placed) << "start " << start << ": " << describe (shown) << ", closed at " << placed->toString();
     }
 }
 
@@ -238,24 +265,53 @@ TEST_F (ShownStandaloneWindow, SavesWhereTheDesktopHasItsFrameBeforeJuceHasHeard
     editor->handleViewMenuResult (ViewMenuId::size (0));
     ASSERT_TRUE (settled());
     const auto before = serverFrameBounds (*window);
+    ASSERT_TRUE (before);
     const auto recorded = window->getBounds();
 
-    // Moved by the desktop, as a drag of its title bar moves it, and closed before a message
+    // Moved by the desktop, as a drag of its title bar moves it, and saved before a message
     // has run: JUCE's record is still where the window was.
     const auto id = "0x" + juce::String::toHexString ((juce::pointer_sized_uint) window->getPeer()->getNativeHandle());
     const auto area = desktopUserAreas().front();
-    const juce::Point<int> place (area.getX() + (before.getX() > area.getX() + 60 ? 20 : 80), before.getY());
+    const juce::Point<int> place (area.getX() + (before->getX() > area.getX() + 60 ? 20 : 80), before->getY());
     juce::ChildProcess wmctrl;
     ASSERT_TRUE (wmctrl.start (juce::StringArray { "wmctrl", "-i", "-r", id, "-e",
                                                    "0," + juce::String (place.x) + "," + juce::String (place.y) + ",-1,-1" }));
     ASSERT_TRUE (wmctrl.waitForProcessToFinish (20000));
-    ASSERT_TRUE (test::waitUntil ([&] { return serverFrameBounds (*window).getX() != before.getX(); })) << before.toString();
-    const auto moved = serverFrameBounds (*window);
+    std::optional<juce::Rectangle<int>> moved;
+    ASSERT_TRUE (test::waitUntil ([&]
+    {
+        moved = serverFrameBounds (*window);
+        return moved && moved->getX() != before->getX();
+    })) << before->toString();
     ASSERT_EQ (window->getBounds(), recorded);
 
+    window->saveState();
+    EXPECT_EQ (juce::Point<int> (settings->getIntValue ("windowX"), settings->getIntValue ("windowY")), moved->getPosition())
+        << "saved at " << moved->toString() << ", from " << before->toString();
+    EXPECT_EQ (serverFrameBounds (*window), moved) << "nothing moved the window between the reading and the saving";
+}
+
+TEST_F (ShownStandaloneWindow, ClosedWhileFullScreenItOpensWhereItWasBefore)
+{
+    openWindow();
+    editor->handleViewMenuResult (ViewMenuId::size (0));
+    ASSERT_TRUE (settled());
+    const auto placed = serverFrameBounds (*window);
+    ASSERT_TRUE (placed);
+
+    ASSERT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
+    ASSERT_TRUE (window->isFullScreen());
+    ASSERT_TRUE (test::runMessagesUntil ([&]
+    {
+        const auto now = serverFrameBounds (*window);
+        return now && now->getHeight() > placed->getHeight();
+    }, 20.0)) << "full screen from " << placed->toString();
+
     closeWindow();
-    EXPECT_EQ (juce::Point<int> (settings->getIntValue ("windowX"), settings->getIntValue ("windowY")), moved.getPosition())
-        << "closed at " << moved.toString() << ", from " << before.toString();
+    openWindow();
+    const auto shown = serverFrameBounds (*window);
+    ASSERT_TRUE (shown);
+    EXPECT_EQ (shown->getPosition(), placed->getPosition()) << describe (shown) << ", before full screen " << placed->toString();
 }
 
 TEST_F (ShownStandaloneWindow, AStoredPlaceWithTheBottomOffTheScreenOpensWhollyInside)
@@ -271,10 +327,11 @@ TEST_F (ShownStandaloneWindow, AStoredPlaceWithTheBottomOffTheScreenOpensWhollyI
     openWindow();
 
     const auto shown = serverFrameBounds (*window);
-    EXPECT_TRUE (area.contains (shown)) << shown.toString() << " in " << area.toString();
+    ASSERT_TRUE (shown);
+    EXPECT_TRUE (area.contains (*shown)) << shown->toString() << " in " << area.toString();
     // Moved no further than it must: up, and not aside.
-    EXPECT_EQ (shown.getX(), area.getX() + 100) << shown.toString();
-    EXPECT_EQ (shown.getBottom(), area.getBottom()) << shown.toString();
+    EXPECT_EQ (shown->getX(), area.getX() + 100) << shown->toString();
+    EXPECT_EQ (shown->getBottom(), area.getBottom()) << shown->toString();
 }
 
 TEST_F (ShownStandaloneWindow, EverySizeAndScaleItemLeavesTheWindowInsideTheUserArea)
@@ -324,7 +381,7 @@ TEST_F (ShownStandaloneWindow, EverySizeAndScaleItemLeavesTheWindowInsideTheUser
             const auto before = window->getScreenBounds();
             const float scaleBefore = editor->getUiScale();
             editor->handleViewMenuResult (id);
-            EXPECT_TRUE (settled()) << what << ": " << serverBounds (*window).toString() << " for " << window->getScreenBounds().toString();
+            EXPECT_TRUE (settled()) << what << ": " << describe (serverBounds (*window)) << " for " << window->getScreenBounds().toString();
 
             const auto shown = frame().addedTo (window->getScreenBounds());
             EXPECT_TRUE (userArea.contains (shown)) << what << " gave " << shown.toString() << " at scale " << editor->getUiScale();
@@ -366,11 +423,15 @@ TEST_F (ShownStandaloneWindow, EveryWindowSizeAppliesAfterFullScreenAndFromIt)
     const auto fullScreen = [this]
     {
         const auto before = serverBounds (*window);
+        ASSERT_TRUE (before);
         const bool wasFull = window->isFullScreen();
         EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
         EXPECT_NE (window->isFullScreen(), wasFull);
-        EXPECT_TRUE (test::runMessagesUntil ([&] { return serverBounds (*window).getHeight() != before.getHeight(); }, 20.0))
-            << "F11 from " << before.toString();
+        EXPECT_TRUE (test::runMessagesUntil ([&]
+        {
+            const auto now = serverBounds (*window);
+            return now && now->getHeight() != before->getHeight();
+        }, 20.0)) << "F11 from " << before->toString();
     };
 
     // Chosen while full screen: the window leaves full screen and takes the size.
@@ -379,7 +440,7 @@ TEST_F (ShownStandaloneWindow, EveryWindowSizeAppliesAfterFullScreenAndFromIt)
     fullScreen();
     editor->handleViewMenuResult (ViewMenuId::size (1));
     EXPECT_FALSE (window->isFullScreen());
-    EXPECT_TRUE (serverSizeBecomes (medium)) << serverBounds (*window).toString();
+    EXPECT_TRUE (serverSizeBecomes (medium)) << describe (serverBounds (*window));
 
     // F11 twice, then Medium.
     editor->handleViewMenuResult (ViewMenuId::size (2));
@@ -387,7 +448,7 @@ TEST_F (ShownStandaloneWindow, EveryWindowSizeAppliesAfterFullScreenAndFromIt)
     fullScreen();
     fullScreen();
     editor->handleViewMenuResult (ViewMenuId::size (1));
-    EXPECT_TRUE (serverSizeBecomes (medium)) << serverBounds (*window).toString();
+    EXPECT_TRUE (serverSizeBecomes (medium)) << describe (serverBounds (*window));
     EXPECT_TRUE (settled());
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1440, 962));
 
@@ -395,7 +456,7 @@ TEST_F (ShownStandaloneWindow, EveryWindowSizeAppliesAfterFullScreenAndFromIt)
     fullScreen();
     editor->handleViewMenuResult (ViewMenuId::scale (1)); // 90 %
     EXPECT_FALSE (window->isFullScreen());
-    EXPECT_TRUE (serverSizeBecomes ({ 1296, 866 })) << serverBounds (*window).toString();
+    EXPECT_TRUE (serverSizeBecomes ({ 1296, 866 })) << describe (serverBounds (*window));
     EXPECT_FLOAT_EQ (editor->getUiScale(), 0.9f);
 }
 
