@@ -71,8 +71,6 @@ public:
 
     int descriptor() const noexcept { return fd; }
 
-    static constexpr int fallbackPollMs = 20;
-
     void add (AsyncTrigger& trigger)
     {
         const std::lock_guard<std::mutex> held (lock);
@@ -98,6 +96,9 @@ public:
     }
 
 private:
+    /** How often the message thread looks at the flags when there is no descriptor to wait on. */
+    static constexpr int fallbackPollMs = 20;
+
     /** One update in progress: whose, and on which thread. */
     struct Run
     {

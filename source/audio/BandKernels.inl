@@ -60,8 +60,7 @@ enum class Sections
     both. A band-pass first section (bandPass, one section only) has a zero b1, whose product
     adds nothing but the sign of a zero to the state for a finite input, and is left out (an
     infinite input makes the output non-finite, and the engine clears every state then); so is
-    the peak where
-    nobody reads it (peaked false). The envelope keeps its bits either way. */
+    the peak where nobody reads it (peaked false). The envelope keeps its bits either way. */
 template <Sections sections, bool bandPass = false, bool peaked = true, typename V>
 inline void detectorStep (const V* c, V* s, V attack, V release, V& env, V& peak, V x, V second = V {}) noexcept
 {

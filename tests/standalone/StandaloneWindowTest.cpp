@@ -31,25 +31,43 @@ std::vector<T*> findAll (juce::Component& root, const std::function<bool (T&)>& 
     return found;
 }
 
-/** Where the X server has a window; none when xwininfo did not tell it (under load a reading
-    can fail, and must then count as no reading, never as a place). */
-std::optional<juce::Rectangle<int>> serverBounds (juce::int64 windowId)
+/** What xwininfo says of the window id with these options; none when it did not answer in full
+    (under load a reading can fail, and must then count as no reading, never as a place). */
+std::optional<juce::String> xwininfo (const juce::StringArray& options, const juce::String& id)
 {
-    juce::ChildProcess xwininfo;
-    if (! xwininfo.start (juce::StringArray { "xwininfo", "-id", juce::String (windowId) }, juce::ChildProcess::wantStdOut))
+    juce::ChildProcess child;
+    auto arguments = juce::StringArray ("xwininfo");
+    arguments.addArray (options);
+    arguments.addArray ({ "-id", id });
+    if (! child.start (arguments, juce::ChildProcess::wantStdOut))
         return std::nullopt;
-    const auto out = xwininfo.readAllProcessOutput();
-    if (! xwininfo.waitForProcessToFinish (20000) || xwininfo.getExitCode() != 0)
+    const auto out = child.readAllProcessOutput();
+    if (! child.waitForProcessToFinish (20000) || child.getExitCode() != 0)
+        return std::nullopt;
+    return out;
+}
+
+/** Where the X server has a window; none when xwininfo did not tell it. */
+std::optional<juce::Rectangle<int>> serverBounds (const juce::String& id)
+{
+    const auto out = xwininfo ({}, id);
+    if (! out)
         return std::nullopt;
     int fields[4] {};
     const char* names[] { "Absolute upper-left X:", "Absolute upper-left Y:", "Width:", "Height:" };
     for (int i = 0; i < 4; ++i)
     {
-        if (! out.contains (names[i]))
+        if (! out->contains (names[i]))
             return std::nullopt;
-        fields[i] = out.fromFirstOccurrenceOf (names[i], false, false).upToFirstOccurrenceOf ("\n", false, false).trim().getIntValue();
+        fields[i] = out->fromFirstOccurrenceOf (names[i], false, false).upToFirstOccurrenceOf ("\n", false, false).trim().getIntValue();
     }
     return juce::Rectangle<int> (fields[0], fields[1], fields[2], fields[3]);
+}
+
+/** The X window id of a window on the desktop, as xwininfo takes it. */
+juce::String windowId (juce::ComponentPeer& peer)
+{
+    return "0x" + juce::String::toHexString ((juce::pointer_sized_uint) peer.getNativeHandle());
 }
 
 /** Where the X server has the window's client area now: the window manager may refuse or
@@ -59,7 +77,7 @@ std::optional<juce::Rectangle<int>> serverBounds (juce::Component& window)
     auto* peer = window.getPeer();
     if (peer == nullptr)
         return std::nullopt;
-    return serverBounds ((juce::int64) (juce::pointer_sized_uint) peer->getNativeHandle());
+    return serverBounds (windowId (*peer));
 }
 
 /** Where the X server has the window manager's frame around the window: the window's
@@ -69,21 +87,18 @@ std::optional<juce::Rectangle<int>> serverFrameBounds (juce::Component& window)
     auto* peer = window.getPeer();
     if (peer == nullptr)
         return std::nullopt;
-    auto id = juce::String::toHexString ((juce::pointer_sized_uint) peer->getNativeHandle());
+    auto id = windowId (*peer);
     for (int depth = 0; depth < 8; ++depth)
     {
-        juce::ChildProcess xwininfo;
-        if (! xwininfo.start (juce::StringArray { "xwininfo", "-children", "-id", "0x" + id }, juce::ChildProcess::wantStdOut))
+        const auto out = xwininfo ({ "-children" }, id);
+        if (! out)
             return std::nullopt;
-        const auto out = xwininfo.readAllProcessOutput();
-        if (! xwininfo.waitForProcessToFinish (20000) || xwininfo.getExitCode() != 0)
-            return std::nullopt;
-        const auto root = out.fromFirstOccurrenceOf ("Root window id: 0x", false, false).upToFirstOccurrenceOf (" ", false, false);
-        const auto parent = out.fromFirstOccurrenceOf ("Parent window id: 0x", false, false).upToFirstOccurrenceOf (" ", false, false);
+        const auto root = out->fromFirstOccurrenceOf ("Root window id: ", false, false).upToFirstOccurrenceOf (" ", false, false);
+        const auto parent = out->fromFirstOccurrenceOf ("Parent window id: ", false, false).upToFirstOccurrenceOf (" ", false, false);
         if (root.isEmpty() || parent.isEmpty())
             return std::nullopt;
         if (parent == root)
-            return serverBounds (id.getHexValue64());
+            return serverBounds (id);
         id = parent;
     }
     return std::nullopt;
@@ -171,6 +186,15 @@ struct ShownStandaloneWindow : StandaloneWindowFixture
                                 << window->getScreenBounds().toString();
     }
 
+    /** Opens the window and makes it Compact, so that it has room to move on any screen the
+        tests run on. */
+    void openCompactWindow()
+    {
+        ASSERT_NO_FATAL_FAILURE (openWindow());
+        editor->handleViewMenuResult (ViewMenuId::size (0));
+        ASSERT_TRUE (settled());
+    }
+
     /** As the application closes: the state saved into the settings, the window gone. */
     void closeWindow()
     {
@@ -233,10 +257,7 @@ juce::String menuPath (const std::vector<test::MenuItem>& items, int id)
 
 TEST_F (ShownStandaloneWindow, OpensWhereItClosedEveryTime)
 {
-    // At Compact, so the window has room to move on any screen the tests run on.
-    openWindow();
-    editor->handleViewMenuResult (ViewMenuId::size (0));
-    ASSERT_TRUE (settled());
+    ASSERT_NO_FATAL_FAILURE (openCompactWindow());
     const auto area = desktopUserAreas().front();
     const auto outer = frame().addedTo (window->getBounds());
     const juce::Point<int> room (area.getWidth() - outer.getWidth(), area.getHeight() - outer.getHeight());
@@ -261,16 +282,14 @@ TEST_F (ShownStandaloneWindow, OpensWhereItClosedEveryTime)
 
 TEST_F (ShownStandaloneWindow, SavesWhereTheDesktopHasItsFrameBeforeJuceHasHeardTheMove)
 {
-    openWindow();
-    editor->handleViewMenuResult (ViewMenuId::size (0));
-    ASSERT_TRUE (settled());
+    ASSERT_NO_FATAL_FAILURE (openCompactWindow());
     const auto before = serverFrameBounds (*window);
     ASSERT_TRUE (before);
     const auto recorded = window->getBounds();
 
     // Moved by the desktop, as a drag of its title bar moves it, and saved before a message
     // has run: JUCE's record is still where the window was.
-    const auto id = "0x" + juce::String::toHexString ((juce::pointer_sized_uint) window->getPeer()->getNativeHandle());
+    const auto id = windowId (*window->getPeer());
     const auto area = desktopUserAreas().front();
     const juce::Point<int> place (area.getX() + (before->getX() > area.getX() + 60 ? 20 : 80), before->getY());
     juce::ChildProcess wmctrl;
@@ -293,9 +312,7 @@ TEST_F (ShownStandaloneWindow, SavesWhereTheDesktopHasItsFrameBeforeJuceHasHeard
 
 TEST_F (ShownStandaloneWindow, ClosedWhileFullScreenItOpensWhereItWasBefore)
 {
-    openWindow();
-    editor->handleViewMenuResult (ViewMenuId::size (0));
-    ASSERT_TRUE (settled());
+    ASSERT_NO_FATAL_FAILURE (openCompactWindow());
     const auto placed = serverFrameBounds (*window);
     ASSERT_TRUE (placed);
 
@@ -316,9 +333,7 @@ TEST_F (ShownStandaloneWindow, ClosedWhileFullScreenItOpensWhereItWasBefore)
 
 TEST_F (ShownStandaloneWindow, AStoredPlaceWithTheBottomOffTheScreenOpensWhollyInside)
 {
-    openWindow();
-    editor->handleViewMenuResult (ViewMenuId::size (0));
-    ASSERT_TRUE (settled());
+    ASSERT_NO_FATAL_FAILURE (openCompactWindow());
     closeWindow();
 
     const auto area = desktopUserAreas().front();
