@@ -28,7 +28,9 @@ namespace
 } // namespace
 
 PresetActions::PresetActions (EqProcessor& p, PresetManager& presets, juce::Component& parent)
-    : processor (p), model (presets), dialogParent (parent), alive (std::make_shared<bool> (true))
+    : readClipboard ([] { return juce::SystemClipboard::getTextFromClipboard(); }),
+      writeClipboard ([] (const juce::String& text) { juce::SystemClipboard::copyTextToClipboard (text); }),
+      processor (p), model (presets), dialogParent (parent), alive (std::make_shared<bool> (true))
 {
     showErrorBox = [&parent] (const juce::String& message)
     {
@@ -336,7 +338,7 @@ void PresetActions::handlePresetMenuResult (int result, const juce::String& id, 
 
 void PresetActions::showOptionsMenu (juce::Component* target)
 {
-    toPopupMenu (optionsMenu (model, juce::SystemClipboard::getTextFromClipboard()))
+    toPopupMenu (optionsMenu (model, readClipboard ? readClipboard() : juce::String()))
         .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
                         [this, weak = std::weak_ptr<bool> (alive)] (int result)
                         {
@@ -361,12 +363,15 @@ void PresetActions::handleOptionsMenuResult (int result)
         case OptionsMenuId::resetToInit:  resetToInit(); break;
         case OptionsMenuId::loadFile:     loadFromFile(); break;
         case OptionsMenuId::openFolder:   openUserFolder(); break;
-        case OptionsMenuId::copySettings: juce::SystemClipboard::copyTextToClipboard (model.settingsText()); break;
+        case OptionsMenuId::copySettings:
+            if (writeClipboard)
+                writeClipboard (model.settingsText());
+            break;
         case OptionsMenuId::pasteSettings:
         {
             processor.stateManager.pushUndo();
             juce::String error;
-            if (model.pasteSettings (juce::SystemClipboard::getTextFromClipboard(), &error))
+            if (model.pasteSettings (readClipboard ? readClipboard() : juce::String(), &error))
                 presetLoaded();
             else
                 showError (error);

@@ -40,6 +40,11 @@ public:
         with one OK button, unless replaced (tests record the messages). */
     std::function<void (const juce::String& message)> showErrorBox;
 
+    /** The clipboard, juce::SystemClipboard unless replaced (the system's is shared by every
+        program on the display). */
+    std::function<juce::String()> readClipboard;
+    std::function<void (const juce::String&)> writeClipboard;
+
     //==============================================================================
     /** Records an undo step, then applies entry index and makes it current; false (with the
         error shown) when the entry cannot be read. */

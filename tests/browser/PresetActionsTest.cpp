@@ -17,6 +17,8 @@ struct PresetCommands : ::testing::Test, test::PresetRig
         actions->showErrorBox = [this] (const juce::String& message) { errors.add (message); };
         actions->onPresetLoaded = [this] { ++loads; };
         actions->onListChanged = [this] { ++listChanges; };
+        actions->readClipboard = [this] { return clipboard; };
+        actions->writeClipboard = [this] (const juce::String& text) { clipboard = text; };
     }
 
     /** The open dialog's title, empty for none. */
@@ -45,6 +47,7 @@ struct PresetCommands : ::testing::Test, test::PresetRig
     juce::Component parent;
     std::unique_ptr<PresetActions> actions = std::make_unique<PresetActions> (processor, model, parent);
     juce::StringArray errors;
+    juce::String clipboard;
     int loads = 0, listChanges = 0;
 };
 } // namespace
@@ -268,7 +271,7 @@ TEST_F (PresetCommands, EveryCommandThatReplacesTheSettingsRecordsOneUndoStepFir
         [&] { actions->step (1); },
         [&] { actions->revert(); },
         [&] {
-            juce::SystemClipboard::copyTextToClipboard ("not settings");
+            clipboard = "not settings";
             actions->handleOptionsMenuResult (OptionsMenuId::pasteSettings);
         },
     };
@@ -296,7 +299,7 @@ TEST_F (PresetCommands, CopyThenPasteBringsBackTheSettingsUnderTheirName)
     const auto values = model.currentValues();
 
     actions->handleOptionsMenuResult (OptionsMenuId::copySettings);
-    const auto text = juce::SystemClipboard::getTextFromClipboard();
+    const auto text = clipboard;
     EXPECT_TRUE (text.startsWith ("<VORANTPreset")) << text.substring (0, 40);
     EXPECT_TRUE (holdsPresetSettings (text));
 
