@@ -164,33 +164,58 @@ public:
 
         for (const auto& [id, name] : { std::pair<int, const char*> { ViewMenuId::help, "help" }, { ViewMenuId::about, "about" } })
         {
-            const auto beforeMenu = desktopWindows();
-            const auto shown = buildViewMenu (editor->getViewMenuState());
-            editor->showViewMenu (&editor->getHeaderBar().gearButton);
-            juce::Component* view = nullptr;
-            if (! runUntil ([&] { return (view = newWindow (beforeMenu)) != nullptr; }))
-                return fail (prefix + ": no view menu for " + name);
-            int downs = 0;
-            for (juce::PopupMenu::MenuItemIterator it (shown); it.next();)
-            {
-                const auto& item = it.getItem();
-                if (item.isSeparator || item.isSectionHeader || ! item.isEnabled)
-                    continue;
-                ++downs;
-                if (item.itemID == id)
-                    break;
-            }
-            for (int i = 0; i < downs; ++i)
-                view->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-            view->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
             auto& overlay = id == ViewMenuId::help ? (juce::Component&) editor->getHelpOverlay() : (juce::Component&) editor->getAboutOverlay();
-            if (! runUntil ([&] { return overlay.isVisible() && overlay.hasKeyboardFocus (true); }))
+            // The overlay takes the focus as it opens only while the window has it, and a
+            // window another program opens meanwhile can take it first: then the overlay is
+            // closed and opened from the menu again, until it opens with the focus.
+            const auto end = juce::Time::getMillisecondCounterHiRes() + 30000.0;
+            bool opened = false;
+            while (! opened && juce::Time::getMillisecondCounterHiRes() < end)
+            {
+                window->toFront (true);
+                runUntil ([this] { return window->getPeer()->isFocused(); }, 5.0);
+                if (! chooseWithKeys (id))
+                    return fail (prefix + ": no view menu for " + name);
+                opened = runUntil ([&] { return overlay.isVisible() && overlay.hasKeyboardFocus (true); }, 5.0);
+                if (! opened)
+                {
+                    juce::PopupMenu::dismissAllActiveMenus();
+                    overlay.setVisible (false);
+                }
+            }
+            if (! opened)
                 fail (prefix + ": the " + name + " overlay did not open with the focus");
             snapshotEditor (prefix + "-" + name);
             editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
             if (overlay.isVisible())
                 fail (prefix + ": Escape left the " + name + " overlay open");
         }
+    }
+
+    /** Opens the view menu at the gear and chooses the item of that id with Down and
+        Return; false when no menu came. */
+    bool chooseWithKeys (int id)
+    {
+        const auto before = desktopWindows();
+        const auto shown = buildViewMenu (editor->getViewMenuState());
+        editor->showViewMenu (&editor->getHeaderBar().gearButton);
+        juce::Component* view = nullptr;
+        if (! runUntil ([&] { return (view = newWindow (before)) != nullptr; }))
+            return false;
+        int downs = 0;
+        for (juce::PopupMenu::MenuItemIterator it (shown); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.isSeparator || item.isSectionHeader || ! item.isEnabled)
+                continue;
+            ++downs;
+            if (item.itemID == id)
+                break;
+        }
+        for (int i = 0; i < downs; ++i)
+            view->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        view->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        return true;
     }
 
     void renderSkin (const juce::String& skin)
