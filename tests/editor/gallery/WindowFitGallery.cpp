@@ -12,6 +12,7 @@
 #include "editor/VorantAudioProcessorEditor.h"
 #include "settings/Translations.h"
 #include "standalone/StandaloneWindow.h"
+#include "support/MenuKeys.h"
 #include "support/PngFiles.h"
 #include "support/XErrors.h"
 #include "theme/Skins.h"
@@ -175,7 +176,7 @@ public:
                 window->toFront (true);
                 runUntil ([this] { return window->getPeer()->isFocused(); }, 5.0);
                 if (! chooseWithKeys (id))
-                    return fail (prefix + ": no view menu for " + name);
+                    return fail (prefix + ": no view menu with the " + name + " item");
                 opened = runUntil ([&] { return overlay.isVisible() && overlay.hasKeyboardFocus (true); }, 5.0);
                 if (! opened)
                 {
@@ -193,29 +194,14 @@ public:
     }
 
     /** Opens the view menu at the gear and chooses the item of that id with Down and
-        Return; false when no menu came. */
+        Return; false when no menu came or it has no such item. */
     bool chooseWithKeys (int id)
     {
         const auto before = desktopWindows();
         const auto shown = buildViewMenu (editor->getViewMenuState());
         editor->showViewMenu (&editor->getHeaderBar().gearButton);
         juce::Component* view = nullptr;
-        if (! runUntil ([&] { return (view = newWindow (before)) != nullptr; }))
-            return false;
-        int downs = 0;
-        for (juce::PopupMenu::MenuItemIterator it (shown); it.next();)
-        {
-            const auto& item = it.getItem();
-            if (item.isSeparator || item.isSectionHeader || ! item.isEnabled)
-                continue;
-            ++downs;
-            if (item.itemID == id)
-                break;
-        }
-        for (int i = 0; i < downs; ++i)
-            view->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-        view->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        return true;
+        return runUntil ([&] { return (view = newWindow (before)) != nullptr; }) && test::chooseWithKeys (*view, shown, id);
     }
 
     void renderSkin (const juce::String& skin)
