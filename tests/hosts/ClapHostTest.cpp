@@ -1278,6 +1278,18 @@ TEST_F (ClapHost, SidechainBandsListenToTheirOwnInputWhenNoSidechainIsConnected)
     EXPECT_NEAR (gainDb (2), 0.0, 0.05);         // a silent sidechain connected: nothing triggers
 }
 
+// How many windows sit inside `parent` (the editor's, once it is embedded).
+unsigned int childWindows (Display* display, Window parent)
+{
+    Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XSync (display, False);
+    XQueryTree (display, parent, &root, &parentOfParent, &children, &count);
+    if (children != nullptr)
+        XFree (children);
+    return count;
+}
+
 TEST_F (ClapHost, EditorEmbedsWhenADisplayIsAvailable)
 {
     if (std::getenv ("DISPLAY") == nullptr)
@@ -1312,17 +1324,7 @@ TEST_F (ClapHost, EditorEmbedsWhenADisplayIsAvailable)
     EXPECT_TRUE (plugin.gui->show (plugin.plugin));
 
     // The editor's own window comes to sit inside the host's.
-    const auto numChildren = [&]
-    {
-        Window root = 0, parentOfParent = 0, *children = nullptr;
-        unsigned int count = 0;
-        XSync (display, False);
-        XQueryTree (display, parent, &root, &parentOfParent, &children, &count);
-        if (children != nullptr)
-            XFree (children);
-        return count;
-    };
-    EXPECT_TRUE (plugin.pumpUntil ([&] { return numChildren() >= 1u; }));
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return childWindows (display, parent) >= 1u; }));
 
     if (plugin.gui->can_resize (plugin.plugin))
     {
@@ -1879,17 +1881,7 @@ TEST_F (ClapHost, EditorOpensWithoutMarkingTheSessionModifiedInAHostThatActsAtOn
     ASSERT_TRUE (plugin.call ("gui.set_parent", [&] { return plugin.gui->set_parent (plugin.plugin, &window); }));
     EXPECT_TRUE (plugin.call ("gui.show", [&] { return plugin.gui->show (plugin.plugin); }));
 
-    const auto mapped = [&]
-    {
-        Window root = 0, parentOfParent = 0, *children = nullptr;
-        unsigned int count = 0;
-        XSync (display, False);
-        XQueryTree (display, parent, &root, &parentOfParent, &children, &count);
-        if (children != nullptr)
-            XFree (children);
-        return count >= 1u;
-    };
-    EXPECT_TRUE (vorant::test::pumpUntil (mapped, hostTurn));
+    EXPECT_TRUE (vorant::test::pumpUntil ([&] { return childWindows (display, parent) >= 1u; }, hostTurn));
 
     // The editor's timers poll the processor every 33 ms to 500 ms: the host goes on for three of
     // the slowest, flushing as a host does between blocks, and nothing may come of it.
