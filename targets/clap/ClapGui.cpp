@@ -1,4 +1,5 @@
 #include "ClapGui.h"
+#include "ClapHostCall.h"
 #include "ClapInstance.h"
 #include "ClapSupport.h"
 
@@ -193,19 +194,19 @@ const clap_plugin_gui Gui::extension {
         *floating = false;
         return true;
     },
-    [] (const clap_plugin* p, const char* api, bool floating) { return Instance::of (p).gui().create (api, floating); },
-    [] (const clap_plugin* p) { Instance::of (p).gui().destroy(); },
-    [] (const clap_plugin* p, double scale) { return Instance::of (p).gui().setScale (scale); },
+    [] (const clap_plugin* p, const char* api, bool floating) { const HostCall call; return Instance::of (p).gui().create (api, floating); },
+    [] (const clap_plugin* p) { const HostCall call; Instance::of (p).gui().destroy(); },
+    [] (const clap_plugin* p, double scale) { const HostCall call; return Instance::of (p).gui().setScale (scale); },
     [] (const clap_plugin* p, uint32_t* w, uint32_t* h) { return Instance::of (p).gui().getSize (w, h); },
     [] (const clap_plugin* p) { return Instance::of (p).gui().canResize(); },
     [] (const clap_plugin* p, clap_gui_resize_hints* hints) { return Instance::of (p).gui().resizeHints (hints); },
     [] (const clap_plugin* p, uint32_t* w, uint32_t* h) { return Instance::of (p).gui().adjustSize (w, h); },
-    [] (const clap_plugin* p, uint32_t w, uint32_t h) { return Instance::of (p).gui().setSize (w, h); },
-    [] (const clap_plugin* p, const clap_window* window) { return Instance::of (p).gui().setParent (window); },
+    [] (const clap_plugin* p, uint32_t w, uint32_t h) { const HostCall call; return Instance::of (p).gui().setSize (w, h); },
+    [] (const clap_plugin* p, const clap_window* window) { const HostCall call; return Instance::of (p).gui().setParent (window); },
     [] (const clap_plugin*, const clap_window*) { return false; },
     [] (const clap_plugin*, const char*) {},
-    [] (const clap_plugin* p) { return Instance::of (p).gui().show (true); },
-    [] (const clap_plugin* p) { return Instance::of (p).gui().show (false); }
+    [] (const clap_plugin* p) { const HostCall call; return Instance::of (p).gui().show (true); },
+    [] (const clap_plugin* p) { const HostCall call; return Instance::of (p).gui().show (false); }
 };
 
 } // namespace vorant::clap

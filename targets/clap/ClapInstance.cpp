@@ -1,4 +1,5 @@
 #include "ClapInstance.h"
+#include "ClapHostCall.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +14,15 @@ Instance::Instance (const clap_host& hostIn, const clap_plugin_descriptor& descr
 {
     plugin.desc = &descriptor;
     plugin.plugin_data = this;
-    plugin.init = [] (const clap_plugin* p) { return of (p).init(); };
-    plugin.destroy = [] (const clap_plugin* p) { delete &of (p); };
-    plugin.activate = [] (const clap_plugin* p, double rate, uint32_t, uint32_t maxFrames) { return of (p).activate (rate, maxFrames); };
-    plugin.deactivate = [] (const clap_plugin* p) { of (p).deactivate(); };
+    // The calls that reach the processor or the host are marked as the host's (HostCall).
+    plugin.init = [] (const clap_plugin* p) { const HostCall call; return of (p).init(); };
+    plugin.destroy = [] (const clap_plugin* p) { const HostCall call; delete &of (p); };
+    plugin.activate = [] (const clap_plugin* p, double rate, uint32_t, uint32_t maxFrames)
+    {
+        const HostCall call;
+        return of (p).activate (rate, maxFrames);
+    };
+    plugin.deactivate = [] (const clap_plugin* p) { const HostCall call; of (p).deactivate(); };
     plugin.start_processing = [] (const clap_plugin*) { return true; };
     plugin.stop_processing = [] (const clap_plugin*) {};
     plugin.reset = [] (const clap_plugin* p) { of (p).reset(); };
@@ -27,6 +33,7 @@ Instance::Instance (const clap_host& hostIn, const clap_plugin_descriptor& descr
 
 Instance::~Instance()
 {
+    latencyReport.release();
     editorWindow.destroy();
 
     if (ownedProcessor != nullptr)
@@ -62,11 +69,28 @@ bool Instance::init()
 }
 
 //==============================================================================
+// A host may call back into the plug-in from what activate() tells it last (a latency change,
+// which one host answers with a restart there and then). The instance counts as active by then,
+// so an activate() inside is refused as any second one is, a deactivate() inside takes it down,
+// and an activate() after that brings it up again; the result is what the instance is when the
+// host gets it back.
 bool Instance::activate (double sampleRate, uint32_t maxFrames)
 {
-    if (active || maxFrames == 0 || ! std::isfinite (sampleRate) || sampleRate <= 0.0)
+    if (active || preparing || maxFrames == 0 || ! std::isfinite (sampleRate) || sampleRate <= 0.0)
         return false;
 
+    {
+        const juce::ScopedValueSetter<bool> inProgress (preparing, true);
+        prepare (sampleRate, maxFrames);
+    }
+
+    active = true;
+    latencyReport.activated();
+    return active;
+}
+
+void Instance::prepare (double sampleRate, uint32_t maxFrames)
+{
     auto& processor = *ownedProcessor;
     maxBlock = maxFrames;
     bufferChannels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
@@ -82,10 +106,6 @@ bool Instance::activate (double sampleRate, uint32_t maxFrames)
     const auto tail = processor.getTailLengthSeconds();
     tailSamples = std::isfinite (tail) && tail * sampleRate < 4.0e9 ? (uint32_t) juce::jmax (0.0, tail * sampleRate)
                                                                     : std::numeric_limits<uint32_t>::max();
-
-    latencyReport.activated();
-    active = true;
-    return true;
 }
 
 void Instance::deactivate()
@@ -332,7 +352,7 @@ void Instance::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails
 void Instance::onMainThread()
 {
     loop.onMainThread();
-    latencyReport.checkForChange();
+    latencyReport.onMainThread();
     params.onMainThread();
     stateChunks.onMainThread();
 }

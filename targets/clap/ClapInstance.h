@@ -59,6 +59,7 @@ public:
 private:
     bool init();
     bool activate (double sampleRate, uint32_t maxFrames);
+    void prepare (double sampleRate, uint32_t maxFrames);
     void deactivate();
     void reset();
     int32_t process (const clap_process& p);
@@ -94,6 +95,8 @@ private:
 
     // Set in activate(), read by the audio thread.
     std::atomic<bool> active { false };
+    bool preparing = false; // main thread: activate() is preparing the processor
+
     uint32_t maxBlock = 0;
     int bufferChannels = 0;
     juce::AudioBuffer<float> scratch;

@@ -31,6 +31,10 @@ public:
 
     void onMainThread();
 
+    /** The host offers neither descriptors nor timers: the loop runs only when the host calls
+        the plug-in on its main thread, so whoever wants a turn asks for that callback. */
+    bool runsFromCallbacks() const noexcept { return pollFromCallbacks; }
+
     const clap_host& host() const noexcept;
     const clap_host_posix_fd_support* hostFds() const noexcept { return fds; }
 

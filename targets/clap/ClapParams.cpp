@@ -1,5 +1,6 @@
 #include "ClapParams.h"
 #include "ClapClient.h"
+#include "ClapHostCall.h"
 #include "ClapInstance.h"
 #include "ClapSupport.h"
 
@@ -297,7 +298,11 @@ const clap_plugin_params Parameters::extension {
     { return Instance::of (p).parameters().valueToText (id, value, out, capacity); },
     [] (const clap_plugin* p, clap_id id, const char* text, double* value)
     { return value != nullptr && Instance::of (p).parameters().textToValue (id, text, *value); },
-    [] (const clap_plugin* p, const clap_input_events* in, const clap_output_events* out) { Instance::of (p).parameters().flush (in, out); }
+    [] (const clap_plugin* p, const clap_input_events* in, const clap_output_events* out)
+    {
+        const HostCall call;
+        Instance::of (p).parameters().flush (in, out);
+    }
 };
 
 } // namespace vorant::clap

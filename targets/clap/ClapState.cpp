@@ -1,4 +1,5 @@
 #include "ClapState.h"
+#include "ClapHostCall.h"
 #include "ClapInstance.h"
 #include "ClapSupport.h"
 
@@ -80,11 +81,11 @@ bool State::load (const clap_istream* stream)
             processor.setStateInformation (data.getData(), (int) data.getDataSize());
     }
 
+    // No value rescan: the host that loads the state reads the values itself, and a rescan
+    // announces them as changes, which a host counts as an edit of its session. A latency
+    // the state changes asks for a restart on a later turn, not inside this call.
     if (taken)
-    {
-        owner.parameters().rescanValues();
         owner.latency().checkForChange();
-    }
 
     return taken;
 }
@@ -97,8 +98,8 @@ void State::onMainThread()
 
 //==============================================================================
 const clap_plugin_state State::extension {
-    [] (const clap_plugin* p, const clap_ostream* stream) { return Instance::of (p).state().save (stream); },
-    [] (const clap_plugin* p, const clap_istream* stream) { return Instance::of (p).state().load (stream); }
+    [] (const clap_plugin* p, const clap_ostream* stream) { const HostCall call; return Instance::of (p).state().save (stream); },
+    [] (const clap_plugin* p, const clap_istream* stream) { const HostCall call; return Instance::of (p).state().load (stream); }
 };
 
 } // namespace vorant::clap

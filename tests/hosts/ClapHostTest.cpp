@@ -26,6 +26,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <new>
 #include <random>
 #include <set>
@@ -77,6 +78,28 @@ namespace
 {
 
 //==============================================================================
+/** How the host answers what the plug-in asks of it. */
+enum class Manner
+{
+    /** Records every request and acts on none by itself: the test does what a host does, when
+        it would. */
+    records,
+
+    /** Acts at once, inside the plug-in's own call, as Qtractor 0.9.31 does: a restart asked on
+        the main thread is done before request_restart returns (deactivate when the host counts
+        the plug-in as active, which it does only once activate() has returned; activate; the
+        saved settings walked and loaded again), latency changed() is answered with the same
+        restart, a restart asked on the audio thread is dropped, request_callback is never
+        answered, and request_flush is answered with a flush there and then. Parameter events
+        from the plug-in, mark_dirty, and a value rescan that finds a value other than the
+        host's own mark the session modified. */
+    atOnce,
+
+    /** As atOnce, but request_callback is answered: there and then, inside the request, when
+        it is made on the main thread, and on the next turn of the host's loop otherwise. */
+    atOnceCallbacksToo
+};
+
 /** The host side: records what the plug-in asks for and services its fds and timers. */
 struct TestHost
 {
@@ -89,9 +112,9 @@ struct TestHost
         host.url = "";
         host.version = "1.0";
         host.get_extension = [] (const clap_host* h, const char* id) { return of (h).extension (id); };
-        host.request_restart = [] (const clap_host* h) { ++of (h).restartRequests; };
+        host.request_restart = [] (const clap_host* h) { of (h).restartRequested(); };
         host.request_process = [] (const clap_host*) {};
-        host.request_callback = [] (const clap_host* h) { of (h).callbackRequested = true; };
+        host.request_callback = [] (const clap_host* h) { of (h).callbackAsked(); };
     }
 
     static TestHost& of (const clap_host* h) { return *static_cast<TestHost*> (h->host_data); }
@@ -113,14 +136,34 @@ struct TestHost
     clap_host host {};
     std::thread::id mainThread = std::this_thread::get_id();
 
+    Manner manner = Manner::records;
+
     // The three requests are thread-safe calls: the plug-in may make them from any thread.
     std::atomic<int> restartRequests { 0 };
+    std::atomic<int> restartRequestsOnAudioThread { 0 };
     std::atomic<bool> callbackRequested { false };
     std::atomic<int> flushRequests { 0 };
     int latencyChanges = 0;
     int latencyChangesOutsideActivate = 0; // latency changed() is allowed inside activate only
-    bool activating = false;
+    int activating = 0;                    // activate() calls in progress, nested ones included
     int valueRescans = 0;
+
+    // The host's calls into the plug-in in progress on the main thread (Instance::call), and the
+    // requests to act that came while one was: a host that acts at once acts inside that call.
+    int callsInProgress = 0;
+    std::vector<std::string> callNames;
+    std::vector<std::string> restartsAskedInside; // the call each was asked inside of
+    std::vector<std::chrono::steady_clock::time_point> restartTimes; // of those asked on the main thread
+    std::vector<std::string> latencyChangesInside;
+
+    // What marks the session modified, as the host that acts at once counts it: mark_dirty,
+    // parameter value and gesture events from the plug-in, a value rescan that finds a value
+    // other than the host's own.
+    std::atomic<int> dirtyMarks { 0 };
+    std::vector<std::string> dirtyReasons;
+
+    // What the host does at once, set by the instance that owns the plug-in.
+    std::function<void()> restartNow, callbackNow, flushNow, rescanValuesNow;
     std::set<int> fds;
     std::map<clap_id, uint32_t> timers;
     clap_id nextTimer = 1;
@@ -134,10 +177,72 @@ struct TestHost
             mainThreadViolation = true;
     }
 
+    bool actsAtOnce() const { return manner != Manner::records; }
+    std::string currentCall() const { return callNames.empty() ? std::string() : callNames.back(); }
+
+    void restartRequested()
+    {
+        ++restartRequests;
+
+        if (onAudioThread)
+        {
+            ++restartRequestsOnAudioThread; // a host that acts at once drops it
+            return;
+        }
+
+        checkMainThread();
+        restartTimes.push_back (std::chrono::steady_clock::now());
+
+        if (callsInProgress > 0)
+            restartsAskedInside.push_back (currentCall());
+
+        if (actsAtOnce() && restartNow)
+            restartNow();
+    }
+
+    void callbackAsked()
+    {
+        if (manner == Manner::atOnce)
+            return;
+
+        if (manner == Manner::atOnceCallbacksToo && std::this_thread::get_id() == mainThread && callbackNow)
+            callbackNow();
+        else
+            callbackRequested = true; // answered on the next turn of the host's loop
+    }
+
+    void markDirty (const std::string& reason)
+    {
+        ++dirtyMarks;
+
+        if (std::this_thread::get_id() == mainThread)
+            dirtyReasons.push_back (reason);
+    }
+
     const clap_host_params params {
-        [] (const clap_host* h, uint32_t flags) { of (h).checkMainThread(); if ((flags & clapParamRescanValues) != 0) ++of (h).valueRescans; },
+        [] (const clap_host* h, uint32_t flags)
+        {
+            auto& self = of (h);
+            self.checkMainThread();
+
+            if ((flags & clapParamRescanValues) != 0)
+            {
+                ++self.valueRescans;
+
+                if (self.actsAtOnce() && self.rescanValuesNow)
+                    self.rescanValuesNow();
+            }
+        },
         [] (const clap_host* h, clap_id, uint32_t) { of (h).checkMainThread(); },
-        [] (const clap_host* h) { ++of (h).flushRequests; }
+        [] (const clap_host* h)
+        {
+            auto& self = of (h);
+            ++self.flushRequests;
+
+            // Flushed there and then when asked on the main thread.
+            if (self.actsAtOnce() && std::this_thread::get_id() == self.mainThread && self.flushNow)
+                self.flushNow();
+        }
     };
     const clap_host_latency latency {
         [] (const clap_host* h)
@@ -145,10 +250,23 @@ struct TestHost
             auto& self = of (h);
             self.checkMainThread();
             ++self.latencyChanges;
-            self.latencyChangesOutsideActivate += self.activating ? 0 : 1;
+            self.latencyChangesOutsideActivate += self.activating > 0 ? 0 : 1;
+
+            if (self.activating == 0 && self.callsInProgress > 0)
+                self.latencyChangesInside.push_back (self.currentCall());
+
+            // Answered with a restart, at once.
+            if (self.actsAtOnce() && self.restartNow)
+                self.restartNow();
         }
     };
-    const clap_host_state state { [] (const clap_host* h) { of (h).checkMainThread(); } };
+    const clap_host_state state {
+        [] (const clap_host* h)
+        {
+            of (h).checkMainThread();
+            of (h).markDirty ("mark_dirty");
+        }
+    };
     const clap_host_thread_check threadCheck {
         [] (const clap_host* h) { return std::this_thread::get_id() == of (h).mainThread; },
         [] (const clap_host*) { return onAudioThread; }
@@ -287,10 +405,15 @@ class Instance
 {
 public:
     explicit Instance (const char* modulePath = VORANT_CLAP_PATH, const char* pluginId = vorant::identity::clapId,
-                       bool hostOffersFds = true, bool hostOffersTimers = true)
+                       bool hostOffersFds = true, bool hostOffersTimers = true, Manner manner = Manner::records)
     {
         testHost.offerFdSupport = hostOffersFds;
         testHost.offerTimerSupport = hostOffersTimers;
+        testHost.manner = manner;
+        testHost.restartNow = [this] { restartAtOnce(); };
+        testHost.callbackNow = [this] { plugin->on_main_thread (plugin); };
+        testHost.flushNow = [this] { flushAtOnce(); };
+        testHost.rescanValuesNow = [this] { compareValues ("value rescan"); };
         auto& module = Module::get (modulePath);
         plugin = module.factory->create_plugin (module.factory, &testHost.host, pluginId);
 
@@ -307,6 +430,14 @@ public:
         timer = ext<clap_plugin_timer_support> (clapExtTimerSupport);
         gui = ext<clap_plugin_gui> (clapExtGui);
         ready = ports != nullptr && params != nullptr && state != nullptr && latency != nullptr && tail != nullptr;
+
+        // The host's own copy of every value starts at the parameter's default.
+        for (uint32_t i = 0; ready && i < params->count (plugin); ++i)
+        {
+            clap_param_info info {};
+            if (params->get_info (plugin, i, &info))
+                hostValues[info.id] = (float) info.default_value;
+        }
     }
 
     ~Instance()
@@ -323,24 +454,192 @@ public:
     template <typename T>
     const T* ext (const char* id) const { return static_cast<const T*> (plugin->get_extension (plugin, id)); }
 
+    // Runs f as a call of the host into the plug-in named `name`, on the main thread.
+    template <typename F>
+    auto call (const char* name, F&& f) -> decltype (f())
+    {
+        ++testHost.callsInProgress;
+        testHost.callNames.emplace_back (name);
+        struct Ended
+        {
+            TestHost& host;
+            ~Ended() { --host.callsInProgress; host.callNames.pop_back(); }
+        } ended { testHost };
+        return f();
+    }
+
+    // The host counts the plug-in as active once activate() has returned true.
     bool activate (double rate, uint32_t maxFrames)
     {
         sampleRate = rate;
-        testHost.activating = true;
-        active = plugin->activate (plugin, rate, 1, maxFrames);
-        testHost.activating = false;
+        this->maxFrames = maxFrames;
+        ++testHost.activating;
+        const bool activated = call ("activate", [&] { return plugin->activate (plugin, rate, 1, maxFrames); });
+        --testHost.activating;
 
-        if (active)
+        if (activated)
+        {
+            active = true;
             onAudio ([this] { plugin->start_processing (plugin); });
+        }
 
-        return active;
+        return activated;
     }
 
     void deactivate()
     {
         onAudio ([this] { plugin->stop_processing (plugin); });
-        plugin->deactivate (plugin);
         active = false;
+        call ("deactivate", [this] { plugin->deactivate (plugin); });
+    }
+
+    // Loads a state through a stream that hands over at most 7 bytes a read.
+    bool load (const std::vector<uint8_t>& bytes)
+    {
+        struct Reader
+        {
+            const std::vector<uint8_t>& bytes;
+            size_t pos = 0;
+        } reader { bytes };
+        clap_istream in { &reader, [] (const clap_istream* s, void* buffer, uint64_t size) -> int64_t
+        {
+            auto& r = *static_cast<Reader*> (s->ctx);
+            const auto n = std::min<uint64_t> ({ size, 7u, (uint64_t) (r.bytes.size() - r.pos) });
+            std::memcpy (buffer, r.bytes.data() + r.pos, n);
+            r.pos += n;
+            return (int64_t) n;
+        } };
+        return call ("state.load", [&] { return state->load (plugin, &in); });
+    }
+
+    std::vector<uint8_t> save()
+    {
+        std::vector<uint8_t> bytes;
+        clap_ostream out { &bytes, [] (const clap_ostream* s, const void* buffer, uint64_t size) -> int64_t
+        {
+            auto& b = *static_cast<std::vector<uint8_t>*> (s->ctx);
+            b.insert (b.end(), static_cast<const uint8_t*> (buffer), static_cast<const uint8_t*> (buffer) + size);
+            return (int64_t) size;
+        } };
+        return call ("state.save", [&] { return state->save (plugin, &out); }) ? bytes : std::vector<uint8_t>();
+    }
+
+    // Every value of the plug-in, by id.
+    std::map<clap_id, double> values() const
+    {
+        std::map<clap_id, double> result;
+
+        for (uint32_t i = 0; i < params->count (plugin); ++i)
+        {
+            clap_param_info info {};
+            double v = 0.0;
+            if (params->get_info (plugin, i, &info) && params->get_value (plugin, info.id, &v))
+                result[info.id] = v;
+        }
+
+        return result;
+    }
+
+    // A session the host opens: the plug-in's saved state among the host's saved settings, and
+    // the values the host keeps of its own.
+    struct Session
+    {
+        std::vector<uint8_t> state;
+        std::map<clap_id, double> values;
+    };
+
+    // Opens a session as the host that acts at once does: it takes the saved settings into its
+    // list, walks the list loading each, lets the list go, and takes the session's values for
+    // its own. Returns whether every load was taken.
+    bool open (const Session& session)
+    {
+        savedSettings = { session.state };
+        const bool taken = walkSavedSettings();
+
+        for (auto& [id, v] : session.values)
+            hostValues[id] = (float) v;
+
+        return taken;
+    }
+
+    // A restart as the host that acts at once does it, inside the request.
+    void restartAtOnce()
+    {
+        // A plug-in that asks again inside every restart would never let the host return.
+        if (restartDepth >= maxRestartDepth)
+        {
+            runawayRestarts = true;
+            return;
+        }
+
+        ++restartDepth;
+        ++restartsDone;
+
+        if (active)
+            deactivate();
+
+        activate (sampleRate, maxFrames);
+        walkSavedSettings();
+        --restartDepth;
+    }
+
+    // The list may be let go, and made again, by a restart inside one of the loads: the walk
+    // then stops, where the host it is modelled on went on through freed memory.
+    bool walkSavedSettings()
+    {
+        const auto generation = settingsGeneration;
+        bool taken = true;
+
+        for (size_t i = 0; i < savedSettings.size(); ++i)
+        {
+            const auto bytes = savedSettings[i];
+            taken &= load (bytes);
+
+            if (settingsGeneration != generation)
+            {
+                settingsReleasedDuringWalk = true;
+                return taken;
+            }
+        }
+
+        savedSettings.clear();
+        ++settingsGeneration;
+        return taken;
+    }
+
+    // The host reads every value and counts those it had otherwise as changes.
+    void compareValues (const char* reason)
+    {
+        for (auto& [id, v] : values())
+        {
+            auto& own = hostValues[id];
+
+            if (own != (float) v)
+            {
+                testHost.markDirty (std::string (reason) + ": parameter " + std::to_string (id));
+                own = (float) v;
+            }
+        }
+    }
+
+    // Parameter events the plug-in sent, from index `from` of `list` on.
+    void takeOutgoing (const EventList& list, size_t from)
+    {
+        for (size_t i = from; i < list.events.size(); ++i)
+        {
+            const auto* header = reinterpret_cast<const clap_event_header*> (list.events[i].data());
+
+            if (header->type == clapEventParamValue || header->type == clapEventParamGestureBegin
+                || header->type == clapEventParamGestureEnd)
+                testHost.markDirty ("parameter event of type " + std::to_string (header->type));
+        }
+    }
+
+    void flushAtOnce()
+    {
+        EventList out;
+        call ("params.flush", [&] { params->flush (plugin, nullptr, &out.output); });
+        takeOutgoing (out, 0);
     }
 
     // One turn of JUCE's message loop, as a host's main loop gives it: readable fds (waiting
@@ -455,6 +754,9 @@ public:
         if (countProcessWaits)
             getrusage (RUSAGE_THREAD, &before);
 
+        const auto* outList = outEvents != nullptr ? static_cast<const EventList*> (outEvents->ctx) : nullptr;
+        const auto outBefore = outList != nullptr ? outList->events.size() : 0;
+
         if (countProcessAllocations)
         {
             const vorant::test::AllocationCounter counter;
@@ -465,6 +767,9 @@ public:
         {
             lastStatus = plugin->process (plugin, &p);
         }
+
+        if (testHost.actsAtOnce() && outList != nullptr)
+            takeOutgoing (*outList, outBefore);
 
         if (countProcessWaits)
         {
@@ -487,9 +792,18 @@ public:
         EventList in, out;
 
         for (auto& v : values)
+        {
             in.value (idOf (v.first), v.second);
+            hostValues[idOf (v.first)] = (float) v.second;
+        }
 
-        params->flush (plugin, &in.input, &out.output);
+        if (onAudioThread)
+            params->flush (plugin, &in.input, &out.output);
+        else
+            call ("params.flush", [&] { params->flush (plugin, &in.input, &out.output); });
+
+        if (testHost.actsAtOnce())
+            takeOutgoing (out, 0);
     }
 
     TestHost testHost;
@@ -506,6 +820,18 @@ public:
     bool ready = false;
     bool active = false;
     double sampleRate = 0.0;
+    uint32_t maxFrames = 0;
+
+    // The host that acts at once: its saved settings (emptied once walked, as that host lets
+    // them go), its own copy of the values, and what its restarts did.
+    std::vector<std::vector<uint8_t>> savedSettings;
+    int settingsGeneration = 0;
+    bool settingsReleasedDuringWalk = false;
+    std::map<clap_id, float> hostValues;
+    static constexpr int maxRestartDepth = 8;
+    int restartDepth = 0;
+    int restartsDone = 0;
+    bool runawayRestarts = false;
     uint32_t sidechainChannels = 2;
     int32_t lastStatus = clapProcessError;
     bool countProcessAllocations = false;
@@ -815,7 +1141,9 @@ TEST_F (ClapHost, SavedStateRestoresEveryParameterInASecondInstance)
     ASSERT_TRUE (b.ready);
     EventList outEvents;
     ASSERT_TRUE (b.state->load (b.plugin, &streams.in));
-    EXPECT_GE (b.testHost.valueRescans, 1);
+    // The host that loads a state reads the values itself: a value rescan would announce them
+    // as changes, which a host counts as an edit of its session.
+    EXPECT_EQ (b.testHost.valueRescans, 0);
 
     for (auto& [id, v] : saved)
     {
@@ -950,6 +1278,18 @@ TEST_F (ClapHost, SidechainBandsListenToTheirOwnInputWhenNoSidechainIsConnected)
     EXPECT_NEAR (gainDb (2), 0.0, 0.05);         // a silent sidechain connected: nothing triggers
 }
 
+// How many windows sit inside `parent` (the editor's, once it is embedded).
+unsigned int childWindows (Display* display, Window parent)
+{
+    Window root = 0, parentOfParent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XSync (display, False);
+    XQueryTree (display, parent, &root, &parentOfParent, &children, &count);
+    if (children != nullptr)
+        XFree (children);
+    return count;
+}
+
 TEST_F (ClapHost, EditorEmbedsWhenADisplayIsAvailable)
 {
     if (std::getenv ("DISPLAY") == nullptr)
@@ -984,17 +1324,7 @@ TEST_F (ClapHost, EditorEmbedsWhenADisplayIsAvailable)
     EXPECT_TRUE (plugin.gui->show (plugin.plugin));
 
     // The editor's own window comes to sit inside the host's.
-    const auto numChildren = [&]
-    {
-        Window root = 0, parentOfParent = 0, *children = nullptr;
-        unsigned int count = 0;
-        XSync (display, False);
-        XQueryTree (display, parent, &root, &parentOfParent, &children, &count);
-        if (children != nullptr)
-            XFree (children);
-        return count;
-    };
-    EXPECT_TRUE (plugin.pumpUntil ([&] { return numChildren() >= 1u; }));
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return childWindows (display, parent) >= 1u; }));
 
     if (plugin.gui->can_resize (plugin.plugin))
     {
@@ -1285,6 +1615,323 @@ TEST_F (ClapHost, ModeChangesWhileActiveReportTheNewLatencyOnlyAfterARestart)
         EXPECT_EQ (plugin.testHost.latencyChangesOutsideActivate, 0);
         EXPECT_FALSE (plugin.testHost.mainThreadViolation);
     }
+}
+
+//==============================================================================
+// Hosts that act at once (Manner::atOnce): a restart the plug-in asks for happens inside its
+// request, and whatever the plug-in announces as a parameter change marks the session modified.
+
+struct PhaseMode
+{
+    int mode;
+    int lpres;
+    uint32_t latency; // at 48 kHz
+    const char* name;
+};
+
+constexpr PhaseMode zeroLatency { 0, 1, 0, "Zero Latency" };
+constexpr PhaseMode phaseModes[] { { 1, 1, 1280, "Natural Phase" }, { 2, 0, 5120, "Linear Phase Low" },
+                                   { 2, 1, 9216, "Linear Phase Medium" }, { 2, 2, 17408, "Linear Phase High" } };
+constexpr double sessionGainDb = -3.5;
+
+// A session saved in `mode` by an instance in an ordinary host, with a band and an output gain.
+Instance::Session sessionIn (const PhaseMode& mode)
+{
+    Instance recorder;
+    EXPECT_TRUE (recorder.ready);
+    recorder.set ({ { "mode", (double) mode.mode }, { "lpres", (double) mode.lpres }, { "b05_used", 1.0 },
+                    { "b05_freq", 2345.0 }, { "b05_gain", 0.0 }, { "outputGain", sessionGainDb } });
+    return { recorder.save(), recorder.values() };
+}
+
+// What the host reads is what the engine does: the input comes out at the reported latency,
+// with the session's output gain.
+void expectSoundAtTheReportedLatency (Instance& plugin, double gainDb)
+{
+    const auto latency = plugin.latency->get (plugin.plugin);
+    const auto in = sine (2, latency + 16384, 997.0, plugin.sampleRate, 0.25f);
+    const auto out = plugin.process (in, 512);
+    const auto gain = (float) std::pow (10.0, gainDb / 20.0);
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        double worst = 0.0;
+        for (size_t i = in[c].size() - 8192; i < in[c].size(); ++i)
+            worst = std::max (worst, (double) std::abs (out[c][i] - gain * in[c][i - latency]));
+        EXPECT_LT (worst, 1.0e-4) << "channel " << c << " at latency " << latency;
+    }
+}
+
+// What nobody may have done by the end of a test in a host that acts at once.
+void expectNothingInsideTheHostsCalls (const Instance& plugin)
+{
+    EXPECT_EQ (plugin.testHost.restartsAskedInside, std::vector<std::string> {}) << "restart asked inside these calls";
+    EXPECT_EQ (plugin.testHost.latencyChangesInside, std::vector<std::string> {}) << "latency changed() inside these calls";
+    EXPECT_EQ (plugin.testHost.latencyChangesOutsideActivate, 0);
+    EXPECT_EQ (plugin.testHost.restartRequestsOnAudioThread, 0) << "restart asked on the audio thread, which the host drops";
+    EXPECT_FALSE (plugin.settingsReleasedDuringWalk) << "the host restarted while it walked its saved settings";
+    EXPECT_FALSE (plugin.runawayRestarts);
+    EXPECT_FALSE (plugin.testHost.mainThreadViolation);
+}
+
+TEST_F (ClapHost, PhaseModeSessionsOpenIntoAnActiveInstanceOfAHostThatActsAtOnce)
+{
+    struct Case
+    {
+        PhaseMode mode;
+        Manner manner;
+        bool fds, timers;
+    };
+    std::vector<Case> cases;
+    for (const auto& mode : phaseModes)
+        cases.push_back ({ mode, Manner::atOnce, true, true });
+    // A host that answers request_callback inside it, and runs the plug-in's loop from nothing else.
+    cases.push_back ({ phaseModes[0], Manner::atOnceCallbacksToo, false, false });
+    cases.push_back ({ phaseModes[3], Manner::atOnceCallbacksToo, false, false });
+
+    const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.mode.name << (c.manner == Manner::atOnce ? ", callbacks never answered"
+                                                                                         : ", callbacks answered at once"));
+        const auto session = sessionIn (c.mode);
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, c.fds, c.timers, c.manner);
+        ASSERT_TRUE (plugin.ready);
+        ASSERT_TRUE (plugin.activate (48000.0, 512));
+        ASSERT_EQ (plugin.latency->get (plugin.plugin), 0u);
+
+        // A second instance opens the same session and is removed before a turn of the loop
+        // could bring its restart.
+        {
+            auto second = std::make_unique<Instance> (VORANT_CLAP_PATH, vorant::identity::clapId, c.fds, c.timers, c.manner);
+            ASSERT_TRUE (second->activate (48000.0, 512));
+            EXPECT_TRUE (second->open (session));
+        }
+
+        EXPECT_TRUE (plugin.open (session));
+        EXPECT_EQ (plugin.restartsDone, 0) << "restarted inside the state load";
+        EXPECT_EQ (plugin.latency->get (plugin.plugin), 0u) << "latency get() changed while active";
+
+        // The host processes and turns its loop: the restart comes on a turn, and after it the
+        // host reads the session's latency.
+        const auto hostTurn = [&] { plugin.process (input, 512); plugin.pumpOnce(); };
+        EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.active && plugin.latency->get (plugin.plugin) == c.mode.latency; },
+                                              hostTurn))
+            << "latency " << plugin.latency->get (plugin.plugin) << " after " << plugin.restartsDone << " restarts";
+
+        expectNothingInsideTheHostsCalls (plugin);
+        EXPECT_EQ (plugin.testHost.dirtyMarks, 0) << "the session is marked modified: " << ::testing::PrintToString (plugin.testHost.dirtyReasons);
+        EXPECT_NEAR (plugin.value ("b05_freq"), 2345.0, 0.5);
+        expectSoundAtTheReportedLatency (plugin, sessionGainDb);
+    }
+}
+
+TEST_F (ClapHost, InAHostThatActsAtOnceAModeChangeDuringProcessingEndsInARestart)
+{
+    const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
+    // One allowance of waiting for all the restarts, as above.
+    auto waitingLeft = vorant::test::eventDeadline;
+
+    for (const auto& mode : phaseModes)
+        for (const auto how : { Change::event, Change::flush })
+        {
+            SCOPED_TRACE (::testing::Message() << mode.name << (how == Change::event ? " by an event" : " by a flush"));
+            Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, true, true, Manner::atOnce);
+            ASSERT_TRUE (plugin.ready);
+            ASSERT_TRUE (plugin.activate (48000.0, 512));
+
+            const std::vector<std::pair<const char*, double>> values { { "mode", (double) mode.mode }, { "lpres", (double) mode.lpres } };
+            if (how == Change::event)
+            {
+                EventList events;
+                for (auto& [id, v] : values)
+                    events.value (idOf (id), v, 100);
+                plugin.process (input, 512, &events);
+            }
+            else
+            {
+                Instance::onAudio ([&] { plugin.set (values); });
+            }
+
+            const auto start = std::chrono::steady_clock::now();
+            const auto hostTurn = [&] { plugin.process (input, 512); plugin.pumpOnce(); };
+            EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.active && plugin.latency->get (plugin.plugin) == mode.latency; },
+                                                  hostTurn, waitingLeft))
+                << "no restart after " << plugin.testHost.restartRequests << " requests";
+            waitingLeft -= std::min (waitingLeft, std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start));
+
+            expectNothingInsideTheHostsCalls (plugin);
+        }
+}
+
+TEST_F (ClapHost, ARestartTheHostLetsPassIsAskedForAgainAFewTimesASecondUntilItComes)
+{
+    // The host records the requests and acts on none, as one that drops them does.
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
+    EventList natural;
+    natural.value (idOf ("mode"), 1.0, 0);
+    plugin.process (input, 512, &natural);
+
+    const auto hostTurn = [&] { plugin.process (input, 512); plugin.pumpOnce(); };
+    EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.testHost.restartRequests >= 3; }, hostTurn))
+        << plugin.testHost.restartRequests << " requests";
+    EXPECT_EQ (plugin.testHost.restartRequestsOnAudioThread, 0);
+    EXPECT_EQ (plugin.latency->get (plugin.plugin), 0u) << "latency get() changed while active";
+
+    // A few times a second at most: a lower bound on the gaps, which a busy machine only widens.
+    std::chrono::steady_clock::duration longestGap {};
+    const auto& times = plugin.testHost.restartTimes;
+    for (size_t i = 1; i < times.size(); ++i)
+    {
+        EXPECT_GE (times[i] - times[i - 1], std::chrono::milliseconds (250)) << "request " << i;
+        longestGap = std::max (longestGap, times[i] - times[i - 1]);
+    }
+
+    plugin.deactivate();
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    EXPECT_EQ (plugin.latency->get (plugin.plugin), 1280u);
+
+    // The requests end with the restart: none comes while the host turns for twice the longest
+    // gap between them before it (no event can say that nothing comes).
+    const auto asked = plugin.testHost.restartRequests.load();
+    const auto restarted = std::chrono::steady_clock::now();
+    vorant::test::pumpUntil ([&] { return std::chrono::steady_clock::now() - restarted > 2 * longestGap; }, hostTurn);
+    EXPECT_EQ (plugin.testHost.restartRequests, asked);
+}
+
+TEST_F (ClapHost, InAHostThatActsAtOnceNestedActivateAndStateLoadLeaveTheInstanceSound)
+{
+    // The plug-in comes to activate() with a latency other than the one it reported last, so
+    // it tells the host there; the host restarts it inside that activate(): activate() inside
+    // activate(), and the host's saved settings loaded inside it, a state in yet another mode.
+    struct Case
+    {
+        PhaseMode before;
+        PhaseMode session;
+    };
+    const Case cases[] { { phaseModes[0], phaseModes[3] }, { phaseModes[2], phaseModes[0] }, { phaseModes[1], zeroLatency } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.before.name << " -> " << c.session.name);
+        const auto session = sessionIn (c.session);
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, true, true, Manner::atOnce);
+        ASSERT_TRUE (plugin.ready);
+        plugin.set ({ { "mode", (double) c.before.mode }, { "lpres", (double) c.before.lpres } });
+
+        // The host has read the session; it activates the plug-in, then walks its settings.
+        plugin.savedSettings = { session.state };
+        EXPECT_TRUE (plugin.activate (48000.0, 512));
+        plugin.walkSavedSettings();
+        EXPECT_TRUE (plugin.active);
+
+        const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
+        const auto hostTurn = [&] { plugin.process (input, 512); plugin.pumpOnce(); };
+        EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.active && plugin.latency->get (plugin.plugin) == c.session.latency; },
+                                              hostTurn))
+            << "latency " << plugin.latency->get (plugin.plugin);
+        expectNothingInsideTheHostsCalls (plugin);
+        EXPECT_NEAR (plugin.value ("b05_freq"), 2345.0, 0.5);
+        expectSoundAtTheReportedLatency (plugin, sessionGainDb);
+
+        // And it goes on as any instance does.
+        plugin.deactivate();
+        ASSERT_TRUE (plugin.activate (48000.0, 1024));
+        EXPECT_EQ (plugin.latency->get (plugin.plugin), c.session.latency);
+        expectSoundAtTheReportedLatency (plugin, sessionGainDb);
+        expectNothingInsideTheHostsCalls (plugin);
+    }
+}
+
+TEST_F (ClapHost, EditorOpensWithoutMarkingTheSessionModifiedInAHostThatActsAtOnce)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    const auto session = sessionIn (phaseModes[0]);
+    Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, true, true, Manner::atOnce);
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_NE (plugin.gui, nullptr);
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    EXPECT_TRUE (plugin.open (session));
+
+    const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
+    const auto hostTurn = [&]
+    {
+        plugin.process (input, 512);
+        plugin.pumpOnce();
+    };
+    EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.latency->get (plugin.plugin) == 1280u; }, hostTurn));
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1440, 900, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+
+    ASSERT_TRUE (plugin.call ("gui.create", [&] { return plugin.gui->create (plugin.plugin, clapWindowApiX11, false); }));
+    plugin.call ("gui.set_scale", [&] { return plugin.gui->set_scale (plugin.plugin, 1.0); });
+    clap_window window {};
+    window.api = clapWindowApiX11;
+    window.x11 = parent;
+    ASSERT_TRUE (plugin.call ("gui.set_parent", [&] { return plugin.gui->set_parent (plugin.plugin, &window); }));
+    EXPECT_TRUE (plugin.call ("gui.show", [&] { return plugin.gui->show (plugin.plugin); }));
+
+    EXPECT_TRUE (vorant::test::pumpUntil ([&] { return childWindows (display, parent) >= 1u; }, hostTurn));
+
+    // The editor's timers poll the processor every 33 ms to 500 ms: the host goes on for three of
+    // the slowest, flushing as a host does between blocks, and nothing may come of it.
+    const auto shown = std::chrono::steady_clock::now();
+    vorant::test::pumpUntil ([&] { return std::chrono::steady_clock::now() - shown > std::chrono::milliseconds (1500); },
+                             [&] { hostTurn(); plugin.flushAtOnce(); });
+
+    plugin.call ("gui.hide", [&] { return plugin.gui->hide (plugin.plugin); });
+    plugin.call ("gui.destroy", [&] { plugin.gui->destroy (plugin.plugin); return true; });
+    plugin.pumpTurns (4);
+    plugin.flushAtOnce();
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+
+    EXPECT_EQ (plugin.testHost.dirtyMarks, 0) << "the session is marked modified: " << ::testing::PrintToString (plugin.testHost.dirtyReasons);
+    EXPECT_EQ (plugin.testHost.flushRequests, 0);
+    expectNothingInsideTheHostsCalls (plugin);
+}
+
+TEST_F (ClapClientEdits, InAHostThatActsAtOnceOnlyThePlugInsOwnEditMarksTheSessionModified)
+{
+    Instance::Session session;
+    {
+        Instance recorder (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId);
+        ASSERT_TRUE (recorder.ready);
+        recorder.set ({ { "gain", -6.0 } });
+        session = { recorder.save(), recorder.values() };
+    }
+
+    Instance plugin (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId, true, true, Manner::atOnce);
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_TRUE (plugin.activate (48000.0, 256));
+    EXPECT_TRUE (plugin.open (session));
+    EXPECT_NEAR (plugin.value ("gain"), -6.0, 1.0e-4);
+    EXPECT_EQ (plugin.testHost.dirtyMarks, 0) << "the session is marked modified: " << ::testing::PrintToString (plugin.testHost.dirtyReasons);
+
+    // The host automates "poke": the processor then edits "gain" itself as a gesture on its
+    // message thread, and sets a latency of its own.
+    const auto input = sine (2, 256, 1000.0, 48000.0, 0.5f);
+    EventList poke;
+    poke.value (idOf ("poke"), 1.0);
+    plugin.process (input, 256, &poke);
+
+    const auto hostTurn = [&] { plugin.process (input, 256); plugin.pumpOnce(); };
+    EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.testHost.dirtyMarks > 0 && plugin.latency->get (plugin.plugin) == 64u; },
+                                          hostTurn));
+    EXPECT_NEAR (plugin.value ("gain"), -12.0, 1.0e-4);
+    for (const auto& reason : plugin.testHost.dirtyReasons)
+        EXPECT_EQ (reason.rfind ("parameter event", 0), 0u) << reason;
+    expectNothingInsideTheHostsCalls (plugin);
 }
 
 //==============================================================================
@@ -1766,3 +2413,4 @@ TEST_F (ClapHost, TortureTrialsKeepTheOutputFiniteTheHeapUntouchedAndTheParamete
 }
 
 } // namespace
+
