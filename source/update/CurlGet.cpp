@@ -130,14 +130,15 @@ namespace
     };
 
     constexpr long pieceBytes = 65536;
-    constexpr long slowestBytesPerSecond = 100;
+    /** Below this a transfer counts as stalled. */
+    constexpr long stalledBytesPerSecond = 1;
 } // namespace
 
-CurlAnswer curlGet (const juce::String& address, const char* schemes, int timeoutMs, Cancellation& cancellation,
+CurlAnswer curlGet (const juce::String& address, const char* schemes, const FetchLimits& limits, Cancellation& cancellation,
                     const CurlBody& body)
 {
     const auto* curl = Libcurl::get();
-    if (curl == nullptr || body == nullptr || cancellation.isCancelled())
+    if (curl == nullptr || body == nullptr || cancellation.isCancelled() || limits.totalMs <= 0)
         return {};
 
     Transfer t (*curl);
@@ -145,7 +146,7 @@ CurlAnswer curlGet (const juce::String& address, const char* schemes, int timeou
         return {};
     t.body = &body;
 
-    const long timeoutSeconds = juce::jmax (1L, ((long) timeoutMs + 999) / 1000);
+    const long stallSeconds = juce::jmax (1L, ((long) limits.stallMs + 999) / 1000);
     const bool set = curl->easy_setopt (t.easy, CURLOPT_URL, address.toRawUTF8()) == CURLE_OK
                      && curl->easy_setopt (t.easy, CURLOPT_PROTOCOLS_STR, schemes) == CURLE_OK
                      && curl->easy_setopt (t.easy, CURLOPT_REDIR_PROTOCOLS_STR, schemes) == CURLE_OK
@@ -153,9 +154,10 @@ CurlAnswer curlGet (const juce::String& address, const char* schemes, int timeou
                      && curl->easy_setopt (t.easy, CURLOPT_HTTPGET, 1L) == CURLE_OK
                      && curl->easy_setopt (t.easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
                      && curl->easy_setopt (t.easy, CURLOPT_USERAGENT, curl->userAgent.toRawUTF8()) == CURLE_OK
-                     && curl->easy_setopt (t.easy, CURLOPT_CONNECTTIMEOUT_MS, (long) timeoutMs) == CURLE_OK
-                     && curl->easy_setopt (t.easy, CURLOPT_LOW_SPEED_LIMIT, slowestBytesPerSecond) == CURLE_OK
-                     && curl->easy_setopt (t.easy, CURLOPT_LOW_SPEED_TIME, timeoutSeconds) == CURLE_OK
+                     && curl->easy_setopt (t.easy, CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmax (1, limits.connectMs)) == CURLE_OK
+                     && curl->easy_setopt (t.easy, CURLOPT_TIMEOUT_MS, (long) limits.totalMs) == CURLE_OK
+                     && curl->easy_setopt (t.easy, CURLOPT_LOW_SPEED_LIMIT, stalledBytesPerSecond) == CURLE_OK
+                     && curl->easy_setopt (t.easy, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK
                      && curl->easy_setopt (t.easy, CURLOPT_BUFFERSIZE, pieceBytes) == CURLE_OK
                      && curl->easy_setopt (t.easy, CURLOPT_WRITEFUNCTION, &Transfer::write) == CURLE_OK
                      && curl->easy_setopt (t.easy, CURLOPT_WRITEDATA, &t) == CURLE_OK;

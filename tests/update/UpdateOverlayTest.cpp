@@ -578,3 +578,20 @@ TEST_F (UpdateOverlayTest, DestroyedMidFetchOrMidDownloadItReturnsAtOnceAndNothi
     EXPECT_TRUE (started.empty());
     EXPECT_TRUE (jobFolders().isEmpty());
 }
+
+TEST_F (UpdateOverlayTest, AManualCheckOfAListThatTricklesSaysWhenItRunsOut)
+{
+    // 160 B/s, never stalled: the 256 KiB read of this list would take half an hour, and the
+    // check gives up after its total time (2 s here).
+    server.serve ("/vorant/update.json", test::LoopbackServer::Response::trickling (std::string (update::maxListBytes, ' '), 16, 100));
+    overlay.fetchList = server.fetchList ({ 10000, 10000, 2000 });
+    overlay.check (true);
+    EXPECT_EQ (overlay.getState(), State::checking);
+
+    ASSERT_TRUE (test::runMessagesUntil ([this] { return ! overlay.isFetchInFlight(); }));
+    EXPECT_EQ (overlay.getState(), State::failed);
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.getMessage(), "The update list could not be read. Check the internet connection and try again.");
+    EXPECT_TRUE (overlay.isMessageError());
+    EXPECT_EQ (server.requestsFor ("/vorant/update.json.sig"), 0);
+}
