@@ -54,6 +54,8 @@ TEST (UpdateNetwork, FetchTextReadsOnlyAWholeAnswerOf200UpToItsLimit)
     server.serve ("/empty", { 200, "" });
     server.serve ("/missing", { 404, "gone" });
     server.serve ("/long", { 200, std::string (5000, 'x') });
+    // Exactly the limit, and then nothing: the fetch ends with the limit, not with a time-out.
+    server.serve ("/held", { 200, std::string (5000, 'x'), 4096 });
     server.serve ("/text", { 200, juce::String::fromUTF8 ("Быстрее").toStdString() });
 
     Cancellation none;
@@ -61,6 +63,7 @@ TEST (UpdateNetwork, FetchTextReadsOnlyAWholeAnswerOf200UpToItsLimit)
     EXPECT_EQ (fetchText (server.url ("/empty"), 1000, none, server.addresses()), "");
     EXPECT_EQ (fetchText (server.url ("/missing"), 1000, none, server.addresses()), "");
     EXPECT_EQ (fetchText (server.url ("/long"), 4096, none, server.addresses()), juce::String::repeatedString ("x", 4096));
+    EXPECT_EQ (fetchText (server.url ("/held"), 4096, none, server.addresses()), juce::String::repeatedString ("x", 4096));
     EXPECT_EQ (fetchText (server.url ("/text"), 1000, none, server.addresses()), juce::String::fromUTF8 ("Быстрее"));
     EXPECT_EQ (fetchText ({}, 1000, none, server.addresses()), "");
 }
