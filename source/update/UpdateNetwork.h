@@ -12,7 +12,7 @@ namespace vorant::update
 /** Stops one worker's network transfer from another thread. The worker registers how to
     wake the transfer it waits in with watch(); cancel() marks the work cancelled and wakes
     that transfer at once, so the worker returns from it and its thread can be joined without
-    waiting for the server or a time-out. Safe on any thread. */
+    waiting for the server, a name lookup or a time-out (curlGet). Safe on any thread. */
 class Cancellation
 {
 public:

@@ -198,10 +198,12 @@ TEST (UpdateNetwork, LibcurlItselfHoldsATransferToTheSchemeItIsGiven)
     EXPECT_EQ (body, "list");
 }
 
-TEST (UpdateNetwork, LibcurlIsLoadedWhenTheFirstTransferStartsAndNotBefore)
+TEST (UpdateNetwork, LibcurlIsLoadedWhenTheFirstTransferStartsAndNotBeforeAndStaysUntilTheProcessEnds)
 {
     // A host that loads the plug-in and never checks for updates never maps libcurl (and its
-    // TLS libraries) into its process. A fresh process of this program tells.
+    // TLS libraries) into its process. Once loaded it stays, through the static destructors
+    // that also run when a plug-in is unloaded: a name lookup of a cancelled transfer may
+    // still be running in it. A fresh process of this program tells.
     constexpr const char* childVariable = "VORANT_CURL_LOAD_CHILD";
     if (test::childTrial (childVariable) < 0)
     {
@@ -222,6 +224,18 @@ TEST (UpdateNetwork, LibcurlIsLoadedWhenTheFirstTransferStartsAndNotBefore)
         processor.prepareToPlay (48000, 512);
         ASSERT_FALSE (libcurlMapped()) << "an instance that checks nothing loaded libcurl";
     }
+
+    // Registered before libcurl is loaded, so it runs after every static destructor of the
+    // transfers' code.
+    static bool (*const mapped)() = libcurlMapped;
+    std::atexit ([]
+    {
+        if (! mapped())
+        {
+            std::fputs ("libcurl was unloaded before the process ended\n", stderr);
+            std::_Exit (3);
+        }
+    });
 
     test::LoopbackServer server;
     ASSERT_TRUE (server.isListening());
