@@ -10,7 +10,10 @@
 // --playing-editor or --device-window it runs no benchmark but a window for
 // scripts/editor-cpu.sh to measure.
 // VORANT_VECTOR_PATH (VectorPath.h) caps the vector kernels, so that every narrower path can be
-// measured on a machine with the wider ones; the program says which path it ran.
+// measured on a machine with the wider ones; the program says which path it ran. It does not
+// cap FFTW, whose codelets stay those this processor allows (the phase stage's plans built into
+// the program use AVX): capped to sse2, the phase stage is not timed as on a processor without
+// AVX.
 
 #include "audio/VectorPath.h"
 #include "plugin/VorantAudioProcessor.h"
@@ -292,8 +295,8 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "%s=%s names no vector path: sse2, avx2 or avx512\n", vorant::vectorPathVariable, cap);
         return 1;
     }
-    std::printf ("Vector path: %s (this processor runs up to %s)\n", vorant::vectorPathName (vorant::vectorPath()),
-                 vorant::vectorPathName (vorant::supportedVectorPath()));
+    std::printf ("Vector path: %s (this processor runs up to %s; FFTW's transforms are not capped)\n",
+                 vorant::vectorPathName (vorant::vectorPath()), vorant::vectorPathName (vorant::supportedVectorPath()));
 
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);

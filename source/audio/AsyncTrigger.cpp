@@ -148,8 +148,9 @@ private:
     /** The descriptor is read before the flags: a pull that raises its flag after the scan
         writes again, so it is answered on a later turn. The raised triggers are collected
         under the lock and their updates run after it, one by one, each through its updater
-        (so an update it had pending already is the same one). A trigger deleted or
-        disconnected by an update that ran before its own is skipped. */
+        (an update it had pending already is the same one, and is cancelled). A trigger
+        deleted or disconnected by an update that ran before its own is skipped, and so is a
+        trigger made since at a deleted one's address. */
     void answer()
     {
        #if JUCE_LINUX
@@ -180,8 +181,9 @@ private:
                 runs.push_back (&run);
             }
 
-            updater->triggerAsyncUpdate();
-            updater->handleUpdateNowIfNeeded();
+            // A message the updater had posted itself is dropped, as this is the same update.
+            updater->cancelPendingUpdate();
+            updater->handleAsyncUpdate();
 
             {
                 const std::lock_guard<std::mutex> held (lock);

@@ -16,9 +16,10 @@ namespace vorant
     process's message loop waits on (an eventfd: a single system call that never blocks).
     The turn of the loop that wakes on it runs the update of every raised trigger, through
     its updater, on the message thread: handleAsyncUpdate is called on that same turn, not
-    on a later one. Nothing polls, and an idle process is not woken. Pulls before the message
-    thread answers collapse into one update; a pull while the update runs brings another one
-    on a later turn. A pull does not ask which thread it is on: JUCE's own test for the
+    on a later one, and no JUCE message is posted. While the loop waits on the descriptor
+    nothing polls, and an idle process is not woken. Pulls before the message thread answers
+    collapse into one update; a pull while the update runs brings another one on a later
+    turn. A pull does not ask which thread it is on: JUCE's own test for the
     message thread takes a mutex.
 
     Why not triggerAsyncUpdate itself: it posts a message, and JUCE's message queue takes a
@@ -37,8 +38,8 @@ namespace vorant
     apart first calls disconnect: from then on no update of this trigger runs, and one
     running on another thread has ended (one that the caller itself is inside of is left to
     end by itself, and this trigger is not touched after it). Where the message loop cannot
-    wait on a descriptor of ours (none was left to make), the message thread looks at the
-    raised triggers every 20 ms instead; a pull stays the same flag, and posts nothing.
+    wait on a descriptor of ours (none was left to make), a 20 ms timer on the message thread
+    polls the raised triggers instead; a pull stays the same flag, and posts nothing.
 */
 class AsyncTrigger
 {

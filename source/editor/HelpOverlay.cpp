@@ -45,7 +45,7 @@ namespace
         "Drag a module title to move the module along its row",
         "Double-click a title or press the minus: collapse to a strip    click a strip: open    F11: full screen",
         "A full row makes room by itself: the module opened longest ago collapses",
-        "Gear menu: interface scale 75-200 % (as far as the screen allows), Dynamic EQ panel, reset panel layout",
+        "Gear menu: interface scale 75-200 %, Dynamic EQ panel, reset panel layout",
         "",
         "SEVERAL BANDS AT ONCE",
         "Drag a rectangle on the background, Ctrl- or Shift-click dots (or band chips), Ctrl+A",

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 #include <type_traits>
 
@@ -10,7 +12,10 @@ namespace vorant::update
 namespace
 {
     /** The functions of libcurl the transfers call, from the library loaded on first use. It
-        stays loaded once loaded (its global state is set up once and never torn down). */
+        stays loaded, and mapped, until the process ends, even when this code is unloaded
+        first (a plug-in's): a name lookup that a cancelled transfer left behind goes on in
+        libcurl's code on a thread of libcurl's own. Its global state is set up once and
+        never torn down. */
     struct Libcurl
     {
         CURLcode (*global_init) (long);
@@ -28,31 +33,34 @@ namespace
         CURLMsg* (*multi_info_read) (CURLM*, int*);
         CURLMcode (*multi_cleanup) (CURLM*);
         juce::String userAgent;
+        /** libcurl 7.87 and later: a transfer's end does not wait for its name lookup. */
+        bool quickExit = false;
 
         /** The library, or nullptr when this system has none (or one too old for the rules
-            the transfers set: schemes by name came with libcurl 7.85). */
+            the transfers set: schemes by name came with libcurl 7.85). Never deleted: a
+            detached name lookup may still be running when the process ends. */
         static const Libcurl* get()
         {
-            static const std::unique_ptr<Libcurl> loaded = load();
-            return loaded.get();
+            static const Libcurl* const loaded = load().release();
+            return loaded;
         }
 
     private:
         static std::unique_ptr<Libcurl> load()
         {
-            static juce::DynamicLibrary library;
-            bool opened = false;
+            // Never closed, and kept mapped by the system even if it were (RTLD_NODELETE).
+            void* library = nullptr;
             for (const char* name : { "libcurl.so.4", "libcurl.so" })
-                if ((opened = library.open (name)))
+                if ((library = ::dlopen (name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) != nullptr)
                     break;
-            if (! opened)
+            if (library == nullptr)
                 return nullptr;
 
             auto curl = std::make_unique<Libcurl>();
             bool complete = true;
             const auto find = [&] (auto& function, const char* name)
             {
-                function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (library.getFunction (name));
+                function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (::dlsym (library, name));
                 complete = complete && function != nullptr;
             };
             find (curl->global_init, "curl_global_init");
@@ -75,6 +83,7 @@ namespace
             const auto* version = curl->version_info (CURLVERSION_NOW);
             if (version == nullptr || version->version_num < 0x075500)
                 return nullptr;
+            curl->quickExit = version->version_num >= 0x075700;
             curl->userAgent = juce::String ("curl/") + version->version;
             return curl;
         }
@@ -130,14 +139,15 @@ namespace
     };
 
     constexpr long pieceBytes = 65536;
-    constexpr long slowestBytesPerSecond = 100;
+    /** Below this a transfer counts as stalled. */
+    constexpr long stalledBytesPerSecond = 1;
 } // namespace
 
-CurlAnswer curlGet (const juce::String& address, const char* schemes, int timeoutMs, Cancellation& cancellation,
+CurlAnswer curlGet (const juce::String& address, const char* schemes, const FetchLimits& limits, Cancellation& cancellation,
                     const CurlBody& body)
 {
     const auto* curl = Libcurl::get();
-    if (curl == nullptr || body == nullptr || cancellation.isCancelled())
+    if (curl == nullptr || body == nullptr || cancellation.isCancelled() || limits.totalMs <= 0)
         return {};
 
     Transfer t (*curl);
@@ -145,7 +155,7 @@ CurlAnswer curlGet (const juce::String& address, const char* schemes, int timeou
         return {};
     t.body = &body;
 
-    const long timeoutSeconds = juce::jmax (1L, ((long) timeoutMs + 999) / 1000);
+    const long stallSeconds = juce::jmax (1L, ((long) limits.stallMs + 999) / 1000);
     const bool set = curl->easy_setopt (t.easy, CURLOPT_URL, address.toRawUTF8()) == CURLE_OK
                      && curl->easy_setopt (t.easy, CURLOPT_PROTOCOLS_STR, schemes) == CURLE_OK
                      && curl->easy_setopt (t.easy, CURLOPT_REDIR_PROTOCOLS_STR, schemes) == CURLE_OK
@@ -153,9 +163,11 @@ CurlAnswer curlGet (const juce::String& address, const char* schemes, int timeou
                      && curl->easy_setopt (t.easy, CURLOPT_HTTPGET, 1L) == CURLE_OK
                      && curl->easy_setopt (t.easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
                      && curl->easy_setopt (t.easy, CURLOPT_USERAGENT, curl->userAgent.toRawUTF8()) == CURLE_OK
-                     && curl->easy_setopt (t.easy, CURLOPT_CONNECTTIMEOUT_MS, (long) timeoutMs) == CURLE_OK
-                     && curl->easy_setopt (t.easy, CURLOPT_LOW_SPEED_LIMIT, slowestBytesPerSecond) == CURLE_OK
-                     && curl->easy_setopt (t.easy, CURLOPT_LOW_SPEED_TIME, timeoutSeconds) == CURLE_OK
+                     && (! curl->quickExit || curl->easy_setopt (t.easy, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK)
+                     && curl->easy_setopt (t.easy, CURLOPT_CONNECTTIMEOUT_MS, (long) juce::jmax (1, limits.connectMs)) == CURLE_OK
+                     && curl->easy_setopt (t.easy, CURLOPT_TIMEOUT_MS, (long) limits.totalMs) == CURLE_OK
+                     && curl->easy_setopt (t.easy, CURLOPT_LOW_SPEED_LIMIT, stalledBytesPerSecond) == CURLE_OK
+                     && curl->easy_setopt (t.easy, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK
                      && curl->easy_setopt (t.easy, CURLOPT_BUFFERSIZE, pieceBytes) == CURLE_OK
                      && curl->easy_setopt (t.easy, CURLOPT_WRITEFUNCTION, &Transfer::write) == CURLE_OK
                      && curl->easy_setopt (t.easy, CURLOPT_WRITEDATA, &t) == CURLE_OK;
@@ -163,7 +175,9 @@ CurlAnswer curlGet (const juce::String& address, const char* schemes, int timeou
         return {};
     t.added = true;
 
-    // cancel() wakes the wait below at once; the handles stay until the watch has ended.
+    // cancel() wakes the wait below at once; the handles stay until the watch has ended. Then
+    // the handles go at once too (QUICK_EXIT): a name lookup still running is left to
+    // libcurl's thread, which ends by itself.
     if (! cancellation.watch ([curl, multi = t.multi] { curl->multi_wakeup (multi); }))
         return {};
 

@@ -28,10 +28,13 @@ using CurlBody = std::function<bool (const char* data, size_t size)>;
 
 /** One HTTP GET of address through libcurl, which follows no redirection itself: a caller
     that follows one checks the target first. libcurl is loaded when the first GET starts (a
-    process that never asks for one never maps it) and may use no scheme but those listed in
-    schemes ("https"), on this address and on any it is sent to. timeoutMs bounds the
-    connection and any stretch of it without data. Cancelling cancellation ends the transfer
-    at once. Worker thread. */
-CurlAnswer curlGet (const juce::String& address, const char* schemes, int timeoutMs, Cancellation& cancellation,
+    process that never asks for one never maps it), stays loaded until the process ends, and
+    may use no scheme but those listed in schemes ("https"), on this address and on any it is
+    sent to. The GET ends, with no answer, when it has not connected within limits.connectMs
+    (the name lookup included), when it stalls for limits.stallMs (as FetchLimits says), or
+    when it has run limits.totalMs in all. Cancelling cancellation ends it at once, whatever
+    it is doing: with libcurl 7.87 or later a name lookup still running is left to end by
+    itself on libcurl's own thread (an older libcurl waits for it). Worker thread. */
+CurlAnswer curlGet (const juce::String& address, const char* schemes, const FetchLimits& limits, Cancellation& cancellation,
                     const CurlBody& body);
 } // namespace vorant::update

@@ -3,12 +3,27 @@
 #include "CurlGet.h"
 #include "UpdateList.h"
 
+#include <cmath>
+
 namespace vorant::update
 {
 namespace
 {
-    constexpr int listTimeoutMs = 10000, downloadTimeoutMs = 15000, maxRedirects = 5;
+    constexpr int maxRedirects = 5;
     constexpr int writeBufferBytes = 16384;
+
+    /** When a fetch that starts now must have ended. */
+    double deadlineOf (const FetchLimits& limits)
+    {
+        return juce::Time::getMillisecondCounterHiRes() + (double) limits.totalMs;
+    }
+
+    /** limits with what is left until deadline as its total. */
+    FetchLimits until (double deadline, FetchLimits limits)
+    {
+        limits.totalMs = (juce::int64) std::floor (deadline - juce::Time::getMillisecondCounterHiRes());
+        return limits;
+    }
 
     bool isRedirect (int status)
     {
@@ -24,18 +39,20 @@ namespace
 
     /** One GET of address that follows up to maxRedirects redirections itself, so that the
         first address and every target must pass allowed before anything is sent there;
-        libcurl reads each answer and resolves each target. The body of the answer of status
-        200 goes to body. True when it was taken whole or body stopped it; false when an
-        address is refused, on another status, too many redirections, no connection or a
-        cancellation. */
-    bool transfer (juce::String address, int timeoutMs, Cancellation& cancellation, const AddressRule& allowed, const CurlBody& body)
+        libcurl reads each answer and resolves each target. Each answer is asked within
+        limits, and all of them by deadline. The body of the answer of status 200 goes to
+        body. True when it was taken whole or body stopped it; false when an address is
+        refused, on another status, too many redirections, no connection, a limit run out or
+        a cancellation. */
+    bool transfer (juce::String address, const FetchLimits& limits, double deadline, Cancellation& cancellation,
+                   const AddressRule& allowed, const CurlBody& body)
     {
         for (int hop = 0; hop <= maxRedirects; ++hop)
         {
             if (address.isEmpty() || allowed == nullptr || ! allowed (address))
                 return false;
 
-            const auto answer = curlGet (address, schemeOf (address), timeoutMs, cancellation, body);
+            const auto answer = curlGet (address, schemeOf (address), until (deadline, limits), cancellation, body);
             if (answer.status == 200)
                 return answer.finished;
             if (! isRedirect (answer.status))
@@ -43,6 +60,26 @@ namespace
             address = answer.redirection;
         }
         return false;
+    }
+
+    /** fetchText's GET, which must have ended by deadline. */
+    juce::String fetchTextBy (const juce::String& url, int maxBytes, Cancellation& cancellation, const AddressRule& allowed,
+                              const FetchLimits& limits, double deadline)
+    {
+        if (maxBytes <= 0)
+            return {};
+
+        juce::MemoryBlock body;
+        const bool read = transfer (url, limits, deadline, cancellation, allowed, [&] (const char* data, size_t size)
+        {
+            const auto room = (size_t) maxBytes - body.getSize();
+            body.append (data, juce::jmin (size, room));
+            return body.getSize() < (size_t) maxBytes;
+        });
+
+        if (! read || cancellation.isCancelled() || body.isEmpty())
+            return {};
+        return juce::String::fromUTF8 (static_cast<const char*> (body.getData()), (int) body.getSize());
     }
 } // namespace
 
@@ -69,6 +106,12 @@ void Cancellation::unwatch()
     wakeTransfer = nullptr;
 }
 
+FetchLimits downloadLimits (juce::int64 expectedSize)
+{
+    constexpr juce::int64 baseMs = 60000, slowestBytesPerSecond = 16384;
+    return { 15000, 15000, baseMs + juce::jmax ((juce::int64) 0, expectedSize) * 1000 / slowestBytesPerSecond };
+}
+
 bool isHttpsAddress (const juce::String& url)
 {
     static const juce::String scheme ("https://");
@@ -80,22 +123,10 @@ juce::String fetchText (const juce::String& url, int maxBytes, Cancellation& can
     return fetchText (url, maxBytes, cancellation, isHttpsAddress);
 }
 
-juce::String fetchText (const juce::String& url, int maxBytes, Cancellation& cancellation, const AddressRule& allowed)
+juce::String fetchText (const juce::String& url, int maxBytes, Cancellation& cancellation, const AddressRule& allowed,
+                        const FetchLimits& limits)
 {
-    if (maxBytes <= 0)
-        return {};
-
-    juce::MemoryBlock body;
-    const bool read = transfer (url, listTimeoutMs, cancellation, allowed, [&] (const char* data, size_t size)
-    {
-        const auto room = (size_t) maxBytes - body.getSize();
-        body.append (data, juce::jmin (size, room));
-        return body.getSize() < (size_t) maxBytes;
-    });
-
-    if (! read || cancellation.isCancelled() || body.isEmpty())
-        return {};
-    return juce::String::fromUTF8 (static_cast<const char*> (body.getData()), (int) body.getSize());
+    return fetchTextBy (url, maxBytes, cancellation, allowed, limits, deadlineOf (limits));
 }
 
 ListTexts fetchUpdateList (const juce::String& listUrl, Cancellation& cancellation)
@@ -103,12 +134,14 @@ ListTexts fetchUpdateList (const juce::String& listUrl, Cancellation& cancellati
     return fetchUpdateList (listUrl, cancellation, isHttpsAddress);
 }
 
-ListTexts fetchUpdateList (const juce::String& listUrl, Cancellation& cancellation, const AddressRule& allowed)
+ListTexts fetchUpdateList (const juce::String& listUrl, Cancellation& cancellation, const AddressRule& allowed,
+                           const FetchLimits& limits)
 {
-    auto list = fetchText (listUrl, maxListBytes, cancellation, allowed);
+    const auto deadline = deadlineOf (limits);
+    auto list = fetchTextBy (listUrl, maxListBytes, cancellation, allowed, limits, deadline);
     if (list.isEmpty())
         return {};
-    auto signature = fetchText (listUrl + ".sig", maxSignatureBytes, cancellation, allowed);
+    auto signature = fetchTextBy (listUrl + ".sig", maxSignatureBytes, cancellation, allowed, limits, deadline);
     return { std::move (list), std::move (signature) };
 }
 
@@ -121,11 +154,18 @@ bool downloadToFile (const juce::URL& url, const juce::File& destination, juce::
 bool downloadToFile (const juce::URL& url, const juce::File& destination, juce::int64 expectedSize,
                      Cancellation& cancellation, const DownloadProgress& progress, const AddressRule& allowed)
 {
+    return downloadToFile (url, destination, expectedSize, cancellation, progress, allowed, downloadLimits (expectedSize));
+}
+
+bool downloadToFile (const juce::URL& url, const juce::File& destination, juce::int64 expectedSize,
+                     Cancellation& cancellation, const DownloadProgress& progress, const AddressRule& allowed,
+                     const FetchLimits& limits)
+{
     // Opened with the first piece of an answer of status 200, so no other answer touches it.
     std::unique_ptr<juce::FileOutputStream> out;
     juce::int64 total = 0;
     bool failed = false;
-    const bool read = transfer (url.toString (true), downloadTimeoutMs, cancellation, allowed, [&] (const char* data, size_t size)
+    const bool read = transfer (url.toString (true), limits, deadlineOf (limits), cancellation, allowed, [&] (const char* data, size_t size)
     {
         if (out == nullptr)
         {

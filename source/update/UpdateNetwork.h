@@ -12,7 +12,7 @@ namespace vorant::update
 /** Stops one worker's network transfer from another thread. The worker registers how to
     wake the transfer it waits in with watch(); cancel() marks the work cancelled and wakes
     that transfer at once, so the worker returns from it and its thread can be joined without
-    waiting for the server or a time-out. Safe on any thread. */
+    waiting for the server, a name lookup or a time-out (curlGet). Safe on any thread. */
 class Cancellation
 {
 public:
@@ -37,6 +37,29 @@ private:
 /** The list text and the signature text, as fetched (either may be empty). */
 using ListTexts = std::pair<juce::String, juce::String>;
 
+/** How long the transfers of one fetch may take. Each transfer (the first address, and
+    each redirection's target) must connect, its server's name looked up, within connectMs,
+    and ends as stalled once libcurl's rate over its last five seconds has stayed below a
+    byte a second for stallMs (in whole seconds, rounded up): a body that stops coming ends
+    stallMs to about stallMs + 6 s after its last byte. The fetch ends, with nothing, once
+    it has run totalMs in all. */
+struct FetchLimits
+{
+    int connectMs = 0, stallMs = 0;
+    juce::int64 totalMs = 0;
+};
+
+/** The update list and its signature together: 10 s to connect, 10 s stalled, 30 s in
+    all. The list the program accepts holds a few KiB of fields (three notes of at most 1200
+    characters), which even a link of 1 KB/s brings within that after two slow handshakes,
+    and a list of the whole 256 KiB that may be read needs about 10 KB/s. */
+inline constexpr FetchLimits listFetchLimits { 10000, 10000, 30000 };
+
+/** A download of expectedSize bytes: 15 s to connect, 15 s stalled, and in all one minute
+    plus the size at 16 KiB/s (a 30 MB setup program gets half an hour), which a slow
+    but working connection meets and a server that trickles its bytes does not. */
+FetchLimits downloadLimits (juce::int64 expectedSize);
+
 /** Whether url is an HTTPS address with a host: "https://" (any letter case) followed by
     something other than '/'. The update check fetches nothing else. */
 bool isHttpsAddress (const juce::String& url);
@@ -44,37 +67,48 @@ bool isHttpsAddress (const juce::String& url);
 /** Which addresses a transfer may reach: the first one and every redirection's target. */
 using AddressRule = std::function<bool (const juce::String& url)>;
 
-/** One HTTP GET of url (10 s time-out, up to 5 redirects) through libcurl: the body decoded
-    as UTF-8, read up to maxBytes (the rest is not read). Empty on any failure: an address that
-    is not HTTPS (nothing is sent), no connection, a status other than 200, an empty body, or a
-    cancellation. Redirections are followed here, each to an HTTPS address only, checked
-    before anything is sent there. Worker thread. */
+/** One HTTP GET of url (up to 5 redirects, within listFetchLimits) through libcurl: the body
+    decoded as UTF-8, read up to maxBytes (the rest is not read). Empty on any failure: an
+    address that is not HTTPS (nothing is sent), no connection, a limit run out, a status
+    other than 200, an empty body, or a cancellation. Redirections are followed here, each to
+    an HTTPS address only, checked before anything is sent there. Worker thread. */
 juce::String fetchText (const juce::String& url, int maxBytes, Cancellation& cancellation);
 
 /** fetchText with the addresses that allowed accepts instead of the HTTPS ones (each over
-    its own scheme, http or https). */
-juce::String fetchText (const juce::String& url, int maxBytes, Cancellation& cancellation, const AddressRule& allowed);
+    its own scheme, http or https), within limits. */
+juce::String fetchText (const juce::String& url, int maxBytes, Cancellation& cancellation, const AddressRule& allowed,
+                        const FetchLimits& limits = listFetchLimits);
 
 /** The update list at listUrl (at most maxListBytes) and, when the list is not empty, its
-    signature at listUrl + ".sig" (at most maxSignatureBytes), over HTTPS only. Worker thread. */
+    signature at listUrl + ".sig" (at most maxSignatureBytes), over HTTPS only, both within
+    one listFetchLimits.totalMs: the signature gets what the list left of it. Worker thread. */
 ListTexts fetchUpdateList (const juce::String& listUrl, Cancellation& cancellation);
 
-/** fetchUpdateList with the addresses that allowed accepts instead of the HTTPS ones. */
-ListTexts fetchUpdateList (const juce::String& listUrl, Cancellation& cancellation, const AddressRule& allowed);
+/** fetchUpdateList with the addresses that allowed accepts instead of the HTTPS ones, within
+    limits. */
+ListTexts fetchUpdateList (const juce::String& listUrl, Cancellation& cancellation, const AddressRule& allowed,
+                           const FetchLimits& limits = listFetchLimits);
 
 /** Called with the bytes written so far after each piece of a download; returns whether to
     go on. */
 using DownloadProgress = std::function<bool (juce::int64 bytesSoFar)>;
 
-/** Downloads url into destination (15 s time-out, up to 5 redirects, status 200 only) in
-    pieces of at most 64 KiB, over HTTPS only (as fetchText). Stops with false as soon as
-    more than expectedSize bytes arrived, a write fails, progress returns false or the work
-    is cancelled; true only when exactly expectedSize bytes were written. A partly written
-    file is left to the caller. Worker thread. */
+/** Downloads url into destination (within downloadLimits (expectedSize), up to 5
+    redirects, status 200 only) in pieces of at most 64 KiB, over HTTPS only (as fetchText).
+    Stops with false as soon as more than expectedSize bytes arrived, a write fails, progress
+    returns false, a limit runs out or the work is cancelled; true only when exactly
+    expectedSize bytes were written. A partly written file is left to the caller. Worker
+    thread. */
 bool downloadToFile (const juce::URL& url, const juce::File& destination, juce::int64 expectedSize,
                      Cancellation& cancellation, const DownloadProgress& progress);
 
-/** downloadToFile with the addresses that allowed accepts instead of the HTTPS ones. */
+/** downloadToFile with the addresses that allowed accepts instead of the HTTPS ones, and
+    within limits. */
+bool downloadToFile (const juce::URL& url, const juce::File& destination, juce::int64 expectedSize,
+                     Cancellation& cancellation, const DownloadProgress& progress, const AddressRule& allowed,
+                     const FetchLimits& limits);
+
+/** downloadToFile with the addresses that allowed accepts, within downloadLimits (expectedSize). */
 bool downloadToFile (const juce::URL& url, const juce::File& destination, juce::int64 expectedSize,
                      Cancellation& cancellation, const DownloadProgress& progress, const AddressRule& allowed);
 } // namespace vorant::update

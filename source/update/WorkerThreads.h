@@ -12,8 +12,9 @@ namespace vorant::update
 /** The short-lived worker threads of one owner (a list fetch, a download), owned and
     joinable: each runs one task with a Cancellation that the owner can trigger, and the
     destructor cancels every task and joins every thread, so no thread outlives its owner
-    (a plug-in unloaded mid-fetch leaves no code running). A cancelled task's network
-    stream is aborted, so joining does not wait for the server.
+    (a plug-in unloaded mid-fetch leaves no code of its own running). A cancelled task's
+    transfer ends at once, whatever it is doing (a name lookup too: curlGet), so joining
+    waits neither for the server nor for its name.
 
     Message thread (start, cancelAll, running and the destructor); the tasks run on their
     own threads and reach the owner only through messages they post. */

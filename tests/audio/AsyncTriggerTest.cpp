@@ -160,6 +160,41 @@ TEST (AsyncTrigger, NoUpdateRunsForATriggerDisconnectedOrDeletedByAnUpdateBefore
     EXPECT_EQ (fourth.count, 0);
 }
 
+TEST (AsyncTrigger, ATriggerMadeWhereARaisedOneWasDeletedGetsNoUpdateItDidNotAskFor)
+{
+    // The first update deletes the second trigger, raised too, and makes a new one in its
+    // place, at the same address, as an owner that rebuilds a part of itself may: the turn
+    // goes on to what it collected, and finds that address on the list again. The third
+    // trigger's update shows that the turn went past it.
+    alignas (AsyncTrigger) unsigned char storage[sizeof (AsyncTrigger)];
+    Updates second, replacement, third;
+    AsyncTrigger* secondTrigger = nullptr;
+
+    Acting first;
+    first.act = [&]
+    {
+        secondTrigger->~AsyncTrigger();
+        secondTrigger = new (storage) AsyncTrigger (replacement);
+    };
+    AsyncTrigger firstTrigger (first);
+    secondTrigger = new (storage) AsyncTrigger (second);
+    AsyncTrigger thirdTrigger (third);
+
+    std::thread ([&] { firstTrigger.pull(); secondTrigger->pull(); thirdTrigger.pull(); }).join();
+    oneTurn();
+    EXPECT_EQ (first.count, 1);
+    EXPECT_EQ (third.count, 1);
+    EXPECT_EQ (second.count, 0) << "deleted before its turn came";
+    EXPECT_EQ (replacement.count, 0) << "the new trigger was never pulled";
+
+    // It answers its own pulls as any other.
+    secondTrigger->pull();
+    oneTurn();
+    EXPECT_EQ (replacement.count, 1);
+    EXPECT_EQ (first.count, 1);
+    secondTrigger->~AsyncTrigger();
+}
+
 TEST (AsyncTrigger, AnUpdateIsNotHeldUpByAnotherThreadDeletingADifferentTrigger)
 {
     // As in a VST3 host: the update reports a latency, the host's restartComponent waits for

@@ -86,8 +86,9 @@ TEST (HelpOverlay, TheHelpTextIsTheReferenceLineByLine)
         { 17, "LOUDNESS (LUFS column next to IN / OUT)" },
         { 21, "MODULES" },
         { 23, "Double-click a title or press the minus: collapse to a strip    click a strip: open    F11: full screen" },
-        // The scales the gear menu offers, some disabled where the screen has no room for them.
-        { 25, "Gear menu: interface scale 75-200 % (as far as the screen allows), Dynamic EQ panel, reset panel layout" },
+        // The scales the gear menu offers; the standalone window's menu itself says why one
+        // its screen has no room for is disabled.
+        { 25, "Gear menu: interface scale 75-200 %, Dynamic EQ panel, reset panel layout" },
         { 27, "SEVERAL BANDS AT ONCE" },
         { 32, "KEYBOARD (click the graph first)" },
         { 39, "PRESETS (left panel)" },

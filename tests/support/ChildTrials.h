@@ -84,10 +84,11 @@ namespace detail
         return n > 0 ? std::string (path.data(), (size_t) n) : std::string();
     }
 
-    // Starts this test program again, running only `testName`, with `variable=trial` added to
-    // its environment and `program` as the path it was started from; its output goes into a
-    // pipe.
-    inline RunningChild start (const std::string& program, const std::string& testName, const char* variable, unsigned trial)
+    // Starts this test program again, running only `testName`, with `variable=trial` and the
+    // `NAME=value` entries of `extra` (in place of any of the same names) added to its
+    // environment and `program` as the path it was started from; its output goes into a pipe.
+    inline RunningChild start (const std::string& program, const std::string& testName, const char* variable, unsigned trial,
+                               const std::vector<std::string>& extra)
     {
         RunningChild child;
         child.trial = trial;
@@ -99,11 +100,17 @@ namespace detail
         // Without the test framework's own variables: sharding would leave the child nothing to
         // run, and an output file would be overwritten by each child.
         const std::string prefix = std::string (variable) + "=";
+        const auto replaced = [&] (const char* entry)
+        {
+            return std::any_of (extra.begin(), extra.end(), [entry] (const std::string& e)
+                                { return std::strncmp (entry, e.c_str(), e.find ('=') + 1) == 0; });
+        };
         std::vector<std::string> environment;
         for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp (*e, prefix.c_str(), prefix.size()) != 0 && std::strncmp (*e, "GTEST_", 6) != 0)
+            if (std::strncmp (*e, prefix.c_str(), prefix.size()) != 0 && std::strncmp (*e, "GTEST_", 6) != 0 && ! replaced (*e))
                 environment.emplace_back (*e);
         environment.push_back (prefix + std::to_string (trial));
+        environment.insert (environment.end(), extra.begin(), extra.end());
 
         std::vector<std::string> arguments { program, "--gtest_filter=" + testName, "--gtest_color=no" };
         std::vector<char*> argv, envp;
@@ -166,11 +173,12 @@ namespace detail
     trial's outcome in the order of the trials. A child still running after `deadline` (far
     longer than a trial takes, so only a hang reaches it) is killed. A child sees itself
     started from `startedAs` (its first argument, which is where JUCE finds the running
-    executable) when one is given, from this program's file otherwise. */
+    executable) when one is given, from this program's file otherwise, and has the `NAME=value`
+    entries of `environment` in its environment, each in place of the parent's of that name. */
 inline void runTrialsInChildren (const char* variable, unsigned first, unsigned count, unsigned jobs,
                                  const std::function<void (unsigned trial, const ChildOutcome&)>& report,
                                  std::chrono::seconds deadline = std::chrono::seconds (900),
-                                 const std::string& startedAs = {})
+                                 const std::string& startedAs = {}, const std::vector<std::string>& environment = {})
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string testName = std::string (info->test_suite_name()) + "." + info->name();
@@ -187,7 +195,7 @@ inline void runTrialsInChildren (const char* variable, unsigned first, unsigned 
         while (next < count && running.size() < jobs)
         {
             started[next] = std::chrono::steady_clock::now();
-            auto child = detail::start (program, testName, variable, first + next);
+            auto child = detail::start (program, testName, variable, first + next, environment);
 
             if (child.readEnd < 0)
                 outcomes[next] = child.outcome;

@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 
 using namespace vorant;
@@ -50,6 +54,8 @@ TEST (UpdateNetwork, FetchTextReadsOnlyAWholeAnswerOf200UpToItsLimit)
     server.serve ("/empty", { 200, "" });
     server.serve ("/missing", { 404, "gone" });
     server.serve ("/long", { 200, std::string (5000, 'x') });
+    // Exactly the limit, and then nothing: the fetch ends with the limit, not with a time-out.
+    server.serve ("/held", { 200, std::string (5000, 'x'), 4096 });
     server.serve ("/text", { 200, juce::String::fromUTF8 ("Быстрее").toStdString() });
 
     Cancellation none;
@@ -57,6 +63,7 @@ TEST (UpdateNetwork, FetchTextReadsOnlyAWholeAnswerOf200UpToItsLimit)
     EXPECT_EQ (fetchText (server.url ("/empty"), 1000, none, server.addresses()), "");
     EXPECT_EQ (fetchText (server.url ("/missing"), 1000, none, server.addresses()), "");
     EXPECT_EQ (fetchText (server.url ("/long"), 4096, none, server.addresses()), juce::String::repeatedString ("x", 4096));
+    EXPECT_EQ (fetchText (server.url ("/held"), 4096, none, server.addresses()), juce::String::repeatedString ("x", 4096));
     EXPECT_EQ (fetchText (server.url ("/text"), 1000, none, server.addresses()), juce::String::fromUTF8 ("Быстрее"));
     EXPECT_EQ (fetchText ({}, 1000, none, server.addresses()), "");
 }
@@ -182,19 +189,21 @@ TEST (UpdateNetwork, LibcurlItselfHoldsATransferToTheSchemeItIsGiven)
     Cancellation none;
     std::string body;
     const CurlBody take = [&] (const char* data, size_t size) { body.append (data, size); return true; };
-    EXPECT_EQ (curlGet (server.url ("/list"), "https", 5000, none, take).status, 0);
+    EXPECT_EQ (curlGet (server.url ("/list"), "https", listFetchLimits, none, take).status, 0);
     EXPECT_EQ (server.requestsFor ("/list"), 0);
 
-    const auto answer = curlGet (server.url ("/list"), "http", 5000, none, take);
+    const auto answer = curlGet (server.url ("/list"), "http", listFetchLimits, none, take);
     EXPECT_EQ (answer.status, 200);
     EXPECT_TRUE (answer.finished);
     EXPECT_EQ (body, "list");
 }
 
-TEST (UpdateNetwork, LibcurlIsLoadedWhenTheFirstTransferStartsAndNotBefore)
+TEST (UpdateNetwork, LibcurlIsLoadedWhenTheFirstTransferStartsAndNotBeforeAndStaysUntilTheProcessEnds)
 {
     // A host that loads the plug-in and never checks for updates never maps libcurl (and its
-    // TLS libraries) into its process. A fresh process of this program tells.
+    // TLS libraries) into its process. Once loaded it stays, through the static destructors
+    // that also run when a plug-in is unloaded: a name lookup of a cancelled transfer may
+    // still be running in it. A fresh process of this program tells.
     constexpr const char* childVariable = "VORANT_CURL_LOAD_CHILD";
     if (test::childTrial (childVariable) < 0)
     {
@@ -215,6 +224,18 @@ TEST (UpdateNetwork, LibcurlIsLoadedWhenTheFirstTransferStartsAndNotBefore)
         processor.prepareToPlay (48000, 512);
         ASSERT_FALSE (libcurlMapped()) << "an instance that checks nothing loaded libcurl";
     }
+
+    // Registered before libcurl is loaded, so it runs after every static destructor of the
+    // transfers' code.
+    static bool (*const mapped)() = libcurlMapped;
+    std::atexit ([]
+    {
+        if (! mapped())
+        {
+            std::fputs ("libcurl was unloaded before the process ended\n", stderr);
+            std::_Exit (3);
+        }
+    });
 
     test::LoopbackServer server;
     ASSERT_TRUE (server.isListening());
@@ -258,6 +279,98 @@ TEST (UpdateNetwork, CancellingAbortsAStalledTransferAtOnce)
 
     // Once cancelled, nothing more is fetched.
     EXPECT_EQ (fetchText (server.url ("/slow"), 4096, cancellation, server.addresses()), "");
+}
+
+namespace
+{
+/** What fetch returned, on a thread of its own, and whether it returned within boundMs; one
+    still running then is cancelled, so a fetch without a bound fails the test instead of
+    holding it. */
+template <typename Result>
+std::pair<Result, bool> within (double boundMs, const std::function<Result (Cancellation&)>& fetch)
+{
+    Cancellation cancellation;
+    auto running = std::async (std::launch::async, [&] { return fetch (cancellation); });
+    const bool inTime = running.wait_for (std::chrono::duration<double, std::milli> (boundMs)) == std::future_status::ready;
+    cancellation.cancel();
+    return { running.get(), inTime };
+}
+} // namespace
+
+TEST (UpdateNetwork, TheListAndItsSignatureEndWithinTheirTotalTimeWhenTheServerTricklesThem)
+{
+    // 16 bytes every 100 ms: 160 B/s, never slow enough to count as stalled. A list of the
+    // 256 KiB that is read would take half an hour, its signature's 4 KiB half a minute.
+    using Response = test::LoopbackServer::Response;
+    const auto endless = [] (size_t n) { return Response::trickling (std::string (n, 'x'), 16, 100); };
+    constexpr juce::int64 totalMs = 3000;
+    // The third list takes about 2 s of the 3: were the signature given 3 s of its own, the
+    // pair would end a second after the bound.
+    const auto slowList = std::string (10 * 64, 'l');
+    const struct
+    {
+        const char* what;
+        Response list, signature;
+        ListTexts expected;
+    } cases[] = {
+        { "the list trickles", endless (maxListBytes), { 200, "signature" }, {} },
+        { "the signature trickles", { 200, "list" }, endless (maxSignatureBytes), { "list", "" } },
+        { "the list takes half the time, then the signature trickles", Response::trickling (slowList, 64, 220),
+          endless (maxSignatureBytes), { slowList, "" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        test::LoopbackServer server;
+        ASSERT_TRUE (server.isListening());
+        server.serve ("/update.json", c.list);
+        server.serve ("/update.json.sig", c.signature);
+
+        const auto [texts, inTime] = within<ListTexts> (totalMs + 1000.0, [&] (Cancellation& cancellation)
+        {
+            return fetchUpdateList (server.url ("/update.json"), cancellation, server.addresses(), { 10000, 10000, totalMs });
+        });
+        EXPECT_TRUE (inTime) << c.what;
+        EXPECT_EQ (texts, c.expected) << c.what;
+        EXPECT_TRUE (server.waitForAbandoned (1)) << c.what << ": the trickling transfer was closed";
+    }
+}
+
+TEST (UpdateNetwork, ADownloadEndsWhenItStallsAndWithinTheTimeItsSizeAllows)
+{
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("Setup.exe");
+    const auto body = test::setupBytes (65536);
+    using Response = test::LoopbackServer::Response;
+    const struct
+    {
+        const char* what;
+        Response response;
+        FetchLimits limits;
+        double boundMs; // far below what the server would take
+    } cases[] = {
+        // 10 KiB/s, 6.4 s for all of it, where the limits allow 1.5 s.
+        { "a download that trickles", Response::trickling (body, 1024, 100), { 15000, 15000, 1500 }, 4000.0 },
+        // Nothing after the first 1000 bytes; the stall is measured over libcurl's last five
+        // seconds, so it ends within six.
+        { "a download that stalls", { 200, body, 1000 }, { 15000, 1000, 60000 }, 15000.0 },
+    };
+    for (const auto& c : cases)
+    {
+        test::LoopbackServer server;
+        ASSERT_TRUE (server.isListening());
+        server.serve ("/setup", c.response);
+        file.deleteFile();
+
+        const auto [ok, inTime] = within<bool> (c.boundMs, [&] (Cancellation& cancellation)
+        {
+            return downloadToFile (juce::URL (server.url ("/setup")), file, (juce::int64) body.size(), cancellation, nullptr,
+                                   server.addresses(), c.limits);
+        });
+        EXPECT_TRUE (inTime) << c.what;
+        EXPECT_FALSE (ok) << c.what;
+        EXPECT_TRUE (server.waitForAbandoned (1)) << c.what;
+    }
 }
 
 TEST (UpdateNetwork, DownloadStopsAtTheFirstByteTooManyAndNeedsTheExactSize)

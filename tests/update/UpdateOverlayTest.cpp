@@ -1,5 +1,6 @@
 #include "UpdateTestSupport.h"
 #include "editor/OverlayTestSupport.h"
+#include "support/ChildTrials.h"
 #include "support/TemporaryDocuments.h"
 #include "support/WaitFor.h"
 
@@ -13,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <future>
+
+#include <dlfcn.h>
 
 using namespace vorant;
 using State = UpdateOverlay::State;
@@ -577,4 +581,59 @@ TEST_F (UpdateOverlayTest, DestroyedMidFetchOrMidDownloadItReturnsAtOnceAndNothi
     EXPECT_EQ (signerChecks.load(), 0);
     EXPECT_TRUE (started.empty());
     EXPECT_TRUE (jobFolders().isEmpty());
+}
+
+TEST_F (UpdateOverlayTest, AManualCheckOfAListThatTricklesSaysWhenItRunsOut)
+{
+    // 160 B/s, never stalled: the 256 KiB read of this list would take half an hour, and the
+    // check gives up after its total time (2 s here).
+    server.serve ("/vorant/update.json", test::LoopbackServer::Response::trickling (std::string (update::maxListBytes, ' '), 16, 100));
+    overlay.fetchList = server.fetchList ({ 10000, 10000, 2000 });
+    overlay.check (true);
+    EXPECT_EQ (overlay.getState(), State::checking);
+
+    ASSERT_TRUE (test::runMessagesUntil ([this] { return ! overlay.isFetchInFlight(); }));
+    EXPECT_EQ (overlay.getState(), State::failed);
+    EXPECT_TRUE (overlay.isVisible());
+    EXPECT_EQ (overlay.getMessage(), "The update list could not be read. Check the internet connection and try again.");
+    EXPECT_TRUE (overlay.isMessageError());
+    EXPECT_EQ (server.requestsFor ("/vorant/update.json.sig"), 0);
+}
+
+TEST (UpdateOverlayClosing, ClosedWhileTheServersNameIsLookedUpItReturnsAtOnce)
+{
+    // The automatic check starts as the editor opens, and the user closes it while a name
+    // server that does not answer holds the lookup (a resolver preloaded into a fresh
+    // process of this program: update/SlowResolver.cpp, 30 s). Closing must not wait for it.
+    constexpr const char* childVariable = "VORANT_SLOW_LOOKUP_CHILD";
+    if (test::childTrial (childVariable) < 0)
+    {
+        test::runTrialsInChildren (childVariable, 0, 1, 1, [] (unsigned, const test::ChildOutcome& outcome)
+                                   { EXPECT_TRUE (outcome.passed()) << outcome.describe() << ":\n" << outcome.output; },
+                                   std::chrono::seconds (300), {}, { "LD_PRELOAD=" VORANT_SLOW_RESOLVER, "no_proxy=*", "NO_PROXY=*" });
+        return;
+    }
+
+    const auto begun = reinterpret_cast<int (*)()> (::dlsym (RTLD_DEFAULT, "vorantSlowLookupsBegun"));
+    const auto ended = reinterpret_cast<int (*)()> (::dlsym (RTLD_DEFAULT, "vorantSlowLookupsEnded"));
+    const auto release = reinterpret_cast<void (*)()> (::dlsym (RTLD_DEFAULT, "vorantReleaseSlowLookups"));
+    ASSERT_TRUE (begun != nullptr && ended != nullptr && release != nullptr) << "the stand-in resolver is not preloaded";
+
+    auto overlay = std::make_unique<UpdateOverlay>();
+    overlay->installKind = InstallKind::plugin;
+    overlay->listUrl = "https://slow-lookup.test/vorant/update.json";
+    overlay->check (false);
+    ASSERT_TRUE (test::waitUntil ([&] { return begun() == 1; })) << "the list's address was not looked up";
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    overlay.reset();
+    const auto joinMs = juce::Time::getMillisecondCounterHiRes() - start;
+    std::printf ("joinMs=%.1f\n", joinMs);
+    EXPECT_LT (joinMs, 2000.0) << "closing waited for the name lookup";
+    EXPECT_EQ (ended(), 0) << "the lookup had ended by itself";
+
+    // The lookup left behind ends in libcurl, which is still there.
+    release();
+    EXPECT_TRUE (test::waitUntil ([&] { return ended() == 1; }));
+    test::deliverPostedMessages();
 }

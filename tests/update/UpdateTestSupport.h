@@ -13,6 +13,7 @@
 #include <juce_core/juce_core.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <condition_variable>
 #include <cstdlib>
@@ -163,7 +164,8 @@ inline juce::String listJson (const juce::String& version, const juce::String& f
 /** A small HTTP server on 127.0.0.1 (a port the system picks) that answers GET requests
     from a table of canned responses on its own thread, one connection at a time. A
     response may stall after part of its body until release() or until the client gives up
-    on it; the test can wait for both events. Paths without a response get 404. */
+    on it, or trickle its body a few bytes at a time; the test can wait for these events.
+    Paths without a response get 404. */
 class LoopbackServer
 {
 public:
@@ -193,6 +195,19 @@ public:
         std::string locationName = "Location";
         /** Location as the first header line; by default the last, after the others. */
         bool locationFirst = false;
+        /** When set: the body (all of it, or up to stallAfter) goes out trickleBytes at a
+            time, one piece every trickleMs, as a server at the far end of a poor link, or
+            one that means to hold the client, sends it. */
+        int trickleBytes = 0, trickleMs = 0;
+
+        /** An answer of status 200 whose body trickles out bytes at a time, a piece every ms. */
+        static Response trickling (std::string content, int bytes, int ms)
+        {
+            Response r (200, std::move (content));
+            r.trickleBytes = bytes;
+            r.trickleMs = ms;
+            return r;
+        }
     };
 
     LoopbackServer()
@@ -238,12 +253,13 @@ public:
         };
     }
 
-    /** update::fetchUpdateList limited to this server's addresses. */
-    std::function<update::ListTexts (const juce::String&, update::Cancellation&)> fetchList() const
+    /** update::fetchUpdateList limited to this server's addresses, within limits. */
+    std::function<update::ListTexts (const juce::String&, update::Cancellation&)>
+        fetchList (update::FetchLimits limits = update::listFetchLimits) const
     {
-        return [rule = addresses()] (const juce::String& listUrl, update::Cancellation& cancellation)
+        return [rule = addresses(), limits] (const juce::String& listUrl, update::Cancellation& cancellation)
         {
-            return update::fetchUpdateList (listUrl, cancellation, rule);
+            return update::fetchUpdateList (listUrl, cancellation, rule, limits);
         };
     }
 
@@ -273,7 +289,8 @@ public:
     /** Waits until count responses in all have reached their stall. */
     bool waitForStalls (int count) { return waitFor ([&] { return stalls >= count; }); }
 
-    /** Waits until count stalled connections in all were closed by their client. */
+    /** Waits until count stalled or trickling connections in all were closed by their
+        client before their body was sent. */
     bool waitForAbandoned (int count) { return waitFor ([&] { return abandoned >= count; }); }
 
     /** Lets every stalled response, now and later, send the rest of its body. */
@@ -355,7 +372,13 @@ private:
 
         const auto first = response.stallAfter < 0 ? response.body.size()
                                                    : std::min (response.body.size(), (size_t) response.stallAfter);
-        send (client, response.body.substr (0, first));
+        if (response.trickleBytes > 0)
+        {
+            if (! trickle (client, response.body.substr (0, first), (size_t) response.trickleBytes, response.trickleMs))
+                return;
+        }
+        else
+            send (client, response.body.substr (0, first));
         if (first == response.body.size())
             return;
 
@@ -366,6 +389,42 @@ private:
         changed.notify_all();
         if (holdUntilReleased (client))
             send (client, response.body.substr (first));
+    }
+
+    /** Sends bytes a piece at a time, waiting ms after each piece but the last; false (and
+        counted as abandoned) when the client closed the connection first, or the server stops. */
+    bool trickle (juce::StreamingSocket& client, const std::string& bytes, size_t piece, int ms)
+    {
+        for (size_t done = 0; done < bytes.size(); done += piece)
+        {
+            if (isStopping())
+                return false;
+            const auto n = std::min (piece, bytes.size() - done);
+            if (client.write (bytes.data() + done, (int) n) != (int) n || (done + n < bytes.size() && closedWithin (client, ms)))
+            {
+                {
+                    const std::lock_guard<std::mutex> guard (lock);
+                    ++abandoned;
+                }
+                changed.notify_all();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /** Whether the client closes its end within ms (the wait ends early then). */
+    static bool closedWithin (juce::StreamingSocket& client, int ms)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+        for (double left = ms; left > 0; left = end - juce::Time::getMillisecondCounterHiRes())
+        {
+            const int ready = client.waitUntilReady (true, (int) std::ceil (left));
+            char c = 0;
+            if (ready < 0 || (ready == 1 && client.read (&c, 1, true) <= 0))
+                return true;
+        }
+        return false;
     }
 
     /** True when released; false when the client closed the connection or the server stops. */
