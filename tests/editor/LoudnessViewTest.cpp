@@ -2,6 +2,7 @@
 
 #include "OverlayTestSupport.h"
 
+#include "support/RepaintCounter.h"
 #include "theme/Skins.h"
 
 #include <gtest/gtest.h>
@@ -113,25 +114,6 @@ TEST (LoudnessView, KeepsItsSixtySixMillisecondTickWhileTheResultsStandStillAndS
 
 namespace
 {
-/** Stands in for the view's image cache while it is set: counts the repaints the view asks
-    for, draws nothing. */
-struct RepaintCount : juce::CachedComponentImage
-{
-    int count = 0;
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++count;
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>&) override
-    {
-        ++count;
-        return false;
-    }
-    void releaseResources() override {}
-};
-
 bool samePixels (const juce::Image& a, const juce::Image& b)
 {
     for (int y = 0; y < a.getHeight(); ++y)
@@ -177,11 +159,11 @@ TEST (LoudnessView, ATickRepaintsWhenWhatItShowsChangedAndOnlyThen)
         meter.shortTerm = c.shortTerm;
         meter.integrated = c.integrated;
 
-        auto* repaints = new RepaintCount();
+        auto* repaints = new test::RepaintCounter();
         view.setCachedComponentImage (repaints); // the view owns it from here
-        repaints->count = 0;
+        repaints->whole = repaints->parts = 0;   // installing it repainted once
         view.timerCallback();
-        const bool repainted = repaints->count > 0;
+        const bool repainted = repaints->whole + repaints->parts > 0;
         view.setCachedComponentImage (nullptr);
 
         EXPECT_EQ (! samePixels (before, view.createComponentSnapshot (view.getLocalBounds())), c.shows) << "the picture";
