@@ -93,7 +93,10 @@ TEST (AudioThread, EveryWayOfSettingAParameterReachesTheNextCall)
         {
             SCOPED_TRACE (juce::String (name) + ", blocks of " + juce::String (blockSize));
             // Calls without a change first, so a reading once in so many samples would show.
+            // Silence: a new buffer holds whatever the heap held (another test's audio, or
+            // numbers beyond any), which would leave the filters in a state of its own.
             juce::AudioBuffer<float> buffer (2, blockSize);
+            buffer.clear();
             for (int i = 0; i < 5; ++i)
                 processor.processBlock (buffer, midi);
 
@@ -106,22 +109,34 @@ TEST (AudioThread, EveryWayOfSettingAParameterReachesTheNextCall)
         }
 
     // Level match measures from the first sub-block it is on: with 24 Bells boosting, the
-    // gain leaves 1 at once.
+    // gain leaves 1 at once. Switched off, it glides back to exactly 1 (a 0.3 s time constant,
+    // so how long that takes depends on how far the last measurement moved it: a single
+    // sample's can move it by up to 5e-4, a 0.5 s glide), and only from there is a step away
+    // from 1 the next call's.
+    int position = 0;
     for (int blockSize : { 1, 512 })
     {
+        SCOPED_TRACE (juce::String ("level match, blocks of ") + juce::String (blockSize));
         processor.setLevelMatch (false);
         juce::AudioBuffer<float> buffer (2, blockSize);
-        for (int i = 0; i < 2000 / blockSize + 1; ++i)
+        const auto play = [&]
         {
             for (int c = 0; c < 2; ++c)
                 for (int j = 0; j < blockSize; ++j)
-                    buffer.setSample (c, j, 0.5f * (float) std::sin (0.05 * (i * blockSize + j)));
+                    buffer.setSample (c, j, 0.5f * (float) std::sin (0.05 * (position + j)));
+            position += blockSize;
             processor.processBlock (buffer, midi);
-        }
+        };
+        // At least 2000 samples, then until the gain is back at 1, within 5 s of audio.
+        const int start = position, deadline = position + 5 * 48000;
+        while (position - start < 2000)
+            play();
+        while (processor.engine.getLevelMatchGain() != 1.0 && position < deadline)
+            play();
         ASSERT_EQ (processor.engine.getLevelMatchGain(), 1.0);
         processor.setLevelMatch (true);
-        processor.processBlock (buffer, midi);
-        EXPECT_NE (processor.engine.getLevelMatchGain(), 1.0) << "blocks of " << blockSize;
+        play();
+        EXPECT_NE (processor.engine.getLevelMatchGain(), 1.0);
     }
 }
 

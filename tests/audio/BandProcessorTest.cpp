@@ -64,6 +64,12 @@ SectionCascade designOf (const BandSettings& b, double rate = fs)
 
 using vorant::test::band;
 
+/** The types that can be dynamic; all but Flat Tilt are of one section at slopes of 6 and
+    12 dB/oct, as a detecting chunk takes them. Their detectors differ: a band pass (Bell,
+    Flat Tilt), a high cut (Low Shelf), a low cut (High and Tilt Shelf). */
+constexpr int dynamicTypes[] { bell, lowShelf, highShelf, tiltShelf, flatTilt };
+constexpr int oneSectionDynamicTypes[] { bell, lowShelf, highShelf, tiltShelf };
+
 /** One band driven the way the engine drives it: 32-sample sub-blocks. */
 struct Rig
 {
@@ -336,7 +342,7 @@ TEST (BandProcessor, WavefrontOfPlainBandsIsBitIdenticalToEachBandOnItsOwn)
                                1.3f, slopeList[(size_t) (b * 5 % 12)]);
                 if (dynamic && b % 3 != 1)
                 {
-                    s.type = b % 4 == 0 ? bell : highShelf;
+                    s.type = dynamicTypes[b % 5];
                     s.dynamic = true;
                     s.threshold = -36.0f;
                     s.range = b % 2 == 0 ? -9.0f : 7.0f;
@@ -393,9 +399,10 @@ TEST (BandProcessor, WavefrontOfPlainBandsIsBitIdenticalToEachBandOnItsOwn)
 TEST (BandProcessor, DynamicBandsOfOneDetectorSectionGiveTheirOwnBitsInOneRun)
 {
     // Every band dynamic or learning, each detector of one section: where the processor can,
-    // the detectors run inside the wavefront, beside the filters. Bells and shelves of several
-    // sections put the detectors' first sections on either lane of a register and across
-    // tiles; the bits and the gains must be those of each band run on its own.
+    // the detectors run inside the wavefront, beside the filters. Bands of every type that can
+    // be dynamic, shelves of several sections and Flat Tilts of eight among them, put the
+    // detectors' first sections on either lane of a register and across tiles; the bits and
+    // the gains must be those of each band run on its own.
     for (int channels : { 2, 1 })
         for (int count : { 3, numBands })
         {
@@ -404,7 +411,7 @@ TEST (BandProcessor, DynamicBandsOfOneDetectorSectionGiveTheirOwnBitsInOneRun)
             auto alone = std::make_unique<std::array<BandProcessor, numBands>>();
             for (int b = 0; b < count; ++b)
             {
-                auto s = band (b % 5 == 3 ? lowShelf : bell, (float) (30.0 * std::pow (2.0, b * 0.42)),
+                auto s = band (dynamicTypes[(b / 2) % 5], (float) (30.0 * std::pow (2.0, b * 0.42)),
                                (b % 2 == 0) ? 4.0f : -3.0f, 1.4f, slopeList[(size_t) (b * 7 % 12)]);
                 s.dynamic = b != 4;
                 s.analog = b % 3 == 0;
@@ -456,7 +463,8 @@ TEST (BandProcessor, DynamicBandsOfOneDetectorSectionGiveTheirOwnBitsInOneRun)
 namespace
 {
 /** One time-domain dynamic band in plain scalar code, from the band processor's rules: the
-    detector hears the band's input through its band pass (or the trigger range), the
+    detector hears the band's input through the region its type shapes (below a Low Shelf,
+    above a High or Tilt Shelf, around a Bell or Flat Tilt) or through the trigger range, the
     envelope follows every sample, the gain computed at the end of a sub-block enters the
     filter designed for the next one. Prepared while on, the band runs at full mix at once. */
 struct DynamicBandModel
@@ -482,9 +490,10 @@ struct DynamicBandModel
         }
         else
         {
-            d.type = bandPass;
+            const bool below = b.type == lowShelf, above = b.type == highShelf || b.type == tiltShelf;
+            d.type = below ? highCut : (above ? lowCut : bandPass);
             d.freq = b.freq;
-            d.q = std::max (0.3, (double) b.q);
+            d.q = below || above ? 0.7071 : std::max (0.3, (double) b.q);
             detector[0] = designFilter (d, fs).sections[0];
         }
         attack = envelopeCoefficient (b.attack, fs);
@@ -513,21 +522,32 @@ struct DynamicBandModel
 
 TEST (BandProcessor, DynamicBandsFollowAnIndependentModel)
 {
-    // Three dynamic bands in series (a cut and a boost on Bells, one with a trigger range on a
-    // High Shelf) on music-like audio: tones under the threshold, noise bursts and clicks above
-    // it, different on the two channels. The processor (its detectors riding in the wavefront)
-    // must match the scalar model within 1e-9 (below -180 dB of the signal), and the dynamic
-    // gains must have moved through their whole range.
-    std::vector<BandSettings> set;
-    for (int b = 0; b < 3; ++b)
+    // Dynamic bands of every type that can be dynamic, in series (a cut and a boost on Bells,
+    // one with a trigger range on a High Shelf, cuts on a Low Shelf, a Tilt Shelf and a Flat
+    // Tilt hearing their own regions) on music-like audio: tones under the threshold, noise
+    // bursts and clicks above it, different on the two channels. The processor (its detectors
+    // riding in the wavefront) must match the scalar model within 1e-9 (below -180 dB of the
+    // signal), and the dynamic gains must have moved through their whole range.
+    struct Dynamic
     {
-        auto s = band (b == 2 ? highShelf : bell, b == 0 ? 300.0f : (b == 1 ? 2500.0f : 6000.0f), b == 1 ? -2.0f : 3.0f, 1.4f);
+        int type;
+        float freq, gain, range;
+        bool freeTrigger;
+    };
+    const Dynamic dynamics[] { { bell, 300.0f, 3.0f, -8.0f, false },     { bell, 2500.0f, -2.0f, 6.0f, false },
+                               { highShelf, 6000.0f, 3.0f, -8.0f, true }, { lowShelf, 200.0f, 3.0f, -8.0f, false },
+                               { tiltShelf, 3000.0f, 3.0f, -8.0f, false }, { flatTilt, 1000.0f, 3.0f, -8.0f, false } };
+    constexpr int count = (int) std::size (dynamics);
+    std::vector<BandSettings> set;
+    for (const auto& d : dynamics)
+    {
+        auto s = band (d.type, d.freq, d.gain, 1.4f);
         s.dynamic = true;
         s.threshold = -28.0f;
-        s.range = b == 1 ? 6.0f : -8.0f;
+        s.range = d.range;
         s.attack = 3.0f;
         s.release = 80.0f;
-        s.freeTrigger = b == 2;
+        s.freeTrigger = d.freeTrigger;
         s.triggerLow = 4000.0f;
         s.triggerHigh = 12000.0f;
         set.push_back (s);
@@ -549,20 +569,20 @@ TEST (BandProcessor, DynamicBandsFollowAnIndependentModel)
 
         auto bands = std::make_unique<std::array<BandProcessor, numBands>>();
         std::vector<DynamicBandModel> model;
-        for (int b = 0; b < 3; ++b)
+        for (int b = 0; b < count; ++b)
         {
             (*bands)[(size_t) b].setBand (set[(size_t) b]);
             (*bands)[(size_t) b].prepare (fs);
             model.emplace_back (set[(size_t) b]);
         }
 
-        double lowest[3] = { 0, 0, 0 }, highest[3] = { 0, 0, 0 };
+        double lowest[count] {}, highest[count] {};
         for (size_t i = 0; i < n; i += block)
         {
             double* ch[2] = { L.data() + i, R.data() + i };
-            applyBandProcessors (bands->data(), 3, ch, channels, block, nullptr, 0, false);
+            applyBandProcessors (bands->data(), count, ch, channels, block, nullptr, 0, false);
             Signal* io[2] = { &wantL, &wantR };
-            for (int b = 0; b < 3; ++b)
+            for (int b = 0; b < count; ++b)
             {
                 model[(size_t) b].run (io, channels, i, block);
                 ASSERT_NEAR ((*bands)[(size_t) b].getDynamicGainDb(), model[(size_t) b].gainDb, 1e-9) << i << " band " << b;
@@ -575,10 +595,11 @@ TEST (BandProcessor, DynamicBandsFollowAnIndependentModel)
             ASSERT_NEAR (L[i], wantL[i], 1e-9) << i;
             ASSERT_NEAR (R[i], wantR[i], 1e-9) << i; // mono: untouched in both
         }
-        for (int b = 0; b < 3; ++b)
+        for (int b = 0; b < count; ++b)
         {
-            EXPECT_NEAR (b == 1 ? highest[b] : -lowest[b], b == 1 ? 6.0 : 8.0, 1e-9) << b;
-            EXPECT_NEAR (b == 1 ? lowest[b] : highest[b], 0.0, 1e-9) << b;
+            const bool boost = dynamics[b].range > 0.0f;
+            EXPECT_NEAR (boost ? highest[b] : lowest[b], dynamics[b].range, 1e-9) << b;
+            EXPECT_NEAR (boost ? lowest[b] : highest[b], 0.0, 1e-9) << b;
         }
     }
 }
@@ -646,9 +667,11 @@ TEST (BandProcessor, SteadyBandsGiveTheSameBitsOverOneLongBlockAsOverSubBlocks)
 TEST (BandProcessor, DetectingBandsGiveTheSameBitsOverAChunkAsOverSubBlocks)
 {
     // Settled bands whose only motion is their detectors' gain run a whole chunk in tiles, each
-    // tile through every sub-block before the next: dynamic Bells (analog, automatic timing,
-    // a sidechain flag without a sidechain), static bands of several sections, an unused one
-    // and one switched off must give the bits, gains and state of sub-blocks of 32.
+    // tile through every sub-block before the next: dynamic Bells, Low, High and Tilt Shelves
+    // (whose detectors are band passes, high cuts and low cuts; analog, first and second
+    // order, automatic timing, a sidechain flag without a sidechain), static bands of several
+    // sections, an unused one and one switched off must give the bits, gains and state of
+    // sub-blocks of 32.
     for (int channels : { 2, 1 })
     {
         SCOPED_TRACE (channels);
@@ -658,8 +681,9 @@ TEST (BandProcessor, DetectingBandsGiveTheSameBitsOverAChunkAsOverSubBlocks)
             for (int b = 0; b < numBands; ++b)
             {
                 const bool dynamic = b % 6 != 4;
-                auto s = band (dynamic ? bell : (b == 4 ? lowCut : highShelf), (float) (30.0 * std::pow (2.0, b * 0.42)),
-                               (b % 2 == 0) ? 4.0f : -3.0f, 1.4f, b == 4 ? 24 : 12);
+                auto s = band (dynamic ? oneSectionDynamicTypes[(b / 2) % 4] : (b == 4 ? lowCut : highShelf),
+                               (float) (30.0 * std::pow (2.0, b * 0.42)), (b % 2 == 0) ? 4.0f : -3.0f, 1.4f,
+                               b == 4 ? 24 : (b % 5 == 1 ? 6 : 12));
                 s.dynamic = dynamic;
                 s.analog = b % 3 == 0;
                 s.threshold = -46.0f + (float) (b % 5) * 6.0f; // levels in the knee, above and below it
@@ -740,8 +764,10 @@ TEST (BandProcessor, DetectingBandsGiveTheSameBitsOverAChunkAsOverSubBlocks)
 TEST (BandProcessor, DetectingChunksOfFewBandsGiveTheBitsOfSubBlocks)
 {
     // A few bands fill the tiles of a detecting chunk only in part: a last tile shorter than
-    // the others, a register of sections with padding after the last band. The output, gains
-    // and state must still be those of sub-blocks of 32, on stereo and on mono.
+    // the others, a register of sections with padding after the last band, a register of
+    // detectors with one idle half. Bells and shelves in turn, so that a band pass shares its
+    // register with a cut. The output, gains and state must still be those of sub-blocks of
+    // 32, on stereo and on mono.
     for (int count : { 3, 6, 14, 19 })
         for (int channels : { 2, 1 })
         {
@@ -751,9 +777,9 @@ TEST (BandProcessor, DetectingChunksOfFewBandsGiveTheBitsOfSubBlocks)
                 auto set = std::make_unique<std::array<BandProcessor, numBands>>();
                 for (int b = 0; b < count; ++b)
                 {
-                    const bool dynamic = b != 4; // a low cut of two sections among the Bells
-                    auto s = band (dynamic ? bell : lowCut, (float) (40.0 * std::pow (2.0, b * 0.5)), (b % 2 == 0) ? 3.0f : -2.0f,
-                                   1.2f, dynamic ? 12 : 24);
+                    const bool dynamic = b != 4; // a low cut of two sections among them
+                    auto s = band (dynamic ? oneSectionDynamicTypes[b % 4] : lowCut, (float) (40.0 * std::pow (2.0, b * 0.5)),
+                                   (b % 2 == 0) ? 3.0f : -2.0f, 1.2f, dynamic ? 12 : 24);
                     s.dynamic = dynamic;
                     s.analog = b % 3 == 1;
                     s.threshold = -44.0f + (float) (b % 4) * 5.0f;

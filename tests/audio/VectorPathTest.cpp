@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,18 @@ std::vector<float> renderOn (VectorPath path, const test::ProcessorScenario& sce
     const ScopedVectorPath capped (path);
     VorantAudioProcessor processor;
     return test::renderScenario (processor, scenario, blockSize, 0.25);
+}
+
+/** The largest difference between two renders' samples (infinite for renders of other
+    lengths). */
+double largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return std::numeric_limits<double>::infinity();
+    double largest = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        largest = std::max (largest, std::abs ((double) a[i] - (double) b[i]));
+    return largest;
 }
 
 /** Where two renders first differ in their bits, or -1. */
@@ -70,14 +85,16 @@ TEST (VectorPath, TheEnvironmentCapsThePathOfTheProcess)
     EXPECT_EQ (vectorPath(), cappedVectorPath (supportedVectorPath(), cap != nullptr ? vectorPathNamed (cap) : std::nullopt));
 }
 
-TEST (VectorPath, TheWidePathsGiveTheSameBitsAndTheBaseOneItsOwn)
+TEST (VectorPath, TheWidePathsGiveTheSameBitsAndTheBaseOneTheSameSound)
 {
     // The AVX-512 kernels run the AVX2 ones' operations lane for lane, only wider, so every
     // scenario of the processor gives the same bits on both. The base kernels round without
     // FMA: most scenarios with bands come out with other bits (not all of them: a difference
-    // in double precision rarely reaches a float). Counted apart for the modes that run only
-    // the band kernels and for those with the phase stage's spectra, so that a cap that did
-    // not reach one of the two would show as SSE2 giving the AVX2 bits throughout its modes.
+    // in double precision rarely reaches a float), but the same sound: within 1e-5 (-100 dB)
+    // of full scale or of the peak, where a detector of a dynamic band that heard something
+    // else would move its gain by decibels. Counted apart for the modes that run only the band
+    // kernels and for those with the phase stage's spectra, so that a cap that did not reach
+    // one of the two would show as SSE2 giving the AVX2 bits throughout its modes.
     if (supportedVectorPath() < VectorPath::avx2)
         GTEST_SKIP() << "this processor runs only the base kernels";
     int withBands[2] = {}, baseDiffers[2] = {};
@@ -95,7 +112,10 @@ TEST (VectorPath, TheWidePathsGiveTheSameBitsAndTheBaseOneItsOwn)
                 continue;
             const int group = scenario.mode == ProcessingMode::zeroLatency && ! scenario.switchingModes ? 0 : 1;
             ++withBands[group];
-            baseDiffers[group] += firstDifference (renderOn (VectorPath::sse2, scenario, blockSize), avx2) >= 0 ? 1 : 0;
+            const auto sse2 = renderOn (VectorPath::sse2, scenario, blockSize);
+            baseDiffers[group] += firstDifference (sse2, avx2) >= 0 ? 1 : 0;
+            const double peak = largestDifference (avx2, std::vector<float> (avx2.size())); // from silence
+            EXPECT_LT (largestDifference (sse2, avx2), 1.0e-5 * std::max (1.0, peak)) << "the same sound, within the rounding";
         }
     EXPECT_GT (baseDiffers[0], withBands[0] / 2) << "Zero Latency: the band kernels";
     EXPECT_GT (baseDiffers[1], withBands[1] / 2) << "the other modes: the phase stage";

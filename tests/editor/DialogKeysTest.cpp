@@ -285,16 +285,43 @@ TEST_F (DialogKeys, TabGoesDownTheSaveDialogsFieldsToItsButtonsAndShiftTabBack)
             return button->getButtonText();
         return focused != nullptr ? focused->getName() : juce::String ("(nothing)");
     };
+    // JUCE tells the focus listeners of a change through a message, which arrives before a
+    // user's next key (the first one too): each key comes once the ones posted before it have
+    // arrived, and the focus is read once its own have, where whatever listens has acted. The
+    // window manager's events arrive meanwhile too: should another window have taken the
+    // focus, the dialog's window asks for it back, as a user's click on it would, and JUCE
+    // returns it to the component that had it.
+    const auto settled = [&]
+    {
+        for (int attempt = 0; attempt < 10 && dialog != nullptr; ++attempt)
+        {
+            if (! test::focusDialogWindow (*dialog))
+                return false;
+            test::deliverPostedMessages();
+            if (dialog != nullptr && dialog->getPeer() != nullptr && dialog->getPeer()->isFocused() && dialog->hasKeyboardFocus (true))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE (settled());
+    const auto press = [&] (const juce::KeyPress& key)
+    {
+        ASSERT_NE (dialog, nullptr);
+        test::pressThroughWindow (*dialog, key);
+        ASSERT_TRUE (settled()) << "the dialog's window did not keep the focus";
+    };
     const juce::StringArray down { "category", "description", "Save", "Cancel" };
     for (const auto& expected : down)
     {
-        test::pressThroughWindow (*dialog, juce::KeyPress (juce::KeyPress::tabKey));
+        press (juce::KeyPress (juce::KeyPress::tabKey));
         EXPECT_EQ (focusedName(), expected);
     }
-    for (const auto& expected : { "Save", "description", "category", "name" })
+    const juce::StringArray up { "Save", "description", "category", "name" };
+    for (const auto& expected : up)
     {
-        test::pressThroughWindow (*dialog, juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+        press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
         EXPECT_EQ (focusedName(), expected);
     }
+    ASSERT_NE (dialog, nullptr);
     dialog->exitModalState (0);
 }

@@ -13,6 +13,7 @@
 #include "standalone/FilePlayer.h"
 #include "support/BandMaker.h"
 #include "support/PngFiles.h"
+#include "support/RepaintCounter.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/FocusFrames.h"
 
@@ -27,21 +28,7 @@ namespace
 {
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
-/** Stands in for the editor's image cache: counts the repaints of the whole editor (a
-    child's repaint reaches it as a part), draws nothing. */
-struct RepaintCounter : juce::CachedComponentImage
-{
-    int whole = 0;
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++whole;
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>&) override { return false; }
-    void releaseResources() override {}
-};
-
+using test::RepaintCounter;
 using test::MenuItem;
 
 std::vector<MenuItem> viewMenuOf (const VorantAudioProcessorEditor& editor)

@@ -4,6 +4,7 @@
 #include "editor/HeaderBar.h"
 #include "editor/HeaderBarLayout.h"
 #include "plugin/VorantAudioProcessor.h"
+#include "support/RepaintCounter.h"
 #include "support/TemporaryDocuments.h"
 #include "support/WaitFor.h"
 
@@ -290,45 +291,27 @@ TEST_F (Header, AClickOnTheNameOpensOneMenuAndOneOnAnArrowOrSaveActsOnce)
     header.removeFromDesktop();
 }
 
-namespace
-{
-/** Stands in for the preset control's image cache: counts repaints of the whole control (a
-    button's own repaint reaches it as a part), draws nothing. */
-struct WholeRepaints : juce::CachedComponentImage
-{
-    int count = 0;
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        ++count;
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>&) override { return false; }
-    void releaseResources() override {}
-};
-} // namespace
-
 TEST_F (Header, TheHoverOutlineFollowsTheMouseOntoAndOffEachButton)
 {
     header.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     header.setVisible (true);
     auto& control = header.getPresetBrowser();
-    auto* repaints = new WholeRepaints();
+    auto* repaints = new test::RepaintCounter(); // counts the repaints of the whole control
     control.setCachedComponentImage (repaints); // the control owns it from here
     const auto outside = juce::Point<int> (control.getWidth() / 2, -6);
 
     for (auto* button : { &control.getPreviousButton(), &control.getNextButton(), &control.getSaveButton() })
     {
         mouseAt (outside);
-        repaints->count = 0;
+        repaints->whole = 0;
         mouseAt (button->getBounds().getCentre());
         EXPECT_TRUE (control.isMouseOverOrDragging (true));
-        EXPECT_GE (repaints->count, 1) << button->getComponentID() << ": the outline turns to its hover colours";
+        EXPECT_GE (repaints->whole, 1) << button->getComponentID() << ": the outline turns to its hover colours";
 
-        repaints->count = 0;
+        repaints->whole = 0;
         mouseAt (outside);
         EXPECT_FALSE (control.isMouseOverOrDragging (true));
-        EXPECT_GE (repaints->count, 1) << button->getComponentID() << ": the outline turns back";
+        EXPECT_GE (repaints->whole, 1) << button->getComponentID() << ": the outline turns back";
     }
     control.setCachedComponentImage (nullptr);
     header.removeFromDesktop();

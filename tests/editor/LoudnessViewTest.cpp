@@ -2,6 +2,7 @@
 
 #include "OverlayTestSupport.h"
 
+#include "support/RepaintCounter.h"
 #include "theme/Skins.h"
 
 #include <gtest/gtest.h>
@@ -109,4 +110,63 @@ TEST (LoudnessView, KeepsItsSixtySixMillisecondTickWhileTheResultsStandStillAndS
     meter.shortTerm = -12.0f;
     EXPECT_TRUE (test::runMessagesUntil ([&] { return view.getShortTerm() == -12.0f; }));
     EXPECT_EQ (view.getTimerInterval(), 66);
+}
+
+namespace
+{
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST (LoudnessView, ATickRepaintsWhenWhatItShowsChangedAndOnlyThen)
+{
+    // Each tick of the table after the last: whether what the view shows changed, judged on
+    // its picture before and after, and whether the tick asked for a repaint must agree. The
+    // integrated number counts on its own: "-16.4" to "-16.5" with the bars and the mark where
+    // they were is a change to paint.
+    LoudnessMeter meter;
+    LoudnessView view (meter);
+    view.stopTimer();
+    view.setSize (34, 200);
+    view.setVisible (true);
+
+    struct Case
+    {
+        const char* name;
+        float momentary, shortTerm, integrated;
+        bool shows;
+    };
+    const Case cases[] {
+        { "the first results", -70.0f, -20.0f, -16.4499f, true },
+        { "nothing new", -70.0f, -20.0f, -16.4499f, false },
+        { "the integrated number alone", -70.0f, -20.0f, -16.4501f, true },
+        { "the integrated loudness by less than its number and mark show", -70.0f, -20.0f, -16.4502f, false },
+        { "the momentary loudness under the bar's floor", -75.0f, -20.0f, -16.4502f, false },
+        { "the short-term bar", -75.0f, -19.0f, -16.4502f, true },
+        { "the momentary line up from the floor", -30.0f, -19.0f, -16.4502f, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = view.createComponentSnapshot (view.getLocalBounds());
+        meter.momentary = c.momentary;
+        meter.shortTerm = c.shortTerm;
+        meter.integrated = c.integrated;
+
+        auto* repaints = new test::RepaintCounter();
+        view.setCachedComponentImage (repaints); // the view owns it from here
+        repaints->whole = repaints->parts = 0;   // installing it repainted once
+        view.timerCallback();
+        const bool repainted = repaints->whole + repaints->parts > 0;
+        view.setCachedComponentImage (nullptr);
+
+        EXPECT_EQ (! samePixels (before, view.createComponentSnapshot (view.getLocalBounds())), c.shows) << "the picture";
+        EXPECT_EQ (repainted, c.shows) << "the repaint";
+    }
 }

@@ -306,7 +306,9 @@ TEST_F (FrequencyGraphPaintingTest, HoverPreviewOfTheBandADragWouldCreate)
 TEST_F (FrequencyGraphPaintingTest, ALitCKeepsItsOctaveLineAndLabelReadable)
 {
     // The lit key of a band on C4 is filled in the band's colour; the "C4" label and the line
-    // at the key's left edge stay on top of that fill, in every skin and band colour.
+    // at the key's left edge stay on top of that fill, in every skin and band colour. The
+    // label stays inside the lit key: where it runs on over the C sharp beside it, that key
+    // looks as it does when no key is lit.
     ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::off);
     const double c4 = noteFrequency (60.0), c4Edge = noteFrequency (59.5);
     constexpr double readable = 3.0;   // WCAG 2's least contrast for bold text and graphics
@@ -342,13 +344,26 @@ TEST_F (FrequencyGraphPaintingTest, ALitCKeepsItsOctaveLineAndLabelReadable)
         const auto label = juce::Rectangle<int>::leftTopRightBottom (edge + 2, top, (int) right, bottom);
         const auto line = juce::Rectangle<int> (edge, top, 1, 2);
 
+        // The keys right of the lit one, as far as the label's box reaches, over the strip's
+        // height; the column the lit fill's edge shares with them left out.
+        const auto beside = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (right) + 1, (int) strip.getY(),
+                                                                       edge + 2 + 24, (int) std::ceil (strip.getBottom()));
+
         for (const auto& skin : theme::skinList())
+        {
+            theme::setSkin (skin.id, false);
+            for (int i = 0; i < 8; ++i)
+                put (i, i == 0 ? band (bell, (float) c4, 6.0f) : BandSettings {});
+            refresh();
+            graph->hoverBand = -1;
+            actions.selection.set ({}, -1);
+            const auto unlit = render();
+
             for (int colour = 0; colour < 8; ++colour)
                 for (const bool hovered : { true, false })
                 {
                     SCOPED_TRACE (juce::String (view.name) + ", " + skin.id + ", band " + juce::String (colour + 1)
                                   + (hovered ? ", hovered" : ", selected"));
-                    theme::setSkin (skin.id, false);
                     for (int i = 0; i < 8; ++i)
                         put (i, i == colour ? band (bell, (float) c4, 6.0f) : BandSettings {});
                     refresh();
@@ -372,7 +387,14 @@ TEST_F (FrequencyGraphPaintingTest, ALitCKeepsItsOctaveLineAndLabelReadable)
                     for (int y = line.getY(); y < line.getBottom(); ++y)
                         darkest = std::min (darkest, test::relativeLuminance (image.getPixelAt (line.getX(), y)));
                     EXPECT_GE ((test::relativeLuminance (text.background) + 0.05) / (darkest + 0.05), readable) << "the line";
+
+                    int changedBeside = 0;
+                    for (int y = beside.getY(); y < beside.getBottom(); ++y)
+                        for (int x = beside.getX(); x < beside.getRight(); ++x)
+                            changedBeside += distance (image.getPixelAt (x, y), unlit.getPixelAt (x, y)) > 6 ? 1 : 0;
+                    EXPECT_EQ (changedBeside, 0) << "pixels of the keys beside the lit one changed";
                 }
+        }
     }
     theme::setSkin ("classic", false);
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -24,12 +25,12 @@ const std::vector<ProcessorScenario>& processorScenarios()
         { "Linear Low, 24 Bells", M::linearPhase, R::low, B::bells },
         { "Linear Medium, 24 Bells", M::linearPhase, R::medium, B::bells },
         { "Linear High, 24 Bells", M::linearPhase, R::high, B::bells },
-        { "Zero Latency, 24 dynamic Bells", M::zeroLatency, R::medium, B::dynamicBells },
+        { "Zero Latency, 24 dynamic Bells and shelves", M::zeroLatency, R::medium, B::dynamicBands },
         { "Zero Latency, 24 spectral dynamic Bells", M::zeroLatency, R::medium, B::spectralBells },
         { "Zero Latency, 24 Bells automated", M::zeroLatency, R::medium, B::bells, true },
         { "Natural Phase, 24 Bells automated", M::naturalPhase, R::medium, B::bells, true },
         { "Linear Medium, 24 Bells automated", M::linearPhase, R::medium, B::bells, true },
-        { "Linear Phase, dynamic Bells automated", M::linearPhase, R::low, B::dynamicBells, true },
+        { "Linear Phase, dynamic bands of every type automated", M::linearPhase, R::low, B::dynamicEveryType, true },
         { "mode and resolution switches", M::zeroLatency, R::medium, B::bells, false, true },
     };
     return all;
@@ -44,10 +45,23 @@ namespace
         s.freq = (float) (30.0 * std::pow (2.0, b * 0.42));
         s.gain = (b % 2 == 0) ? 4.0f : -3.0f;
         s.q = 1.4f;
-        s.dynamic = kind == ScenarioBands::dynamicBells || kind == ScenarioBands::spectralBells;
+        s.dynamic = kind != ScenarioBands::none && kind != ScenarioBands::bells;
         s.spectral = kind == ScenarioBands::spectralBells;
         s.threshold = -30.0f;
         s.range = (b % 2 == 0) ? -6.0f : 6.0f;
+        if (kind == ScenarioBands::dynamicBands || kind == ScenarioBands::dynamicEveryType)
+        {
+            // Every type both cutting and boosting, at thresholds from well under the levels
+            // their detectors hear to above them, so that some gains sit inside the range and
+            // the knee rather than at its end.
+            static constexpr int oneSection[] { bell, lowShelf, highShelf, tiltShelf };
+            static constexpr int everyType[] { bell, lowShelf, highShelf, tiltShelf, flatTilt };
+            s.type = kind == ScenarioBands::dynamicBands ? oneSection[(size_t) (b / 2) % std::size (oneSection)]
+                                                         : everyType[(size_t) (b / 2) % std::size (everyType)];
+            s.slope = b % 6 == 5 ? 6 : 12;
+            s.threshold = -54.0f + 6.0f * (float) (b % 5);
+            s.range = (b % 2 == 0 ? -1.0f : 1.0f) * (3.0f + 3.0f * (float) (b % 3));
+        }
         return s;
     }
 

@@ -9,13 +9,17 @@ class VorantAudioProcessor;
 namespace vorant::test
 {
 
-/** What the 24 bands of a processor scenario are. */
+/** What the 24 bands of a processor scenario are (the benchmarks name them by number). */
 enum class ScenarioBands
 {
-    none,          // every band unused
-    bells,         // 24 static Bells
-    dynamicBells,  // 24 dynamic Bells
-    spectralBells  // 24 spectral dynamic Bells
+    none,            // every band unused
+    bells,           // 24 static Bells
+    dynamicBells,    // 24 dynamic Bells
+    spectralBells,   // 24 spectral dynamic Bells
+    dynamicBands,    // 24 dynamic Bells, Low, High and Tilt Shelves in turn, of one section
+                     // each: held still, they run in detecting chunks
+    dynamicEveryType // 24 dynamic bands of every type that can be dynamic, in turn: Flat Tilts
+                     // (of eight sections) among them keep every band to its sub-blocks
 };
 
 /** One way a host drives the audio thread: a processing mode with its bands, and whether
