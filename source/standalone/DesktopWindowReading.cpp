@@ -1,20 +1,24 @@
-#include "DesktopWindowReading.h"
+// JUCE's own X11 declarations: the X library it loads at run time (X11Symbols) and its
+// connection to the display, as JUCE's plug-in wrappers take them.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#if JUCE_LINUX || JUCE_BSD
- #include <X11/Xatom.h>
- #include <X11/Xlib.h>
-#endif
+#include "DesktopWindowReading.h"
 
 namespace vorant
 {
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
+    juce::X11Symbols& x11()
+    {
+        return *juce::X11Symbols::getInstance();
+    }
+
     /** A connection of the window's own beside JUCE's: what it reads is the server's state
         now, and an event it sends reaches JUCE's connection as a new one. */
-    Display* ownDisplay()
+    ::Display* ownDisplay()
     {
-        static Display* const display = XOpenDisplay (nullptr);
+        static ::Display* const display = x11().xOpenDisplay (nullptr);
         return display;
     }
 
@@ -34,8 +38,8 @@ std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer& peer
     ::Window root = 0, child = 0;
     int x = 0, y = 0, rootX = 0, rootY = 0;
     unsigned int width = 0, height = 0, borderWidth = 0, depth = 0;
-    if (XGetGeometry (display, window, &root, &x, &y, &width, &height, &borderWidth, &depth) == 0
-        || XTranslateCoordinates (display, window, root, 0, 0, &rootX, &rootY, &child) == 0)
+    if (x11().xGetGeometry (display, window, &root, &x, &y, &width, &height, &borderWidth, &depth) == 0
+        || x11().xTranslateCoordinates (display, window, root, 0, 0, &rootX, &rootY, &child) == 0)
         return std::nullopt;
 
     // The frame as the desktop states it (left, right, top, bottom); none before it has one.
@@ -44,16 +48,16 @@ std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer& peer
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    const auto extents = XInternAtom (display, "_NET_FRAME_EXTENTS", True);
+    const auto extents = x11().xInternAtom (display, "_NET_FRAME_EXTENTS", True);
     if (extents != 0
-        && XGetWindowProperty (display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success
+        && x11().xGetWindowProperty (display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success
         && data != nullptr && format == 32 && items == 4)
     {
         const auto* sizes = reinterpret_cast<const long*> (data);
         frame = juce::BorderSize<int> ((int) sizes[2], (int) sizes[0], (int) sizes[3], (int) sizes[1]);
     }
     if (data != nullptr)
-        XFree (data);
+        x11().xFree (data);
 
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     const auto physical = juce::Rectangle<int> (rootX, rootY, (int) width, (int) height);
@@ -71,11 +75,12 @@ void wakeDesktopEvents (juce::ComponentPeer& peer)
     XEvent event {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom (display, "VORANT_WAKE", False);
+    event.xclient.message_type = x11().xInternAtom (display, "VORANT_WAKE", False);
     event.xclient.format = 32;
-    XSendEvent (display, window, False, NoEventMask, &event);
-    XFlush (display);
+    x11().xSendEvent (display, window, False, NoEventMask, &event);
+    x11().xFlush (display);
 }
+
 #else
 std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer&) { return std::nullopt; }
 void wakeDesktopEvents (juce::ComponentPeer&) {}

@@ -10,7 +10,9 @@ namespace vorant
     JUCE's record of it. On Linux JUCE updates its record only as it handles the X events the
     desktop sends, and an event the X library has already read off the connection waits there
     until the next one arrives: the record can stay a title bar off for as long as nothing
-    else happens. Message thread. */
+    else happens. The window system is reached through the X library JUCE loads when it
+    starts, so nothing here makes a program that links it need the X library before it opens
+    a window. Message thread. */
 struct DesktopWindowReading
 {
     juce::Rectangle<int> client;   // the window's own area, in JUCE's logical pixels
