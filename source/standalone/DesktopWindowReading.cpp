@@ -26,6 +26,58 @@ namespace
     {
         return (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
     }
+
+    /** While one lives, an X error that comes on the reading's own connection is the
+        reading's: the reading then tells nothing. The error goes on to the handler that was
+        there before, as one on JUCE's connection, which made the windows the reading asks
+        about; a handler that judges an error by the connection that made its window (a
+        test's, which lets another client's windows pass) judges it as it judges JUCE's own
+        requests. An error on any other connection goes on as it came. The requests made
+        meanwhile are answered before it goes. One at a time, on the message thread. */
+    class ErrorTrap
+    {
+    public:
+        explicit ErrorTrap (::Display* display) : trapped (display)
+        {
+            jassert (current == nullptr);
+            current = this;
+            previous = x11().xSetErrorHandler (handle);
+        }
+
+        ~ErrorTrap()
+        {
+            x11().xSync (trapped, False);
+            x11().xSetErrorHandler (previous);
+            current = nullptr;
+        }
+
+        /** Whether an error came, every request made so far answered. */
+        bool failed()
+        {
+            x11().xSync (trapped, False);
+            return came;
+        }
+
+    private:
+        static int handle (::Display* display, XErrorEvent* event)
+        {
+            auto* trap = current;
+            if (trap == nullptr)
+                return 0;
+            if (display == trap->trapped)
+            {
+                trap->came = true;
+                if (auto* system = juce::XWindowSystem::getInstanceWithoutCreating(); system != nullptr && system->getDisplay() != nullptr)
+                    display = event->display = system->getDisplay();
+            }
+            return trap->previous != nullptr ? trap->previous (display, event) : 0;
+        }
+
+        static inline ErrorTrap* current = nullptr;
+        ::Display* const trapped;
+        XErrorHandler previous = nullptr;
+        bool came = false;
+    };
 } // namespace
 
 std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer& peer)
@@ -35,6 +87,7 @@ std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer& peer
     if (display == nullptr || window == 0)
         return std::nullopt;
 
+    ErrorTrap errors (display);
     ::Window root = 0, child = 0;
     int x = 0, y = 0, rootX = 0, rootY = 0;
     unsigned int width = 0, height = 0, borderWidth = 0, depth = 0;
@@ -58,6 +111,8 @@ std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer& peer
     }
     if (data != nullptr)
         x11().xFree (data);
+    if (errors.failed())
+        return std::nullopt;
 
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     const auto physical = juce::Rectangle<int> (rootX, rootY, (int) width, (int) height);
@@ -72,15 +127,14 @@ void wakeDesktopEvents (juce::ComponentPeer& peer)
     if (display == nullptr || window == 0)
         return;
 
+    ErrorTrap errors (display);
     XEvent event {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = x11().xInternAtom (display, "VORANT_WAKE", False);
     event.xclient.format = 32;
     x11().xSendEvent (display, window, False, NoEventMask, &event);
-    x11().xFlush (display);
 }
-
 #else
 std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer&) { return std::nullopt; }
 void wakeDesktopEvents (juce::ComponentPeer&) {}

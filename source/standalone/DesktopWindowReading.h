@@ -19,7 +19,10 @@ struct DesktopWindowReading
     juce::BorderSize<int> frame;   // the desktop's title bar and edges around it
 };
 
-/** The reading for the peer's window; none where the window system cannot be asked. */
+/** The reading for the peer's window; none where the window system cannot be asked or an
+    X error came (the window gone, say). Such an error goes on to the program's X error
+    handler as one on JUCE's connection, which made the window: the reading asks about the
+    program's own windows only. */
 std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer& peer);
 
 /** Sends the window an event that JUCE ignores, so that it handles every event the desktop
