@@ -91,8 +91,10 @@ std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer& peer
     ::Window root = 0, child = 0;
     int x = 0, y = 0, rootX = 0, rootY = 0;
     unsigned int width = 0, height = 0, borderWidth = 0, depth = 0;
+    XWindowAttributes attributes {};
     if (x11().xGetGeometry (display, window, &root, &x, &y, &width, &height, &borderWidth, &depth) == 0
-        || x11().xTranslateCoordinates (display, window, root, 0, 0, &rootX, &rootY, &child) == 0)
+        || x11().xTranslateCoordinates (display, window, root, 0, 0, &rootX, &rootY, &child) == 0
+        || x11().xGetWindowAttributes (display, window, &attributes) == 0)
         return std::nullopt;
 
     // The frame as the desktop states it (left, right, top, bottom); none before it has one.
@@ -117,7 +119,8 @@ std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer& peer
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     const auto physical = juce::Rectangle<int> (rootX, rootY, (int) width, (int) height);
     const auto scale = peer.getPlatformScaleFactor();
-    return DesktopWindowReading { displays.physicalToLogical (physical), frame.multipliedBy (1.0 / scale) };
+    return DesktopWindowReading { displays.physicalToLogical (physical), frame.multipliedBy (1.0 / scale),
+                                  attributes.map_state == IsViewable };
 }
 
 void wakeDesktopEvents (juce::ComponentPeer& peer)

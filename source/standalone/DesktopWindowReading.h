@@ -10,13 +10,15 @@ namespace vorant
     JUCE's record of it. On Linux JUCE updates its record only as it handles the X events the
     desktop sends, and an event the X library has already read off the connection waits there
     until the next one arrives: the record can stay a title bar off for as long as nothing
-    else happens. The window system is reached through the X library JUCE loads when it
-    starts, so nothing here makes a program that links it need the X library before it opens
-    a window. Message thread. */
+    else happens. Nor does JUCE take a second frame from the desktop once it has one. The
+    window system is reached through the X library JUCE loads when it starts, so nothing here
+    makes a program that links it need the X library before it opens a window.
+    Message thread. */
 struct DesktopWindowReading
 {
     juce::Rectangle<int> client;   // the window's own area, in JUCE's logical pixels
     juce::BorderSize<int> frame;   // the desktop's title bar and edges around it
+    bool shown = false;            // mapped with all its ancestors: framed and shown
 };
 
 /** The reading for the peer's window; none where the window system cannot be asked or an
