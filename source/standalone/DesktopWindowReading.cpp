@@ -138,8 +138,41 @@ void wakeDesktopEvents (juce::ComponentPeer& peer)
     event.xclient.format = 32;
     x11().xSendEvent (display, window, False, NoEventMask, &event);
 }
+
+void showDesktopFullScreen (juce::ResizableWindow& window)
+{
+    auto* peer = window.getPeer();
+    auto* display = ownDisplay();
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (! window.isOnDesktop() || peer == nullptr || windowOf (*peer) == 0 || display == nullptr || system == nullptr)
+    {
+        window.setFullScreen (true);
+        return;
+    }
+    if (window.isFullScreen())
+        return;
+
+    // JUCE's mark first, which moves the window to where it is: that request reaches the
+    // desktop before the one for its full screen, and cannot undo it.
+    peer->setBounds (peer->getBounds(), true);
+    x11().xFlush (system->getDisplay());
+
+    // As the window manager specification has a client ask: a message to the root window,
+    // the state added (1), from a normal application (1).
+    ErrorTrap errors (display);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = windowOf (*peer);
+    event.xclient.message_type = x11().xInternAtom (display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;
+    event.xclient.data.l[1] = (long) x11().xInternAtom (display, "_NET_WM_STATE_FULLSCREEN", False);
+    event.xclient.data.l[3] = 1;
+    x11().xSendEvent (display, x11().xDefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
 #else
 std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer&) { return std::nullopt; }
 void wakeDesktopEvents (juce::ComponentPeer&) {}
+void showDesktopFullScreen (juce::ResizableWindow& window) { window.setFullScreen (true); }
 #endif
 } // namespace vorant

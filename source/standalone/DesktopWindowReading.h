@@ -30,4 +30,13 @@ std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer& peer
 /** Sends the window an event that JUCE ignores, so that it handles every event the desktop
     sent it before, also those the X library holds already. */
 void wakeDesktopEvents (juce::ComponentPeer& peer);
+
+/** Shows the window full screen as the desktop's own: the whole display, without title bar
+    or edges (_NET_WM_STATE_FULLSCREEN). JUCE 7 on Linux makes a window with the desktop's
+    title bar full screen by maximising it, title bar and all. This asks the desktop instead
+    and marks the window full screen as JUCE does, so that isFullScreen tells it and
+    setFullScreen (false) takes it back to where and how it was (JUCE then takes the state
+    back from the desktop itself). A window that is not on the desktop, or with no window
+    system to ask, goes full screen as JUCE makes it. */
+void showDesktopFullScreen (juce::ResizableWindow& window);
 } // namespace vorant

@@ -340,6 +340,43 @@ TEST_F (ShownStandaloneWindow, ClosedWhileFullScreenItOpensWhereItWasBefore)
     EXPECT_EQ (shown->getPosition(), placed->getPosition()) << describe (shown) << ", before full screen " << placed->toString();
 }
 
+TEST_F (ShownStandaloneWindow, FullScreenCoversTheWholeDisplayWithoutAFrameAndF11TakesItBack)
+{
+    ASSERT_NO_FATAL_FAILURE (openCompactWindow());
+    const auto placed = serverFrameBounds (*window);
+    const auto client = serverBounds (*window);
+    ASSERT_TRUE (placed && client);
+    ASSERT_NE (*placed, *client) << "the desktop's frame around the window";
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (*client);
+    ASSERT_NE (display, nullptr);
+    const auto whole = display->totalArea;
+
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
+        EXPECT_TRUE (window->isFullScreen());
+        // The window itself covers the display: no title bar and no edges of the desktop's
+        // around it, and the editor fills it.
+        EXPECT_TRUE (test::runMessagesUntil ([&]
+        {
+            return serverBounds (*window) == whole && serverFrameBounds (*window) == whole && editor->getScreenBounds() == whole;
+        }, 20.0)) << "full screen: " << describe (serverBounds (*window)) << " in the frame " << describe (serverFrameBounds (*window))
+                  << ", the display " << whole.toString();
+        EXPECT_TRUE (window->getDesktopFrame() == juce::BorderSize<int>()) << describe (window->getDesktopFrame());
+
+        // F11 again: the frame back where it was, the editor at its size.
+        ASSERT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
+        EXPECT_FALSE (window->isFullScreen());
+        EXPECT_TRUE (test::runMessagesUntil ([&]
+        {
+            return serverFrameBounds (*window) == placed && serverBounds (*window) == client;
+        }, 20.0)) << "back: " << describe (serverFrameBounds (*window)) << ", before " << placed->toString();
+        EXPECT_TRUE (settled());
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1100, 742));
+    }
+}
+
 TEST_F (ShownStandaloneWindow, ItsPlaceIsSetAtOnceWhereTheDesktopStatesAnotherFrameThanJuceKept)
 {
     // JUCE keeps the first frame the desktop states. A desktop that states another one as it
