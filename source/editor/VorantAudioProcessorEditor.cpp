@@ -8,6 +8,7 @@
 #include "audio/EqProcessor.h"
 #include "presets/PresetManager.h"
 #include "standalone/AudioFormats.h"
+#include "standalone/DesktopWindowReading.h"
 #include "standalone/StandaloneBar.h"
 #include "standalone/StandalonePlayers.h"
 #include "standalone/WindowPlacement.h"
@@ -321,8 +322,8 @@ bool VorantAudioProcessorEditor::applyStandaloneChoice (const ViewMenuChoice& ch
     if (! fitStandaloneChoice (choice))
         return true;
 
-    // A full-screen window is maximised by the window manager, which then refuses every
-    // other size: the window leaves full screen first, and its frame comes back.
+    // The window manager refuses a full-screen window every other size: the window leaves
+    // full screen first, and its frame comes back.
     if (window->isFullScreen())
         window->setFullScreen (false);
 
@@ -362,7 +363,10 @@ void VorantAudioProcessorEditor::toggleFullScreen()
     {
         if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
         {
-            window->setFullScreen (! window->isFullScreen());
+            if (window->isFullScreen())
+                window->setFullScreen (false);
+            else
+                showDesktopFullScreen (*window);
             return;
         }
     }

@@ -63,8 +63,9 @@ public:
     void setUiScale (float newScale);
     float getUiScale() const noexcept { return scale; }
 
-    /** The standalone window goes full screen and back; a plug-in editor takes the size of
-        its display's user area (less 40 px for the host's title bar) and back. */
+    /** The standalone window goes full screen as the desktop makes it (the whole display, no
+        title bar) and back; a plug-in editor takes the size of its display's user area (less
+        40 px for the host's title bar) and back. */
     void toggleFullScreen();
     /** In the standalone application, the display its window is on, as the window size and
         interface scale items fit the window to it; nothing in a plug-in, whose host owns

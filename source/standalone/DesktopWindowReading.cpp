@@ -1,20 +1,24 @@
-#include "DesktopWindowReading.h"
+// JUCE's own X11 declarations: the X library it loads at run time (X11Symbols) and its
+// connection to the display, as JUCE's plug-in wrappers take them.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#if JUCE_LINUX || JUCE_BSD
- #include <X11/Xatom.h>
- #include <X11/Xlib.h>
-#endif
+#include "DesktopWindowReading.h"
 
 namespace vorant
 {
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
+    juce::X11Symbols& x11()
+    {
+        return *juce::X11Symbols::getInstance();
+    }
+
     /** A connection of the window's own beside JUCE's: what it reads is the server's state
         now, and an event it sends reaches JUCE's connection as a new one. */
-    Display* ownDisplay()
+    ::Display* ownDisplay()
     {
-        static Display* const display = XOpenDisplay (nullptr);
+        static ::Display* const display = x11().xOpenDisplay (nullptr);
         return display;
     }
 
@@ -22,6 +26,58 @@ namespace
     {
         return (::Window) (juce::pointer_sized_uint) peer.getNativeHandle();
     }
+
+    /** While one lives, an X error that comes on the reading's own connection is the
+        reading's: the reading then tells nothing. The error goes on to the handler that was
+        there before, as one on JUCE's connection, which made the windows the reading asks
+        about; a handler that judges an error by the connection that made its window (a
+        test's, which lets another client's windows pass) judges it as it judges JUCE's own
+        requests. An error on any other connection goes on as it came. The requests made
+        meanwhile are answered before it goes. One at a time, on the message thread. */
+    class ErrorTrap
+    {
+    public:
+        explicit ErrorTrap (::Display* display) : trapped (display)
+        {
+            jassert (current == nullptr);
+            current = this;
+            previous = x11().xSetErrorHandler (handle);
+        }
+
+        ~ErrorTrap()
+        {
+            x11().xSync (trapped, False);
+            x11().xSetErrorHandler (previous);
+            current = nullptr;
+        }
+
+        /** Whether an error came, every request made so far answered. */
+        bool failed()
+        {
+            x11().xSync (trapped, False);
+            return came;
+        }
+
+    private:
+        static int handle (::Display* display, XErrorEvent* event)
+        {
+            auto* trap = current;
+            if (trap == nullptr)
+                return 0;
+            if (display == trap->trapped)
+            {
+                trap->came = true;
+                if (auto* system = juce::XWindowSystem::getInstanceWithoutCreating(); system != nullptr && system->getDisplay() != nullptr)
+                    display = event->display = system->getDisplay();
+            }
+            return trap->previous != nullptr ? trap->previous (display, event) : 0;
+        }
+
+        static inline ErrorTrap* current = nullptr;
+        ::Display* const trapped;
+        XErrorHandler previous = nullptr;
+        bool came = false;
+    };
 } // namespace
 
 std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer& peer)
@@ -31,11 +87,14 @@ std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer& peer
     if (display == nullptr || window == 0)
         return std::nullopt;
 
+    ErrorTrap errors (display);
     ::Window root = 0, child = 0;
     int x = 0, y = 0, rootX = 0, rootY = 0;
     unsigned int width = 0, height = 0, borderWidth = 0, depth = 0;
-    if (XGetGeometry (display, window, &root, &x, &y, &width, &height, &borderWidth, &depth) == 0
-        || XTranslateCoordinates (display, window, root, 0, 0, &rootX, &rootY, &child) == 0)
+    XWindowAttributes attributes {};
+    if (x11().xGetGeometry (display, window, &root, &x, &y, &width, &height, &borderWidth, &depth) == 0
+        || x11().xTranslateCoordinates (display, window, root, 0, 0, &rootX, &rootY, &child) == 0
+        || x11().xGetWindowAttributes (display, window, &attributes) == 0)
         return std::nullopt;
 
     // The frame as the desktop states it (left, right, top, bottom); none before it has one.
@@ -44,21 +103,24 @@ std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer& peer
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    const auto extents = XInternAtom (display, "_NET_FRAME_EXTENTS", True);
+    const auto extents = x11().xInternAtom (display, "_NET_FRAME_EXTENTS", True);
     if (extents != 0
-        && XGetWindowProperty (display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success
+        && x11().xGetWindowProperty (display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success
         && data != nullptr && format == 32 && items == 4)
     {
         const auto* sizes = reinterpret_cast<const long*> (data);
         frame = juce::BorderSize<int> ((int) sizes[2], (int) sizes[0], (int) sizes[3], (int) sizes[1]);
     }
     if (data != nullptr)
-        XFree (data);
+        x11().xFree (data);
+    if (errors.failed())
+        return std::nullopt;
 
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     const auto physical = juce::Rectangle<int> (rootX, rootY, (int) width, (int) height);
     const auto scale = peer.getPlatformScaleFactor();
-    return DesktopWindowReading { displays.physicalToLogical (physical), frame.multipliedBy (1.0 / scale) };
+    return DesktopWindowReading { displays.physicalToLogical (physical), frame.multipliedBy (1.0 / scale),
+                                  attributes.map_state == IsViewable };
 }
 
 void wakeDesktopEvents (juce::ComponentPeer& peer)
@@ -68,16 +130,49 @@ void wakeDesktopEvents (juce::ComponentPeer& peer)
     if (display == nullptr || window == 0)
         return;
 
+    ErrorTrap errors (display);
     XEvent event {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom (display, "VORANT_WAKE", False);
+    event.xclient.message_type = x11().xInternAtom (display, "VORANT_WAKE", False);
     event.xclient.format = 32;
-    XSendEvent (display, window, False, NoEventMask, &event);
-    XFlush (display);
+    x11().xSendEvent (display, window, False, NoEventMask, &event);
+}
+
+void showDesktopFullScreen (juce::ResizableWindow& window)
+{
+    auto* peer = window.getPeer();
+    auto* display = ownDisplay();
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (! window.isOnDesktop() || peer == nullptr || windowOf (*peer) == 0 || display == nullptr || system == nullptr)
+    {
+        window.setFullScreen (true);
+        return;
+    }
+    if (window.isFullScreen())
+        return;
+
+    // JUCE's mark first, which moves the window to where it is: that request reaches the
+    // desktop before the one for its full screen, and cannot undo it.
+    peer->setBounds (peer->getBounds(), true);
+    x11().xFlush (system->getDisplay());
+
+    // As the window manager specification has a client ask: a message to the root window,
+    // the state added (1), from a normal application (1).
+    ErrorTrap errors (display);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = windowOf (*peer);
+    event.xclient.message_type = x11().xInternAtom (display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;
+    event.xclient.data.l[1] = (long) x11().xInternAtom (display, "_NET_WM_STATE_FULLSCREEN", False);
+    event.xclient.data.l[3] = 1;
+    x11().xSendEvent (display, x11().xDefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 #else
 std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer&) { return std::nullopt; }
 void wakeDesktopEvents (juce::ComponentPeer&) {}
+void showDesktopFullScreen (juce::ResizableWindow& window) { window.setFullScreen (true); }
 #endif
 } // namespace vorant

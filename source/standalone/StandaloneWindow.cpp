@@ -1,6 +1,5 @@
 #include "StandaloneWindow.h"
 
-#include "DesktopWindowReading.h"
 #include "StandaloneShell.h"
 #include "theme/Skins.h"
 
@@ -17,11 +16,12 @@ namespace
 } // namespace
 
 StandaloneWindow::StandaloneWindow (const juce::String& title, juce::PropertySet* settingsToUse,
-                                    std::function<UserAreas()> userAreasToUse)
+                                    std::function<UserAreas()> userAreasToUse, DesktopReader readDesktopToUse)
     : juce::DocumentWindow (title, theme::paletteColour (theme::Role::bgBottom),
                             juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false),
       settings (settingsToUse),
-      userAreas (userAreasToUse != nullptr ? std::move (userAreasToUse) : std::function<UserAreas()> (desktopUserAreas))
+      userAreas (userAreasToUse != nullptr ? std::move (userAreasToUse) : std::function<UserAreas()> (desktopUserAreas)),
+      readDesktop (readDesktopToUse != nullptr ? std::move (readDesktopToUse) : DesktopReader (readDesktopWindow))
 {
     // Not on the desktop before it has the desktop's title bar: one native window, made once.
     setUsingNativeTitleBar (true);
@@ -67,7 +67,7 @@ void StandaloneWindow::saveState()
         // desktop is asked where it has the window. Full screen, it is where the window was
         // before, with the frame it had there.
         auto client = getPosition();
-        auto frame = getDesktopFrame();
+        auto frame = windowedFrame;
         if (auto* peer = getPeer())
         {
             if (isFullScreen())
@@ -75,10 +75,14 @@ void StandaloneWindow::saveState()
                 if (! peer->getNonFullScreenBounds().isEmpty())
                     client = peer->getNonFullScreenBounds().getPosition();
             }
-            else if (const auto reading = readDesktopWindow (*peer))
+            else if (const auto reading = readDesktop (*peer))
             {
                 client = reading->client.getPosition();
                 frame = reading->frame;
+            }
+            else if (const auto known = peer->getFrameSizeIfPresent())
+            {
+                frame = *known;
             }
         }
         const auto position = placing ? openingBounds.getPosition() : client - juce::Point<int> (frame.getLeft(), frame.getTop());
@@ -95,9 +99,15 @@ void StandaloneWindow::closeButtonPressed()
 
 juce::BorderSize<int> StandaloneWindow::getDesktopFrame() const
 {
+    // JUCE keeps the first frame the desktop stated; the desktop may state another later,
+    // and none full screen.
     if (auto* peer = getPeer())
+    {
+        if (const auto reading = readDesktop (*peer))
+            return reading->frame;
         if (const auto frame = peer->getFrameSizeIfPresent())
             return *frame;
+    }
     return {};
 }
 
@@ -120,23 +130,28 @@ void StandaloneWindow::finishPlacement()
     if (! placing || peer == nullptr)
         return;
 
-    // Until JUCE has handled what the desktop did with the window, its record of the place
-    // and the frame is an older one: the window waits for those events, and makes sure they
-    // are handled even where the X library already holds them.
-    if (const auto reading = readDesktopWindow (*peer))
+    // Until the desktop has framed and shown the window, and JUCE has handled what it did
+    // (JUCE's record of the place is an older one till then), the window waits for those
+    // events, and makes sure they are handled even where the X library already holds them;
+    // a move of its own before would be undone by the desktop's. JUCE takes a frame only
+    // once, the first one the desktop stated, and a desktop may state another as it maps the
+    // window: the frame is the one the desktop states now.
+    const auto known = peer->getFrameSizeIfPresent();
+    auto frame = known ? *known : juce::BorderSize<int>();
+    const bool juceHasAFrame = frame.getTopAndBottom() != 0 || frame.getLeftAndRight() != 0;
+    if (const auto reading = readDesktop (*peer))
     {
-        const auto known = peer->getFrameSizeIfPresent();
-        if (reading->client != peer->getBounds() || reading->frame != (known ? *known : juce::BorderSize<int>()))
+        if (! reading->shown || reading->client != peer->getBounds() || ! juceHasAFrame)
         {
             wakeDesktopEvents (*peer);
             return;
         }
+        frame = reading->frame;
     }
 
     // A desktop that is still making the frame states it as empty for a moment; a window with
     // no frame at all opened inside the user area already, and stops waiting at the deadline.
-    const auto frame = peer->getFrameSizeIfPresent();
-    if (! frame || (frame->getTopAndBottom() == 0 && frame->getLeftAndRight() == 0))
+    if (frame.getTopAndBottom() == 0 && frame.getLeftAndRight() == 0)
         return;
 
     placing = false;
@@ -146,11 +161,12 @@ void StandaloneWindow::finishPlacement()
 
     // Where it was asked to open, now with its frame; a desktop that put the editor rather
     // than the frame there, or a frame that reaches out of the user area, moves it.
-    const auto outer = openingBounds.withSize (getWidth() + frame->getLeftAndRight(), getHeight() + frame->getTopAndBottom());
+    windowedFrame = frame;
+    const auto outer = openingBounds.withSize (getWidth() + frame.getLeftAndRight(), getHeight() + frame.getTopAndBottom());
     const auto area = userAreaOverlapping (outer, userAreas());
     const auto target = area ? keptInside (outer, *area) : outer;
-    if (frame->addedTo (getBounds()) != target)
-        setBounds (frame->subtractedFrom (target));
+    if (frame.addedTo (getBounds()) != target)
+        setBounds (frame.subtractedFrom (target));
 }
 
 void StandaloneWindow::visibilityChanged()

@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "DesktopWindowReading.h"
 #include "WindowPlacement.h"
 
 #include <functional>
@@ -26,10 +27,15 @@ class StandaloneWindow : public juce::DocumentWindow,
                          private juce::Timer
 {
 public:
+    /** Where the desktop has the window and its frame now (readDesktopWindow). */
+    using DesktopReader = std::function<std::optional<DesktopWindowReading> (juce::ComponentPeer&)>;
+
     /** settings: the application's properties, kept by the caller for the window's life;
-        userAreas: the displays the window opens on (JUCE's, unless a test gives its own). */
+        userAreas: the displays the window opens on, and readDesktop: what the desktop says
+        of the window (JUCE's displays and the window system's answer, unless a test gives
+        its own). */
     StandaloneWindow (const juce::String& title, juce::PropertySet* settings,
-                      std::function<UserAreas()> userAreas = desktopUserAreas);
+                      std::function<UserAreas()> userAreas = desktopUserAreas, DesktopReader readDesktop = readDesktopWindow);
     ~StandaloneWindow() override;
 
     juce::StandalonePluginHolder& getHolder() noexcept { return *holder; }
@@ -40,7 +46,8 @@ public:
     /** Closing the window quits the application. */
     void closeButtonPressed() override;
 
-    /** The frame the desktop put around the window; none before it shows or without one. */
+    /** The frame the desktop has around the window now, as it states it; none before it
+        shows, without one, or full screen. */
     juce::BorderSize<int> getDesktopFrame() const;
     /** From the opening until the window has checked its place with its frame around it. */
     bool isPlacing() const noexcept { return placing; }
@@ -57,10 +64,14 @@ private:
 
     juce::PropertySet* const settings;
     const std::function<UserAreas()> userAreas;
+    const DesktopReader readDesktop;
     std::unique_ptr<juce::StandalonePluginHolder> holder;
     juce::Rectangle<int> openingBounds; // frame included, as asked for at the opening
     bool placing = false;
     double placingSince = 0.0;
+    // The frame the desktop stated when the window took its place: a window saved full
+    // screen is saved where it was before, with this frame.
+    juce::BorderSize<int> windowedFrame;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
 };

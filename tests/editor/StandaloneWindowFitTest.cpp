@@ -23,6 +23,11 @@ const StandaloneDisplay wide { { 0, 0, 1920, 1200 }, { 20, 1, 5, 1 } };
 const StandaloneDisplay uhd { { 0, 0, 3840, 2160 }, { 20, 1, 5, 1 } };
 const StandaloneDisplay second { { 1920, 28, 1600, 972 }, { 30, 2, 2, 2 } };
 const StandaloneDisplay laptop { { 0, 32, 1024, 736 }, { 24, 0, 0, 0 } };
+// Rooms that a window fits exactly: Medium (1440 x 962) on both sides, and Compact at 125 %
+// (1375 x 928) in width only and in height only.
+const StandaloneDisplay mediumExactly { { 0, 0, 1442, 987 }, { 20, 1, 5, 1 } };
+const StandaloneDisplay scaledWidthExactly { { 0, 0, 1377, 965 }, { 20, 1, 5, 1 } };
+const StandaloneDisplay scaledHeightExactly { { 100, 40, 1502, 953 }, { 20, 1, 5, 1 } };
 } // namespace
 
 TEST (StandaloneWindowFit, OnlySizesAndScalesThatFitTheDisplayCanBeChosen)
@@ -42,6 +47,10 @@ TEST (StandaloneWindowFit, OnlySizesAndScalesThatFitTheDisplayCanBeChosen)
         // Room 1596 x 940: Medium is 962 high; 125 % makes Compact 1375 x 928, 150 % 1650 x 1113.
         { "1600 x 972", second, { true, false, false, false }, { true, true, true, true, true, false, false, false } },
         { "1024 x 736", laptop, { false, false, false, false }, { false, false, false, false, false, false, false, false } },
+        // A window as large as the room fits it.
+        { "room 1440 x 962", mediumExactly, { true, true, false, false }, { true, true, true, true, true, false, false, false } },
+        { "room 1375 x 940", scaledWidthExactly, { true, false, false, false }, { true, true, true, true, true, false, false, false } },
+        { "room 1500 x 928", scaledHeightExactly, { true, false, false, false }, { true, true, true, true, true, false, false, false } },
     };
     for (const auto& c : cases)
     {
@@ -62,7 +71,7 @@ TEST (StandaloneWindowFit, OnlySizesAndScalesThatFitTheDisplayCanBeChosen)
 
 TEST (StandaloneWindowFit, EveryItemThatFitsGivesWhatItNamesInsideTheUserAreaAndTheTicksMarkIt)
 {
-    for (const auto& display : { wide, uhd, second, laptop })
+    for (const auto& display : { wide, uhd, second, laptop, mediumExactly, scaledWidthExactly, scaledHeightExactly })
     {
         const auto area = display.userArea;
         const auto fits = standaloneChoicesThatFit (display, true);

@@ -109,6 +109,12 @@ juce::String describe (const std::optional<juce::Rectangle<int>>& bounds)
     return bounds ? bounds->toString() : juce::String ("no reading");
 }
 
+juce::String describe (juce::BorderSize<int> frame)
+{
+    return "top " + juce::String (frame.getTop()) + ", left " + juce::String (frame.getLeft()) + ", bottom "
+           + juce::String (frame.getBottom()) + ", right " + juce::String (frame.getRight());
+}
+
 struct StandaloneWindowFixture : ::testing::Test
 {
     StandaloneWindowFixture()
@@ -170,13 +176,16 @@ struct ShownStandaloneWindow : StandaloneWindowFixture
     void TearDown() override { window = nullptr; }
 
     /** Opens the window on the displays given (JUCE's without any), the editor told the
-        same, and waits until the window manager has framed it where it opens. */
-    void openWindow (std::optional<UserAreas> given = std::nullopt)
+        same, and waits until the window manager has framed it where it opens. The window
+        reads the desktop through reader where one is given. */
+    void openWindow (std::optional<UserAreas> given = std::nullopt, StandaloneWindow::DesktopReader reader = {})
     {
         ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
             << "this test needs a display (scripts/test.sh starts one)";
-        window = given ? std::make_unique<StandaloneWindow> ("VORANT", settings.get(), [given] { return *given; })
-                       : std::make_unique<StandaloneWindow> ("VORANT", settings.get());
+        std::function<UserAreas()> areas;
+        if (given)
+            areas = [given] { return *given; };
+        window = std::make_unique<StandaloneWindow> ("VORANT", settings.get(), areas, reader);
         editor = dynamic_cast<VorantAudioProcessorEditor*> (window->getContentComponent());
         ASSERT_NE (editor, nullptr);
         if (given)
@@ -329,6 +338,81 @@ TEST_F (ShownStandaloneWindow, ClosedWhileFullScreenItOpensWhereItWasBefore)
     const auto shown = serverFrameBounds (*window);
     ASSERT_TRUE (shown);
     EXPECT_EQ (shown->getPosition(), placed->getPosition()) << describe (shown) << ", before full screen " << placed->toString();
+}
+
+TEST_F (ShownStandaloneWindow, FullScreenCoversTheWholeDisplayWithoutAFrameAndF11TakesItBack)
+{
+    ASSERT_NO_FATAL_FAILURE (openCompactWindow());
+    const auto placed = serverFrameBounds (*window);
+    const auto client = serverBounds (*window);
+    ASSERT_TRUE (placed && client);
+    ASSERT_NE (*placed, *client) << "the desktop's frame around the window";
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (*client);
+    ASSERT_NE (display, nullptr);
+    const auto whole = display->totalArea;
+
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
+        EXPECT_TRUE (window->isFullScreen());
+        // The window itself covers the display: no title bar and no edges of the desktop's
+        // around it, and the editor fills it.
+        EXPECT_TRUE (test::runMessagesUntil ([&]
+        {
+            return serverBounds (*window) == whole && serverFrameBounds (*window) == whole && editor->getScreenBounds() == whole;
+        }, 20.0)) << "full screen: " << describe (serverBounds (*window)) << " in the frame " << describe (serverFrameBounds (*window))
+                  << ", the display " << whole.toString();
+        EXPECT_TRUE (window->getDesktopFrame() == juce::BorderSize<int>()) << describe (window->getDesktopFrame());
+
+        // F11 again: the frame back where it was, the editor at its size.
+        ASSERT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
+        EXPECT_FALSE (window->isFullScreen());
+        EXPECT_TRUE (test::runMessagesUntil ([&]
+        {
+            return serverFrameBounds (*window) == placed && serverBounds (*window) == client;
+        }, 20.0)) << "back: " << describe (serverFrameBounds (*window)) << ", before " << placed->toString();
+        EXPECT_TRUE (settled());
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 1100, 742));
+    }
+}
+
+TEST_F (ShownStandaloneWindow, ItsPlaceIsSetAtOnceWhereTheDesktopStatesAnotherFrameThanJuceKept)
+{
+    // JUCE keeps the first frame the desktop states. A desktop that states another one as it
+    // maps the window is stood in for by a reading that states a frame of its own, whatever
+    // the window manager's; the window goes where that frame puts it.
+    const juce::BorderSize<int> stated (33, 4, 7, 5);
+    const auto reader = [stated] (juce::ComponentPeer& peer)
+    {
+        auto reading = readDesktopWindow (peer);
+        if (reading)
+            reading->frame = stated;
+        return reading;
+    };
+    const auto area = desktopUserAreas().front();
+    const juce::Point<int> stored (area.getX() + 200, area.getY() + 120);
+    settings->setValue ("windowX", stored.x);
+    settings->setValue ("windowY", stored.y);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_NO_FATAL_FAILURE (openWindow (std::nullopt, reader));
+    const auto known = window->getPeer()->getFrameSizeIfPresent();
+    ASSERT_TRUE (known && *known != stated) << "JUCE keeps the window manager's frame: " << describe (known ? *known : juce::BorderSize<int>());
+    EXPECT_FALSE (window->isPlacing()) << "placed after " << juce::Time::getMillisecondCounterHiRes() - started << " ms";
+
+    // The stated frame's top left where the window was stored, the window inside it.
+    const juce::Point<int> inside (stored.x + stated.getLeft(), stored.y + stated.getTop());
+    EXPECT_EQ (window->getScreenPosition(), inside);
+    EXPECT_TRUE (test::runMessagesUntil ([&]
+    {
+        const auto server = serverBounds (*window);
+        return server && server->getPosition() == inside;
+    }, 20.0)) << describe (serverBounds (*window));
+    EXPECT_TRUE (window->getDesktopFrame() == stated) << describe (window->getDesktopFrame());
+
+    window->saveState();
+    EXPECT_EQ (juce::Point<int> (settings->getIntValue ("windowX"), settings->getIntValue ("windowY")), stored);
 }
 
 TEST_F (ShownStandaloneWindow, AStoredPlaceWithTheBottomOffTheScreenOpensWhollyInside)

@@ -32,7 +32,9 @@ int exitCodeAfterXErrors (int exitCode);
 /** Whether an X error is one a window manager's or another client's race causes, and passes:
     BadWindow or BadDrawable on a resource that lies outside the range of identifiers the
     server gave the connection that received the error (base and mask of that connection).
-    The identifier 0 (None) is nobody's window. */
+    The identifier 0 (None) is nobody's window. The standalone window's desktop reading asks
+    about the program's windows on a connection of its own and hands its errors on as JUCE's
+    connection's (standalone/DesktopWindowReading.h), so they are judged by JUCE's range. */
 bool isOnAnotherClientsWindow (int errorCode, unsigned long resource, unsigned long ourBase, unsigned long ourMask);
 
 /** The X errors let pass and the unexpected ones, since the handler was installed. */

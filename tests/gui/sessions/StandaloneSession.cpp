@@ -112,7 +112,7 @@ bool StandaloneSession::mouse (juce::Component& target, juce::Point<float> posit
     return true;
 }
 
-bool StandaloneSession::click (juce::Component& target, std::optional<juce::Point<float>> position)
+bool StandaloneSession::pressAndRelease (juce::Component& target, std::optional<juce::Point<float>> position)
 {
     const auto at = position.value_or (target.getLocalBounds().toFloat().getCentre());
     const auto none = juce::ModifierKeys();
@@ -124,6 +124,13 @@ bool StandaloneSession::click (juce::Component& target, std::optional<juce::Poin
         return false;
     if (safe != nullptr)
         mouse (*safe, at, none);
+    return true;
+}
+
+bool StandaloneSession::click (juce::Component& target, std::optional<juce::Point<float>> position)
+{
+    if (! pressAndRelease (target, position))
+        return false;
     juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     return true;
 }
@@ -158,13 +165,24 @@ bool StandaloneSession::clickToFocus (juce::Component& target, std::optional<juc
 {
     // A new window takes the windowing system's focus a moment after it shows, and JUCE
     // then gives the keyboard focus to the window itself; until the window manager has
-    // mapped it, the windowing system refuses it the focus and a click is lost. As a user
-    // would, this clicks again, for at most 20 s.
-    const auto focused = [&target]
+    // mapped it, the windowing system refuses it the focus and a click is lost. Another
+    // program's window can take the focus at any moment, also between a click and the check
+    // after it, and a click given to the window's peer does not ask for it back. As a user
+    // would, this brings the window to the front with the focus (as a click on its title
+    // bar does) and clicks again, for at most 20 s. The focus is looked at as the click
+    // leaves it, before any event of the desktop's is handled, as a user's next key comes;
+    // a window that is still being given the focus has a moment more.
+    const auto windowFocused = [&target] { return target.getPeer() != nullptr && target.getPeer()->isFocused(); };
+    const auto focused = [&] { return target.hasKeyboardFocus (true) && windowFocused(); };
+    return focused() || runUntil ([&]
     {
-        return target.hasKeyboardFocus (true) && target.getPeer() != nullptr && target.getPeer()->isFocused();
-    };
-    return focused() || runUntil ([&] { return click (target, position) && runUntil (focused, 0.25); }, 20.0);
+        if (auto* peer = target.getPeer(); peer != nullptr && ! peer->isFocused())
+        {
+            peer->toFront (true);
+            runUntil (windowFocused, 1.0);
+        }
+        return pressAndRelease (target, position) && (focused() || runUntil (focused, 0.25));
+    }, 20.0);
 }
 
 bool StandaloneSession::typeInto (juce::TextEditor& box, const juce::String& text)

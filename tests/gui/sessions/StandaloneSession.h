@@ -80,7 +80,9 @@ public:
     /** A key press through the peer of component's window, to the focused component. */
     bool press (juce::Component& inWindow, const juce::KeyPress& key);
     /** Clicks target (at position, as click() does) until it or a child of it has the
-        keyboard focus in a focused window (20 s at most). */
+        keyboard focus in a focused window, bringing the window to the front with the focus
+        first whenever another window has it (20 s at most); a key pressed right after goes
+        to target. */
     bool clickToFocus (juce::Component& target, std::optional<juce::Point<float>> position = {});
     /** Replaces the text of box by text, typed as key presses into the focused box. */
     bool typeInto (juce::TextEditor& box, const juce::String& text);
@@ -94,6 +96,8 @@ private:
         wait that checks nothing: for the retries inside the steps, whose callers check. */
     bool runUntil (const std::function<bool()>& done, double seconds);
     bool mouse (juce::Component& target, juce::Point<float> position, juce::ModifierKeys buttons);
+    /** The events of click() and nothing after them. */
+    bool pressAndRelease (juce::Component& target, std::optional<juce::Point<float>> position);
 
     juce::File pictures;
     juce::ApplicationProperties appProperties;

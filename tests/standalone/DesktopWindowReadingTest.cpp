@@ -1,0 +1,68 @@
+#include "standalone/DesktopWindowReading.h"
+#include "editor/OverlayTestSupport.h"
+#include "support/ChildTrials.h"
+#include "support/XErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <iostream>
+
+using namespace vorant;
+
+// The reading asks the X server about a window of the program's own on a connection of its
+// own beside JUCE's. An error it meets there is the program's as much as one of JUCE's: here
+// the window the reading asks about has gone behind JUCE's back (its window destroyed by
+// another connection), and the error fails the test in which it came, as on JUCE's own
+// connection. The same reading of a window that is there, the control, gives the window's
+// place and no error. Each runs in a child of this program, as a failing test must.
+TEST (DesktopWindowReading, AnErrorOnAWindowOfTheProgramFailsTheTestWhicheverConnectionMetIt)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "this test needs a display (scripts/test.sh starts one)";
+
+    constexpr const char* variable = "VORANT_DESKTOP_READING_TRIAL";
+    if (const auto trial = test::childTrial (variable); trial >= 0)
+    {
+        // Not deleted: JUCE would destroy a window that is gone once more, an error of its own.
+        auto* component = new juce::Component();
+        component->setBounds (100, 100, 200, 150);
+        component->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        component->setVisible (true);
+        auto* peer = component->getPeer();
+        ASSERT_NE (peer, nullptr);
+        ASSERT_TRUE (test::runMessagesUntil ([&] { return readDesktopWindow (*peer).has_value(); }, 20.0));
+
+        if (trial == 1)
+        {
+            Display* other = XOpenDisplay (nullptr);
+            ASSERT_NE (other, nullptr);
+            XDestroyWindow (other, (Window) (juce::pointer_sized_uint) peer->getNativeHandle());
+            XSync (other, False);
+            XCloseDisplay (other);
+        }
+        const int passedBefore = test::xErrorsPassed(), unexpectedBefore = test::unexpectedXErrors();
+        const auto reading = readDesktopWindow (*peer);
+        std::cout << "read=" << (reading ? 1 : 0) << " passed=" << test::xErrorsPassed() - passedBefore
+                  << " unexpected=" << test::unexpectedXErrors() - unexpectedBefore << std::endl;
+        return;
+    }
+
+    const struct
+    {
+        const char* what;
+        bool gone;
+    } trials[] = { { "a window that is there", false }, { "a window that has gone", true } };
+    test::runTrialsInChildren (variable, 0, 2, 2, [&] (unsigned trial, const test::ChildOutcome& outcome)
+    {
+        const auto& t = trials[trial];
+        ASSERT_TRUE (outcome.exited) << t.what << ": " << outcome.describe() << "\n" << outcome.output;
+        EXPECT_EQ (outcome.number ("read", -1.0), t.gone ? 0.0 : 1.0) << t.what << ":\n" << outcome.output;
+        EXPECT_EQ (outcome.number ("unexpected", -1.0), t.gone ? 1.0 : 0.0) << t.what << ":\n" << outcome.output;
+        EXPECT_EQ (outcome.number ("passed", -1.0), 0.0) << t.what << ":\n" << outcome.output;
+        EXPECT_EQ (outcome.passed(), ! t.gone) << t.what << ":\n" << outcome.output;
+        EXPECT_EQ (outcome.output.find ("1 unexpected X error(s) came during this test") != std::string::npos, t.gone)
+            << t.what << ":\n" << outcome.output;
+    });
+}
