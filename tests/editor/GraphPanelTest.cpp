@@ -6,7 +6,11 @@
 #include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "support/BandMaker.h"
+#include "support/PngFiles.h"
 #include "support/TemporaryDocuments.h"
+#include "theme/Drawing.h"
+#include "theme/LookAndFeel.h"
+#include "theme/Retranslation.h"
 
 #include <gtest/gtest.h>
 
@@ -355,7 +359,7 @@ struct KeptPicture : juce::Component
     }
 
     // The editor's background behind the panel, which paints none.
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff202830)); }
+    void paint (juce::Graphics& g) override { theme::drawBackground (g, getLocalBounds().toFloat()); }
 
     /** The whole picture painted now. */
     juce::Image fresh()
@@ -397,34 +401,59 @@ int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle
 // The toolbar lays itself out again when Full range comes and goes (in the standalone window of
 // 1440 x 962 it then turns narrow and drops the "Analyzer" caption): what the window shows
 // afterwards, painted only where the panel asked for it, is what a whole new paint shows, in
-// every language. Nothing of the caption or the status stays behind the buttons' new places.
+// every skin and language. Nothing of the caption or the status stays behind the buttons' new
+// places. The standalone's toolbar goes to graph-panel-pictures/ beside the test program at
+// each step, as the window shows it: toolbar-<skin>-<language>-<step>-<wide|narrow>.png.
 TEST_F (GraphPanelTest, ARelaidToolbarLeavesNothingOfItsEarlierLayoutOnTheScreen)
 {
     test::EnglishAfterwards english;
-    struct Case { bool standalone; int width; };
-    for (const auto c : { Case { true, 1112 }, Case { false, 1112 }, Case { false, 1412 } })
-        for (const auto& language : i18n::languageList())
-        {
-            SCOPED_TRACE (language.code + (c.standalone ? " standalone " : " plug-in ") + juce::String (c.width));
-            i18n::setLanguage (language.code, false);
-            processor.isStandalone = c.standalone;
-            open (c.width, 386);
-            KeptPicture window (*panel);
-            const auto toolbar = panel->getLayout().toolbar;
+    test::ClassicAfterwards classic;
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("graph-panel-pictures");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
 
-            for (const bool zoomed : { true, false, true })
+    // The standalone's window in every skin; the plug-in's at two widths in the first skin.
+    struct Case { bool standalone; int width; };
+    for (const auto& skin : theme::skinList())
+        for (const auto c : { Case { true, 1112 }, Case { false, 1112 }, Case { false, 1412 } })
+            for (const auto& language : i18n::languageList())
             {
-                const bool wasNarrow = panel->getLayout().narrow;
-                panel->getGraph().setZoom (zoomed ? 100.0 : 10.0, zoomed ? 5000.0 : 40000.0);
-                tick();
-                ASSERT_EQ (child<juce::Button> ("graph.fullRange").isVisible(), zoomed);
-                window.paintAskedAreas();
-                EXPECT_EQ (differingPixels (window.picture, window.fresh(), toolbar), 0)
-                    << (zoomed ? "Full range came" : "Full range went") << (wasNarrow != panel->getLayout().narrow ? ", the toolbar turned" : "")
-                    << (panel->getLayout().narrow ? " narrow" : " wide");
+                if (! c.standalone && skin.id != theme::skinList().front().id)
+                    continue;
+                SCOPED_TRACE (skin.id + " " + language.code + (c.standalone ? " standalone " : " plug-in ") + juce::String (c.width));
+                theme::setSkin (skin.id, false);
+                i18n::setLanguage (language.code, false);
+                theme::LookAndFeel lookAndFeel;
+                processor.isStandalone = c.standalone;
+                open (c.width, 386);
+                KeptPicture window (*panel);
+                window.setLookAndFeel (&lookAndFeel);
+                i18n::translateTree (window);
+                window.picture = window.fresh();
+                window.asked->areas.clear();
+                const auto toolbar = panel->getLayout().toolbar;
+
+                int step = 0;
+                for (const bool zoomed : { true, false, true })
+                {
+                    const bool wasNarrow = panel->getLayout().narrow;
+                    panel->getGraph().setZoom (zoomed ? 100.0 : 10.0, zoomed ? 5000.0 : 40000.0);
+                    tick();
+                    ASSERT_EQ (child<juce::Button> ("graph.fullRange").isVisible(), zoomed);
+                    window.paintAskedAreas();
+                    const auto how = panel->getLayout().narrow ? "narrow" : "wide";
+                    EXPECT_EQ (differingPixels (window.picture, window.fresh(), toolbar), 0)
+                        << (zoomed ? "Full range came" : "Full range went") << (wasNarrow != panel->getLayout().narrow ? ", the toolbar turned " : " ")
+                        << how;
+                    if (c.standalone)
+                    {
+                        EXPECT_TRUE (test::writePng (window.picture.getClippedImage (toolbar.expanded (16, 12)),
+                                                     folder.getChildFile ("toolbar-" + skin.id + "-" + language.code + "-"
+                                                                          + juce::String (++step) + "-" + how + ".png")));
+                    }
+                }
+                window.setLookAndFeel (nullptr);
+                window.removeChildComponent (panel.get());
             }
-            window.removeChildComponent (panel.get());
-        }
 }
 
 TEST_F (GraphPanelTest, KeepsItsHundredMillisecondTickAtRestAndShowsFullRangeOnIt)
