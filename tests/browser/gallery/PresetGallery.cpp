@@ -155,25 +155,30 @@ bool renderPresetMenu (const juce::File& folder, VorantAudioProcessorEditor& edi
         return nullptr;
     };
 
-    // A menu closes itself when no window of the program has the focus: the editor's takes it
-    // first (asked again each half second, as the window manager may be slow).
-    for (int attempt = 0; attempt < 20 && ! (editor.getPeer() != nullptr && editor.getPeer()->isFocused()); ++attempt)
-    {
-        editor.toFront (true);
-        const auto end = juce::Time::getMillisecondCounterHiRes() + 500.0;
-        while (! editor.getPeer()->isFocused() && juce::Time::getMillisecondCounterHiRes() < end)
-            runMessages();
-    }
-
+    // A menu closes itself when no window of the program has the focus, so the editor's window
+    // takes it first (asked again each half second, as the window manager may be slow); a
+    // menu that another program's window closed as it opened is opened again.
     const auto click = juce::Point<float> ((float) list.getWidth() / 3.0f, (float) row.getCentreY());
-    const auto now = juce::Time::getCurrentTime();
-    list.mouseUp (juce::MouseEvent (desktop.getMainMouseSource(), click, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
-                                    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &list, &list, now, click, now, 1, false));
-    for (int turn = 0; turn < 200 && menuWindow() == nullptr; ++turn)
-        runMessages();
-    for (int turn = 0; turn < 10 && menuWindow() != nullptr; ++turn) // the menu's window settles where it goes
-        runMessages();
-    auto* menu = menuWindow();
+    juce::Component* menu = nullptr;
+    for (int attempt = 0; attempt < 10 && menu == nullptr; ++attempt)
+    {
+        for (int ask = 0; ask < 20 && ! (editor.getPeer() != nullptr && editor.getPeer()->isFocused()); ++ask)
+        {
+            editor.toFront (true);
+            const auto end = juce::Time::getMillisecondCounterHiRes() + 500.0;
+            while (! editor.getPeer()->isFocused() && juce::Time::getMillisecondCounterHiRes() < end)
+                runMessages();
+        }
+
+        const auto now = juce::Time::getCurrentTime();
+        list.mouseUp (juce::MouseEvent (desktop.getMainMouseSource(), click, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                                        1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &list, &list, now, click, now, 1, false));
+        for (int turn = 0; turn < 200 && menuWindow() == nullptr; ++turn)
+            runMessages();
+        for (int turn = 0; turn < 10 && menuWindow() != nullptr; ++turn) // the menu's window settles where it goes
+            runMessages();
+        menu = menuWindow();
+    }
     if (menu == nullptr)
     {
         std::cerr << "no menu stayed open for " << name << "\n";
