@@ -8,6 +8,7 @@
 #include "plugin/VorantAudioProcessor.h"
 #include "standalone/StandaloneWindow.h"
 #include "support/FindControl.h"
+#include "support/PngFiles.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/SegmentedControl.h"
 
@@ -125,4 +126,42 @@ TEST (ViewAcrossStarts, TheChosenViewTravelsWithTheHostStateIntoTheNextEditor)
         EXPECT_EQ (shownBy (reopened), chosen) << "in the project opened again";
         shown = chosen;
     }
+}
+
+/** The view of the first choice (no sidebar, 30 dB, Post, the piano strip) as an editor opened
+    on the saved state shows it, in every skin and language, into view-kept-pictures/ beside the
+    test program: view-kept-<skin>-<language>.png. The graph panel takes the sidebar's place. */
+TEST (ViewAcrossStarts, TheKeptViewInEverySkinAndLanguage)
+{
+    test::TemporaryDocuments documents;
+    test::EnglishAfterwards english;
+    test::ClassicAfterwards classic;
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("view-kept-pictures");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    juce::MemoryBlock state;
+    {
+        VorantAudioProcessor processor;
+        VorantAudioProcessorEditor editor (processor, processor.presetManager, nullptr);
+        choose (editor, choices[0]);
+        processor.getStateInformation (state);
+    }
+
+    for (const auto& skin : theme::skinList())
+        for (const auto& language : i18n::languageList())
+        {
+            SCOPED_TRACE (skin.id + " " + language.code);
+            theme::setSkin (skin.id, false);
+            i18n::setLanguage (language.code, false);
+            VorantAudioProcessor restored;
+            restored.setStateInformation (state.getData(), (int) state.getSize());
+            test::deliverPostedMessages();
+            VorantAudioProcessorEditor editor (restored, restored.presetManager, nullptr);
+            editor.setSize (1440, 900);
+            EXPECT_EQ (shownBy (editor), choices[0]);
+            EXPECT_LT (editor.getGraphPanel().getX(), 40) << "the graph panel in the sidebar's place";
+
+            const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            EXPECT_TRUE (test::writePng (image, folder.getChildFile ("view-kept-" + skin.id + "-" + language.code + ".png")));
+        }
 }
