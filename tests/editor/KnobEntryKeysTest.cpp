@@ -6,6 +6,7 @@
 #include "standalone/StandaloneWindow.h"
 #include "support/BandMaker.h"
 #include "support/DialogTyping.h"
+#include "support/StandaloneStart.h"
 #include "support/TemporaryDocuments.h"
 
 #include <gtest/gtest.h>
@@ -106,15 +107,9 @@ TEST (KnobEntryKeys, InTheStandaloneWindowUndoAndSpaceActAsSoonAsTheEntryEnds)
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
         << "this test needs a display (scripts/test.sh starts one)";
-    const juce::ScopedValueSetter<juce::AudioProcessor::WrapperType> standalone (
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType, juce::AudioProcessor::wrapperType_Standalone);
-    test::TemporaryDocuments documents;
-    juce::PropertiesFile::Options options;
-    options.applicationName = "knob-entry-test";
-    options.filenameSuffix = ".settings";
-    juce::PropertiesFile settings (documents.folder.getChildFile ("knob-entry-test.settings"), options);
+    test::StandaloneStart start;
 
-    StandaloneWindow window ("VORANT", &settings);
+    StandaloneWindow window ("VORANT", start.settings.get());
     auto* editor = dynamic_cast<VorantAudioProcessorEditor*> (window.getContentComponent());
     ASSERT_NE (editor, nullptr);
     auto* processor = dynamic_cast<VorantAudioProcessor*> (window.getHolder().processor.get());

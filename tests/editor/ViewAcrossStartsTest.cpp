@@ -9,6 +9,7 @@
 #include "standalone/StandaloneWindow.h"
 #include "support/FindControl.h"
 #include "support/PngFiles.h"
+#include "support/StandaloneStart.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/SegmentedControl.h"
 
@@ -76,20 +77,14 @@ TEST (ViewAcrossStarts, TheChosenViewIsShownAfterAStandaloneRestart_TheSoundStar
 {
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
         << "this test needs a display (scripts/test.sh starts one)";
-    const juce::ScopedValueSetter<juce::AudioProcessor::WrapperType> standalone (
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType, juce::AudioProcessor::wrapperType_Standalone);
-    test::TemporaryDocuments documents;
-    juce::PropertiesFile::Options options;
-    options.applicationName = "view-test";
-    options.filenameSuffix = ".settings";
-    juce::PropertiesFile settings (documents.folder.getChildFile ("view-test.settings"), options);
+    test::StandaloneStart start;
 
     // Each start shows what the one before chose (the first start the defaults); the user
     // then chooses the next view, edits the sound and closes the window.
     View shown;
     for (const auto& chosen : choices)
     {
-        StandaloneWindow window ("VORANT", &settings);
+        StandaloneWindow window ("VORANT", start.settings.get());
         auto* editor = dynamic_cast<VorantAudioProcessorEditor*> (window.getContentComponent());
         ASSERT_NE (editor, nullptr);
         auto& processor = *window.getHolder().processor;
