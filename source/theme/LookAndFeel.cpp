@@ -31,55 +31,6 @@ namespace
         layout.createLayout (s, maxWidth);
         return layout;
     }
-
-    /** A slider's value box as JUCE makes it (the wheel is the slider's, the box is no
-        accessible element of its own), which gives the keyboard focus back when its text
-        entry ends, by Return, Escape or a click elsewhere. JUCE's text editor lets the focus
-        go as it is deleted, to nothing: the keys would then reach only the window that holds
-        the editor (the standalone's or the host's), and no shortcut of the editor would act
-        until something else was clicked. The focus goes to the box's nearest ancestor that
-        takes it (the editor window), while the window still has the desktop's focus. */
-    class SliderValueBox final : public juce::Label
-    {
-    public:
-        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
-
-        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
-        {
-            return createIgnoredAccessibilityHandler (*this);
-        }
-
-        void textEditorReturnKeyPressed (juce::TextEditor& field) override
-        {
-            const SafePointer<SliderValueBox> self (this);
-            juce::Label::textEditorReturnKeyPressed (field);
-            if (self != nullptr)
-                giveFocusBack();
-        }
-
-        void textEditorEscapeKeyPressed (juce::TextEditor& field) override
-        {
-            const SafePointer<SliderValueBox> self (this);
-            juce::Label::textEditorEscapeKeyPressed (field);
-            if (self != nullptr)
-                giveFocusBack();
-        }
-
-    private:
-        void giveFocusBack()
-        {
-            auto* peer = getPeer();
-            if (isBeingEdited() || getCurrentlyFocusedComponent() != nullptr || peer == nullptr || ! peer->isFocused())
-                return;
-
-            for (auto* c = getParentComponent(); c != nullptr; c = c->getParentComponent())
-                if (c->getWantsKeyboardFocus() && c->isShowing() && c->isEnabled())
-                {
-                    c->grabKeyboardFocus();
-                    return;
-                }
-        }
-    };
 } // namespace
 
 //==============================================================================
@@ -412,11 +363,7 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
 
 juce::Label* LookAndFeel::createSliderTextBox (juce::Slider& slider)
 {
-    // The colours JUCE's box is made with, in one that gives the focus back.
-    const std::unique_ptr<juce::Label> made (juce::LookAndFeel_V4::createSliderTextBox (slider));
-    auto* label = new SliderValueBox();
-    made->copyAllExplicitColoursTo (*label);
-    label->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
+    auto* label = juce::LookAndFeel_V4::createSliderTextBox (slider);
     const auto height = (float) (double) slider.getProperties().getWithDefault ("valueFont", 13.0);
     label->setFont (uiFont (height));
     label->setJustificationType (juce::Justification::centred);

@@ -10,9 +10,8 @@ namespace vorant::theme
     child inherits it. Colours come from the current palette, partly copied into JUCE's
     colour ids by applyPalette (again after every skin change), partly read at paint time.
     Fonts are the built-in faces of Fonts.h. Slider properties read: "valueFont" (height
-    of the value text, 13 when absent) and "bipolar" (rotary arc from the middle). A
-    slider's value box gives the keyboard focus back to the window when its text entry
-    ends. Message thread only. */
+    of the value text, 13 when absent) and "bipolar" (rotary arc from the middle).
+    Message thread only. */
 class LookAndFeel : public juce::LookAndFeel_V4
 {
 public:

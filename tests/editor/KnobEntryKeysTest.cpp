@@ -15,8 +15,9 @@ using namespace vorant;
 
 namespace
 {
-/** How a text entry ends. */
-enum class Ending { returnKey, escapeKey, clickElsewhere };
+/** How a text entry ends: with a key, a click elsewhere, or Return and then a while in
+    another program's window (the window loses the desktop's focus and gets it back). */
+enum class Ending { returnKey, escapeKey, clickElsewhere, returnThenAway };
 
 juce::Label* valueBoxOf (juce::Slider& slider)
 {
@@ -34,8 +35,9 @@ float plain (VorantAudioProcessor& processor, const char* id)
 /** In window (the editor's, on the desktop), for each way a text entry ends: band 1 at 1 kHz
     shown in the band editor and the output gain raised by 6 dB in one undo step; a click on
     the FREQ value opens its entry, "3k" is typed and the entry ends. Then the window's keys
-    act at once: Ctrl+Z takes the typed 3 kHz back (after Escape, which typed nothing in, the
-    gain step), and, in the standalone application, Space starts the paused player. */
+    act at once, wherever the focus went: Ctrl+Z takes the typed 3 kHz back (after Escape,
+    which typed nothing in, the gain step), and, in the standalone application, Space starts
+    the paused player. */
 void expectTheWindowsKeysAfterEachEntry (juce::Component& window, VorantAudioProcessorEditor& editor,
                                          VorantAudioProcessor& processor)
 {
@@ -43,9 +45,12 @@ void expectTheWindowsKeysAfterEachEntry (juce::Component& window, VorantAudioPro
     auto& slider = *editor.getBandEditor().getFrequencyKnob();
     const auto ctrlZ = juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0);
 
-    for (const auto ending : { Ending::returnKey, Ending::escapeKey, Ending::clickElsewhere })
+    for (const auto ending : { Ending::returnKey, Ending::escapeKey, Ending::clickElsewhere, Ending::returnThenAway })
     {
-        SCOPED_TRACE (ending == Ending::returnKey ? "Return" : ending == Ending::escapeKey ? "Escape" : "a click on the graph");
+        SCOPED_TRACE (ending == Ending::returnKey        ? "Return"
+                      : ending == Ending::escapeKey      ? "Escape"
+                      : ending == Ending::clickElsewhere ? "a click on the graph"
+                                                         : "Return, then away and back");
         writeBand (processor.parameters, 0, test::band (bell, 1000.0f, 3.0f));
         setParameterValue (processor.parameters, "outputGain", 0.0f);
         processor.stateManager.clearAll();
@@ -65,13 +70,19 @@ void expectTheWindowsKeysAfterEachEntry (juce::Component& window, VorantAudioPro
         ASSERT_TRUE (test::keyInto (field, juce::KeyPress ('3', {}, '3')));
         ASSERT_TRUE (test::keyInto (field, juce::KeyPress ('k', {}, 'k')));
 
-        if (ending == Ending::returnKey)
-            ASSERT_TRUE (test::keyInto (field, juce::KeyPress (juce::KeyPress::returnKey)));
-        else if (ending == Ending::escapeKey)
+        if (ending == Ending::escapeKey)
             ASSERT_TRUE (test::keyInto (field, juce::KeyPress (juce::KeyPress::escapeKey)));
-        else
+        else if (ending == Ending::clickElsewhere)
             ASSERT_TRUE (test::clickThroughWindow (editor.getGraphPanel().getGraph()));
+        else
+            ASSERT_TRUE (test::keyInto (field, juce::KeyPress (juce::KeyPress::returnKey)));
         ASSERT_TRUE (test::runMessagesUntil ([box] { return ! box->isBeingEdited(); })) << "the entry ends";
+        if (ending == Ending::returnThenAway)
+        {
+            // As JUCE's X11 layer hears of the desktop's focus going and coming back.
+            window.getPeer()->handleFocusLoss();
+            window.getPeer()->handleFocusGain();
+        }
 
         const bool typedIn = ending != Ending::escapeKey;
         EXPECT_NEAR (plain (processor, "b01_freq"), typedIn ? 3000.0f : 1000.0f, 0.5f);
