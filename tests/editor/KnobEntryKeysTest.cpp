@@ -131,6 +131,7 @@ TEST (KnobEntryKeys, InTheStandaloneWindowUndoAndSpaceActAsSoonAsTheEntryEnds)
     const auto wav = scratch.file ("song.wav");
     ASSERT_TRUE (test::writeWav (wav, 8000.0, 1, 8000, [] (int, juce::int64) { return 0.1f; }, 16));
     ASSERT_TRUE (editor->getStandaloneBar()->openFile (wav));
+    ASSERT_NE (processor->players, nullptr) << "the standalone's players, for Space";
     window.setVisible (true);
 
     expectTheWindowsKeysAfterEachEntry (window, *editor, *processor);
