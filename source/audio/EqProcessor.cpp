@@ -464,14 +464,16 @@ void EqProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (isStandalone && ! startupEnded.exchange (true))
     {
         // The standalone application starts from defaults; only the window (its size, scale and
-        // card layout) and the preset browser's tab survive.
+        // card layout) and the view the user chose survive: the preset sidebar shown or hidden
+        // and its tab, and the graph toolbar's range, analyser source and piano strip.
         resetToDefault();
 
         juce::NamedValueSet window;
         if (auto xml = readStateChunk (data, sizeInBytes); xml != nullptr && xml->hasTagName ("VORANTState"))
             if (auto* saved = xml->getChildByName (ui::treeType.toString()))
-                for (const auto* id :
-                     { &ui::editorWidth.id, &ui::editorHeight.id, &ui::uiScale.id, &ui::modules.id, &ui::presetTab.id })
+                for (const auto* id : { &ui::editorWidth.id, &ui::editorHeight.id, &ui::uiScale.id, &ui::modules.id,
+                                        &ui::sidebar.id, &ui::presetTab.id, &ui::displayRange.id, &ui::analyzerMode.id,
+                                        &ui::piano.id })
                     if (saved->hasAttribute (id->toString()))
                         window.set (*id, saved->getStringAttribute (id->toString()));
 

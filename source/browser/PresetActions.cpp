@@ -30,6 +30,8 @@ namespace
 PresetActions::PresetActions (EqProcessor& p, PresetManager& presets, juce::Component& parent)
     : readClipboard ([] { return juce::SystemClipboard::getTextFromClipboard(); }),
       writeClipboard ([] (const juce::String& text) { juce::SystemClipboard::copyTextToClipboard (text); }),
+      showMenu ([] (juce::PopupMenu menu, const juce::PopupMenu::Options& options, std::function<void (int)> chosen)
+                { menu.showMenuAsync (options, std::move (chosen)); }),
       processor (p), model (presets), dialogParent (parent), alive (std::make_shared<bool> (true))
 {
     showErrorBox = [&parent] (const juce::String& message)
@@ -298,19 +300,25 @@ void PresetActions::openUserFolder()
 }
 
 //==============================================================================
-void PresetActions::showPresetMenu (int index, juce::Component* target)
+void PresetActions::showPresetMenu (int index, juce::Component* target, juce::Rectangle<int> area)
 {
     if (! juce::isPositiveAndBelow (index, model.presets.size()))
         return;
 
+    // The menu opens beside the row, not beside the whole list (which is as tall as all its
+    // rows, most of them scrolled out of view); the target component still gives it the
+    // editor's look and scale.
+    auto options = juce::PopupMenu::Options().withTargetComponent (target);
+    if (target != nullptr && ! area.isEmpty())
+        options = options.withTargetScreenArea (target->localAreaToGlobal (area));
+
     const auto entry = model.presets[index];
-    toPopupMenu (presetMenu (model, index))
-        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
-                        [this, weak = std::weak_ptr<bool> (alive), id = entry.id, file = entry.file] (int result)
-                        {
-                            if (! weak.expired())
-                                handlePresetMenuResult (result, id, file);
-                        });
+    showMenu (toPopupMenu (presetMenu (model, index)), options,
+              [this, weak = std::weak_ptr<bool> (alive), id = entry.id, file = entry.file] (int result)
+              {
+                  if (! weak.expired())
+                      handlePresetMenuResult (result, id, file);
+              });
 }
 
 void PresetActions::handlePresetMenuResult (int result, const juce::String& id, const juce::File& file)
@@ -338,13 +346,13 @@ void PresetActions::handlePresetMenuResult (int result, const juce::String& id, 
 
 void PresetActions::showOptionsMenu (juce::Component* target)
 {
-    toPopupMenu (optionsMenu (model, readClipboard ? readClipboard() : juce::String()))
-        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (target),
-                        [this, weak = std::weak_ptr<bool> (alive)] (int result)
-                        {
-                            if (! weak.expired())
-                                handleOptionsMenuResult (result);
-                        });
+    showMenu (toPopupMenu (optionsMenu (model, readClipboard ? readClipboard() : juce::String())),
+              juce::PopupMenu::Options().withTargetComponent (target),
+              [this, weak = std::weak_ptr<bool> (alive)] (int result)
+              {
+                  if (! weak.expired())
+                      handleOptionsMenuResult (result);
+              });
 }
 
 void PresetActions::handleOptionsMenuResult (int result)

@@ -45,6 +45,11 @@ public:
     std::function<juce::String()> readClipboard;
     std::function<void (const juce::String&)> writeClipboard;
 
+    /** Shows a menu with these options and hands the choice (0 when dismissed) to the
+        callback: JUCE's asynchronous popup menu, unless replaced (tests record where a menu
+        opens). */
+    std::function<void (const juce::PopupMenu&, const juce::PopupMenu::Options&, std::function<void (int)>)> showMenu;
+
     //==============================================================================
     /** Records an undo step, then applies entry index and makes it current; false (with the
         error shown) when the entry cannot be read. */
@@ -69,8 +74,10 @@ public:
     /** Creates the user folder if needed and opens it in the file manager. */
     void openUserFolder();
 
-    /** The context menu of a preset row, at target. */
-    void showPresetMenu (int index, juce::Component* target);
+    /** The context menu of a preset row, beside area of target (target's local
+        coordinates: the row that was clicked), or beside the whole of target when area is
+        empty. */
+    void showPresetMenu (int index, juce::Component* target, juce::Rectangle<int> area = {});
     /** The preset options menu, at target. */
     void showOptionsMenu (juce::Component* target);
 

@@ -110,7 +110,7 @@ void PresetSidebar::List::mouseUp (const juce::MouseEvent& e)
     if (row.kind == RowKind::preset)
     {
         if (e.mods.isPopupMenu())
-            actions.showPresetMenu (row.presetIndex, this);
+            actions.showPresetMenu (row.presetIndex, this, { 0, rowTop (rows, r), getWidth(), rowHeight (row.kind) });
         else if (e.x > getWidth() - heartColumn)
             actions.toggleFavorite (row.presetIndex);
         else

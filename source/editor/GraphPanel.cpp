@@ -199,7 +199,15 @@ void GraphPanel::timerCallback()
 
 void GraphPanel::resized()
 {
-    layout = graphPanelLayout (getWidth(), getHeight(), fullRangeButton.isVisible(), tracksButton.isVisible());
+    const auto before = layout;
+    layout = graphPanelLayout (getWidth(), getHeight(), fullRangeButton.isVisible(), tracksButton.isVisible(),
+                               analyzerCaptionWidth());
+
+    // The caption and the status are painted here, not by a child: a toolbar laid out anew
+    // in a panel of the same size (Full range came or went) paints them again where they
+    // were and where they go, or pieces of the old caption would stay between the buttons.
+    if (! sameToolbar (before, layout))
+        repaint (before.toolbar.getUnion (layout.toolbar));
 
     rangeControl.setBounds (layout.range);
     fullScreenButton.setBounds (layout.fullScreen);
@@ -236,10 +244,9 @@ void GraphPanel::paint (juce::Graphics& g)
 
     if (! layout.analyzerLabel.isEmpty())
     {
-        const auto label = layout.analyzerLabel.withWidth (std::max (0, layout.analyzerLabel.getWidth() - 8));
-        g.setFont (theme::uiFont (12.5f));
+        g.setFont (theme::uiFont (analyzerCaptionFontHeight));
         g.setColour (theme::paletteColour (Role::textSecondary));
-        g.drawFittedText (i18n::translate ("Analyzer"), label, juce::Justification::centredRight, 1, 0.75f);
+        g.drawFittedText (i18n::translate ("Analyzer"), analyzerCaptionArea (layout), juce::Justification::centredRight, 1, 0.75f);
     }
 }
 } // namespace vorant

@@ -1,13 +1,25 @@
 #include "GraphPanelLayout.h"
 
 #include "settings/Translations.h"
+#include "theme/Fonts.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace vorant
 {
-GraphPanelLayout graphPanelLayout (int width, int height, bool fullRangeVisible, bool tracksVisible)
+namespace
+{
+    constexpr int captionGap = 8;          // between the caption and the analyser box
+    constexpr int captionAreaWidth = 70;   // the caption's area at the least, the gap included
+} // namespace
+
+float analyzerCaptionWidth()
+{
+    return theme::textWidth (theme::uiFont (analyzerCaptionFontHeight), i18n::translate ("Analyzer"));
+}
+
+GraphPanelLayout graphPanelLayout (int width, int height, bool fullRangeVisible, bool tracksVisible, float captionWidth)
 {
     GraphPanelLayout l;
     juce::Rectangle<int> area (16, 12, std::max (0, width - 32), std::max (0, height - 24));
@@ -16,8 +28,11 @@ GraphPanelLayout graphPanelLayout (int width, int height, bool fullRangeVisible,
     auto toolbar = area.removeFromTop (34);
     l.toolbar = toolbar;
 
+    // A caption longer than its least area takes more room, and the toolbar turns narrow
+    // (dropping the caption) that much sooner.
+    const int captionArea = std::max (captionAreaWidth, (int) std::ceil (std::max (captionWidth, 0.0f)) + captionGap);
     int rangeWidth = std::min (w / 3, 260);
-    l.narrow = (w - rangeWidth - 16) < (fullRangeVisible ? 820 : 720);
+    l.narrow = (w - rangeWidth - 16) < (fullRangeVisible ? 820 : 720) + (captionArea - captionAreaWidth);
     if (l.narrow)
         rangeWidth = std::clamp (w - 576 - (fullRangeVisible ? 100 : 0), 150, 260);
     const int g = l.narrow ? 56 : 66;
@@ -37,7 +52,7 @@ GraphPanelLayout graphPanelLayout (int width, int height, bool fullRangeVisible,
     l.freeze = toolbar.removeFromRight (l.narrow ? 62 : 74);
     gap (l.narrow ? 6 : 8, false);
     l.analyzerBox = toolbar.removeFromRight (l.narrow ? 110 : 132);
-    l.analyzerLabel = l.narrow ? juce::Rectangle<int>() : toolbar.removeFromRight (70);
+    l.analyzerLabel = l.narrow ? juce::Rectangle<int>() : toolbar.removeFromRight (captionArea);
     gap (l.narrow ? 6 : 8, false);
     l.piano = toolbar.removeFromRight (g);
     gap (6, false);
@@ -69,6 +84,19 @@ GraphPanelLayout graphPanelLayout (int width, int height, bool fullRangeVisible,
     l.outMeter = column.removeFromLeft (std::min (column.getWidth(), meterWidth));
     l.graph = area;
     return l;
+}
+
+juce::Rectangle<int> analyzerCaptionArea (const GraphPanelLayout& layout)
+{
+    return layout.analyzerLabel.withWidth (std::max (0, layout.analyzerLabel.getWidth() - captionGap));
+}
+
+bool sameToolbar (const GraphPanelLayout& a, const GraphPanelLayout& b)
+{
+    return a.toolbar == b.toolbar && a.range == b.range && a.fullScreen == b.fullScreen && a.freeze == b.freeze
+           && a.analyzerBox == b.analyzerBox && a.analyzerLabel == b.analyzerLabel && a.piano == b.piano && a.sketch == b.sketch
+           && a.match == b.match && a.resonances == b.resonances && a.tracks == b.tracks && a.fullRange == b.fullRange
+           && a.status == b.status;
 }
 
 juce::String graphStatusText (int mode, bool spectral, int latencySamples, double sampleRate)

@@ -15,9 +15,24 @@ struct GraphPanelLayout
     bool narrow = false;
 };
 
+/** The "Analyzer" caption's font height, and the width the caption needs in it in the
+    current language. */
+inline constexpr float analyzerCaptionFontHeight = 12.5f;
+float analyzerCaptionWidth();
+
 /** The layout of a graph panel width x height, with or without the Full range and Tracks
-    buttons. Everything stays inside the panel and no width is negative, at any size. */
-GraphPanelLayout graphPanelLayout (int width, int height, bool fullRangeVisible, bool tracksVisible);
+    buttons, for an "Analyzer" caption captionWidth wide. Everything stays inside the panel
+    and no width is negative, at any size. No two parts of the toolbar overlap, and the
+    caption gets room for all of it beside the analyser box (at least 62 px) or, in the
+    narrow layout, none. */
+GraphPanelLayout graphPanelLayout (int width, int height, bool fullRangeVisible, bool tracksVisible, float captionWidth);
+
+/** Where the caption is drawn, right-aligned: its area less the 8 px before the analyser box. */
+juce::Rectangle<int> analyzerCaptionArea (const GraphPanelLayout& layout);
+
+/** Whether the toolbar's parts (its controls, the caption and the status) lie in both
+    layouts where they lie in the other. */
+bool sameToolbar (const GraphPanelLayout& a, const GraphPanelLayout& b);
 
 /** The toolbar's status: the processing mode (the "mode" parameter's value: 0 Zero Latency,
     1 Natural Phase, 2 Linear Phase), " + spectral" while a spectral dynamic band is active,

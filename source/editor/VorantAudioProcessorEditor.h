@@ -9,6 +9,7 @@
 #include "HelpOverlay.h"
 #include "ModuleRack.h"
 #include "StandaloneWindowFit.h"
+#include "WindowKeys.h"
 #include "bands/BandActions.h"
 #include "panels/ProcessingPanel.h"
 #include "browser/PresetActions.h"
@@ -262,6 +263,8 @@ private:
     float backgroundImageScale = 0.0f;
     bool fileDragOver = false;
     int backgroundRenders = 0;
+    // Last: it stops handing the editor keys before anything else of it goes.
+    vorant::WindowKeys windowKeys { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VorantAudioProcessorEditor)
 };

@@ -17,8 +17,9 @@ namespace vorant
     exactly as large as the editor, which sizes itself; there is no menu of its own: audio
     settings open from the standalone bar, and presets live in the preset model.
     The holder restores the processor state it saved when the window closed the last time,
-    of which the processor keeps only the window's size and layout and the preset browser's
-    tab.
+    of which the processor keeps only the window's size and layout and the view the user
+    chose (the preset browser shown or hidden and its tab, the graph's range, analyser source
+    and piano strip).
     The window opens where it was when it closed, the position of its frame (the desktop's
     title bar and edges) kept in the settings; a stored place that leaves part of the window
     outside its display's user area is moved inside. The desktop tells the frame only once the

@@ -182,15 +182,17 @@ TEST_F (HostStatePreset, ResetToDefaultLoadsTheStartingPresetAgainAndForgetsEver
     EXPECT_FALSE (processor.stateManager.canUndo());
 }
 
-TEST_F (HostStatePreset, StandaloneStartUpKeepsOnlyTheWindowAndThePresetTab)
+TEST_F (HostStatePreset, StandaloneStartUpKeepsOnlyTheWindowAndTheChosenView)
 {
     struct Property
     {
         const char* name;
         const char* value;
         bool kept;
-    } properties[] = { { "editorWidth", "1400", true }, { "editorHeight", "900", true }, { "uiScale", "1.25", true },
-                       { "modules", "graph,meters", true }, { "presetTab", "1", true },    { "zoomLow", "40", false } };
+    } properties[] = { { "editorWidth", "1400", true },   { "editorHeight", "900", true }, { "uiScale", "1.25", true },
+                       { "modules", "graph,meters", true }, { "sidebar", "0", true },      { "presetTab", "1", true },
+                       { "displayRange", "3", true },      { "analyzerMode", "2", true },  { "piano", "1", true },
+                       { "zoomLow", "40", false },         { "analyzerRes", "3", false },  { "analyzerFreeze", "1", false } };
 
     VorantAudioProcessor saved;
     setParameterValue (saved.parameters, "b04_used", 1.0f);

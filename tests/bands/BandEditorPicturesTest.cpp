@@ -1,9 +1,13 @@
 #include "bands/EQBandComponent.h"
 
 #include "BandRig.h"
+#include "editor/OverlayTestSupport.h"
+#include "settings/Translations.h"
 #include "support/PngFiles.h"
 #include "theme/Drawing.h"
 #include "theme/LookAndFeel.h"
+#include "theme/ParameterKnob.h"
+#include "theme/Retranslation.h"
 #include "theme/Skins.h"
 
 using namespace vorant;
@@ -95,5 +99,65 @@ TEST_F (BandEditorLook, PicturesInEverySkin)
             EXPECT_TRUE (test::writePng (image, folder.getChildFile ("band-editor-" + skin.id + "-" + c.name + ".png")));
         }
     }
+    theme::setSkin ("classic", false);
+}
+
+/** The FREQ knob's text entry, open with a value typed and after Return, in every skin and
+    language, into band-editor-pictures/: entry-<open|done>-<skin>-<language>.png. The box
+    being typed in wears the skin's field colour; after Return it shows the new value on the
+    card's ground again. */
+TEST_F (BandEditorLook, TheFrequencyEntryInEverySkinAndLanguage)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                            .getSiblingFile ("band-editor-pictures");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    test::EnglishAfterwards english;
+
+    theme::LookAndFeel lookAndFeel;
+    for (const auto& skin : theme::skinList())
+        for (const auto& language : i18n::languageList())
+        {
+            SCOPED_TRACE (skin.id + " " + language.code);
+            theme::setSkin (skin.id, false);
+            i18n::setLanguage (language.code, false);
+            lookAndFeel.applyPalette();
+            put (2, test::band (bell, 1200.0f, 4.5f, 1.4f));
+
+            EQBandComponent editor (processor, actions);
+            Cards cards (editor);
+            cards.setLookAndFeel (&lookAndFeel);
+            editor.setBand (2);
+            i18n::translateTree (cards);
+            auto& slider = *editor.getFrequencyKnob();
+            juce::Label* box = nullptr;
+            for (auto* child : slider.getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (child))
+                    box = label;
+            ASSERT_NE (box, nullptr);
+            const auto boxArea = cards.getLocalArea (box, box->getLocalBounds());
+
+            slider.showTextBox();
+            auto* field = box->getCurrentTextEditor();
+            ASSERT_NE (field, nullptr);
+            field->setText ("3k");
+            const auto open = cards.createComponentSnapshot (cards.getLocalBounds(), true, 1.0f);
+            const auto inside = juce::Point<int> (boxArea.getRight() - 8, boxArea.getCentreY()); // right of the text
+            EXPECT_TRUE (test::coloursNear (open.getPixelAt (inside.x, inside.y), theme::paletteColour (theme::Role::surfaceLow), 12))
+                << "the field's ground";
+            EXPECT_TRUE (test::writePng (open.getClippedImage (editor.getBounds()),
+                                         folder.getChildFile ("entry-open-" + skin.id + "-" + language.code + ".png")));
+
+            field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+            test::deliverPostedMessages();
+            EXPECT_FALSE (box->isBeingEdited());
+            EXPECT_NEAR (processor.parameters.getRawParameterValue ("b03_freq")->load(), 3000.0f, 0.5f);
+            EXPECT_EQ (box->getText(), knobValueText ("Hz", 3000.0));
+            const auto done = cards.createComponentSnapshot (cards.getLocalBounds(), true, 1.0f);
+            EXPECT_FALSE (test::coloursNear (done.getPixelAt (inside.x, inside.y), theme::paletteColour (theme::Role::surfaceLow), 3))
+                << "the field is gone";
+            EXPECT_TRUE (test::writePng (done.getClippedImage (editor.getBounds()),
+                                         folder.getChildFile ("entry-done-" + skin.id + "-" + language.code + ".png")));
+            cards.setLookAndFeel (nullptr);
+        }
     theme::setSkin ("classic", false);
 }

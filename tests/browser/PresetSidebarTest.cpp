@@ -184,6 +184,75 @@ TEST_F (Sidebar, ARowClickLoadsTheHeartColumnTogglesTheFavouriteAndADragDoesNoth
     EXPECT_TRUE (errors.isEmpty());
 }
 
+TEST_F (Sidebar, APresetsMenuOpensBesideTheRowThatWasRightClicked)
+{
+    struct Shown
+    {
+        juce::Component* target;
+        juce::Rectangle<int> area;
+        int items;
+    };
+    std::vector<Shown> shown;
+    actions.showMenu = [&shown] (const juce::PopupMenu& menu, const juce::PopupMenu::Options& options, std::function<void (int)>)
+    { shown.push_back ({ options.getTargetComponent(), options.getTargetScreenArea(), menu.getNumItems() }); };
+
+    // The sidebar in the editor's content, scaled as the interface scale 125 % scales it, and
+    // placed below the header.
+    juce::Component content;
+    content.setTransform (juce::AffineTransform::scale (1.25f));
+    content.setBounds (0, 0, 1440, 900);
+    auto sidebar = open();
+    content.addAndMakeVisible (*sidebar);
+    sidebar->setTopLeftPosition (14, 90);
+    auto& list = sidebar->getList();
+    auto& viewport = sidebar->getViewport();
+    addUserPreset ("Mine.vrnpreset", "Mine");
+    addUserPreset ("Sub/Other.vrnpreset", "Other", "Vocals");
+
+    struct Case
+    {
+        PresetTab tab;
+        const char* name;
+        int scrollBy; // rows of the list scrolled out of view above
+    } cases[] = { { PresetTab::all, "Clean Start", 0 }, { PresetTab::all, "Clean Start", 3 }, { PresetTab::user, "Mine", 0 },
+                  { PresetTab::user, "Other", 0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.name) + " on tab " + juce::String ((int) c.tab) + ", scrolled by " + juce::String (c.scrollBy));
+        auto& tabs = sidebar->getTabs();
+        test::pressMouse (tabs, tabs.segmentBounds ((int) c.tab).getCentre().roundToInt());
+        const int index = indexOfName (c.name);
+        ASSERT_GE (index, 0);
+        list.expandCategoryOf (model.presets[index].id);
+        list.rebuild();
+        auto row = list.rowBoundsOf (model.presets[index].id);
+        ASSERT_FALSE (row.isEmpty());
+        viewport.setViewPosition (0, juce::jmin (c.scrollBy * 46, row.getY()));
+        ASSERT_TRUE (viewport.getViewArea().contains (row)) << "the row is in view";
+
+        const auto click = juce::Point<int> (list.getWidth() / 3, row.getCentreY() + 7);
+        shown.clear();
+        list.mouseUp (release (list, click, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+        ASSERT_EQ (shown.size(), 1u);
+        EXPECT_EQ (shown[0].target, &list) << "the list gives the menu the editor's look and scale";
+        EXPECT_GT (shown[0].items, 0);
+
+        // On the screen the area is the row's, wherever the list and the sidebar sit and
+        // however far the list is scrolled, at the interface's scale.
+        const auto area = shown[0].area;
+        const auto clickOnScreen = list.localPointToGlobal (click);
+        EXPECT_TRUE (area.contains (clickOnScreen)) << area.toString() << " holds the click at " << clickOnScreen.toString();
+        // (Each edge is rounded to whole pixels on its own.)
+        EXPECT_NEAR (area.getHeight(), 46 * 1.25f, 1.0f);
+        EXPECT_NEAR (area.getWidth(), (float) list.getWidth() * 1.25f, 1.0f);
+        EXPECT_NEAR (area.getY(), (float) (90 + viewport.getY() + row.getY() - viewport.getViewPositionY()) * 1.25f, 1.0f)
+            << "the row's top on the screen";
+        EXPECT_TRUE (juce::Rectangle<int> (viewport.getScreenBounds()).expanded (0, 2).contains (area))
+            << "inside the sidebar's list, not the whole list's height";
+    }
+    content.removeChildComponent (sidebar.get());
+}
+
 TEST_F (Sidebar, AHeaderClickTogglesItsCategoryOnlyOnTheAllTabWithoutASearch)
 {
     auto sidebar = open();

@@ -2,8 +2,15 @@
 
 #include "OverlayTestSupport.h"
 #include "bands/BandActions.h"
+#include "editor/EditorMenus.h"
+#include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "support/BandMaker.h"
+#include "support/PngFiles.h"
+#include "support/TemporaryDocuments.h"
+#include "theme/Drawing.h"
+#include "theme/LookAndFeel.h"
+#include "theme/Retranslation.h"
 
 #include <gtest/gtest.h>
 
@@ -83,11 +90,12 @@ TEST_F (GraphPanelTest, StatusNamesTheModeAndTheLatencyAt48Kilohertz)
 
 TEST_F (GraphPanelTest, ToolbarNarrowsBelowItsThresholds)
 {
+    constexpr float shortCaption = 42.0f; // "Analyzer": its 70 px area holds it
     struct Case { int width; bool fullRange, narrow; };
     for (const auto c : { Case { 1028, false, false }, Case { 1027, false, true }, Case { 1128, true, false },
                           Case { 1127, true, true } })
     {
-        const auto l = graphPanelLayout (c.width, 386, c.fullRange, true);
+        const auto l = graphPanelLayout (c.width, 386, c.fullRange, true, shortCaption);
         EXPECT_EQ (l.narrow, c.narrow) << c.width;
         EXPECT_EQ (l.piano.getWidth(), c.narrow ? 56 : 66) << c.width;
         EXPECT_EQ (l.freeze.getWidth(), c.narrow ? 62 : 74) << c.width;
@@ -98,7 +106,7 @@ TEST_F (GraphPanelTest, ToolbarNarrowsBelowItsThresholds)
     }
 
     // The editor's graph panel: the meter column of 124, IN and OUT 35 px each.
-    const auto l = graphPanelLayout (1412, 386, false, true);
+    const auto l = graphPanelLayout (1412, 386, false, true, shortCaption);
     EXPECT_EQ (l.toolbar, juce::Rectangle<int> (16, 12, 1380, 34));
     EXPECT_EQ (l.range, juce::Rectangle<int> (16, 12, 260, 34));
     EXPECT_EQ (l.fullScreen, juce::Rectangle<int> (1362, 12, 34, 34));
@@ -108,7 +116,7 @@ TEST_F (GraphPanelTest, ToolbarNarrowsBelowItsThresholds)
     EXPECT_EQ (l.loudness, juce::Rectangle<int> (1362, 54, 34, 320));
 
     // Without Tracks (the standalone application) the status takes its place.
-    const auto standalone = graphPanelLayout (1412, 386, false, false);
+    const auto standalone = graphPanelLayout (1412, 386, false, false, shortCaption);
     EXPECT_TRUE (standalone.tracks.isEmpty());
     EXPECT_EQ (standalone.status.getWidth(), l.status.getWidth() + 66 + 6);
 
@@ -116,7 +124,7 @@ TEST_F (GraphPanelTest, ToolbarNarrowsBelowItsThresholds)
     for (const int w : { 0, 10, 40, 150, 400, 800 })
         for (const int h : { 0, 20, 60 })
         {
-            const auto s = graphPanelLayout (w, h, true, true);
+            const auto s = graphPanelLayout (w, h, true, true, shortCaption);
             for (const auto& r : { s.range, s.fullScreen, s.freeze, s.analyzerBox, s.piano, s.sketch, s.match, s.resonances,
                                    s.tracks, s.fullRange, s.status, s.graph, s.inMeter, s.outMeter, s.loudness })
             {
@@ -125,6 +133,108 @@ TEST_F (GraphPanelTest, ToolbarNarrowsBelowItsThresholds)
                 EXPECT_LE (r.getRight(), std::max (w, 16)) << w << " x " << h;
             }
         }
+}
+
+// The toolbar in every graph panel an editor window gives it: each window size of the view
+// menu, the least and the largest and a few between, at each interface scale, with and
+// without the sidebar, as a plug-in (with Tracks) and as the standalone application; in each
+// language, with and without Full range. Every control keeps its whole width, no two parts
+// (the controls, the caption's text, the status dot and text) meet, and the caption has room
+// for its whole text or is not there.
+TEST (GraphToolbar, NoTwoPartsMeetAndTheCaptionIsWholeOrHiddenAtEveryWindowSizeScaleAndLanguage)
+{
+    test::TemporaryDocuments documents;
+    test::EnglishAfterwards english;
+    int layouts = 0, narrow = 0, withCaption = 0;
+
+    for (const bool standalone : { false, true })
+    {
+        VorantAudioProcessor processor;
+        processor.isStandalone = standalone;
+        if (standalone)
+            processor.createFilePlayers();
+        VorantAudioProcessorEditor editor (processor, processor.presetManager, processor.players.get());
+        auto& panel = editor.getGraphPanel();
+        ASSERT_EQ (editor.getStandaloneBar() != nullptr, standalone);
+        const bool tracks = ! standalone;
+        const int extra = standalone ? 62 : 0;
+
+        std::vector<juce::Point<int>> sizes { { 1100, 680 + extra }, { 1250, 800 + extra }, { 2560, 1440 }, { 3840, 2400 } };
+        for (const auto& choice : windowSizeChoices (standalone))
+            sizes.push_back ({ choice.width, choice.height });
+
+        for (const int percent : interfaceScalePercents)
+            for (const bool sidebar : { true, false })
+                for (const auto size : sizes)
+                {
+                    editor.setUiScale ((float) percent / 100.0f);
+                    editor.setSidebarVisible (sidebar);
+                    editor.setSize (size.x, size.y);
+                    const int w = panel.getWidth(), h = panel.getHeight();
+
+                    for (const auto& language : i18n::languageList())
+                        for (const bool fullRange : { false, true })
+                        {
+                            i18n::setLanguage (language.code, false);
+                            const float caption = analyzerCaptionWidth();
+                            const auto l = graphPanelLayout (w, h, fullRange, tracks, caption);
+                            SCOPED_TRACE (language.code + (standalone ? " standalone " : " plug-in ") + juce::String (size.x) + " x "
+                                          + juce::String (size.y) + " at " + juce::String (percent) + " %"
+                                          + (sidebar ? ", sidebar" : "") + (fullRange ? ", Full range" : "") + ": panel "
+                                          + juce::String (w) + (l.narrow ? " narrow" : " wide"));
+                            ++layouts;
+                            narrow += l.narrow ? 1 : 0;
+
+                            const int g = l.narrow ? 56 : 66;
+                            struct Part { const char* name; juce::Rectangle<int> bounds; int width; };
+                            std::vector<Part> parts { { "range", l.range, l.range.getWidth() },
+                                                      { "full screen", l.fullScreen, 34 },
+                                                      { "Freeze", l.freeze, l.narrow ? 62 : 74 },
+                                                      { "analyser box", l.analyzerBox, l.narrow ? 110 : 132 },
+                                                      { "Piano", l.piano, g },
+                                                      { "Sketch", l.sketch, g },
+                                                      { "Match", l.match, g },
+                                                      { "Resonances", l.resonances, l.narrow ? 86 : 96 } };
+                            if (tracks)
+                                parts.push_back ({ "Tracks", l.tracks, g });
+                            if (fullRange)
+                                parts.push_back ({ "Full range", l.fullRange, 92 });
+                            EXPECT_GE (l.range.getWidth(), 150);
+
+                            EXPECT_EQ (l.analyzerLabel.isEmpty(), l.narrow) << "the caption only in the wide layout";
+                            if (! l.analyzerLabel.isEmpty())
+                            {
+                                ++withCaption;
+                                const auto area = analyzerCaptionArea (l);
+                                EXPECT_GE ((float) area.getWidth(), caption) << "the caption is whole";
+                                const auto text = juce::Rectangle<float> ((float) area.getRight() - caption, (float) area.getY(), caption,
+                                                                          (float) area.getHeight());
+                                parts.push_back ({ "caption", text.getSmallestIntegerContainer(), text.getSmallestIntegerContainer().getWidth() });
+                            }
+                            if (l.status.getWidth() > 150)
+                                parts.push_back ({ "status", l.status.withLeft (l.status.getX() - 1), l.status.getWidth() + 1 });
+
+                            for (size_t i = 0; i < parts.size(); ++i)
+                            {
+                                EXPECT_EQ (parts[i].bounds.getWidth(), parts[i].width) << parts[i].name << " has its whole width";
+                                EXPECT_TRUE (l.toolbar.contains (parts[i].bounds)) << parts[i].name << " at " << parts[i].bounds.toString();
+                                for (size_t j = i + 1; j < parts.size(); ++j)
+                                    EXPECT_FALSE (parts[i].bounds.intersects (parts[j].bounds))
+                                        << parts[i].name << " at " << parts[i].bounds.toString() << " meets " << parts[j].name << " at "
+                                        << parts[j].bounds.toString();
+                            }
+                        }
+
+                    // The panel itself lays its toolbar out so.
+                    i18n::setLanguage ("en", false);
+                    panel.resized();
+                    EXPECT_TRUE (sameToolbar (panel.getLayout(), graphPanelLayout (w, h, false, tracks, analyzerCaptionWidth())));
+                }
+    }
+    // The table holds both layouts, and wide ones with their caption.
+    EXPECT_GT (narrow, 0);
+    EXPECT_GT (withCaption, 0);
+    EXPECT_GT (layouts - narrow, 0);
 }
 
 TEST_F (GraphPanelTest, TracksOnlyInThePlugIns)
@@ -199,6 +309,151 @@ TEST_F (GraphPanelTest, FullRangeShowsWhileZoomedAndRestoresTheWholeAxis)
     EXPECT_DOUBLE_EQ (panel->getGraph().getZoomHigh(), 40000.0);
     EXPECT_FALSE (fullRange.isVisible());
     EXPECT_EQ (panel->getLayout().status.getWidth(), statusWidth);
+}
+
+namespace
+{
+/** Stands in for a window's paint: a window on the desktop that keeps its picture between
+    paints and paints again only the areas its components asked for (JUCE 7 paints only what
+    changed), so whatever a component leaves out of those areas stays as it was, as on the
+    screen. */
+struct KeptPicture : juce::Component
+{
+    /** Collects the areas asked for, in the picture's coordinates. */
+    struct AskedAreas : juce::CachedComponentImage
+    {
+        explicit AskedAreas (juce::Component& c) : owner (c) {}
+        juce::Component& owner;
+        juce::RectangleList<int> areas;
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            areas.add (owner.getLocalBounds());
+            return false;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            areas.add (area);
+            return false;
+        }
+        void releaseResources() override {}
+    };
+
+    explicit KeptPicture (juce::Component& content)
+    {
+        setSize (content.getWidth(), content.getHeight());
+        addAndMakeVisible (content);
+        // On the desktop, as only what shows asks for paints when it moves.
+        addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        setVisible (true);
+        asked = new AskedAreas (*this);
+        setCachedComponentImage (asked); // owned by the component from here
+        picture = fresh();
+        asked->areas.clear();
+    }
+
+    ~KeptPicture() override
+    {
+        setCachedComponentImage (nullptr);
+        removeFromDesktop();
+    }
+
+    // The editor's background behind the panel, which paints none.
+    void paint (juce::Graphics& g) override { theme::drawBackground (g, getLocalBounds().toFloat()); }
+
+    /** The whole picture painted now. */
+    juce::Image fresh()
+    {
+        juce::Image image (juce::Image::RGB, getWidth(), getHeight(), true);
+        juce::Graphics g (image);
+        paintEntireComponent (g, true);
+        return image;
+    }
+
+    /** Paints the areas asked for since the last time into the kept picture. */
+    void paintAskedAreas()
+    {
+        for (const auto& area : asked->areas)
+        {
+            juce::Graphics g (picture);
+            g.reduceClipRegion (area);
+            paintEntireComponent (g, true);
+        }
+        asked->areas.clear();
+    }
+
+    AskedAreas* asked = nullptr;
+    juce::Image picture;
+};
+
+/** How many pixels of area differ between two pictures by more than a trace. */
+int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! test::coloursNear (a.getPixelAt (x, y), b.getPixelAt (x, y), 6))
+                ++n;
+    return n;
+}
+} // namespace
+
+// The toolbar lays itself out again when Full range comes and goes (in the standalone window of
+// 1440 x 962 it then turns narrow and drops the "Analyzer" caption): what the window shows
+// afterwards, painted only where the panel asked for it, is what a whole new paint shows, in
+// every skin and language. Nothing of the caption or the status stays behind the buttons' new
+// places. The standalone's toolbar goes to graph-panel-pictures/ beside the test program at
+// each step, as the window shows it: toolbar-<skin>-<language>-<step>-<wide|narrow>.png.
+TEST_F (GraphPanelTest, ARelaidToolbarLeavesNothingOfItsEarlierLayoutOnTheScreen)
+{
+    test::EnglishAfterwards english;
+    test::ClassicAfterwards classic;
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("graph-panel-pictures");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    // The standalone's window in every skin; the plug-in's at two widths in the first skin.
+    struct Case { bool standalone; int width; };
+    for (const auto& skin : theme::skinList())
+        for (const auto c : { Case { true, 1112 }, Case { false, 1112 }, Case { false, 1412 } })
+            for (const auto& language : i18n::languageList())
+            {
+                if (! c.standalone && skin.id != theme::skinList().front().id)
+                    continue;
+                SCOPED_TRACE (skin.id + " " + language.code + (c.standalone ? " standalone " : " plug-in ") + juce::String (c.width));
+                theme::setSkin (skin.id, false);
+                i18n::setLanguage (language.code, false);
+                theme::LookAndFeel lookAndFeel;
+                processor.isStandalone = c.standalone;
+                open (c.width, 386);
+                KeptPicture window (*panel);
+                window.setLookAndFeel (&lookAndFeel);
+                i18n::translateTree (window);
+                window.picture = window.fresh();
+                window.asked->areas.clear();
+                const auto toolbar = panel->getLayout().toolbar;
+
+                int step = 0;
+                for (const bool zoomed : { true, false, true })
+                {
+                    const bool wasNarrow = panel->getLayout().narrow;
+                    panel->getGraph().setZoom (zoomed ? 100.0 : 10.0, zoomed ? 5000.0 : 40000.0);
+                    tick();
+                    ASSERT_EQ (child<juce::Button> ("graph.fullRange").isVisible(), zoomed);
+                    window.paintAskedAreas();
+                    const auto how = panel->getLayout().narrow ? "narrow" : "wide";
+                    EXPECT_EQ (differingPixels (window.picture, window.fresh(), toolbar), 0)
+                        << (zoomed ? "Full range came" : "Full range went") << (wasNarrow != panel->getLayout().narrow ? ", the toolbar turned " : " ")
+                        << how;
+                    if (c.standalone)
+                    {
+                        EXPECT_TRUE (test::writePng (window.picture.getClippedImage (toolbar.expanded (16, 12)),
+                                                     folder.getChildFile ("toolbar-" + skin.id + "-" + language.code + "-"
+                                                                          + juce::String (++step) + "-" + how + ".png")));
+                    }
+                }
+                window.setLookAndFeel (nullptr);
+                window.removeChildComponent (panel.get());
+            }
 }
 
 TEST_F (GraphPanelTest, KeepsItsHundredMillisecondTickAtRestAndShowsFullRangeOnIt)

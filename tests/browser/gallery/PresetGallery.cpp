@@ -3,7 +3,8 @@
 // header-<state>-<skin>-<language>.png and sidebar-<state>-<skin>-<language>.png, and the
 // save and rename dialogs and JUCE's own file chooser as dialog-save-<skin>-<language>.png,
 // dialog-rename-...png and dialog-chooser-...png, each on the display as a user meets it: the
-// keyboard in its first field, the text there selected.
+// keyboard in its first field, the text there selected; and the context menu of the loaded
+// preset and of a user preset beside its row: menu-loaded-...png and menu-user-...png.
 //   loaded:    a factory preset loaded and then changed (modified dot), one favourite, slot B visited
 //   search:    the search "mid/side"
 //   favorites: the Favorites tab with two favourites, one of them a user preset
@@ -25,6 +26,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <set>
 
 namespace
 {
@@ -126,6 +128,88 @@ juce::Image shownWithFocus (juce::Component& dialog)
     return dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 1.0f);
 }
 
+/** A preset's context menu as the user opens it with a right click on its row (the current
+    preset's on the All tab, Lead Vocal's on the User tab), in its window beside the row, drawn
+    over the sidebar where the display shows it: menu-<state>-<skin>-<language>.png. False
+    when no menu opened or it opened away from the row. */
+bool renderPresetMenu (const juce::File& folder, VorantAudioProcessorEditor& editor, const juce::String& id,
+                       const juce::String& name)
+{
+    auto& list = editor.getPresetSidebar().getList();
+    const auto row = list.rowBoundsOf (id);
+    if (row.isEmpty())
+    {
+        std::cerr << "no row for " << id << "\n";
+        return false;
+    }
+
+    std::set<juce::Component*> before;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        before.insert (desktop.getComponent (i));
+    const auto menuWindow = [&]() -> juce::Component*
+    {
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); before.count (c) == 0 && c->isShowing() && c->getWidth() > 0)
+                return c;
+        return nullptr;
+    };
+
+    // A menu closes itself when no window of the program has the focus, so the editor's window
+    // takes it first (asked again each half second, as the window manager may be slow); a
+    // menu that another program's window closed as it opened is opened again.
+    const auto click = juce::Point<float> ((float) list.getWidth() / 3.0f, (float) row.getCentreY());
+    juce::Component* menu = nullptr;
+    for (int attempt = 0; attempt < 10 && menu == nullptr; ++attempt)
+    {
+        for (int ask = 0; ask < 20 && ! (editor.getPeer() != nullptr && editor.getPeer()->isFocused()); ++ask)
+        {
+            editor.toFront (true);
+            const auto end = juce::Time::getMillisecondCounterHiRes() + 500.0;
+            while (! editor.getPeer()->isFocused() && juce::Time::getMillisecondCounterHiRes() < end)
+                runMessages();
+        }
+
+        const auto now = juce::Time::getCurrentTime();
+        list.mouseUp (juce::MouseEvent (desktop.getMainMouseSource(), click, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                                        1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &list, &list, now, click, now, 1, false));
+        for (int turn = 0; turn < 200 && menuWindow() == nullptr; ++turn)
+            runMessages();
+        for (int turn = 0; turn < 10 && menuWindow() != nullptr; ++turn) // the menu's window settles where it goes
+            runMessages();
+        menu = menuWindow();
+    }
+    if (menu == nullptr)
+    {
+        std::cerr << "no menu stayed open for " << name << "\n";
+        return false;
+    }
+
+    const auto rowOnScreen = list.localAreaToGlobal (row);
+    const auto menuOnScreen = menu->getScreenBounds();
+    const bool besideTheRow = std::abs (menuOnScreen.getY() - rowOnScreen.getBottom()) <= 6
+                              || std::abs (menuOnScreen.getBottom() - rowOnScreen.getY()) <= 6
+                              || (menuOnScreen.getY() <= rowOnScreen.getBottom() && menuOnScreen.getBottom() >= rowOnScreen.getY());
+    const auto editorOnScreen = editor.getScreenBounds();
+    auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    {
+        juce::Graphics g (picture);
+        g.drawImageAt (menu->createComponentSnapshot (menu->getLocalBounds(), true, 1.0f),
+                       menuOnScreen.getX() - editorOnScreen.getX(), menuOnScreen.getY() - editorOnScreen.getY());
+    }
+    juce::PopupMenu::dismissAllActiveMenus();
+    for (int turn = 0; turn < 200 && menuWindow() != nullptr; ++turn)
+        runMessages();
+
+    const auto file = folder.getChildFile ("menu-" + name + ".png");
+    if (! besideTheRow)
+        std::cerr << "the menu of " << name << " opened at " << menuOnScreen.toString() << ", away from its row at "
+                  << rowOnScreen.toString() << "\n";
+    if (! test::writePng (picture.getClippedImage ({ 0, 80, 640, 820 }), file))
+        std::cerr << "could not render " << file.getFileName() << "\n";
+    return besideTheRow && file.existsAsFile();
+}
+
 bool render (const juce::File& folder, const juce::String& state, const juce::String& skin, const juce::String& language)
 {
     VorantAudioProcessor processor;
@@ -143,6 +227,18 @@ bool render (const juce::File& folder, const juce::String& state, const juce::St
     {
         std::cerr << "could not render " << name << "\n";
         return false;
+    }
+
+    // The context menu of the loaded preset's row and of a user preset's row.
+    if (state == "loaded" || state == "user")
+    {
+        editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor.setVisible (true);
+        const auto id = state == "loaded" ? processor.presetManager.currentId : juce::String ("user:Lead Vocal.vrnpreset");
+        const bool shown = renderPresetMenu (folder, editor, id, name.upToLastOccurrenceOf (".png", false, false));
+        editor.removeFromDesktop();
+        if (! shown)
+            return false;
     }
 
     // The save dialog over the loaded preset, the rename dialog over the user presets and
