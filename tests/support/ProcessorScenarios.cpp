@@ -99,14 +99,16 @@ void applyScenario (VorantAudioProcessor& processor, const ProcessorScenario& sc
 namespace
 {
     /** What heapCallsInProcessBlock and renderScenario share: the scenario prepared, settled and
-        driven for `seconds` of stereo noise, each block handed to runBlock, which runs it. */
+        driven for `seconds` of stereo noise (and for the processor's latency before them, when
+        pastLatency is true), each block handed to runBlock, which runs it. */
     template <typename RunBlock>
     void driveScenario (VorantAudioProcessor& processor, const ProcessorScenario& scenario, int blockSize, double seconds,
-                        RunBlock&& runBlock)
+                        bool pastLatency, RunBlock&& runBlock)
     {
         constexpr double rate = 48000.0;
         applyScenario (processor, scenario);
         processor.prepareToPlay (rate, blockSize);
+        const double latencySeconds = pastLatency ? processor.getLatencySamples() / rate : 0.0;
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
@@ -128,7 +130,7 @@ namespace
         };
         pumpUntil (settled, [] { std::this_thread::yield(); });
 
-        const int blocks = (int) std::ceil (seconds * rate / blockSize);
+        const int blocks = (int) std::ceil ((latencySeconds + seconds) * rate / blockSize);
         const int blocksPerSwitch = juce::jmax (1, (int) (0.25 * rate / blockSize));
 
         for (int block = 0; block < blocks; ++block)
@@ -156,7 +158,7 @@ long heapCallsInProcessBlock (VorantAudioProcessor& processor, const ProcessorSc
                               int blockSize, double seconds)
 {
     long heapCalls = 0;
-    driveScenario (processor, scenario, blockSize, seconds, [&] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    driveScenario (processor, scenario, blockSize, seconds, false, [&] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
         const AllocationCounter counter;
         processor.processBlock (buffer, midi);
@@ -170,7 +172,7 @@ std::vector<float> renderScenario (VorantAudioProcessor& processor, const Proces
 {
     processor.setNonRealtime (true);
     std::vector<float> output;
-    driveScenario (processor, scenario, blockSize, seconds, [&] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    driveScenario (processor, scenario, blockSize, seconds, true, [&] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
         processor.processBlock (buffer, midi);
         for (int c = 0; c < 2; ++c)

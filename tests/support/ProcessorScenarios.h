@@ -50,8 +50,9 @@ long heapCallsInProcessBlock (VorantAudioProcessor& processor, const ProcessorSc
                               int blockSize, double seconds);
 
 /** The same run offline (setNonRealtime, so that every kernel is waited for and the result
-    does not depend on how fast the builder thread is): both output channels of every block,
-    block after block. */
+    does not depend on how fast the builder thread is), for the processor's latency and then
+    `seconds` more, so that `seconds` of the bands' sound come out whatever the mode: both
+    output channels of every block, block after block. */
 std::vector<float> renderScenario (VorantAudioProcessor& processor, const ProcessorScenario& scenario, int blockSize,
                                    double seconds);
 
