@@ -72,6 +72,13 @@ juce::String translate (const juce::String& text)
     return lookupTranslation (currentTable(), text);
 }
 
+juce::String translateIn (const char* context, const juce::String& text)
+{
+    const auto& table = currentTable();
+    const auto found = table.find (juce::String (context) + "|" + text);
+    return found != table.end() ? found->second : text;
+}
+
 juce::String translate (const juce::String& text, std::initializer_list<Substitution> substitutions)
 {
     auto result = i18n::translate (text);

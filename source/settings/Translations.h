@@ -43,6 +43,12 @@ juce::String lookupTranslation (const TranslationTable& table, const juce::Strin
 /** text in the current language. Safe on any thread. */
 juce::String translate (const juce::String& text);
 
+/** text in the current language where it stands in context: the analyser's column "RANGE"
+    beside the band editor's knob RANGE, a caption that stays English. Looked up under
+    "context|text"; text itself where the table has no such entry (English). Safe on any
+    thread. */
+juce::String translateIn (const char* context, const juce::String& text);
+
 /** One placeholder "{name}" and what replaces it. name is plain ASCII. */
 struct Substitution
 {
