@@ -250,14 +250,21 @@ void PresetActions::remove (int index)
     if (! juce::isPositiveAndBelow (index, model.presets.size()) || model.presets.getReference (index).isFactory)
         return;
 
-    const auto entry = model.presets[index];
-    confirm (i18n::translate ("Delete preset?"),
-             i18n::translate ("\"{name}\" will be moved to the Recycle Bin.", { { "name", entry.name } }),
-             i18n::translate ("Delete"),
-             [this, id = entry.id]
+    // Where deleted files go, by the desktop's own name for it: the Recycle Bin on Windows,
+    // the Trash elsewhere (on Linux the freedesktop trash, where moveToUserTrash puts them).
+   #if JUCE_WINDOWS
+    const auto question = i18n::translate ("\"{name}\" will be moved to the Recycle Bin.", { { "name", model.presets[index].name } });
+    const auto failure = i18n::translate ("The preset could not be moved to the Recycle Bin.");
+   #else
+    const auto question = i18n::translate ("\"{name}\" will be moved to the Trash.", { { "name", model.presets[index].name } });
+    const auto failure = i18n::translate ("The preset could not be moved to the Trash.");
+   #endif
+
+    confirm (i18n::translate ("Delete preset?"), question, i18n::translate ("Delete"),
+             [this, id = model.presets[index].id, failure]
              {
                  if (! model.removePreset (model.indexOfId (id)))
-                     showError (i18n::translate ("The preset could not be moved to the Recycle Bin."));
+                     showError (failure);
                  listChanged();
              });
 }
