@@ -1,5 +1,6 @@
 #include "Translations.h"
 
+#include "JuceTexts.h"
 #include "SystemLanguage.h"
 #include "SettingsFile.h"
 
@@ -122,6 +123,8 @@ int chooseLanguage (const juce::String& code, bool persist)
         return -1;
 
     languageIndex.store (chosen, std::memory_order_relaxed);
+    // JUCE's own windows take their texts from JUCE's mappings.
+    juce::LocalisedStrings::setCurrentMappings (juceMappingsFor (chosen).release());
     return previous;
 }
 

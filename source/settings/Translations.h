@@ -69,9 +69,9 @@ juce::String retranslateText (const juce::String& text, int fromLanguage);
 
 /** Makes the language whose code equals code exactly current (English when none does).
     With persist, stores the chosen language's code under the setting "language" even when
-    the language does not change. Returns the previous language index when the language
-    changed, else -1. Open windows are not touched: setLanguage (theme/Retranslation.h)
-    re-translates them. Message thread. */
+    the language does not change. On a change, JUCE's own texts follow (JuceTexts.h).
+    Returns the previous language index when the language changed, else -1. Open windows
+    are not touched: setLanguage (theme/Retranslation.h) re-translates them. Message thread. */
 int chooseLanguage (const juce::String& code, bool persist);
 
 /** The code loadLanguageSetting applies: the setting "language", or the system language
