@@ -8,6 +8,7 @@
 #include "settings/DesktopOpener.h"
 #include "settings/Translations.h"
 #include "theme/DialogFocus.h"
+#include "theme/MessageWindow.h"
 
 namespace vorant
 {
@@ -421,7 +422,7 @@ void PresetActions::confirm (const juce::String& title, const juce::String& mess
 std::unique_ptr<juce::AlertWindow> PresetActions::makeDialog (const juce::String& title, const juce::String& message,
                                                               juce::MessageBoxIconType icon)
 {
-    auto window = std::make_unique<juce::AlertWindow> (title, message, icon, &dialogParent);
+    auto window = std::make_unique<theme::MessageWindow> (title, message, icon, &dialogParent);
     // Before any field is added: a text editor colours its text when the text goes in.
     adoptParentLookAndFeel (*window);
     return window;
@@ -444,6 +445,10 @@ void PresetActions::showDialog (std::unique_ptr<juce::AlertWindow> window, Dialo
     }
 
     adoptParentLookAndFeel (*window);
+
+    // A question without fields is sized to its text, now that its buttons are in.
+    if (auto* box = dynamic_cast<theme::MessageWindow*> (window.get()))
+        box->fitToText();
 
     // The window hands the keyboard focus to the name field (which selects its text) once the
     // window manager has given the window the focus, and Tab goes down the fields.

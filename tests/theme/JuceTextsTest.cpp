@@ -2,9 +2,13 @@
 #include "settings/JuceTexts.h"
 #include "settings/Translations.h"
 #include "standalone/AudioFixtures.h"
+#include "support/PaintedTexts.h"
+#include "theme/LookAndFeel.h"
 #include "theme/Retranslation.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vorant;
 
@@ -40,6 +44,14 @@ struct SaveChooser
           box ("Export processed audio", {}, browser, false, juce::Colours::black, nullptr)
     {
         box.setSize (600, 500);
+    }
+
+    juce::ComboBox* pathBox()
+    {
+        for (auto* child : browser.getChildren())
+            if (auto* combo = dynamic_cast<juce::ComboBox*> (child))
+                return combo;
+        return nullptr;
     }
 
     juce::Button* button (const juce::String& text)
@@ -90,6 +102,10 @@ TEST (JuceTexts, TheFileChooserAndItsNewFolderBoxSpeakTheLanguage)
 {
     EnglishAfterwards english;
     test::ScratchFolder scratch;
+    // JUCE's windows take the default look-and-feel, which the application makes this one.
+    theme::LookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    struct JucesAfterwards { ~JucesAfterwards() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); } } jucesAfterwards;
     struct Case
     {
         const char* language;
@@ -112,6 +128,15 @@ TEST (JuceTexts, TheFileChooserAndItsNewFolderBoxSpeakTheLanguage)
         const auto shown = textsOf (chooser.box);
         for (const auto& text : c.chooser)
             EXPECT_TRUE (shown.contains (text)) << text << " not in " << shown.joinIntoString (" | ");
+
+        // The file box's label reads whole, from the path box's left edge on.
+        const auto painted = test::paintedTexts (chooser.box);
+        const auto label = std::find_if (painted.begin(), painted.end(), [&] (const auto& t) { return t.text == c.chooser[0]; });
+        ASSERT_NE (label, painted.end());
+        EXPECT_FALSE (label->cutShort) << label->describe();
+        auto* pathBox = chooser.pathBox();
+        ASSERT_NE (pathBox, nullptr);
+        EXPECT_GE (label->room.getX(), (float) chooser.box.getLocalArea (pathBox, pathBox->getLocalBounds()).getX()) << label->describe();
 
         auto* newFolder = chooser.button (c.chooser[3]);
         ASSERT_NE (newFolder, nullptr);
