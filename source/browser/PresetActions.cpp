@@ -8,6 +8,7 @@
 #include "settings/DesktopOpener.h"
 #include "settings/Translations.h"
 #include "theme/DialogFocus.h"
+#include "theme/MessageWindow.h"
 
 namespace vorant
 {
@@ -252,14 +253,21 @@ void PresetActions::remove (int index)
     if (! juce::isPositiveAndBelow (index, model.presets.size()) || model.presets.getReference (index).isFactory)
         return;
 
-    const auto entry = model.presets[index];
-    confirm (i18n::translate ("Delete preset?"),
-             i18n::translate ("\"{name}\" will be moved to the Recycle Bin.", { { "name", entry.name } }),
-             i18n::translate ("Delete"),
-             [this, id = entry.id]
+    // Where deleted files go, by the desktop's own name for it: the Recycle Bin on Windows,
+    // the Trash elsewhere (on Linux the freedesktop trash, where moveToUserTrash puts them).
+   #if JUCE_WINDOWS
+    const auto question = i18n::translate ("\"{name}\" will be moved to the Recycle Bin.", { { "name", model.presets[index].name } });
+    const auto failure = i18n::translate ("The preset could not be moved to the Recycle Bin.");
+   #else
+    const auto question = i18n::translate ("\"{name}\" will be moved to the Trash.", { { "name", model.presets[index].name } });
+    const auto failure = i18n::translate ("The preset could not be moved to the Trash.");
+   #endif
+
+    confirm (i18n::translate ("Delete preset?"), question, i18n::translate ("Delete"),
+             [this, id = model.presets[index].id, failure]
              {
                  if (! model.removePreset (model.indexOfId (id)))
-                     showError (i18n::translate ("The preset could not be moved to the Recycle Bin."));
+                     showError (failure);
                  listChanged();
              });
 }
@@ -422,7 +430,7 @@ void PresetActions::confirm (const juce::String& title, const juce::String& mess
 std::unique_ptr<juce::AlertWindow> PresetActions::makeDialog (const juce::String& title, const juce::String& message,
                                                               juce::MessageBoxIconType icon)
 {
-    auto window = std::make_unique<juce::AlertWindow> (title, message, icon, &dialogParent);
+    auto window = std::make_unique<theme::MessageWindow> (title, message, icon, &dialogParent);
     // Before any field is added: a text editor colours its text when the text goes in.
     adoptParentLookAndFeel (*window);
     return window;
@@ -445,6 +453,10 @@ void PresetActions::showDialog (std::unique_ptr<juce::AlertWindow> window, Dialo
     }
 
     adoptParentLookAndFeel (*window);
+
+    // A question without fields is sized to its text, now that its buttons are in.
+    if (auto* box = dynamic_cast<theme::MessageWindow*> (window.get()))
+        box->fitToText();
 
     // The window hands the keyboard focus to the name field (which selects its text) once the
     // window manager has given the window the focus, and Tab goes down the fields.

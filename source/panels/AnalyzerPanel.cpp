@@ -144,10 +144,10 @@ void AnalyzerPanel::paint (juce::Graphics& g)
 
     g.setFont (theme::uiFont (10.5f));
     g.setColour (paletteColour (Role::textDim));
-    // RANGE stays English in every language, as on the band editor's knob.
+    // The band editor's knob RANGE stays English; this column's RANGE is translated in its context.
     const std::pair<juce::String, juce::Rectangle<int>> labels[] = { { i18n::translate ("RESOLUTION"), geometry.resolutionLabel },
                                                                      { i18n::translate ("SPEED"), geometry.speedLabel },
-                                                                     { "RANGE", geometry.rangeLabel } };
+                                                                     { i18n::translateIn ("analyzer column", "RANGE"), geometry.rangeLabel } };
     for (const auto& [text, area] : labels)
         g.drawText (text, area.withTrimmedLeft (juce::jmin (4, area.getWidth())), juce::Justification::centredLeft, true);
 }

@@ -20,8 +20,9 @@ BandsPanelGeometry bandsPanelGeometry (int width, int height, float titleWidth, 
     constexpr int buttonGap = 6;
 
     const auto parts = theme::shareRow (usable, { juce::jmax (0, usable - 2 * buttonWidth - buttonGap), buttonWidth + buttonGap, buttonWidth },
-                                        { titleWidth, addWidth + (float) buttonGap, clearWidth });
+                                        { titleWidth + (float) titleGap, addWidth + (float) buttonGap, clearWidth });
     g.title = header.removeFromLeft (juce::jmin (parts[0], header.getWidth()));
+    g.title.setWidth (juce::jmax (0, g.title.getWidth() - titleGap));
     g.add = header.removeFromLeft (juce::jmin (juce::jmax (0, parts[1] - buttonGap), header.getWidth()));
     header.removeFromLeft (juce::jmin (buttonGap, header.getWidth()));
     g.clear = header;

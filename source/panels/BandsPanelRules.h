@@ -26,11 +26,12 @@ struct BandChipLayout
 };
 
 /** Where the band list's parts go in a panel of width x height: the title on the left of the
-    header row, "+ Add band" and "Clear bands" at its right (14 px left free there for the
-    card's button), and the list below. Never negative. The buttons are as wide as the panel
-    allows them (60 to 95 px) while that holds their captions; otherwise the title
-    (titleWidth px) and the two buttons (addWidth and clearWidth px, what their captions
-    need: theme::textButtonWidthFor) each get what they need and the rest is shared. */
+    header row, titleGap px short of "+ Add band" and "Clear bands" at its right (14 px left
+    free there for the card's button), and the list below. Never negative. The buttons are as
+    wide as the panel allows them (60 to 95 px) while that holds their captions; otherwise the
+    title (titleWidth px and its gap) and the two buttons (addWidth and clearWidth px, what
+    their captions need: theme::textButtonWidthFor) each get what they need and the rest is
+    shared. */
 struct BandsPanelGeometry
 {
     juce::Rectangle<int> title, add, clear, list;
@@ -38,6 +39,9 @@ struct BandsPanelGeometry
 
 /** The height of the header row and of its buttons. */
 inline constexpr int bandsHeaderHeight = 26;
+
+/** The room the title (and the count after it) keeps from "+ Add band", px. */
+inline constexpr int titleGap = 8;
 
 BandsPanelGeometry bandsPanelGeometry (int width, int height, float titleWidth = 0.0f, float addWidth = 0.0f,
                                        float clearWidth = 0.0f);

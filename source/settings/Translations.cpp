@@ -1,5 +1,6 @@
 #include "Translations.h"
 
+#include "JuceTexts.h"
 #include "SystemLanguage.h"
 #include "SettingsFile.h"
 
@@ -72,6 +73,13 @@ juce::String translate (const juce::String& text)
     return lookupTranslation (currentTable(), text);
 }
 
+juce::String translateIn (const char* context, const juce::String& text)
+{
+    const auto& table = currentTable();
+    const auto found = table.find (juce::String (context) + "|" + text);
+    return found != table.end() ? found->second : text;
+}
+
 juce::String translate (const juce::String& text, std::initializer_list<Substitution> substitutions)
 {
     auto result = i18n::translate (text);
@@ -115,6 +123,8 @@ int chooseLanguage (const juce::String& code, bool persist)
         return -1;
 
     languageIndex.store (chosen, std::memory_order_relaxed);
+    // JUCE's own windows take their texts from JUCE's mappings.
+    juce::LocalisedStrings::setCurrentMappings (juceMappingsFor (chosen).release());
     return previous;
 }
 

@@ -43,6 +43,12 @@ juce::String lookupTranslation (const TranslationTable& table, const juce::Strin
 /** text in the current language. Safe on any thread. */
 juce::String translate (const juce::String& text);
 
+/** text in the current language where it stands in context: the analyser's column "RANGE"
+    beside the band editor's knob RANGE, a caption that stays English. Looked up under
+    "context|text"; text itself where the table has no such entry (English). Safe on any
+    thread. */
+juce::String translateIn (const char* context, const juce::String& text);
+
 /** One placeholder "{name}" and what replaces it. name is plain ASCII. */
 struct Substitution
 {
@@ -63,9 +69,9 @@ juce::String retranslateText (const juce::String& text, int fromLanguage);
 
 /** Makes the language whose code equals code exactly current (English when none does).
     With persist, stores the chosen language's code under the setting "language" even when
-    the language does not change. Returns the previous language index when the language
-    changed, else -1. Open windows are not touched: setLanguage (theme/Retranslation.h)
-    re-translates them. Message thread. */
+    the language does not change. On a change, JUCE's own texts follow (JuceTexts.h).
+    Returns the previous language index when the language changed, else -1. Open windows
+    are not touched: setLanguage (theme/Retranslation.h) re-translates them. Message thread. */
 int chooseLanguage (const juce::String& code, bool persist);
 
 /** The code loadLanguageSetting applies: the setting "language", or the system language

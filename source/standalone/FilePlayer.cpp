@@ -98,7 +98,7 @@ bool FilePlayer::open (const juce::File& file, juce::String* error)
 
     const double rate = reader->sampleRate;
     const int channels = (int) reader->numChannels;
-    auto next = std::make_unique<Stream> (*this, std::move (reader));
+    auto next = std::make_unique<Stream> (*this, file, std::move (reader));
 
     setPlaying (false);
     readAheadThread.addTimeSliceClient (next.get());
@@ -175,6 +175,17 @@ double FilePlayer::getLength() const
 {
     const double rate = deviceRate();
     return stream != nullptr && rate > 0.0 ? (double) stream->totalFramesAt (rate) / rate : 0.0;
+}
+
+double FilePlayer::getPromisedLength() const
+{
+    const double rate = deviceRate();
+    return stream != nullptr && rate > 0.0 ? (double) stream->promisedFramesAt (rate) / rate : 0.0;
+}
+
+bool FilePlayer::isIncomplete() const noexcept
+{
+    return stream != nullptr && stream->isIncomplete();
 }
 
 bool FilePlayer::isPlaying() const noexcept

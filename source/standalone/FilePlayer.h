@@ -57,7 +57,14 @@ public:
     void setPosition (double seconds);
 
     double getPosition() const;
+    /** What the file really holds: a file that holds less than its header promises is
+        played, looped and measured for what it holds, once that is known (at once for WAV
+        and AIFF, after the reader thread has decoded the file for FLAC and MP3). */
     double getLength() const;
+    /** The length the file's header promises. */
+    double getPromisedLength() const;
+    /** Whether the file is known to hold less than its header promises. */
+    bool isIncomplete() const noexcept;
     bool isPlaying() const noexcept;
 
     /** Whether a file is loaded. Any thread. */

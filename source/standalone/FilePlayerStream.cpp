@@ -35,22 +35,42 @@ void FilePlayer::Stream::FileFrames::getNextAudioBlock (const juce::AudioSourceC
 //==============================================================================
 // Message thread
 
-FilePlayer::Stream::Stream (FilePlayer& p, std::unique_ptr<juce::AudioFormatReader> r)
+FilePlayer::Stream::Stream (FilePlayer& p, const juce::File& file, std::unique_ptr<juce::AudioFormatReader> r)
     : player (p),
       reader (std::move (r)),
       fileRate (reader->sampleRate),
-      fileLength (juce::jmax ((juce::int64) 0, reader->lengthInSamples)),
+      promisedLength (juce::jmax ((juce::int64) 0, reader->lengthInSamples)),
       channels (juce::jlimit (1, 2, (int) reader->numChannels)),
+      fileLength (promisedLength),
+      lengthCount (std::make_unique<AudioFileLength> (file, *reader)),
       frames (*reader),
       ring (channels, readAheadFrames)
 {
     ring.clear();
     seekTarget.store (0.0);
+
+    // Nothing reads the stream yet: what is known at once needs no hand-over.
+    if (lengthCount->isDone())
+    {
+        if (lengthCount->isIncomplete())
+            adoptLength (lengthCount->held());
+        lengthCount.reset();
+    }
+}
+
+juce::int64 FilePlayer::Stream::framesAt (juce::int64 fileFrames, double fileRate, double rate) noexcept
+{
+    return rate > 0.0 && fileRate > 0.0 ? (juce::int64) ((double) fileFrames * rate / fileRate) : 0;
 }
 
 juce::int64 FilePlayer::Stream::totalFramesAt (double rate) const noexcept
 {
-    return rate > 0.0 && fileRate > 0.0 ? (juce::int64) ((double) fileLength * rate / fileRate) : 0;
+    return framesAt (fileLength.load (std::memory_order_acquire), fileRate, rate);
+}
+
+juce::int64 FilePlayer::Stream::promisedFramesAt (double rate) const noexcept
+{
+    return framesAt (promisedLength, fileRate, rate);
 }
 
 void FilePlayer::Stream::requestSeek (double seconds) noexcept
@@ -119,6 +139,17 @@ void FilePlayer::Stream::render (float* const* out, int numChannels, int numSamp
 
 int FilePlayer::Stream::useTimeSlice()
 {
+    // The length is counted in pieces between the fills, at full speed until it is known.
+    if (lengthCount == nullptr)
+        return serve();
+
+    countLength();
+    serve();
+    return 0;
+}
+
+int FilePlayer::Stream::serve()
+{
     const double rate = player.deviceRate();
     if (rate <= 0.0)
         return 20;
@@ -150,6 +181,28 @@ int FilePlayer::Stream::useTimeSlice()
     }
 
     return fill();
+}
+
+void FilePlayer::Stream::countLength()
+{
+    if (! lengthCount->countOn (AudioFileLength::framesPerPiece))
+        return;
+
+    if (lengthCount->isIncomplete())
+    {
+        adoptLength (lengthCount->held());
+        if (configured)
+            requestRestart();
+    }
+    lengthCount.reset();
+}
+
+void FilePlayer::Stream::adoptLength (juce::int64 held)
+{
+    // The reader gives silence past its length; shortened, the loop wraps at the real end.
+    reader->lengthInSamples = held;
+    fileLength.store (held, std::memory_order_release);
+    incomplete.store (true, std::memory_order_release);
 }
 
 double FilePlayer::Stream::takeTarget (double fallback) noexcept
@@ -204,7 +257,8 @@ void FilePlayer::Stream::configure (double seconds, double rate)
 {
     const auto total = totalFramesAt (rate);
     const bool loop = player.looping.load (std::memory_order_relaxed);
-    const double durationFrames = fileRate > 0.0 ? (double) fileLength * rate / fileRate : 0.0;
+    const auto length = fileLength.load (std::memory_order_relaxed);
+    const double durationFrames = fileRate > 0.0 ? (double) length * rate / fileRate : 0.0;
 
     auto start = (juce::int64) std::floor (juce::jmax (0.0, seconds) * rate);
     start = loop && durationFrames > 0.0 ? (juce::int64) std::fmod ((double) start, durationFrames)
@@ -212,7 +266,7 @@ void FilePlayer::Stream::configure (double seconds, double rate)
 
     configuredRate = rate;
     segmentStart = start;
-    segmentLooping = frames.looping = loop && fileLength > 0;
+    segmentLooping = frames.looping = loop && length > 0;
     frames.position = (juce::int64) ((double) start * fileRate / rate);
     resampled = std::abs (fileRate - rate) > 1.0e-6;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilePlayer.h"
+#include "audio/AudioFileLength.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,13 +24,20 @@ static_assert (std::atomic<int64_t>::is_always_lock_free);
 class FilePlayer::Stream : public juce::TimeSliceClient
 {
 public:
-    Stream (FilePlayer& p, std::unique_ptr<juce::AudioFormatReader> r);
+    /** A stream of the file r reads. What the file really holds is found here for a WAV or
+        AIFF file and counted on the reader thread for the formats that must be decoded for it
+        (AudioFileLength.h); until then the header's length stands. */
+    Stream (FilePlayer& p, const juce::File& file, std::unique_ptr<juce::AudioFormatReader> r);
 
     //==========================================================================
     // Message thread
 
     /** Frames of the file at the given device rate, rounded down as a transport does. */
     juce::int64 totalFramesAt (double rate) const noexcept;
+    /** The same for the length the file's header promises. */
+    juce::int64 promisedFramesAt (double rate) const noexcept;
+    /** Whether the file is known to hold less than its header promises. Any thread. */
+    bool isIncomplete() const noexcept { return incomplete.load (std::memory_order_acquire); }
     void requestSeek (double seconds) noexcept;
     double getPosition() const noexcept;
     int readyFrames() const noexcept;
@@ -62,6 +70,10 @@ private:
         bool looping = true;
     };
 
+    /** Configures, refills or fills the ring as the hand-over asks; the milliseconds until
+        it needs to run again. */
+    int serve();
+
     double takeTarget (double fallback) noexcept;
 
     /** A new device rate, or a looping change once the read-ahead has passed the end,
@@ -81,16 +93,31 @@ private:
 
     void publishPosition (juce::int64 consumed) noexcept;
 
+    /** Counts on through a piece of the file; once the count is done and the file holds less
+        than its header promises, plays only what it holds. */
+    void countLength();
+    /** The file holds frames frames: the stream's length becomes that, and a ring filled
+        with the longer length is filled again from where the audio stands. */
+    void adoptLength (juce::int64 frames);
+
+    static juce::int64 framesAt (juce::int64 fileFrames, double fileRate, double rate) noexcept;
+
     FilePlayer& player;
 
 public:
     const std::unique_ptr<juce::AudioFormatReader> reader;
     const double fileRate;
-    const juce::int64 fileLength;
+    const juce::int64 promisedLength;
     const int channels;
 
 private:
+    // The frames the stream plays: the header's length until the file is known to hold fewer.
+    // Written by the reader thread (or before the stream is shared), read by every thread.
+    std::atomic<juce::int64> fileLength;
+    std::atomic<bool> incomplete { false };
+
     // Reader thread
+    std::unique_ptr<AudioFileLength> lengthCount;
     FileFrames frames;
     std::unique_ptr<juce::ResamplingAudioSource> resampler;
     bool configured = false, resampled = false, segmentLooping = true;

@@ -2,6 +2,7 @@
 
 #include "AudioFormats.h"
 #include "settings/Translations.h"
+#include "audio/AudioFileLength.h"
 #include "audio/EqEngine.h"
 #include "audio/Latency.h"
 #include "audio/EqProcessor.h"
@@ -83,7 +84,13 @@ bool OfflineRenderer::render (const Job& job, juce::AudioFormatManager& formats,
 
     const int ch = juce::jlimit (1, 2, (int) reader->numChannels);
     const double fs = reader->sampleRate;
-    const auto frames = juce::jmax ((juce::int64) 0, reader->lengthInSamples);
+    // A file that holds less than its header promises is exported for what it holds.
+    const auto frames = heldFramesUpTo (job.input, *reader, reader->lengthInSamples, cancel);
+    if (cancel && cancel())
+    {
+        message = i18n::translate ("Export cancelled");
+        return false;
+    }
 
     const auto part = partFileFor (job.output);
     auto stream = std::make_unique<juce::FileOutputStream> (part, outputBufferBytes);

@@ -3,6 +3,7 @@
 #include "FilePlayer.h"
 #include "StandalonePlayers.h"
 #include "settings/Translations.h"
+#include "audio/AudioFileLength.h"
 #include "audio/FilterDesign.h"
 #include "audio/ValueTexts.h"
 #include "audio/EqProcessor.h"
@@ -54,7 +55,7 @@ std::optional<float> measureWeightedLevel (const juce::File& file, juce::AudioFo
 
     const double fs = reader->sampleRate;
     const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
-    const auto total = juce::jmin (reader->lengthInSamples, (juce::int64) (fs * measuredSeconds));
+    const auto total = heldFramesUpTo (file, *reader, juce::jmin (reader->lengthInSamples, (juce::int64) (fs * measuredSeconds)));
     const auto sections = kWeighting (fs);
 
     Section filters[2][2];

@@ -13,7 +13,8 @@ class StandalonePlayers;
     REF is selected, replaces the output at a level matched to the input. Message thread. */
 
 /** The K-weighted mean-square level in dB of the first 30 s of a file (both channels of a
-    stereo file, the first two of a wider one): no value when no reader opens it, its rate
+    stereo file, the first two of a wider one; of a file that holds less than its header
+    promises, what it holds): no value when no reader opens it, its rate
     is not above 0, or it holds nothing but digital silence. Reads the file itself, so the
     players are not disturbed; blocks while it reads. */
 std::optional<float> measureWeightedLevel (const juce::File& file, juce::AudioFormatManager& formats);

@@ -347,7 +347,7 @@ bool StandaloneBar::Shown::operator== (const Shown& o) const
     const auto& a = timeline;
     const auto& b = o.timeline;
     return a.message == b.message && a.messageRole == b.messageRole && a.name == b.name && a.nameRole == b.nameRole
-        && a.time == b.time && a.progress == b.progress && a.reference == b.reference && exporting == o.exporting
+        && a.time == b.time && a.notice == b.notice && a.progress == b.progress && a.reference == b.reference && exporting == o.exporting
         && exportText == o.exportText && statusMessage == o.statusMessage && deviceText == o.deviceText;
 }
 
@@ -367,6 +367,8 @@ TimelineState StandaloneBar::timelineState() const
     state.referenceName = reference.getFile().getFileName();
     state.position = shown.getPosition();
     state.length = shown.getLength();
+    state.incomplete = shown.isIncomplete();
+    state.promisedLength = shown.getPromisedLength();
     return state;
 }
 
@@ -417,11 +419,24 @@ void StandaloneBar::paint (juce::Graphics& g)
         g.setGradientFill (juce::ColourGradient (left, t.getX(), 0.0f, right, t.getRight(), 0.0f, false));
         g.fillRoundedRectangle (t.withWidth (t.getWidth() * view.progress), corner);
 
+        // A notice takes a line of its own below the name and the time.
+        auto line = text;
+        if (view.notice.isNotEmpty())
+        {
+            const auto noticeFont = theme::uiFont (11.5f);
+            auto lines = text.withSizeKeepingCentre (text.getWidth(), juce::jmin (text.getHeight(), theme::textLineHeight (theme::uiFont (12.5f))
+                                                                                                      + theme::textLineHeight (noticeFont)));
+            line = lines.removeFromTop (theme::textLineHeight (theme::uiFont (12.5f)));
+            g.setFont (noticeFont);
+            g.setColour (paletteColour (Role::orange));
+            g.drawText (view.notice, lines, juce::Justification::centredLeft, true);
+            g.setFont (theme::uiFont (12.5f));
+        }
         g.setColour (paletteColour (view.nameRole));
-        g.drawText (view.name, text.withTrimmedRight (110), juce::Justification::centredLeft, true);
+        g.drawText (view.name, line.withTrimmedRight (110), juce::Justification::centredLeft, true);
         g.setFont (theme::monoFont (12.0f));
         g.setColour (paletteColour (Role::textSecondary));
-        g.drawText (view.time, text, juce::Justification::centredRight, true);
+        g.drawText (view.time, line, juce::Justification::centredRight, true);
     }
 
     const bool exporting = renderer.isThreadRunning();

@@ -57,6 +57,7 @@ struct TimelineView
     juce::String name;         // file name, "REF: " in front for the reference
     theme::Role nameRole = theme::Role::text;
     juce::String time;         // "<position> / <length>"
+    juce::String notice;       // a line below: the shown file holds less than its header promises
     float progress = 0.0f;     // 0..1
     bool reference = false;    // the reference's orange gradient instead of the accent one
 };
@@ -67,6 +68,8 @@ struct TimelineState
     bool inputLoaded = false, showReference = false; // REF active with a reference loaded
     juce::String inputName, referenceName;
     double position = 0.0, length = 0.0; // of the shown player
+    bool incomplete = false;             // the shown player's file holds less than its header promises
+    double promisedLength = 0.0;         // what that header promises
 };
 TimelineView describeTimeline (const TimelineState& state);
 

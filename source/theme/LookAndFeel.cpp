@@ -3,6 +3,7 @@
 #include "FocusFrames.h"
 #include "Fonts.h"
 #include "Icons.h"
+#include "MessageWindow.h"
 #include "RotaryKnob.h"
 #include "Skins.h"
 
@@ -255,6 +256,42 @@ void LookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int heigh
 }
 
 //==============================================================================
+juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message, const juce::String& button1,
+                                                   const juce::String& button2, const juce::String& button3, juce::MessageBoxIconType icon,
+                                                   int numButtons, juce::Component* associatedComponent)
+{
+    // The buttons and their keys as JUCE's own look-and-feel gives them.
+    auto* window = new MessageWindow (title, message, icon, associatedComponent);
+    const auto initialKey = [] (const juce::String& text) { return juce::KeyPress ((int) juce::CharacterFunctions::toLowerCase (text[0]), 0, 0); };
+
+    if (numButtons == 1)
+    {
+        window->addButton (button1, 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
+    }
+    else
+    {
+        const auto key1 = initialKey (button1);
+        auto key2 = initialKey (button2);
+        if (key1 == key2)
+            key2 = {};
+
+        if (numButtons == 2)
+        {
+            window->addButton (button1, 1, juce::KeyPress (juce::KeyPress::returnKey), key1);
+            window->addButton (button2, 0, juce::KeyPress (juce::KeyPress::escapeKey), key2);
+        }
+        else if (numButtons == 3)
+        {
+            window->addButton (button1, 1, key1);
+            window->addButton (button2, 2, key2);
+            window->addButton (button3, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        }
+    }
+
+    window->fitToText();
+    return window;
+}
+
 void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window, const juce::Rectangle<int>& textArea,
                                 juce::TextLayout& layout)
 {
@@ -264,7 +301,11 @@ void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window, co
     g.fillRect (bounds);
     g.setColour (paletteColour (Role::accent).withAlpha (0.5f));
     g.drawRect (bounds, 1.0f);
-    layout.draw (g, textArea.toFloat());
+
+    if (auto* box = dynamic_cast<MessageWindow*> (&window); box != nullptr && box->isFitted())
+        box->drawTexts (g);
+    else
+        layout.draw (g, textArea.toFloat());
 }
 
 //==============================================================================
@@ -398,6 +439,27 @@ void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int 
 }
 
 //==============================================================================
+void LookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& browser, juce::DirectoryContentsDisplayComponent* list,
+                                              juce::FilePreviewComponent* preview, juce::ComboBox* currentPathBox,
+                                              juce::TextEditor* filenameBox, juce::Button* goUpButton)
+{
+    juce::LookAndFeel_V4::layoutFileBrowserComponent (browser, list, preview, currentPathBox, filenameBox, goUpButton);
+    if (filenameBox == nullptr || currentPathBox == nullptr)
+        return;
+
+    // The label attached to the file box's left takes what its text needs, as the label
+    // measures it; the box starts after it, the label at the path box's left edge.
+    for (auto* child : browser.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getAttachedComponent() == filenameBox)
+        {
+            const int need = juce::roundToInt (getLabelFont (*label).getStringWidthFloat (label->getText()) + 0.5f)
+                           + getLabelBorderSize (*label).getLeftAndRight();
+            const int left = currentPathBox->getX() + need;
+            if (filenameBox->getX() < left)
+                filenameBox->setBounds (filenameBox->getBounds().withLeft (juce::jmin (left, filenameBox->getRight())));
+        }
+}
+
 void LookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File&, const juce::String& filename,
                                       juce::Image* icon, const juce::String& fileSizeDescription,
                                       const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected, int,

@@ -1,5 +1,6 @@
 #include "MatchEngine.h"
 
+#include "audio/AudioFileLength.h"
 #include "audio/SpectrumAccumulator.h"
 
 #include <algorithm>
@@ -131,7 +132,9 @@ ReferenceAnalysis analyseReferenceFile (const juce::File& file, juce::AudioForma
 
     const int channels = reader->numChannels == 0 ? 1 : (int) std::min (reader->numChannels, 2u);
     const double seconds = std::isfinite (maxSeconds) ? std::max (0.0, maxSeconds) : 0.0;
-    const auto length = std::min ((juce::int64) std::floor (seconds * reader->sampleRate), reader->lengthInSamples);
+    // A file that holds less than its header promises counts for what it holds.
+    const auto length = heldFramesUpTo (file, *reader, std::min ((juce::int64) std::floor (seconds * reader->sampleRate), reader->lengthInSamples),
+                                        [stop] { return stop != nullptr && stop->load (std::memory_order_relaxed); });
 
     auto accumulator = std::make_unique<SpectrumAccumulator>();
     accumulator->reset (reader->sampleRate);

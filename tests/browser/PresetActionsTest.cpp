@@ -2,6 +2,9 @@
 #include "browser/PresetActions.h"
 #include "browser/PresetMenus.h"
 
+#include "settings/Translations.h"
+#include "theme/Retranslation.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -257,6 +260,31 @@ TEST_F (PresetCommands, DeleteMovesTheFileToTheTrashOnlyWhenConfirmed)
 
     actions->remove (firstOfCategory ("Bass")); // factory presets are not deleted, nor asked about
     EXPECT_EQ (actions->getOpenDialog(), nullptr);
+}
+
+// The delete question names where the file goes as the desktop does: the Trash on Linux (the
+// freedesktop trash the file is moved to), the Recycle Bin on Windows, in each language.
+TEST_F (PresetCommands, TheDeleteQuestionNamesTheDesktopsTrash)
+{
+    struct EnglishAfterwards { ~EnglishAfterwards() { i18n::setLanguage ("en", false); } } englishAfterwards;
+   #if JUCE_WINDOWS
+    const char* const expected[] = { "\"Gone\" will be moved to the Recycle Bin.", "«Gone» будет перемещён в корзину Windows.",
+                                     "«Gone» se moverá a la Papelera de reciclaje." };
+   #else
+    const char* const expected[] = { "\"Gone\" will be moved to the Trash.", "«Gone» будет перемещён в корзину.",
+                                     "«Gone» se moverá a la Papelera." };
+   #endif
+    const int index = addUserPreset ("Gone.vrnpreset", "Gone");
+    for (int language = 0; language < 3; ++language)
+    {
+        i18n::setLanguage (i18n::languageList()[(size_t) language].code, false);
+        actions->remove (index);
+        auto* dialog = actions->getOpenDialog();
+        ASSERT_NE (dialog, nullptr);
+        // The window gives its title and its message to assistive technology as one text.
+        EXPECT_EQ (dialog->getDescription(), dialog->getName() + ". " + juce::String::fromUTF8 (expected[language]));
+        answer (0);
+    }
 }
 
 TEST_F (PresetCommands, EveryCommandThatReplacesTheSettingsRecordsOneUndoStepFirst)

@@ -1,8 +1,13 @@
 #include "panels/PanelTestSupport.h"
 #include "panels/AnalyzerPanel.h"
 #include "plugin/VorantAudioProcessor.h"
+#include "settings/Translations.h"
+#include "support/PaintedTexts.h"
+#include "theme/Retranslation.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vorant;
 
@@ -151,4 +156,28 @@ TEST_F (AnalyzerPanelRig, ASmallPanelShrinksFromTheBottomAndNeverGoesNegative)
     panel.setSize (40, 30);
     for (auto* child : panel.getChildren())
         EXPECT_TRUE (panel.getLocalBounds().contains (child->getBounds()) || child->getBounds().isEmpty()) << child->getComponentID();
+}
+
+// The three column labels speak the language, RANGE too, beside the band editor's knob RANGE
+// that stays English; each is painted whole.
+TEST_F (AnalyzerPanelRig, TheColumnLabelsAreTranslatedAllThree)
+{
+    struct EnglishAfterwards { ~EnglishAfterwards() { i18n::setLanguage ("en", false); } } english;
+    const std::pair<const char*, juce::StringArray> cases[] = {
+        { "en", { "RESOLUTION", "SPEED", "RANGE" } },
+        { "ru", { juce::String::fromUTF8 ("РАЗРЕШЕНИЕ"), juce::String::fromUTF8 ("СКОРОСТЬ"), juce::String::fromUTF8 ("ДИАПАЗОН") } },
+        { "es", { juce::String::fromUTF8 ("RESOLUCIÓN"), "VELOCIDAD", "RANGO" } },
+    };
+    for (const auto& [language, labels] : cases)
+    {
+        i18n::setLanguage (language, false);
+        const auto painted = test::paintedTexts (panel);
+        for (const auto& label : labels)
+        {
+            const auto found = std::find_if (painted.begin(), painted.end(), [&] (const auto& t) { return t.text == label; });
+            ASSERT_NE (found, painted.end()) << language << ": " << label;
+            EXPECT_FALSE (found->cutShort) << found->describe();
+        }
+    }
+    EXPECT_EQ (i18n::translate ("RANGE"), "RANGE");
 }

@@ -1,9 +1,15 @@
 #include "PanelTestSupport.h"
 #include "panels/BandsPanel.h"
 #include "bands/BandRig.h"
+#include "settings/Translations.h"
+#include "support/PaintedTexts.h"
+#include "theme/Drawing.h"
 #include "theme/Fonts.h"
+#include "theme/Retranslation.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vorant;
 
@@ -103,7 +109,7 @@ TEST (BandsPanelRules, TheHeaderKeepsTheCardButtonFreeAndNothingGoesNegative)
 {
     const auto g = bandsPanelGeometry (275, 135);
     EXPECT_EQ (test::rectangles ({ g.title, g.add, g.clear, g.list }),
-               test::rectangles ({ { 18, 12, 71, 26 }, { 89, 12, 74, 26 }, { 169, 12, 74, 26 }, { 18, 48, 239, 75 } }));
+               test::rectangles ({ { 18, 12, 63, 26 }, { 89, 12, 74, 26 }, { 169, 12, 74, 26 }, { 18, 48, 239, 75 } }));
 
     for (const auto& [w, h] : { std::pair { 0, 0 }, { 40, 30 }, { 60, 40 }, { 1000, 30 } })
     {
@@ -240,4 +246,28 @@ TEST_F (BandsPanelRig, ClearFreesEveryBandAsOneUndoStep)
     processor.stateManager.undo();
     EXPECT_TRUE (test::sameBands (allBands(), before));
     EXPECT_FALSE (processor.stateManager.canUndo());
+}
+
+// In Russian the title ПОЛОСЫ is wide: at every width a card gives the panel it keeps apart from
+// "+ Полоса", as the title of every language does from its button.
+TEST_F (BandsPanelRig, TheTitleKeepsApartFromTheAddButtonInEveryLanguage)
+{
+    struct EnglishAfterwards { ~EnglishAfterwards() { i18n::setLanguage ("en", false); } } english;
+    for (const auto& language : i18n::languageList())
+    {
+        i18n::setLanguage (language.code, false);
+        i18n::translateTree (panel);
+        const auto title = theme::toUpper (i18n::translate ("Bands"));
+        for (int width = 200; width <= 420; width += 5)
+        {
+            panel.setSize (width, 135);
+            // The title is the first text the panel paints: whole, or cut short where it is narrow.
+            const auto painted = test::paintedTexts (panel);
+            ASSERT_FALSE (painted.empty());
+            const auto& shown = painted.front();
+            ASSERT_TRUE (shown.painter == &panel && (shown.text == title || shown.cutShort)) << language.code << " at " << width << ": " << shown.describe();
+            const auto add = test::control<juce::Button> (panel, "bands.add").getBounds().toFloat();
+            EXPECT_GE (add.getX() - shown.bounds.getRight(), 6.0f) << language.code << " at " << width << ": " << shown.describe();
+        }
+    }
 }

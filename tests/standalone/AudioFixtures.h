@@ -25,9 +25,9 @@ struct ScratchFolder
     juce::File folder;
 };
 
-/** Writes a 32-bit float WAV whose sample (channel, frame) is value (channel, frame). */
-inline bool writeWav (const juce::File& file, double rate, int channels, juce::int64 frames,
-                      const std::function<float (int, juce::int64)>& value, int bits = 32)
+/** Writes a file in format whose sample (channel, frame) is value (channel, frame). */
+inline bool writeAudio (juce::AudioFormat&& format, const juce::File& file, double rate, int channels, juce::int64 frames,
+                        const std::function<float (int, juce::int64)>& value, int bits)
 {
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
@@ -35,7 +35,7 @@ inline bool writeWav (const juce::File& file, double rate, int channels, juce::i
         return false;
 
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, 0));
+        format.createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, 0));
     if (writer == nullptr)
         return false;
     stream.release();
@@ -52,6 +52,63 @@ inline bool writeWav (const juce::File& file, double rate, int channels, juce::i
             return false;
     }
     return true;
+}
+
+/** Writes a 32-bit float WAV whose sample (channel, frame) is value (channel, frame). */
+inline bool writeWav (const juce::File& file, double rate, int channels, juce::int64 frames,
+                      const std::function<float (int, juce::int64)>& value, int bits = 32)
+{
+    return writeAudio (juce::WavAudioFormat(), file, rate, channels, frames, value, bits);
+}
+
+/** A sample that is never 0 and does not repeat, so that a reader's silence past what a file
+    holds shows where it ends, and a loop where it wraps: 0.2 to 0.6 at 16 bits. */
+inline float neverSilent (int channel, juce::int64 frame)
+{
+    const auto h = (juce::uint32) (frame * 2654435761u + (juce::uint32) channel * 40503u);
+    return 0.2f + 0.4f * (float) (h >> 8) / (float) (1u << 24);
+}
+
+/** Cuts a file to its first `bytes` bytes, as a crash or a stopped download leaves it. */
+inline bool cutFile (const juce::File& file, juce::int64 bytes)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data) || bytes > (juce::int64) data.getSize())
+        return false;
+    data.setSize ((size_t) bytes);
+    return file.replaceWithData (data.getData(), data.getSize());
+}
+
+/** A 16-bit file of format promising `seconds` of neverSilent audio that keeps about the first
+    `kept` fraction of its bytes. The cut lies a whole number of 16-bit frames before the
+    end, so that no frame of a WAV or AIFF file (whose samples come last) is cut in two. */
+inline bool writeCutFile (juce::AudioFormat&& format, const juce::File& file, double rate, int channels, double seconds, double kept)
+{
+    if (! writeAudio (std::move (format), file, rate, channels, (juce::int64) (rate * seconds), neverSilent, 16))
+        return false;
+    const auto size = file.getSize(), frameBytes = (juce::int64) (2 * channels);
+    return kept >= 1.0 || cutFile (file, size - (juce::int64) ((double) size * (1.0 - kept)) / frameBytes * frameBytes);
+}
+
+/** The frames a reader reads before its first frame that is silent in every channel. */
+inline juce::int64 framesBeforeSilence (juce::AudioFormatReader& reader)
+{
+    constexpr int block = 4096;
+    juce::AudioBuffer<float> buffer ((int) reader.numChannels, block);
+    for (juce::int64 pos = 0; pos < reader.lengthInSamples; pos += block)
+    {
+        const int n = (int) juce::jmin ((juce::int64) block, reader.lengthInSamples - pos);
+        reader.read (&buffer, 0, n, pos, true, true);
+        for (int i = 0; i < n; ++i)
+        {
+            bool silent = true;
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                silent = silent && buffer.getSample (c, i) == 0.0f;
+            if (silent)
+                return pos + i;
+        }
+    }
+    return reader.lengthInSamples;
 }
 
 inline bool waitFor (const std::function<bool()>& condition, double seconds = 10.0)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <opusenc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -174,6 +175,72 @@ TEST (FilePlayer, PlayRewindsOnlyAFinishedFileThatDoesNotLoop)
     player.play();
     EXPECT_TRUE (player.isPlaying());
     EXPECT_EQ (player.getPosition(), 0.0);
+}
+
+// The file, a WAV whose header promises 16 s and that holds 0.1 s, and FLAC files cut
+// short: each plays what it holds and stops, or loops back to its start, at its real end.
+// The FLAC cut late is still being counted when it starts to play.
+TEST (FilePlayer, AFileThatHoldsLessThanItsHeaderPromisesPlaysAndLoopsWhatItHolds)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> write;
+        bool playsWhileCounted;
+    };
+    constexpr double seconds = 16.0;
+    const Case cases[] = {
+        { "cut.wav", [] (const juce::File& f) { return writeCutFile (juce::WavAudioFormat(), f, deviceRate, 1, seconds, 0.1 / seconds); }, false },
+        { "cut.flac", [] (const juce::File& f) { return writeCutFile (juce::FlacAudioFormat(), f, deviceRate, 1, seconds, 0.1 / seconds); }, false },
+        { "cut late.flac", [] (const juce::File& f) { return writeCutFile (juce::FlacAudioFormat(), f, deviceRate, 1, seconds, 0.6); }, true },
+    };
+
+    ScratchFolder scratch;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch.file (c.name);
+        ASSERT_TRUE (c.write (file));
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        const auto held = framesBeforeSilence (*reader);
+        ASSERT_LT (held, reader->lengthInSamples);
+        std::vector<float> fileSamples ((size_t) held);
+        float* channel[] = { fileSamples.data() };
+        reader->read (channel, 1, 0, (int) held);
+
+        FilePlayer player;
+        player.prepareToPlay (512, deviceRate);
+        player.setLooping (false);
+        ASSERT_TRUE (player.open (file));
+        EXPECT_DOUBLE_EQ (player.getPromisedLength(), seconds);
+
+        if (! c.playsWhileCounted)
+        {
+            ASSERT_TRUE (waitFor ([&] { return player.isIncomplete(); }));
+            EXPECT_DOUBLE_EQ (player.getLength(), (double) held / deviceRate);
+
+            // Looping, what it holds comes round again right after its last frame.
+            player.setLooping (true);
+            const auto looped = playToEnd (player, 1, held + 3000)[0];
+            ASSERT_GE ((juce::int64) looped.size(), held + 3000);
+            EXPECT_TRUE (std::equal (fileSamples.begin(), fileSamples.end(), looped.begin()));
+            EXPECT_TRUE (std::equal (looped.begin(), looped.begin() + 3000, looped.begin() + held));
+            player.stop();
+            player.setLooping (false);
+        }
+
+        // Not looping, it plays what it holds and stops by itself there, not 16 s later.
+        const auto played = playToEnd (player, 1, (juce::int64) (deviceRate * 2 * seconds))[0];
+        EXPECT_FALSE (player.isPlaying());
+        EXPECT_TRUE (player.isIncomplete());
+        EXPECT_DOUBLE_EQ (player.getLength(), (double) held / deviceRate);
+        EXPECT_LT ((juce::int64) played.size(), held + 4 * 512);
+        const auto sounding = std::count_if (played.begin(), played.end(), [] (float x) { return x != 0.0f; });
+        EXPECT_NEAR ((double) sounding, (double) held, c.playsWhileCounted ? 2.0 * 512 : 0.0);
+    }
 }
 
 TEST (FilePlayer, PositionsStayInsideTheFile)

@@ -181,6 +181,20 @@ TEST_F (Export, AnEmptyInputGivesAnEmptyWav)
     EXPECT_EQ (r->numChannels, 2u);
 }
 
+// A file whose header promises 16 s and that holds 2 s exports as the 2 s it holds.
+TEST_F (Export, AFileThatHoldsLessThanItsHeaderExportsWhatItHolds)
+{
+    const auto in = scratch.file ("cut.flac"), out = scratch.file ("cut out.wav");
+    ASSERT_TRUE (writeCutFile (juce::FlacAudioFormat(), in, 48000.0, 1, 16.0, 2.0 / 16.0));
+    const auto held = framesBeforeSilence (*open (in));
+    ASSERT_LT (held, 48000 * 16);
+
+    ASSERT_TRUE (render (job (in, out))) << message;
+    auto r = open (out);
+    ASSERT_NE (r, nullptr);
+    EXPECT_EQ (r->lengthInSamples, held);
+}
+
 TEST_F (Export, TheJobComesFromTheSettingsAndAlwaysAppliesTheEq)
 {
     EXPECT_EQ (exportTargetFor (scratch.file ("song.flac")), scratch.file ("song.wav"));

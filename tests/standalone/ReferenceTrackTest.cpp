@@ -109,6 +109,20 @@ TEST_F (Reference, OnlyTheFirstThirtySecondsCount)
     EXPECT_NEAR (20.0 * std::log10 (processor.players->referenceGain.load()), 0.0, 0.05);
 }
 
+// A reference whose header promises 16 s and that holds 2 s is measured over the 2 s it holds,
+// not over 2 s of sound and 14 s of silence: it matches a whole file of the same sound.
+TEST_F (Reference, AFileThatHoldsLessThanItsHeaderIsMeasuredForWhatItHolds)
+{
+    const auto cut = scratch.file ("cut.flac"), whole = scratch.file ("whole.wav");
+    ASSERT_TRUE (writeCutFile (juce::FlacAudioFormat(), cut, 48000.0, 1, 16.0, 2.0 / 16.0));
+    ASSERT_TRUE (writeWav (whole, 48000.0, 1, 48000 * 2, neverSilent, 16));
+    ASSERT_TRUE (input().open (whole));
+    ASSERT_TRUE (reference().open (cut));
+
+    updateReferenceLevel (*processor.players);
+    EXPECT_NEAR (20.0 * std::log10 (processor.players->referenceGain.load()), 0.0, 0.1);
+}
+
 TEST_F (Reference, TheWeightingFollowsBS1770)
 {
     // libebur128's K-weighting is the reference: for one tone on both channels its

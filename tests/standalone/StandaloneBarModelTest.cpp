@@ -125,7 +125,8 @@ TEST (StandaloneBar, TimelineTextsFollowTheSource)
 }
 
 // The standalone window is never smaller than Compact: there the timeline's hints, in every
-// language, wrap into the two lines it has, none of them cut short.
+// language, wrap into the two lines it has, none of them cut short, and the notice of an
+// incomplete file fits the line it has below the name.
 TEST (StandaloneBar, EveryTimelineHintFitsTwoLinesOfTheNarrowestTimelineInEveryLanguage)
 {
     test::TemporaryDocuments documents;
@@ -159,6 +160,12 @@ TEST (StandaloneBar, EveryTimelineHintFitsTwoLinesOfTheNarrowestTimelineInEveryL
             for (const auto& line : lines)
                 EXPECT_LE (theme::textWidth (font, line), room) << language.code << ": " << line;
         }
+
+        TimelineState incomplete;
+        incomplete.inputLoaded = incomplete.incomplete = true;
+        incomplete.promisedLength = 4000.0;
+        const auto notice = describeTimeline (incomplete).notice;
+        EXPECT_LE (theme::textWidth (theme::uiFont (11.5f), notice), room) << language.code << ": " << notice;
     }
 }
 

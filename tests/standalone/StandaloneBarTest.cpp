@@ -5,6 +5,7 @@
 #include "standalone/StandaloneBar.h"
 #include "standalone/StandaloneBarModel.h"
 #include "support/JuceWindowPictures.h"
+#include "support/PaintedTexts.h"
 #include "theme/Fonts.h"
 #include "theme/Drawing.h"
 #include "theme/LookAndFeel.h"
@@ -204,6 +205,42 @@ TEST_F (Bar, EverySkinShowsTheBarReadably)
         image = snapshot (window);
         savePng (image, folder.getChildFile (skin.id + "-live.png"));
     }
+}
+
+// A WAV and a FLAC file whose headers promise 16 s and that hold 3.5 s: the timeline shows
+// the 3 s they hold and, on a line below, that the file is incomplete; a whole file says nothing.
+TEST_F (Bar, AFileThatHoldsLessThanItsHeaderShowsWhatItHoldsAndSaysSo)
+{
+    const auto wav = scratch.file ("cut take.wav"), flac = scratch.file ("cut take.flac");
+    ASSERT_TRUE (writeCutFile (juce::WavAudioFormat(), wav, 48000.0, 2, 16.0, 3.5 / 16.0));
+    ASSERT_TRUE (writeCutFile (juce::FlacAudioFormat(), flac, 48000.0, 2, 16.0, 3.5 / 16.0));
+    const juce::String notice = "Incomplete file: its header promises 0:16";
+
+    BarWindow window (processor);
+    auto& player = processor.players->filePlayer;
+    const auto shown = [&window]
+    {
+        juce::StringArray texts;
+        for (const auto& t : paintedTexts (window))
+            texts.add (t.text);
+        return texts;
+    };
+
+    for (const auto& file : { wav, flac })
+    {
+        SCOPED_TRACE (file.getFileName());
+        ASSERT_TRUE (window.bar.openFile (file));
+        player.pause();
+        ASSERT_TRUE (waitFor ([&] { return player.isIncomplete(); }));
+        window.bar.timerCallback();
+        const auto texts = shown();
+        EXPECT_TRUE (texts.contains (file.getFileName())) << texts.joinIntoString (" | ");
+        EXPECT_TRUE (texts.contains ("0:00 / 0:03")) << texts.joinIntoString (" | ");
+        EXPECT_TRUE (texts.contains (notice)) << texts.joinIntoString (" | ");
+    }
+
+    ASSERT_TRUE (window.bar.openFile (song));
+    EXPECT_FALSE (shown().contains (notice));
 }
 
 TEST_F (Bar, SilenceFlowingWithNoFileSlowsTheTicksAndAPlayingFileKeepsThemAtTheFullRate)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,7 +194,9 @@ private:
         while (i < s.size() && isIdentifierChar (s[i]))
             ++i;
 
-        if (s.compare (start, i - start, "translate") != 0)
+        // translateIn ("context", "text") looks the text up as "context|text".
+        const bool inContext = s.compare (start, i - start, "translateIn") == 0;
+        if (! inContext && s.compare (start, i - start, "translate") != 0)
             return;
 
         skipSpaceAndComments();
@@ -201,18 +204,39 @@ private:
             return;
         ++i;
         skipSpaceAndComments();
-        if (i >= s.size() || s[i] != '"')
-            return;
 
         const auto callLine = line;
+        auto bytes = readLiterals();
+        if (! bytes)
+            return;
+        if (inContext)
+        {
+            if (i >= s.size() || s[i] != ',')
+                return;
+            ++i;
+            skipSpaceAndComments();
+            const auto text = readLiterals();
+            if (! text)
+                return;
+            *bytes += "|" + *text;
+        }
+
+        found.push_back ({ juce::String::fromUTF8 (bytes->data(), static_cast<int> (bytes->size())), callLine });
+    }
+
+    /** Adjacent literals joined, from the first one's opening quote; none when no literal stands here. */
+    std::optional<std::string> readLiterals()
+    {
+        if (i >= s.size() || s[i] != '"')
+            return std::nullopt;
+
         std::string bytes;
         while (i < s.size() && s[i] == '"')
         {
             bytes += readStringLiteral();
             skipSpaceAndComments();
         }
-
-        found.push_back ({ juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())), callLine });
+        return bytes;
     }
 
     std::string s;
@@ -239,14 +263,16 @@ TEST (TranslationSourceScan, FindsLiteralCallsAsTheCompilerReadsThem)
         "auto f = \"translate (\\\"inside a string\\\")\";\n"
         "auto g = translate (\"\\x41\\101\\u00e9\\t\\\\\");\n"
         "auto h = R\"(translate (\"in a raw string\"))\";\n"
-        "char q = '\"'; auto i = translate\n(\"after a quote character\") + 48'000;\n");
+        "char q = '\"'; auto i = translate\n(\"after a quote character\") + 48'000;\n"
+        "auto j = i18n::translateIn (\"analyzer column\", \"RANGE\") + translateIn (context, \"x\");\n");
 
     juce::StringArray texts;
     for (const auto& f : found)
         texts.add (f.text + "@" + juce::String (f.line));
 
     EXPECT_EQ (texts, (juce::StringArray { "Band {n}@3", "Say \"hi\"@4", "Joined text\non two lines@7",
-                                           juce::String::fromUTF8 ("AA\xc3\xa9\t\\@10"), "after a quote character@13" }));
+                                           juce::String::fromUTF8 ("AA\xc3\xa9\t\\@10"), "after a quote character@13",
+                                           "analyzer column|RANGE@14" }));
 }
 
 TEST (TranslationSourceScan, EveryTranslatedLiteralInTheSourcesHasRussianAndSpanish)

@@ -305,6 +305,21 @@ TEST (MatchEngine, ReferenceFilesReportTooShortOneFrameSilenceAndUnreadable)
     EXPECT_EQ (missing.error, "Could not read gone.flac");
 }
 
+// An EQ match reference whose header promises 16 s and that holds 2 s counts as 2 s of sound.
+TEST (MatchEngine, AReferenceThatHoldsLessThanItsHeaderIsAnalysedForWhatItHolds)
+{
+    test::ScratchFolder scratch;
+    const auto cut = scratch.file ("cut.wav");
+    ASSERT_TRUE (test::writeCutFile (juce::WavAudioFormat(), cut, 48000.0, 1, 16.0, 2.0 / 16.0));
+    const std::unique_ptr<juce::AudioFormatReader> reader (basicFormats().createReaderFor (cut));
+    ASSERT_NE (reader, nullptr);
+    const auto held = test::framesBeforeSilence (*reader);
+
+    const auto result = analyseReferenceFile (cut, basicFormats(), 600.0);
+    ASSERT_TRUE (result.ok()) << result.error;
+    EXPECT_NEAR (result.seconds, (double) held / 48000.0, 1e-9);
+}
+
 TEST (MatchEngine, ReferenceAnalysisStopsAtItsLimitOrWhenAsked)
 {
     test::ScratchFolder scratch;

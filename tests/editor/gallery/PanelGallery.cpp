@@ -1,6 +1,6 @@
 // Renders the lower module row of a 1440 x 900 plug-in editor in its default layout (Analyzer,
-// Bands, Processing, collapsed EQ Match, Global) with three bands, in each skin and, in Classic,
-// in each further language, and each of those four panels by itself, enlarged, into the folder
+// Bands, Processing, collapsed EQ Match, Global) with three bands, in each skin and each
+// language, and each of those four panels by itself, enlarged, into the folder
 // given on the command line: rack-<skin>-<language>.png, panel-<id>-<skin>-<language>.png; the
 // Bands panel also without bands and with more than it can show (panel-bands-none-..., -many-...).
 #include "audio/ParameterLayout.h"
@@ -113,8 +113,6 @@ int renderAll (const juce::File& folder)
         i18n::setLanguage (language.code, false);
         for (const auto& skin : theme::skinList())
         {
-            if (language.code != "en" && skin.id != "classic")
-                continue;
             theme::setSkin (skin.id, false);
             const int n = render (folder, skin.id, language.code);
             if (n == 0)

@@ -8,9 +8,12 @@
 //  - the editor opened in English at Compact and switched to Russian or Spanish while open,
 //    as a plug-in and as the standalone application: view-switched-<language>-<kind>-<skin>.png,
 //    and its upper row and standalone bar enlarged: view-switched-<language>-<kind>-<part>-<skin>.png;
-//  - the windows JUCE opens by itself over a plug-in editor: its file chooser on a folder of
-//    two files, a message box, the save dialog with a name typed, the audio settings:
-//    window-<which>-<skin>.png.
+//  - in Russian and Spanish, the windows JUCE opens by itself over a plug-in editor: its file
+//    chooser on a folder of two files, the export's save chooser and its new-folder box, a
+//    message box and the damaged-preset message, the save dialog with a name typed, the
+//    delete question, the audio settings: window-<which>-<language>-<skin>.png; and the
+//    standalone bar playing a file that holds less than its header promises:
+//    view-incomplete-<language>-standalone-bar-<skin>.png.
 // Each picture must show content, and the file chooser's texts must read (contrast 4.5).
 #include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
@@ -122,15 +125,27 @@ int renderSwitched (const juce::File& folder, bool standalone, const juce::Strin
     return written;
 }
 
-int renderJuceWindows (const juce::File& folder, const juce::String& skin)
+/** Writes the picture of dialog, a window JUCE opened modal, and closes it. */
+bool writeModal (juce::Component* dialog, const juce::File& file)
+{
+    if (dialog == nullptr)
+        return false;
+    const bool ok = write (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 2.0f), file);
+    dialog->exitModalState (0);
+    runMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+    return ok;
+}
+
+int renderJuceWindows (const juce::File& folder, const juce::String& language, const juce::String& skin)
 {
     VorantAudioProcessor processor;
     VorantAudioProcessorEditor editor (processor, processor.presetManager, nullptr);
+    const auto name = [&] (const char* which) { return folder.getChildFile ("window-" + juce::String (which) + "-" + language + "-" + skin + ".png"); };
     int written = 0;
 
     test::ScratchFolder scratch;
-    for (const char* name : { "01 song.wav", "02 take.wav" })
-        scratch.file (name).replaceWithText ("RIFF");
+    for (const char* file : { "01 song.wav", "02 take.wav" })
+        scratch.file (file).replaceWithText ("RIFF");
     test::JuceFileChooser chooser (i18n::translate ("Reference audio file"), scratch.folder, "*.wav", "02 take.wav", runMessagesUntil);
     const auto chooserPicture = chooser.picture();
     for (const auto& area : { chooser.titleArea(), chooser.firstRowNameArea(), chooser.fileBoxArea() })
@@ -142,28 +157,71 @@ int renderJuceWindows (const juce::File& folder, const juce::String& skin)
             return 0;
         }
     }
-    if (! write (chooserPicture, folder.getChildFile ("window-chooser-" + skin + ".png")))
+    if (! write (chooserPicture, name ("chooser")))
         return 0;
     ++written;
 
-    std::unique_ptr<juce::AlertWindow> message (editor.getLookAndFeel().createAlertWindow (
-        i18n::translate ("Cannot open file"), i18n::translate ("File not found: {file}", { { "file", "take 3.wav" } }),
-        i18n::translate ("OK"), {}, {}, juce::MessageBoxIconType::InfoIcon, 1, &editor));
-    if (! write (message->createComponentSnapshot (message->getLocalBounds(), true, 2.0f),
-                 folder.getChildFile ("window-message-" + skin + ".png")))
+    // The export's save chooser and the new-folder box it opens.
+    juce::WildcardFileFilter wavFiles ("*.wav", "*", {});
+    juce::FileBrowserComponent saveBrowser (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                                            scratch.file ("02 take (VORANT).wav"), &wavFiles, nullptr);
+    juce::FileChooserDialogBox saveBox (i18n::translate ("Export processed audio"), {}, saveBrowser, false,
+                                        saveBrowser.findColour (juce::AlertWindow::backgroundColourId), nullptr);
+    saveBox.setSize (600, 500);
+    if (! write (saveBox.createComponentSnapshot (saveBox.getLocalBounds(), true, 1.0f), name ("export")))
         return 0;
     ++written;
+    std::function<juce::Button* (juce::Component&)> newFolderButton = [&] (juce::Component& c) -> juce::Button*
+    {
+        if (auto* b = dynamic_cast<juce::Button*> (&c); b != nullptr && b->getButtonText() == juce::translate ("New Folder"))
+            return b;
+        for (auto* child : c.getChildren())
+            if (auto* found = newFolderButton (*child))
+                return found;
+        return nullptr;
+    };
+    if (auto* button = newFolderButton (saveBox))
+        button->triggerClick();
+    runMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; });
+    if (! writeModal (juce::Component::getCurrentlyModalComponent(), name ("newfolder")))
+        return 0;
+    ++written;
+
+    const std::tuple<const char*, juce::String, juce::String> messages[] = {
+        { "message", i18n::translate ("Cannot open file"), i18n::translate ("File not found: {file}", { { "file", "take 3.wav" } }) },
+        { "damaged", "VORANT", i18n::translate ("Could not read preset \"{name}\". The file is damaged or not a VORANT preset.",
+                                      { { "name", juce::String::fromUTF8 ("Тёплый вокал") } }) },
+    };
+    for (const auto& [which, title, text] : messages)
+    {
+        std::unique_ptr<juce::AlertWindow> message (editor.getLookAndFeel().createAlertWindow (
+            title, text, i18n::translate ("OK"), {}, {}, juce::MessageBoxIconType::InfoIcon, 1, &editor));
+        if (! write (message->createComponentSnapshot (message->getLocalBounds(), true, 2.0f), name (which)))
+            return 0;
+        ++written;
+    }
 
     editor.getPresetActions().saveAs();
     if (auto* dialog = editor.getPresetActions().getOpenDialog())
     {
-        if (auto* name = dialog->getTextEditor ("name"))
-            name->insertTextAtCaret (juce::String::fromUTF8 (" тёплый"));
-        const bool ok = write (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 2.0f),
-                               folder.getChildFile ("window-save-" + skin + ".png"));
+        if (auto* field = dialog->getTextEditor ("name"))
+            field->insertTextAtCaret (juce::String::fromUTF8 (" тёплый"));
+        const bool ok = write (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 2.0f), name ("save"));
         dialog->exitModalState (0);
         if (! ok)
             return 0;
+        ++written;
+    }
+
+    // The delete question of a user preset.
+    juce::String error;
+    if (processor.presetManager.saveAs (juce::String::fromUTF8 ("Тёплый вокал"), "User", {}, &error))
+    {
+        editor.getPresetActions().remove (processor.presetManager.indexOfId (processor.presetManager.currentId));
+        auto* dialog = editor.getPresetActions().getOpenDialog();
+        if (dialog == nullptr || ! write (dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 2.0f), name ("delete")))
+            return 0;
+        dialog->exitModalState (0);
         ++written;
     }
 
@@ -175,11 +233,32 @@ int renderJuceWindows (const juce::File& folder, const juce::String& skin)
                                true, false);
     window.setUsingNativeTitleBar (true); // as the standalone application opens it
     window.setContentNonOwned (&settings, true);
-    if (! write (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f),
-                 folder.getChildFile ("window-audio-" + skin + ".png")))
+    if (! write (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f), name ("audio")))
         return 0;
     ++written;
     return written;
+}
+
+/** The standalone bar playing a file whose header promises 16 s and that holds 3.5 s. */
+int renderIncompleteFile (const juce::File& folder, const juce::String& language, const juce::String& skin)
+{
+    auto processor = test::busyProcessor (true);
+    VorantAudioProcessorEditor editor (*processor, processor->presetManager, processor->players.get());
+    editor.setSize (1360, 922);
+    auto* bar = editor.getStandaloneBar();
+    test::ScratchFolder scratch;
+    const auto file = scratch.file (juce::String::fromUTF8 ("запись 3 (обрыв).flac"));
+    if (bar == nullptr || ! test::writeCutFile (juce::FlacAudioFormat(), file, 48000.0, 2, 16.0, 3.5 / 16.0) || ! bar->openFile (file))
+        return 0;
+    auto& player = processor->players->filePlayer;
+    player.pause();
+    if (! runMessagesUntil ([&] { return player.isIncomplete(); }))
+        return 0;
+    player.setPosition (1.2);
+    bar->timerCallback();
+    const auto area = editor.getLocalArea (bar, bar->getLocalBounds()).expanded (6);
+    return write (editor.createComponentSnapshot (area, true, 2.0f),
+                  folder.getChildFile ("view-incomplete-" + language + "-standalone-bar-" + skin + ".png")) ? 1 : 0;
 }
 
 int renderAll (const juce::File& folder)
@@ -197,10 +276,16 @@ int renderAll (const juce::File& folder)
                     return 1;
                 written += n;
             }
-        const int n = renderJuceWindows (folder, skin.id);
-        if (n == 0)
-            return 1;
-        written += n;
+        for (const char* language : { "ru", "es" })
+        {
+            i18n::setLanguage (language, false);
+            const int windows = renderJuceWindows (folder, language, skin.id);
+            const int incomplete = renderIncompleteFile (folder, language, skin.id);
+            if (windows == 0 || incomplete == 0)
+                return 1;
+            written += windows + incomplete;
+        }
+        i18n::setLanguage ("ru", false);
 
         for (const char* language : { "ru", "es" })
             for (const bool standalone : { false, true })
