@@ -157,7 +157,7 @@ void showDesktopFullScreen (juce::ResizableWindow& window)
     peer->setBounds (peer->getBounds(), true);
     x11().xFlush (system->getDisplay());
 
-    // As the window manager specification has a client ask: a message to the root window,
+    // As EWMH (freedesktop's window manager hints) has a client ask: a message to the root window,
     // the state added (1), from a normal application (1).
     ErrorTrap errors (display);
     XEvent event {};

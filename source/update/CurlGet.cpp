@@ -4,7 +4,7 @@
 
 #include <dlfcn.h>
 
-#include <memory>
+#include <optional>
 #include <type_traits>
 
 namespace vorant::update
@@ -37,16 +37,17 @@ namespace
         bool quickExit = false;
 
         /** The library, or nullptr when this system has none (or one too old for the rules
-            the transfers set: schemes by name came with libcurl 7.85). Never deleted: a
-            detached name lookup may still be running when the process ends. */
+            the transfers set: schemes by name came with libcurl 7.85). The library itself is
+            never closed (a detached name lookup may still be running in it when the process
+            ends); this table of its functions goes with the code that calls them. */
         static const Libcurl* get()
         {
-            static const Libcurl* const loaded = load().release();
-            return loaded;
+            static const std::optional<Libcurl> loaded = load();
+            return loaded.has_value() ? &*loaded : nullptr;
         }
 
     private:
-        static std::unique_ptr<Libcurl> load()
+        static std::optional<Libcurl> load()
         {
             // Never closed, and kept mapped by the system even if it were (RTLD_NODELETE).
             void* library = nullptr;
@@ -54,9 +55,9 @@ namespace
                 if ((library = ::dlopen (name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) != nullptr)
                     break;
             if (library == nullptr)
-                return nullptr;
+                return std::nullopt;
 
-            auto curl = std::make_unique<Libcurl>();
+            std::optional<Libcurl> curl (std::in_place);
             bool complete = true;
             const auto find = [&] (auto& function, const char* name)
             {
@@ -78,11 +79,11 @@ namespace
             find (curl->multi_info_read, "curl_multi_info_read");
             find (curl->multi_cleanup, "curl_multi_cleanup");
             if (! complete || curl->global_init (CURL_GLOBAL_DEFAULT) != CURLE_OK)
-                return nullptr;
+                return std::nullopt;
 
             const auto* version = curl->version_info (CURLVERSION_NOW);
             if (version == nullptr || version->version_num < 0x075500)
-                return nullptr;
+                return std::nullopt;
             curl->quickExit = version->version_num >= 0x075700;
             curl->userAgent = juce::String ("curl/") + version->version;
             return curl;
