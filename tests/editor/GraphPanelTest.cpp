@@ -105,6 +105,13 @@ TEST_F (GraphPanelTest, ToolbarNarrowsBelowItsThresholds)
         EXPECT_EQ (l.fullRange.getWidth(), c.fullRange ? 92 : 0);
     }
 
+    // A caption longer than its least area (a longer translation) gets room for all of it,
+    // and the toolbar turns narrow that much sooner.
+    constexpr float longCaption = 90.0f;
+    EXPECT_GE (analyzerCaptionArea (graphPanelLayout (1600, 386, false, true, longCaption)).getWidth(), 90);
+    EXPECT_TRUE (graphPanelLayout (1055, 386, false, true, longCaption).narrow);
+    EXPECT_FALSE (graphPanelLayout (1056, 386, false, true, longCaption).narrow);
+
     // The editor's graph panel: the meter column of 124, IN and OUT 35 px each.
     const auto l = graphPanelLayout (1412, 386, false, true, shortCaption);
     EXPECT_EQ (l.toolbar, juce::Rectangle<int> (16, 12, 1380, 34));
