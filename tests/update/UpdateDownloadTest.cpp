@@ -379,12 +379,13 @@ TEST (UpdateNetwork, ADownloadOverASlowButWorkingLinkGetsTheTimeItsSizeNeeds)
 {
     // The deliverables' rule at a pace scaled for the test: in all two seconds plus the size
     // at 16 KiB/s, where a download is given a minute plus the size. These 64 KiB need four
-    // seconds at that rate, twice the base alone; served at 20 KiB/s they take about three.
+    // seconds at that rate, twice the base alone; served at 20 KiB/s they take about three
+    // (in few pieces, so that a busy machine's late wake-ups add little).
     constexpr DownloadPace pace { 15000, 15000, 2000, 16384 };
     const auto body = test::setupBytes (65536);
     test::LoopbackServer server;
     ASSERT_TRUE (server.isListening());
-    server.serve ("/setup", test::LoopbackServer::Response::trickling (body, 1024, 50));
+    server.serve ("/setup", test::LoopbackServer::Response::trickling (body, 4096, 200));
     TemporaryFolder temp;
     const auto file = temp.folder.getChildFile ("Setup.exe");
 
