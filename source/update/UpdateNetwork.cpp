@@ -106,10 +106,10 @@ void Cancellation::unwatch()
     wakeTransfer = nullptr;
 }
 
-FetchLimits downloadLimits (juce::int64 expectedSize)
+FetchLimits downloadLimits (juce::int64 expectedSize, const DownloadPace& pace)
 {
-    constexpr juce::int64 baseMs = 60000, slowestBytesPerSecond = 16384;
-    return { 15000, 15000, baseMs + juce::jmax ((juce::int64) 0, expectedSize) * 1000 / slowestBytesPerSecond };
+    const auto sizeMs = juce::jmax ((juce::int64) 0, expectedSize) * 1000 / juce::jmax ((juce::int64) 1, pace.slowestBytesPerSecond);
+    return { pace.connectMs, pace.stallMs, pace.baseMs + sizeMs };
 }
 
 bool isHttpsAddress (const juce::String& url)

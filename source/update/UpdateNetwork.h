@@ -34,7 +34,8 @@ private:
     std::function<void()> wakeTransfer;
 };
 
-/** The list text and the signature text, as fetched (either may be empty). */
+/** The list text and the signature text, as fetched; one that could not be read (no
+    answer, another status, an empty body, a limit run out) is empty. */
 using ListTexts = std::pair<juce::String, juce::String>;
 
 /** How long the transfers of one fetch may take. Each transfer (the first address, and
@@ -55,10 +56,18 @@ struct FetchLimits
     and a list of the whole 256 KiB that may be read needs about 10 KB/s. */
 inline constexpr FetchLimits listFetchLimits { 10000, 10000, 30000 };
 
-/** A download of expectedSize bytes: 15 s to connect, 15 s stalled, and in all one minute
-    plus the size at 16 KiB/s (a 30 MB setup program gets half an hour), which a slow
-    but working connection meets and a server that trickles its bytes does not. */
-FetchLimits downloadLimits (juce::int64 expectedSize);
+/** How long a download may take: connectMs and stallMs as FetchLimits has them, and in all
+    baseMs plus the time its size takes at slowestBytesPerSecond. */
+struct DownloadPace
+{
+    int connectMs = 15000, stallMs = 15000;
+    juce::int64 baseMs = 60000, slowestBytesPerSecond = 16384;
+};
+
+/** A download of expectedSize bytes at pace: by default 15 s to connect, 15 s stalled, and in
+    all one minute plus the size at 16 KiB/s (a 30 MB setup program gets half an hour), which
+    a slow but working connection meets and a server that trickles its bytes does not. */
+FetchLimits downloadLimits (juce::int64 expectedSize, const DownloadPace& pace = {});
 
 /** Whether url is an HTTPS address with a host: "https://" (any letter case) followed by
     something other than '/'. The update check fetches nothing else. */

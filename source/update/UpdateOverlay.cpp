@@ -239,13 +239,17 @@ void UpdateOverlay::onListFetched (const juce::String& listText, const juce::Str
     if (state == State::downloading)
         return;
 
-    const auto info = listText.isNotEmpty() ? update::parseUpdateList (listText, signatureText, publicKey) : std::nullopt;
+    // A text that could not be fetched comes as an empty one, and a signature is never empty:
+    // a list whose signature ran out of time, or met a network error, is a network failure,
+    // not a list that failed its check.
+    const bool read = listText.isNotEmpty() && signatureText.isNotEmpty();
+    const auto info = read ? update::parseUpdateList (listText, signatureText, publicKey) : std::nullopt;
     if (! info.has_value())
     {
         if (manual)
         {
-            setMessage (listText.isNotEmpty() ? translate ("The update list on the website could not be verified, so no update is offered.")
-                                              : translate ("The update list could not be read. Check the internet connection and try again."),
+            setMessage (read ? translate ("The update list on the website could not be verified, so no update is offered.")
+                             : translate ("The update list could not be read. Check the internet connection and try again."),
                         true);
             setState (State::failed);
             present();

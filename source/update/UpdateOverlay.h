@@ -109,7 +109,8 @@ public:
     void check (bool manual);
 
     /** What a fetch brought: offers a verified newer release, or (manual checks only) says
-        that nothing is newer or that the list could not be read or verified. */
+        that nothing is newer, that the list could not be verified, or that it could not be
+        read: the list or its signature is empty (a network failure, a limit run out). */
     void onListFetched (const juce::String& listText, const juce::String& signatureText, bool manual);
 
     /** Shows an offer that had to wait, once canShowNow allows it. */

@@ -1,15 +1,93 @@
+#include <gtest/gtest.h>
+
+// JUCE's own X11 declarations, as the reading takes them: a test stands in for one function
+// of the X library in JUCE's table of them. (This file is compiled without the tests'
+// precompiled header, which has JUCE without them.)
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "standalone/DesktopWindowReading.h"
 #include "editor/OverlayTestSupport.h"
 #include "support/ChildTrials.h"
 #include "support/XErrors.h"
 
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <iostream>
 
 using namespace vorant;
+
+namespace
+{
+/** While one lives, the X library's property request in JUCE's table of its functions, which
+    the reading calls through, asks about a window that is not there: the reading's frame
+    request fails with BadWindow, as when the window goes between the reading's requests.
+    The identifier is another connection's, so the tests' X error handler lets it pass. */
+class FailingFrameRequest
+{
+public:
+    FailingFrameRequest() : other (XOpenDisplay (nullptr))
+    {
+        if (other == nullptr)
+            return;
+        missing = XAllocID (other);
+        original = symbols().xGetWindowProperty;
+        symbols().xGetWindowProperty = fail;
+    }
+
+    ~FailingFrameRequest()
+    {
+        if (other == nullptr)
+            return;
+        symbols().xGetWindowProperty = original;
+        XCloseDisplay (other);
+    }
+
+    bool isInPlace() const { return other != nullptr; }
+
+private:
+    static juce::X11Symbols& symbols() { return *juce::X11Symbols::getInstance(); }
+
+    static int fail (::Display* display, ::Window, Atom property, long offset, long length, Bool remove, Atom type, Atom* actualType,
+                     int* format, unsigned long* items, unsigned long* after, unsigned char** data)
+    {
+        return original (display, missing, property, offset, length, remove, type, actualType, format, items, after, data);
+    }
+
+    ::Display* const other;
+    static inline juce::X11Symbols::XGetWindowProperty original = nullptr;
+    static inline ::Window missing = 0;
+};
+} // namespace
+
+TEST (DesktopWindowReading, AFrameRequestThatFailsGivesNoReading)
+{
+    // Were the error ignored, the reading would say the window has no frame, and a window
+    // saved with it would be saved a title bar off.
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "this test needs a display (scripts/test.sh starts one)";
+    juce::Component component;
+    component.setBounds (100, 100, 200, 150);
+    component.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    component.setVisible (true);
+    auto* peer = component.getPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return readDesktopWindow (*peer).has_value(); }, 20.0));
+
+    const int passedBefore = test::xErrorsPassed(), unexpectedBefore = test::unexpectedXErrors();
+    std::optional<DesktopWindowReading> reading;
+    {
+        FailingFrameRequest failing;
+        ASSERT_TRUE (failing.isInPlace());
+        reading = readDesktopWindow (*peer);
+    }
+    EXPECT_FALSE (reading.has_value()) << "a reading with the frame top " << reading->frame.getTop() << ", left " << reading->frame.getLeft();
+    EXPECT_EQ (test::xErrorsPassed() - passedBefore, 1);
+    EXPECT_EQ (test::lastFailedXRequest(), X_GetProperty);
+    EXPECT_EQ (test::unexpectedXErrors() - unexpectedBefore, 0);
+
+    // The same window read with the request as it is.
+    EXPECT_TRUE (readDesktopWindow (*peer).has_value());
+}
 
 // The reading asks the X server about a window of the program's own on a connection of its
 // own beside JUCE's. An error it meets there is the program's as much as one of JUCE's: here

@@ -415,6 +415,50 @@ TEST_F (ShownStandaloneWindow, ItsPlaceIsSetAtOnceWhereTheDesktopStatesAnotherFr
     EXPECT_EQ (juce::Point<int> (settings->getIntValue ("windowX"), settings->getIntValue ("windowY")), stored);
 }
 
+TEST_F (ShownStandaloneWindow, ItTakesItsPlaceOnlyOnceTheDesktopShowsIt)
+{
+    // A desktop that states the frame before it maps the window is stood in for by a reading
+    // that says "not shown" until the test lets it, whatever the window manager did. Moved
+    // before it is shown, the window would be moved again by the desktop as it maps it.
+    struct Desktop
+    {
+        bool shows = false;
+        int readyReadings = 0; // while not shown, readings that would let the window take its place
+    };
+    const auto desktop = std::make_shared<Desktop>();
+    const auto reader = [desktop] (juce::ComponentPeer& peer)
+    {
+        auto reading = readDesktopWindow (peer);
+        if (reading && ! desktop->shows)
+        {
+            const auto known = peer.getFrameSizeIfPresent();
+            const auto framed = [] (juce::BorderSize<int> f) { return f.getTopAndBottom() != 0 || f.getLeftAndRight() != 0; };
+            if (reading->shown && reading->client == peer.getBounds() && known && framed (*known) && framed (reading->frame))
+                ++desktop->readyReadings;
+            reading->shown = false;
+        }
+        return reading;
+    };
+    const auto area = desktopUserAreas().front();
+    const juce::Point<int> stored (area.getX() + 160, area.getY() + 100);
+    settings->setValue ("windowX", stored.x);
+    settings->setValue ("windowY", stored.y);
+
+    window = std::make_unique<StandaloneWindow> ("VORANT", settings.get(), nullptr, reader);
+    editor = dynamic_cast<VorantAudioProcessorEditor*> (window->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    window->setVisible (true);
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return desktop->readyReadings >= 10 || ! window->isPlacing(); }, 20.0))
+        << "the window manager frames and shows the window";
+    EXPECT_TRUE (window->isPlacing()) << "placed after " << desktop->readyReadings << " readings that said it was not shown";
+
+    desktop->shows = true;
+    ASSERT_TRUE (settled()) << describe (serverBounds (*window));
+    const auto shown = serverFrameBounds (*window);
+    ASSERT_TRUE (shown);
+    EXPECT_EQ (shown->getPosition(), stored) << shown->toString();
+}
+
 TEST_F (ShownStandaloneWindow, AStoredPlaceWithTheBottomOffTheScreenOpensWhollyInside)
 {
     ASSERT_NO_FATAL_FAILURE (openCompactWindow());

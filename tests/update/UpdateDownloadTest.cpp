@@ -22,6 +22,8 @@
 #include <utility>
 #include <sys/stat.h>
 
+#include <dlfcn.h>
+
 using namespace vorant;
 using namespace vorant::update;
 
@@ -371,6 +373,81 @@ TEST (UpdateNetwork, ADownloadEndsWhenItStallsAndWithinTheTimeItsSizeAllows)
         EXPECT_FALSE (ok) << c.what;
         EXPECT_TRUE (server.waitForAbandoned (1)) << c.what;
     }
+}
+
+TEST (UpdateNetwork, ADownloadOverASlowButWorkingLinkGetsTheTimeItsSizeNeeds)
+{
+    // The deliverables' rule at a pace scaled for the test: in all two seconds plus the size
+    // at 16 KiB/s, where a download is given a minute plus the size. These 64 KiB need four
+    // seconds at that rate, twice the base alone; served at 20 KiB/s they take about three
+    // (in few pieces, so that a busy machine's late wake-ups add little).
+    constexpr DownloadPace pace { 15000, 15000, 2000, 16384 };
+    const auto body = test::setupBytes (65536);
+    test::LoopbackServer server;
+    ASSERT_TRUE (server.isListening());
+    server.serve ("/setup", test::LoopbackServer::Response::trickling (body, 4096, 200));
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("Setup.exe");
+
+    Cancellation none;
+    EXPECT_TRUE (downloadToFile (juce::URL (server.url ("/setup")), file, (juce::int64) body.size(), none, nullptr, server.addresses(),
+                                 downloadLimits ((juce::int64) body.size(), pace)));
+    EXPECT_EQ (juce::SHA256 (file).toHexString(), sha256Of (body));
+}
+
+TEST (UpdateNetwork, AServerThatNeverAnswersEndsTheTransferAtTheConnectLimit)
+{
+    // A name server that does not answer (a resolver preloaded into a fresh process of this
+    // program: update/SlowResolver.cpp) holds the lookup of the server's name for 30 s. The
+    // list, and a download from a mirror that is gone, give up at the connect limit of 1 s,
+    // not at the total of 30 s (nor at libcurl's own connect limit of 300 s).
+    constexpr const char* childVariable = "VORANT_CONNECT_LIMIT_CHILD";
+    if (test::childTrial (childVariable) < 0)
+    {
+        test::runTrialsInChildren (childVariable, 0, 1, 1, [] (unsigned, const test::ChildOutcome& outcome)
+                                   { EXPECT_TRUE (outcome.passed()) << outcome.describe() << ":\n" << outcome.output; },
+                                   std::chrono::seconds (300), {}, { "LD_PRELOAD=" VORANT_SLOW_RESOLVER, "no_proxy=*", "NO_PROXY=*" });
+        return;
+    }
+
+    const auto begun = reinterpret_cast<int (*)()> (::dlsym (RTLD_DEFAULT, "vorantSlowLookupsBegun"));
+    const auto ended = reinterpret_cast<int (*)()> (::dlsym (RTLD_DEFAULT, "vorantSlowLookupsEnded"));
+    const auto release = reinterpret_cast<void (*)()> (::dlsym (RTLD_DEFAULT, "vorantReleaseSlowLookups"));
+    ASSERT_TRUE (begun != nullptr && ended != nullptr && release != nullptr) << "the stand-in resolver is not preloaded";
+
+    constexpr FetchLimits limits { 1000, 10000, 30000 };
+    // Far below the total, and far above the connect limit on a busy machine.
+    constexpr double boundMs = 10000.0;
+    const AddressRule slowHost = [] (const juce::String& address) { return address.startsWith ("http://slow-lookup.test/"); };
+    TemporaryFolder temp;
+    const struct
+    {
+        const char* what;
+        std::function<bool (Cancellation&)> fetch;
+    } cases[] = {
+        { "the list", [&] (Cancellation& c)
+          { return fetchText ("http://slow-lookup.test/vorant/update.json", maxListBytes, c, slowHost, limits).isNotEmpty(); } },
+        { "a download", [&] (Cancellation& c)
+          {
+              return downloadToFile (juce::URL ("http://slow-lookup.test/downloads/Setup.exe"), temp.folder.getChildFile ("Setup.exe"),
+                                     1000, c, nullptr, slowHost, limits);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        const int lookups = begun();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto [fetched, inTime] = within<bool> (boundMs, c.fetch);
+        std::printf ("%s ended after %.0f ms\n", c.what, juce::Time::getMillisecondCounterHiRes() - start);
+        EXPECT_TRUE (inTime) << c.what;
+        EXPECT_FALSE (fetched) << c.what;
+        EXPECT_EQ (begun(), lookups + 1) << c.what << ": the server's name was looked up";
+        EXPECT_EQ (ended(), 0) << c.what << ": the lookup ended by itself, not the transfer's limit";
+    }
+
+    // The lookups left behind end in libcurl, which is still there.
+    release();
+    EXPECT_TRUE (test::waitUntil ([&] { return ended() == begun(); }));
 }
 
 TEST (UpdateNetwork, DownloadStopsAtTheFirstByteTooManyAndNeedsTheExactSize)

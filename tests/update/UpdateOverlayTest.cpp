@@ -278,6 +278,10 @@ TEST_F (UpdateOverlayTest, EachOutcomeOfACheck)
         { "changed after signing, manual", changed, sig13, "", true, true, State::failed, true, false, 0, notVerified },
         { "unreadable, automatic", "", "", "", false, true, State::idle, false, false, 0, "" },
         { "unreadable, manual", "", "", "", true, true, State::failed, true, false, 0, notRead },
+        // A list whose signature could not be fetched was not read; one that came is checked.
+        { "signature unreadable, automatic", list13, "", "", false, true, State::idle, false, false, 0, "" },
+        { "signature unreadable, manual", list13, "", "", true, true, State::failed, true, false, 0, notRead },
+        { "not a signature, manual", list13, "bm90IGEgc2lnbmF0dXJl", "", true, true, State::failed, true, false, 0, notVerified },
     };
 
     for (const auto& c : cases)
@@ -598,6 +602,32 @@ TEST_F (UpdateOverlayTest, AManualCheckOfAListThatTricklesSaysWhenItRunsOut)
     EXPECT_EQ (overlay.getMessage(), "The update list could not be read. Check the internet connection and try again.");
     EXPECT_TRUE (overlay.isMessageError());
     EXPECT_EQ (server.requestsFor ("/vorant/update.json.sig"), 0);
+}
+
+TEST_F (UpdateOverlayTest, AManualCheckWhoseSignatureRunsOutOfTimeSaysTheListCouldNotBeRead)
+{
+    // The list comes at once and takes nothing of the check's total time (2 s here); its
+    // signature, valid, trickles at 32 B/s, never stalled, and would take ten seconds.
+    const auto list = test::listJson ("1.3");
+    const auto signature = signer->sign (list).toStdString();
+    ASSERT_TRUE (signer->error().isEmpty()) << signer->error();
+    server.serve ("/vorant/update.json", { 200, list.toStdString() });
+    server.serve ("/vorant/update.json.sig", test::LoopbackServer::Response::trickling (signature, 16, 500));
+    overlay.fetchList = server.fetchList ({ 10000, 10000, 2000 });
+
+    checkNow (true);
+    EXPECT_EQ (overlay.getState(), State::failed);
+    EXPECT_EQ (overlay.getMessage(), juce::String ("The update list could not be read. Check the internet connection and try again."));
+    EXPECT_TRUE (overlay.isMessageError());
+    EXPECT_EQ (server.requestsFor ("/vorant/update.json.sig"), 1);
+    EXPECT_TRUE (server.waitForAbandoned (1)) << "the signature's transfer was closed";
+    EXPECT_EQ (recorded, 0);
+
+    // The same signature, served at once, verifies.
+    server.serve ("/vorant/update.json.sig", { 200, signature });
+    checkNow (true);
+    EXPECT_EQ (overlay.getState(), State::available);
+    EXPECT_EQ (overlay.getMessage(), "");
 }
 
 TEST (UpdateOverlayClosing, ClosedWhileTheServersNameIsLookedUpItReturnsAtOnce)
