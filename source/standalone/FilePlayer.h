@@ -45,7 +45,8 @@ public:
     void releaseResources();
 
     /** Loads a file, stopped at position 0. On failure sets error (when given) to
-        "File not found: {file}" or the not-supported text and changes nothing. */
+        "File not found: {file}", the empty-file text or the not-supported text and changes
+        nothing. */
     bool open (const juce::File& file, juce::String* error = nullptr);
 
     /** Starts playback; a non-looping file standing within 10 ms of its end starts again at 0. */
@@ -65,6 +66,9 @@ public:
     double getPromisedLength() const;
     /** Whether the file is known to hold less than its header promises. */
     bool isIncomplete() const noexcept;
+    /** Whether the file's header promises no length a file could have (AudioFileLength.h):
+        then getPromisedLength is what the file holds. */
+    bool hasDamagedHeader() const noexcept;
     bool isPlaying() const noexcept;
 
     /** Whether a file is loaded. Any thread. */
