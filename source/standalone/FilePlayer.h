@@ -60,14 +60,15 @@ public:
     double getPosition() const;
     /** What the file really holds: a file that holds less than its header promises is
         played, looped and measured for what it holds, once that is known (at once for WAV
-        and AIFF, after the reader thread has decoded the file for FLAC and MP3). */
+        and AIFF, after the reader thread has decoded the file for FLAC and an MP3 with a
+        frame-count tag). */
     double getLength() const;
-    /** The length the file's header promises. */
+    /** The length the file's header promises (for a damaged WAV or AIFF header, what the file holds). */
     double getPromisedLength() const;
     /** Whether the file is known to hold less than its header promises. */
     bool isIncomplete() const noexcept;
-    /** Whether the file's header promises no length a file could have (AudioFileLength.h):
-        then getPromisedLength is what the file holds. */
+    /** Whether the file's header promises a negative length or more than a week
+        (AudioFileLength.h); such a file is incomplete. */
     bool hasDamagedHeader() const noexcept;
     bool isPlaying() const noexcept;
 

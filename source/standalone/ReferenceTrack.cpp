@@ -70,11 +70,19 @@ std::optional<float> measureWeightedLevel (const juce::File& file, juce::AudioFo
                     [&] (const float* const* x, int channels, int n)
     {
         for (int c = 0; c < channels; ++c)
+        {
+            // Locals, so that the sum and the states stay in registers through the block.
+            auto shelf = filters[c][0], highPass = filters[c][1];
+            double blockSum = 0.0;
             for (int i = 0; i < n; ++i)
             {
-                const double y = filters[c][1].run (filters[c][0].run ((double) x[c][i]));
-                sum += y * y;
+                const double y = highPass.run (shelf.run ((double) x[c][i]));
+                blockSum += y * y;
             }
+            filters[c][0] = shelf;
+            filters[c][1] = highPass;
+            sum += blockSum;
+        }
         count += (juce::int64) n * channels;
     });
 
