@@ -322,10 +322,7 @@ juce::int64 heldFramesUpTo (const juce::File& file, const juce::AudioFormatReade
             break;
     return juce::jlimit ((juce::int64) 0, juce::jmax ((juce::int64) 0, limit), length.held());
 }
-} // namespace vorant
 
-namespace vorant
-{
 juce::int64 readHeldFrames (const juce::File& file, juce::AudioFormatReader& reader, juce::int64 limit, int blockFrames,
                             const AudioFileLength::FrameSink& take, const std::function<bool()>& shouldStop)
 {

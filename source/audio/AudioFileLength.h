@@ -16,7 +16,8 @@ namespace vorant
     - WAV and AIFF: the data chunk against the file's size (JUCE's memory-mapped reader maps
       what of the data lies in the file), at once. The header's promise is limited to the
       frames the file's bytes could hold before anything turns it into a file position, so a
-      damaged RF64 size near 2^63 (or one that reads as negative) cannot overflow there.
+      damaged RF64 size near 2^63 cannot overflow there; one of 2^63 or more, which reads as
+      negative and which JUCE does not map, holds the frames from the data chunk's start on.
     - FLAC: the header's total says nothing about what follows, so the file is decoded to
       its end (libFLAC, no MD5 check) and the frames of its intact frames counted.
     - MP3: the reader's length is the frame count of a Xing or Info tag in the first frame,
