@@ -223,14 +223,17 @@ TEST (FilePlayer, AFileThatHoldsLessThanItsHeaderPromisesPlaysAndLoopsWhatItHold
             ASSERT_TRUE (waitFor ([&] { return player.isIncomplete(); }));
             EXPECT_DOUBLE_EQ (player.getLength(), (double) held / deviceRate);
 
-            // Looping, what it holds comes round again right after its last frame.
+            // Looping, what it holds comes round again right after its last frame. The seek after
+            // the switch has the reader fill the read-ahead anew for a loop, where otherwise the
+            // first blocks could come from what it read ahead before, up to the end.
             player.setLooping (true);
+            player.setPosition (0.0);
             const auto looped = playToEnd (player, 1, held + 3000)[0];
             ASSERT_GE ((juce::int64) looped.size(), held + 3000);
             EXPECT_TRUE (std::equal (fileSamples.begin(), fileSamples.end(), looped.begin()));
             EXPECT_TRUE (std::equal (looped.begin(), looped.begin() + 3000, looped.begin() + held));
-            player.stop();
             player.setLooping (false);
+            player.stop();
         }
 
         // Not looping, it plays what it holds and stops by itself there, not 16 s later.
