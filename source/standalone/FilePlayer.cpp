@@ -77,11 +77,18 @@ void FilePlayer::releaseResources()
 //==============================================================================
 bool FilePlayer::open (const juce::File& file, juce::String* error)
 {
-
     if (! file.existsAsFile())
     {
         if (error != nullptr)
             *error = i18n::translate ("File not found: {file}", { { "file", file.getFullPathName() } });
+        return false;
+    }
+
+    // A file of no bytes is in no format; saying so tells what was found, as for a cut one.
+    if (file.getSize() == 0)
+    {
+        if (error != nullptr)
+            *error = i18n::translate ("\"{file}\" is empty (0 bytes): it holds no audio.", { { "file", file.getFileName() } });
         return false;
     }
 
@@ -186,6 +193,11 @@ double FilePlayer::getPromisedLength() const
 bool FilePlayer::isIncomplete() const noexcept
 {
     return stream != nullptr && stream->isIncomplete();
+}
+
+bool FilePlayer::hasDamagedHeader() const noexcept
+{
+    return stream != nullptr && stream->damagedHeader;
 }
 
 bool FilePlayer::isPlaying() const noexcept

@@ -45,7 +45,8 @@ public:
     void releaseResources();
 
     /** Loads a file, stopped at position 0. On failure sets error (when given) to
-        "File not found: {file}" or the not-supported text and changes nothing. */
+        "File not found: {file}", the empty-file text or the not-supported text and changes
+        nothing. */
     bool open (const juce::File& file, juce::String* error = nullptr);
 
     /** Starts playback; a non-looping file standing within 10 ms of its end starts again at 0. */
@@ -59,12 +60,16 @@ public:
     double getPosition() const;
     /** What the file really holds: a file that holds less than its header promises is
         played, looped and measured for what it holds, once that is known (at once for WAV
-        and AIFF, after the reader thread has decoded the file for FLAC and MP3). */
+        and AIFF, after the reader thread has decoded the file for FLAC and an MP3 with a
+        frame-count tag). */
     double getLength() const;
-    /** The length the file's header promises. */
+    /** The length the file's header promises (for a damaged WAV or AIFF header, what the file holds). */
     double getPromisedLength() const;
     /** Whether the file is known to hold less than its header promises. */
     bool isIncomplete() const noexcept;
+    /** Whether the file's header promises a negative length or more than a week
+        (AudioFileLength.h); such a file is incomplete. */
+    bool hasDamagedHeader() const noexcept;
     bool isPlaying() const noexcept;
 
     /** Whether a file is loaded. Any thread. */

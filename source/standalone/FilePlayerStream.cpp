@@ -39,17 +39,20 @@ FilePlayer::Stream::Stream (FilePlayer& p, const juce::File& file, std::unique_p
     : player (p),
       reader (std::move (r)),
       fileRate (reader->sampleRate),
-      promisedLength (juce::jmax ((juce::int64) 0, reader->lengthInSamples)),
+      lengthCount (std::make_unique<AudioFileLength> (file, *reader)),
+      promisedLength (lengthCount->promised()),
+      damagedHeader (lengthCount->hasDamagedHeader()),
       channels (juce::jlimit (1, 2, (int) reader->numChannels)),
       fileLength (promisedLength),
-      lengthCount (std::make_unique<AudioFileLength> (file, *reader)),
       frames (*reader),
       ring (channels, readAheadFrames)
 {
     ring.clear();
     seekTarget.store (0.0);
 
-    // Nothing reads the stream yet: what is known at once needs no hand-over.
+    // Nothing reads the stream yet: what is known at once needs no hand-over. A damaged
+    // header's length is what the file holds, whatever the reader took from it.
+    reader->lengthInSamples = promisedLength;
     if (lengthCount->isDone())
     {
         if (lengthCount->isIncomplete())

@@ -107,7 +107,14 @@ private:
 public:
     const std::unique_ptr<juce::AudioFormatReader> reader;
     const double fileRate;
+
+private:
+    // Reader thread, once the stream is shared
+    std::unique_ptr<AudioFileLength> lengthCount;
+
+public:
     const juce::int64 promisedLength;
+    const bool damagedHeader;
     const int channels;
 
 private:
@@ -117,7 +124,6 @@ private:
     std::atomic<bool> incomplete { false };
 
     // Reader thread
-    std::unique_ptr<AudioFileLength> lengthCount;
     FileFrames frames;
     std::unique_ptr<juce::ResamplingAudioSource> resampler;
     bool configured = false, resampled = false, segmentLooping = true;

@@ -8,6 +8,7 @@
 #include "audio/EqProcessor.h"
 
 #include <cstdio>
+#include <limits>
 
 namespace vorant
 {
@@ -84,8 +85,10 @@ bool OfflineRenderer::render (const Job& job, juce::AudioFormatManager& formats,
 
     const int ch = juce::jlimit (1, 2, (int) reader->numChannels);
     const double fs = reader->sampleRate;
-    // A file that holds less than its header promises is exported for what it holds.
-    const auto frames = heldFramesUpTo (job.input, *reader, reader->lengthInSamples, cancel);
+    // A file that holds less than its header promises is exported for what it holds, and one
+    // whose header is damaged for all it holds, which its reader gives only within its length.
+    const auto frames = heldFramesUpTo (job.input, *reader, std::numeric_limits<juce::int64>::max(), cancel);
+    reader->lengthInSamples = frames;
     if (cancel && cancel())
     {
         message = i18n::translate ("Export cancelled");

@@ -54,8 +54,6 @@ std::optional<float> measureWeightedLevel (const juce::File& file, juce::AudioFo
         return std::nullopt;
 
     const double fs = reader->sampleRate;
-    const int channels = juce::jlimit (1, 2, (int) reader->numChannels);
-    const auto total = heldFramesUpTo (file, *reader, juce::jmin (reader->lengthInSamples, (juce::int64) (fs * measuredSeconds)));
     const auto sections = kWeighting (fs);
 
     Section filters[2][2];
@@ -63,26 +61,30 @@ std::optional<float> measureWeightedLevel (const juce::File& file, juce::AudioFo
         for (int i = 0; i < 2; ++i)
             channel[i].c = sections[(size_t) i];
 
-    juce::AudioBuffer<float> buffer (channels, measureBlock);
     double sum = 0.0;
     juce::int64 count = 0;
 
-    for (juce::int64 pos = 0; pos < total; pos += measureBlock)
+    // One decoding gives the frames and where they end, for a file that holds less than its
+    // header promises too.
+    readHeldFrames (file, *reader, (juce::int64) (fs * measuredSeconds), measureBlock,
+                    [&] (const float* const* x, int channels, int n)
     {
-        const int n = (int) juce::jmin ((juce::int64) measureBlock, total - pos);
-        reader->read (&buffer, 0, n, pos, true, channels == 2);
-
         for (int c = 0; c < channels; ++c)
         {
-            const auto* x = buffer.getReadPointer (c);
+            // Locals, so that the sum and the states stay in registers through the block.
+            auto shelf = filters[c][0], highPass = filters[c][1];
+            double blockSum = 0.0;
             for (int i = 0; i < n; ++i)
             {
-                const double y = filters[c][1].run (filters[c][0].run ((double) x[i]));
-                sum += y * y;
+                const double y = highPass.run (shelf.run ((double) x[c][i]));
+                blockSum += y * y;
             }
+            filters[c][0] = shelf;
+            filters[c][1] = highPass;
+            sum += blockSum;
         }
         count += (juce::int64) n * channels;
-    }
+    });
 
     if (count == 0 || ! (sum > 0.0))
         return std::nullopt;

@@ -16,7 +16,7 @@ class StandalonePlayers;
     stereo file, the first two of a wider one; of a file that holds less than its header
     promises, what it holds): no value when no reader opens it, its rate
     is not above 0, or it holds nothing but digital silence. Reads the file itself, so the
-    players are not disturbed; blocks while it reads. */
+    players are not disturbed; blocks while it reads, decoding those 30 s once. */
 std::optional<float> measureWeightedLevel (const juce::File& file, juce::AudioFormatManager& formats);
 
 /** The gain in dB that brings the reference to the input's level: their difference, or 0

@@ -369,6 +369,7 @@ TimelineState StandaloneBar::timelineState() const
     state.length = shown.getLength();
     state.incomplete = shown.isIncomplete();
     state.promisedLength = shown.getPromisedLength();
+    state.damagedHeader = shown.hasDamagedHeader();
     return state;
 }
 

@@ -157,7 +157,9 @@ TimelineView describeTimeline (const TimelineState& s)
     v.nameRole = s.showReference ? Role::orange : Role::text;
     v.progress = s.length > 0.0 ? (float) juce::jlimit (0.0, 1.0, s.position / s.length) : 0.0f;
     v.time = formatPlayTime (s.position) + " / " + formatPlayTime (s.length);
-    if (s.incomplete)
+    if (s.incomplete && s.damagedHeader)
+        v.notice = i18n::translate ("Incomplete file: its header is damaged");
+    else if (s.incomplete)
         v.notice = i18n::translate ("Incomplete file: its header promises {length}", { { "length", formatPlayTime (s.promisedLength) } });
     return v;
 }

@@ -70,6 +70,7 @@ struct TimelineState
     double position = 0.0, length = 0.0; // of the shown player
     bool incomplete = false;             // the shown player's file holds less than its header promises
     double promisedLength = 0.0;         // what that header promises
+    bool damagedHeader = false;          // that header promises a negative length or more than a week
 };
 TimelineView describeTimeline (const TimelineState& state);
 

@@ -124,43 +124,40 @@ ReferenceAnalysis analyseReferenceFile (const juce::File& file, juce::AudioForma
     result.fileName = file.getFileName();
 
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->lengthInSamples <= 0)
+    // A negative length is a damaged header's: the file is read for what it holds.
+    if (reader == nullptr || ! (reader->sampleRate > 0.0) || reader->lengthInSamples == 0)
     {
         result.error = "Could not read " + result.fileName;
         return result;
     }
 
-    const int channels = reader->numChannels == 0 ? 1 : (int) std::min (reader->numChannels, 2u);
     const double seconds = std::isfinite (maxSeconds) ? std::max (0.0, maxSeconds) : 0.0;
-    // A file that holds less than its header promises counts for what it holds.
-    const auto length = heldFramesUpTo (file, *reader, std::min ((juce::int64) std::floor (seconds * reader->sampleRate), reader->lengthInSamples),
-                                        [stop] { return stop != nullptr && stop->load (std::memory_order_relaxed); });
+    const auto stopped = [stop] { return stop != nullptr && stop->load (std::memory_order_relaxed); };
 
     auto accumulator = std::make_unique<SpectrumAccumulator>();
     accumulator->reset (reader->sampleRate);
+    std::vector<float> mono;
 
-    juce::AudioBuffer<float> block (channels, readBlockFrames);
-    for (juce::int64 start = 0; start < length; start += readBlockFrames)
+    // One decoding gives the frames and where they end, for a file that holds less than its
+    // header promises too.
+    readHeldFrames (file, *reader, (juce::int64) std::floor (seconds * reader->sampleRate), readBlockFrames,
+                    [&] (const float* const* channels, int numChannels, int n)
     {
-        if (stop != nullptr && stop->load (std::memory_order_relaxed))
+        if (numChannels < 2)
         {
-            result.outcome = ReferenceAnalysis::Outcome::cancelled;
-            return result;
+            accumulator->add (channels[0], n);
+            return;
         }
+        mono.resize (std::max (mono.size(), (size_t) n));
+        for (int i = 0; i < n; ++i)
+            mono[(size_t) i] = 0.5f * (channels[0][i] + channels[1][i]);
+        accumulator->add (mono.data(), n);
+    }, stopped);
 
-        const int n = (int) std::min ((juce::int64) readBlockFrames, length - start);
-        if (! reader->read (&block, 0, n, start, true, channels > 1))
-            break;
-
-        if (channels > 1)
-        {
-            auto* mono = block.getWritePointer (0);
-            const auto* right = block.getReadPointer (1);
-            for (int i = 0; i < n; ++i)
-                mono[i] = 0.5f * (mono[i] + right[i]);
-        }
-
-        accumulator->add (block.getReadPointer (0), n);
+    if (stopped())
+    {
+        result.outcome = ReferenceAnalysis::Outcome::cancelled;
+        return result;
     }
 
     if (accumulator->framesAccumulated() == 0)

@@ -50,7 +50,8 @@ struct ReferenceAnalysis
 
 /**
     The long-term spectrum of the first maxSeconds of an audio file (mono: the single
-    channel, or the mean of the first two), read in blocks of 65536 frames. A file that no
+    channel, or the mean of the first two) of what it really holds, read once, in blocks of
+    65536 frames or those its length count decodes (AudioFileLength.h). A file that no
     format of formats opens, or that has no positive rate or no samples, is unreadable; one
     shorter than one 8192-sample frame is too short. When stop is given and becomes true,
     the reading ends after the current block with the outcome cancelled.

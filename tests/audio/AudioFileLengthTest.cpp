@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace vorant;
 using namespace vorant::test;
@@ -97,64 +99,142 @@ TEST (AudioFileLength, ACutOggFilesReaderAlreadyPromisesOnlyWhatItHolds)
     EXPECT_FALSE (length.isIncomplete());
 }
 
-namespace
-{
-/** An MPEG-1 Layer III stream of silent 417-byte frames (128 kbit/s, 44.1 kHz, mono), after
-    a Xing tag frame promising taggedFrames when that is not negative. */
-juce::MemoryBlock silentMp3 (int frames, int taggedFrames)
-{
-    constexpr int frameBytes = 417, sideInfoBytes = 17;
-    const juce::uint8 header[] = { 0xff, 0xfb, 0x90, 0xc0 };
-    juce::MemoryOutputStream out;
-
-    const auto frame = [&] (bool tag)
-    {
-        juce::uint8 bytes[frameBytes] = {};
-        std::memcpy (bytes, header, 4);
-        if (tag)
-        {
-            auto* xing = bytes + 4 + sideInfoBytes;
-            std::memcpy (xing, "Xing", 4);
-            xing[7] = 1; // the frame count is present
-            for (int i = 0; i < 4; ++i)
-                xing[8 + i] = (juce::uint8) ((juce::uint32) taggedFrames >> (24 - 8 * i));
-        }
-        out.write (bytes, frameBytes);
-    };
-
-    if (taggedFrames >= 0)
-        frame (true);
-    for (int i = 0; i < frames; ++i)
-        frame (false);
-    return out.getMemoryBlock();
-}
-} // namespace
-
-// An MP3 reader's length is a Xing tag's frame count or an estimate from the file's size: the
-// frames are counted by decoding, and a file counts as incomplete only when a tag promised more.
+// An MP3 reader's length is a Xing tag's frame count or an estimate from the file's size. Only
+// a tag promises anything, so only a tagged file is counted by decoding, and it is incomplete
+// only when its tag promised more than it holds: a tag that counts its own frame, or an ID3v1
+// tag after the last frame, leaves a complete file complete. An untagged file's length is
+// what its size says, trailing bytes and all, with nothing to decode.
 TEST (AudioFileLength, AnMp3FileIsIncompleteOnlyWhenItsTagPromisedMore)
 {
     struct Case
     {
-        int frames, tagged;
-        bool incomplete;
+        const char* what;
+        int frames, tagged, trailingBytes;
+        bool id3v1, incomplete;
     };
-    const Case cases[] = { { 40, 400, true }, { 40, 40, false }, { 40, -1, false } };
+    const Case cases[] = {
+        { "a tag promising ten times what it holds", 40, 400, 0, false, true },
+        { "a tag promising what it holds", 40, 40, 0, false, false },
+        { "a tag counting its own frame, then an ID3v1 tag", 40, 41, 0, true, false },
+        { "no tag", 40, -1, 0, false, false },
+        { "no tag, trailing bytes", 40, -1, 1000, false, false },
+    };
 
     ScratchFolder scratch;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.frames) + " frames, tag " + juce::String (c.tagged));
+        SCOPED_TRACE (c.what);
         const auto file = scratch.file ("take.mp3");
-        const auto data = silentMp3 (c.frames, c.tagged);
+        auto data = silentMp3 (c.frames, c.tagged);
+        if (c.trailingBytes > 0)
+            data.append (juce::HeapBlock<char> ((size_t) c.trailingBytes, true), (size_t) c.trailingBytes);
+        if (c.id3v1)
+        {
+            char tag[128] = { 'T', 'A', 'G' };
+            std::memcpy (tag + 3, "Night Drive", 11);
+            data.append (tag, sizeof (tag));
+        }
         ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
         auto reader = readerFor (file);
         ASSERT_NE (reader, nullptr);
 
         AudioFileLength length (file, *reader);
-        EXPECT_FALSE (length.isDone());
+        const bool tagged = c.tagged >= 0;
+        EXPECT_EQ (length.isDone(), ! tagged);
         const auto held = countToTheEnd (length);
-        EXPECT_NEAR ((double) held, c.frames * 1152.0, 2 * 1152.0);
-        EXPECT_EQ (length.isIncomplete(), c.incomplete) << "promised " << length.promised();
+        if (tagged)
+            EXPECT_NEAR ((double) held, c.frames * 1152.0, 2 * 1152.0);
+        else
+            EXPECT_EQ (held, reader->lengthInSamples);
+        EXPECT_EQ (length.isIncomplete(), c.incomplete) << "promised " << length.promised() << ", held " << held;
+    }
+}
+
+// A WAV header that states a data size past the file's end, however large or wrong, holds the
+// frames that lie in the file, and the file is incomplete; a size no recording could have marks
+// the header damaged, and then it promises what it holds rather than centuries.
+TEST (AudioFileLength, AWavHeaderStatingAnySizePastTheFileHoldsTheFramesInTheFile)
+{
+    ScratchFolder scratch;
+    for (const auto& c : statedSizeCases())
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = scratch.file ("stated.wav");
+        const auto data = c.data();
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+        auto reader = readerFor (file);
+        ASSERT_NE (reader, nullptr);
+
+        AudioFileLength length (file, *reader);
+        EXPECT_TRUE (length.isDone());
+        EXPECT_EQ (length.held(), c.frames);
+        EXPECT_EQ (length.promised(), c.promised);
+        EXPECT_TRUE (length.isIncomplete());
+        EXPECT_EQ (length.hasDamagedHeader(), c.damaged);
+
+        // Read once, the frames held are the file's own, and no more.
+        juce::int64 handed = 0;
+        bool same = true;
+        const auto got = readHeldFrames (file, *reader, std::numeric_limits<juce::int64>::max(), 4096,
+                                         [&] (const float* const* x, int channels, int n)
+        {
+            EXPECT_EQ (channels, 1);
+            for (int i = 0; i < n; ++i)
+                same = same && std::abs (x[0][i] - neverSilent (0, handed + i)) < 1.0e-4f;
+            handed += n;
+        });
+        EXPECT_EQ (got, c.frames);
+        EXPECT_EQ (handed, c.frames);
+        EXPECT_TRUE (same);
+        EXPECT_EQ (heldFramesUpTo (file, *reader, std::numeric_limits<juce::int64>::max()), c.frames);
+    }
+}
+
+// Reading what a file holds decodes it once and hands over the same frames as its reader gives:
+// for the formats counted by decoding the count's own decoder delivers them.
+TEST (AudioFileLength, ReadingWhatAFileHoldsHandsOverItsReadersFramesUpToWhereTheyEnd)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> write;
+        int channels;
+    };
+    constexpr double rate = 48000.0, seconds = 4.0;
+    const Case cases[] = {
+        { "cut.wav", [] (const juce::File& f) { return writeCutFile (juce::WavAudioFormat(), f, rate, 2, seconds, 0.4); }, 2 },
+        { "cut.flac", [] (const juce::File& f) { return writeCutFile (juce::FlacAudioFormat(), f, rate, 2, seconds, 0.4); }, 2 },
+        { "whole mono.flac", [] (const juce::File& f) { return writeCutFile (juce::FlacAudioFormat(), f, rate, 1, seconds, 1.0); }, 1 },
+    };
+
+    ScratchFolder scratch;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch.file (c.name);
+        ASSERT_TRUE (c.write (file));
+        auto reader = readerFor (file);
+        ASSERT_NE (reader, nullptr);
+        const auto heard = framesBeforeSilence (*reader);
+        juce::AudioBuffer<float> expected (c.channels, (int) heard);
+        reader->read (&expected, 0, (int) heard, 0, true, c.channels == 2);
+
+        for (const auto limit : { heard / 3, std::numeric_limits<juce::int64>::max() })
+        {
+            juce::int64 handed = 0;
+            float worst = 0.0f;
+            const auto got = readHeldFrames (file, *reader, limit, 1000, [&] (const float* const* x, int channels, int n)
+            {
+                ASSERT_EQ (channels, c.channels);
+                ASSERT_LE (handed + n, heard);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        worst = juce::jmax (worst, std::abs (x[ch][i] - expected.getSample (ch, (int) (handed + i))));
+                handed += n;
+            });
+            EXPECT_EQ (got, juce::jmin (limit, heard));
+            EXPECT_EQ (handed, got);
+            EXPECT_LT (worst, 1.0e-6f);
+        }
     }
 }

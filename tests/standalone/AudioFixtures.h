@@ -5,8 +5,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <thread>
+#include <vector>
 
 namespace vorant::test
 {
@@ -88,6 +91,106 @@ inline bool writeCutFile (juce::AudioFormat&& format, const juce::File& file, do
         return false;
     const auto size = file.getSize(), frameBytes = (juce::int64) (2 * channels);
     return kept >= 1.0 || cutFile (file, size - (juce::int64) ((double) size * (1.0 - kept)) / frameBytes * frameBytes);
+}
+
+/** A 16-bit PCM WAV file of `frames` neverSilent frames whose header states a data size of
+    statedBytes, as a damaged or streaming writer leaves it: in an RF64 file the ds64 chunk
+    holds it as a signed 64-bit number (the data chunk's own size is 0xFFFFFFFF, as RF64 has
+    it), in a RIFF file (rf64 false) the data chunk's 32-bit size does. */
+inline juce::MemoryBlock statedSizeWav (bool rf64, juce::int64 statedBytes, double rate, int channels, juce::int64 frames)
+{
+    constexpr int bits = 16;
+    const int blockAlign = channels * bits / 8;
+    juce::MemoryOutputStream out;
+    const auto chunk = [&out] (const char* name) { out.write (name, 4); };
+
+    chunk (rf64 ? "RF64" : "RIFF");
+    out.writeInt (-1); // a streaming writer's size of the whole; RF64 keeps the real one in ds64
+    chunk ("WAVE");
+    if (rf64)
+    {
+        chunk ("ds64");
+        out.writeInt (28);
+        out.writeInt64 (36 + 28 + 8 + frames * blockAlign);
+        out.writeInt64 (statedBytes);
+        out.writeInt64 (frames);
+        out.writeInt (0);
+    }
+    chunk ("fmt ");
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) channels);
+    out.writeInt ((int) rate);
+    out.writeInt ((int) rate * blockAlign);
+    out.writeShort ((short) blockAlign);
+    out.writeShort (bits);
+    chunk ("data");
+    out.writeInt (rf64 ? -1 : (int) (juce::uint32) statedBytes);
+
+    for (juce::int64 i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            out.writeShort ((short) juce::roundToInt (neverSilent (c, i) * 32767.0f));
+    return out.getMemoryBlock();
+}
+
+/** WAV headers that state a data size past the file's end, however large or wrong, over mono
+    48 kHz files: RF64 sizes near 2^63 (they overflowed where JUCE turns frames into a file
+    position), one that reads as negative, a streaming writer's 0xFFFFFFFF, a plain size past
+    the end and a data chunk with nothing after its header. Each file holds `frames` frames and
+    is incomplete; `promised` is what it promises, what it holds for a damaged header. */
+struct StatedSizeCase
+{
+    const char* what;
+    bool rf64;
+    juce::int64 statedBytes, frames, promised;
+    bool damaged;
+
+    static constexpr double rate = 48000.0;
+
+    juce::MemoryBlock data() const { return statedSizeWav (rf64, statedBytes, rate, 1, frames); }
+};
+
+inline std::vector<StatedSizeCase> statedSizeCases()
+{
+    constexpr juce::int64 second = 48000, bytesPerFrame = 2;
+    return {
+        { "RF64 stating INT64_MAX - 1", true, std::numeric_limits<juce::int64>::max() - 1, second, second, true },
+        { "RF64 stating 2^62", true, (juce::int64) 1 << 62, second, second, true },
+        { "RF64 stating a negative size", true, -4 * second, second, second, true },
+        { "streaming RIFF stating 0xFFFFFFFF", false, 0xffffffffLL, second, 0xffffffffLL / bytesPerFrame, false },
+        { "RF64 stating four times what it holds", true, 4 * second * bytesPerFrame, second, 4 * second, false },
+        { "RIFF whose data chunk ends the file", false, second * bytesPerFrame, 0, second, false },
+    };
+}
+
+/** An MPEG-1 Layer III stream of silent 417-byte frames (128 kbit/s, 44.1 kHz, mono), after
+    a Xing tag frame promising taggedFrames when that is not negative. */
+inline juce::MemoryBlock silentMp3 (int frames, int taggedFrames)
+{
+    constexpr int frameBytes = 417, sideInfoBytes = 17;
+    const juce::uint8 header[] = { 0xff, 0xfb, 0x90, 0xc0 };
+    juce::MemoryOutputStream out;
+
+    const auto frame = [&] (bool tag)
+    {
+        juce::uint8 bytes[frameBytes] = {};
+        std::memcpy (bytes, header, 4);
+        if (tag)
+        {
+            auto* xing = bytes + 4 + sideInfoBytes;
+            std::memcpy (xing, "Xing", 4);
+            xing[7] = 1; // the frame count is present
+            for (int i = 0; i < 4; ++i)
+                xing[8 + i] = (juce::uint8) ((juce::uint32) taggedFrames >> (24 - 8 * i));
+        }
+        out.write (bytes, frameBytes);
+    };
+
+    if (taggedFrames >= 0)
+        frame (true);
+    for (int i = 0; i < frames; ++i)
+        frame (false);
+    return out.getMemoryBlock();
 }
 
 /** The frames a reader reads before its first frame that is silent in every channel. */

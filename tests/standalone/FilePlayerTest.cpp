@@ -1,6 +1,7 @@
 #include "AudioFixtures.h"
 #include "support/AllocationCounter.h"
 
+#include "settings/Translations.h"
 #include "standalone/FilePlayer.h"
 
 #include <gtest/gtest.h>
@@ -222,14 +223,17 @@ TEST (FilePlayer, AFileThatHoldsLessThanItsHeaderPromisesPlaysAndLoopsWhatItHold
             ASSERT_TRUE (waitFor ([&] { return player.isIncomplete(); }));
             EXPECT_DOUBLE_EQ (player.getLength(), (double) held / deviceRate);
 
-            // Looping, what it holds comes round again right after its last frame.
+            // Looping, what it holds comes round again right after its last frame. The seek after
+            // the switch has the reader fill the read-ahead anew for a loop, where otherwise the
+            // first blocks could come from what it read ahead before, up to the end.
             player.setLooping (true);
+            player.setPosition (0.0);
             const auto looped = playToEnd (player, 1, held + 3000)[0];
             ASSERT_GE ((juce::int64) looped.size(), held + 3000);
             EXPECT_TRUE (std::equal (fileSamples.begin(), fileSamples.end(), looped.begin()));
             EXPECT_TRUE (std::equal (looped.begin(), looped.begin() + 3000, looped.begin() + held));
-            player.stop();
             player.setLooping (false);
+            player.stop();
         }
 
         // Not looping, it plays what it holds and stops by itself there, not 16 s later.
@@ -240,6 +244,49 @@ TEST (FilePlayer, AFileThatHoldsLessThanItsHeaderPromisesPlaysAndLoopsWhatItHold
         EXPECT_LT ((juce::int64) played.size(), held + 4 * 512);
         const auto sounding = std::count_if (played.begin(), played.end(), [] (float x) { return x != 0.0f; });
         EXPECT_NEAR ((double) sounding, (double) held, c.playsWhileCounted ? 2.0 * 512 : 0.0);
+    }
+}
+
+// A WAV whose header states a size past the file's end, however large or wrong, plays the
+// frames that lie in the file and stops after them; it is incomplete from the start.
+TEST (FilePlayer, AWavHeaderStatingAnySizePastTheFilePlaysTheFramesInTheFile)
+{
+    ScratchFolder scratch;
+    for (const auto& c : statedSizeCases())
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = scratch.file ("stated.wav");
+        const auto data = c.data();
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+
+        FilePlayer player;
+        player.prepareToPlay (512, deviceRate);
+        player.setLooping (false);
+        ASSERT_TRUE (player.open (file));
+        EXPECT_TRUE (player.isIncomplete());
+        EXPECT_EQ (player.hasDamagedHeader(), c.damaged);
+        EXPECT_DOUBLE_EQ (player.getLength(), (double) c.frames / deviceRate);
+        EXPECT_DOUBLE_EQ (player.getPromisedLength(), (double) c.promised / deviceRate);
+
+        if (c.frames == 0)
+        {
+            // Nothing to wait for in the read-ahead: the blocks come as a device's do, until it stops.
+            PlayerPump pump (player, 1);
+            player.play();
+            EXPECT_TRUE (waitFor ([&] { pump.pull(); return ! player.isPlaying(); }));
+            EXPECT_EQ (pump.buffer.getMagnitude (0, 0, pump.block), 0.0f);
+            continue;
+        }
+
+        const auto played = playToEnd (player, 1, 4 * (juce::int64) deviceRate)[0];
+        EXPECT_FALSE (player.isPlaying());
+        ASSERT_GE ((juce::int64) played.size(), c.frames);
+        EXPECT_LT ((juce::int64) played.size(), c.frames + 4 * 512);
+        bool same = true;
+        for (juce::int64 i = 0; i < c.frames; ++i)
+            same = same && std::abs (played[(size_t) i] - neverSilent (0, i)) < 1.0e-4f;
+        EXPECT_TRUE (same);
+        EXPECT_TRUE (std::all_of (played.begin() + (std::ptrdiff_t) c.frames, played.end(), [] (float x) { return x == 0.0f; }));
     }
 }
 
@@ -287,6 +334,8 @@ TEST (FilePlayer, AFailedOpenKeepsTheCurrentFileAndSaysWhy)
     const auto junk = scratch.file ("junk.wav");
     ASSERT_TRUE (junk.replaceWithText ("this is not audio"));
     const auto missing = scratch.file ("missing.flac");
+    const auto empty = scratch.file ("empty.wav");
+    ASSERT_TRUE (empty.create());
 
     FilePlayer player;
     player.prepareToPlay (512, deviceRate);
@@ -302,6 +351,7 @@ TEST (FilePlayer, AFailedOpenKeepsTheCurrentFileAndSaysWhy)
         { missing, "File not found: " + missing.getFullPathName() },
         { scratch.folder, "File not found: " + scratch.folder.getFullPathName() },
         { junk, "\"junk.wav\" is not a supported audio file.\nSupported: *.wav  *.bwf  *.aiff  *.aif  *.flac  *.ogg  *.opus  *.mp3" },
+        { empty, "\"empty.wav\" is empty (0 bytes): it holds no audio." },
     };
 
     for (const auto& k : cases)
@@ -313,6 +363,17 @@ TEST (FilePlayer, AFailedOpenKeepsTheCurrentFileAndSaysWhy)
         EXPECT_EQ (player.getFile(), good);
         EXPECT_TRUE (player.hasFile());
         EXPECT_TRUE (player.isPlaying());
+    }
+
+    // The empty file's text is said in every language.
+    struct EnglishAfterwards { ~EnglishAfterwards() { i18n::chooseLanguage ("en", false); } } english;
+    for (const auto& [language, text] : { std::pair { "ru", "«empty.wav» пуст (0 байт): в нём нет звука." },
+                                          std::pair { "es", "«empty.wav» está vacío (0 bytes): no contiene audio." } })
+    {
+        i18n::chooseLanguage (language, false);
+        juce::String error;
+        EXPECT_FALSE (player.open (empty, &error));
+        EXPECT_EQ (error, juce::String::fromUTF8 (text)) << language;
     }
 }
 

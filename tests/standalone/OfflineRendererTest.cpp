@@ -195,6 +195,30 @@ TEST_F (Export, AFileThatHoldsLessThanItsHeaderExportsWhatItHolds)
     EXPECT_EQ (r->lengthInSamples, held);
 }
 
+// A WAV whose header states a size past the file's end, however large or wrong, exports as
+// the frames that lie in the file.
+TEST_F (Export, AWavHeaderStatingAnySizePastTheFileExportsTheFramesInTheFile)
+{
+    for (const auto& c : statedSizeCases())
+    {
+        SCOPED_TRACE (c.what);
+        const auto in = scratch.file ("stated.wav"), out = scratch.file ("stated out.wav");
+        const auto data = c.data();
+        ASSERT_TRUE (in.replaceWithData (data.getData(), data.getSize()));
+
+        ASSERT_TRUE (render (job (in, out))) << message;
+        auto r = open (out);
+        ASSERT_NE (r, nullptr);
+        ASSERT_EQ (r->lengthInSamples, c.frames);
+        juce::AudioBuffer<float> b (1, (int) juce::jmax ((juce::int64) 1, c.frames));
+        r->read (&b, 0, (int) c.frames, 0, true, false);
+        float worst = 0.0f;
+        for (int i = 0; i < (int) c.frames; ++i)
+            worst = juce::jmax (worst, std::abs (b.getSample (0, i) - neverSilent (0, i)));
+        EXPECT_LT (worst, 1.0e-3f) << "the flat EQ passes the file through";
+    }
+}
+
 TEST_F (Export, TheJobComesFromTheSettingsAndAlwaysAppliesTheEq)
 {
     EXPECT_EQ (exportTargetFor (scratch.file ("song.flac")), scratch.file ("song.wav"));

@@ -123,6 +123,29 @@ TEST_F (Reference, AFileThatHoldsLessThanItsHeaderIsMeasuredForWhatItHolds)
     EXPECT_NEAR (20.0 * std::log10 (processor.players->referenceGain.load()), 0.0, 0.1);
 }
 
+// A WAV whose header states any size past its end, however large or wrong, is measured for
+// the frames in the file: the same level as a whole file of those frames.
+TEST_F (Reference, AWavHeaderStatingAnySizePastTheFileIsMeasuredForTheFramesInTheFile)
+{
+    const auto whole = scratch.file ("whole.wav"), stated = scratch.file ("stated.wav");
+    for (const auto& c : statedSizeCases())
+    {
+        SCOPED_TRACE (c.what);
+        const auto data = c.data();
+        ASSERT_TRUE (stated.replaceWithData (data.getData(), data.getSize()));
+        const auto level = measureWeightedLevel (stated, input().getFormatManager());
+        if (c.frames == 0)
+        {
+            EXPECT_FALSE (level.has_value());
+            continue;
+        }
+        ASSERT_TRUE (writeWav (whole, c.rate, 1, c.frames, neverSilent, 16));
+        const auto expected = measureWeightedLevel (whole, input().getFormatManager());
+        ASSERT_TRUE (level.has_value() && expected.has_value());
+        EXPECT_NEAR (*level, *expected, 0.01);
+    }
+}
+
 TEST_F (Reference, TheWeightingFollowsBS1770)
 {
     // libebur128's K-weighting is the reference: for one tone on both channels its

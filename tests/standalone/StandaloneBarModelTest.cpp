@@ -114,6 +114,16 @@ TEST (StandaloneBar, TimelineTextsFollowTheSource)
     EXPECT_EQ (v.time, "1:15 / 2:31");
     EXPECT_FLOAT_EQ (v.progress, 0.5f);
 
+    EXPECT_TRUE (v.notice.isEmpty());
+    s.incomplete = true;
+    s.promisedLength = 960.0;
+    EXPECT_EQ (describeTimeline (s).notice, "Incomplete file: its header promises 16:00");
+    // A header promising no length a file could have says so, not an absurd length.
+    s.damagedHeader = true;
+    s.promisedLength = s.length;
+    EXPECT_EQ (describeTimeline (s).notice, "Incomplete file: its header is damaged");
+    s.incomplete = s.damagedHeader = false;
+
     s.showReference = true;
     v = describeTimeline (s);
     EXPECT_EQ (v.name, "REF: hit.flac");
@@ -161,11 +171,15 @@ TEST (StandaloneBar, EveryTimelineHintFitsTwoLinesOfTheNarrowestTimelineInEveryL
                 EXPECT_LE (theme::textWidth (font, line), room) << language.code << ": " << line;
         }
 
-        TimelineState incomplete;
-        incomplete.inputLoaded = incomplete.incomplete = true;
-        incomplete.promisedLength = 4000.0;
-        const auto notice = describeTimeline (incomplete).notice;
-        EXPECT_LE (theme::textWidth (theme::uiFont (11.5f), notice), room) << language.code << ": " << notice;
+        for (const bool damaged : { false, true })
+        {
+            TimelineState incomplete;
+            incomplete.inputLoaded = incomplete.incomplete = true;
+            incomplete.promisedLength = 4000.0;
+            incomplete.damagedHeader = damaged;
+            const auto notice = describeTimeline (incomplete).notice;
+            EXPECT_LE (theme::textWidth (theme::uiFont (11.5f), notice), room) << language.code << ": " << notice;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "standalone/StandaloneBarModel.h"
 #include "support/JuceWindowPictures.h"
 #include "support/PaintedTexts.h"
+#include "support/RepaintCounter.h"
 #include "theme/Fonts.h"
 #include "theme/Drawing.h"
 #include "theme/LookAndFeel.h"
@@ -241,6 +242,45 @@ TEST_F (Bar, AFileThatHoldsLessThanItsHeaderShowsWhatItHoldsAndSaysSo)
 
     ASSERT_TRUE (window.bar.openFile (song));
     EXPECT_FALSE (shown().contains (notice));
+}
+
+// A paused FLAC file that promises 16.9 s and holds about 16.4 s reads 0:00 / 0:16 before its
+// count on the reader thread ends and after: only the notice changes then, and the bar repaints
+// to show it.
+TEST_F (Bar, APausedFileWhoseCountEndsRepaintsToShowItsNotice)
+{
+    const auto flac = scratch.file ("nearly whole.flac");
+    ASSERT_TRUE (writeCutFile (juce::FlacAudioFormat(), flac, 48000.0, 2, 16.9, 0.97));
+    const juce::String notice = "Incomplete file: its header promises 0:16";
+    BarWindow window (processor);
+    auto& player = processor.players->filePlayer;
+
+    // The count runs at full speed: an attempt whose first poll came after it ended is made again.
+    bool polledWhileCounting = false;
+    for (int attempt = 0; attempt < 20 && ! polledWhileCounting; ++attempt)
+    {
+        ASSERT_TRUE (window.bar.openFile (flac));
+        player.pause();
+        window.bar.timerCallback();
+        polledWhileCounting = ! player.isIncomplete();
+    }
+    ASSERT_TRUE (polledWhileCounting);
+    ASSERT_TRUE (waitFor ([&] { return player.isIncomplete(); }));
+    ASSERT_EQ (formatPlayTime (player.getLength()), formatPlayTime (player.getPromisedLength()));
+    ASSERT_EQ (player.getPosition(), 0.0);
+
+    auto* repaints = new RepaintCounter(); // the bar owns it from here
+    window.bar.setCachedComponentImage (repaints);
+    repaints->whole = 0; // the cache's own arrival repaints
+    window.bar.timerCallback();
+    EXPECT_GE (repaints->whole, 1);
+    window.bar.setCachedComponentImage (nullptr);
+
+    juce::StringArray texts;
+    for (const auto& t : paintedTexts (window))
+        texts.add (t.text);
+    EXPECT_TRUE (texts.contains ("0:00 / 0:16")) << texts.joinIntoString (" | ");
+    EXPECT_TRUE (texts.contains (notice)) << texts.joinIntoString (" | ");
 }
 
 TEST_F (Bar, SilenceFlowingWithNoFileSlowsTheTicksAndAPlayingFileKeepsThemAtTheFullRate)

@@ -318,6 +318,22 @@ TEST (MatchEngine, AReferenceThatHoldsLessThanItsHeaderIsAnalysedForWhatItHolds)
     const auto result = analyseReferenceFile (cut, basicFormats(), 600.0);
     ASSERT_TRUE (result.ok()) << result.error;
     EXPECT_NEAR (result.seconds, (double) held / 48000.0, 1e-9);
+
+    // So does one whose WAV header states any size past its end, however large or wrong.
+    for (const auto& c : test::statedSizeCases())
+    {
+        SCOPED_TRACE (c.what);
+        const auto data = c.data();
+        ASSERT_TRUE (cut.replaceWithData (data.getData(), data.getSize()));
+        const auto stated = analyseReferenceFile (cut, basicFormats(), 600.0);
+        if (c.frames == 0)
+        {
+            EXPECT_EQ (stated.outcome, ReferenceAnalysis::Outcome::tooShort);
+            continue;
+        }
+        ASSERT_TRUE (stated.ok()) << stated.error;
+        EXPECT_NEAR (stated.seconds, (double) c.frames / c.rate, 1e-9);
+    }
 }
 
 TEST (MatchEngine, ReferenceAnalysisStopsAtItsLimitOrWhenAsked)

@@ -10,10 +10,11 @@
 //    and its upper row and standalone bar enlarged: view-switched-<language>-<kind>-<part>-<skin>.png;
 //  - in Russian and Spanish, the windows JUCE opens by itself over a plug-in editor: its file
 //    chooser on a folder of two files, the export's save chooser and its new-folder box, a
-//    message box and the damaged-preset message, the save dialog with a name typed, the
+//    message box, the empty-file message and the damaged-preset message, the save dialog with a name typed, the
 //    delete question, the audio settings: window-<which>-<language>-<skin>.png; and the
-//    standalone bar playing a file that holds less than its header promises:
-//    view-incomplete-<language>-standalone-bar-<skin>.png.
+//    standalone bar playing a file that holds less than its header promises, and one whose
+//    header states a size no file could have: view-incomplete-<language>-standalone-bar-<skin>.png
+//    and view-damaged-<language>-standalone-bar-<skin>.png.
 // Each picture must show content, and the file chooser's texts must read (contrast 4.5).
 #include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
@@ -189,6 +190,8 @@ int renderJuceWindows (const juce::File& folder, const juce::String& language, c
 
     const std::tuple<const char*, juce::String, juce::String> messages[] = {
         { "message", i18n::translate ("Cannot open file"), i18n::translate ("File not found: {file}", { { "file", "take 3.wav" } }) },
+        { "empty", i18n::translate ("Cannot open file"),
+          i18n::translate ("\"{file}\" is empty (0 bytes): it holds no audio.", { { "file", "take 3.wav" } }) },
         { "damaged", "VORANT", i18n::translate ("Could not read preset \"{name}\". The file is damaged or not a VORANT preset.",
                                       { { "name", juce::String::fromUTF8 ("Тёплый вокал") } }) },
     };
@@ -239,16 +242,20 @@ int renderJuceWindows (const juce::File& folder, const juce::String& language, c
     return written;
 }
 
-/** The standalone bar playing a file whose header promises 16 s and that holds 3.5 s. */
-int renderIncompleteFile (const juce::File& folder, const juce::String& language, const juce::String& skin)
+/** The standalone bar playing a file whose header promises 16 s and that holds 3.5 s, or (damaged)
+    a WAV whose RF64 header states INT64_MAX - 1 bytes over 3.5 s. */
+int renderIncompleteFile (const juce::File& folder, const juce::String& language, const juce::String& skin, bool damaged)
 {
     auto processor = test::busyProcessor (true);
     VorantAudioProcessorEditor editor (*processor, processor->presetManager, processor->players.get());
     editor.setSize (1360, 922);
     auto* bar = editor.getStandaloneBar();
     test::ScratchFolder scratch;
-    const auto file = scratch.file (juce::String::fromUTF8 ("запись 3 (обрыв).flac"));
-    if (bar == nullptr || ! test::writeCutFile (juce::FlacAudioFormat(), file, 48000.0, 2, 16.0, 3.5 / 16.0) || ! bar->openFile (file))
+    const auto file = scratch.file (juce::String::fromUTF8 (damaged ? "запись 3 (обрыв).wav" : "запись 3 (обрыв).flac"));
+    const auto stated = test::statedSizeWav (true, std::numeric_limits<juce::int64>::max() - 1, 48000.0, 2, 48000 * 7 / 2);
+    const bool written = damaged ? file.replaceWithData (stated.getData(), stated.getSize())
+                                 : test::writeCutFile (juce::FlacAudioFormat(), file, 48000.0, 2, 16.0, 3.5 / 16.0);
+    if (bar == nullptr || ! written || ! bar->openFile (file))
         return 0;
     auto& player = processor->players->filePlayer;
     player.pause();
@@ -258,7 +265,8 @@ int renderIncompleteFile (const juce::File& folder, const juce::String& language
     bar->timerCallback();
     const auto area = editor.getLocalArea (bar, bar->getLocalBounds()).expanded (6);
     return write (editor.createComponentSnapshot (area, true, 2.0f),
-                  folder.getChildFile ("view-incomplete-" + language + "-standalone-bar-" + skin + ".png")) ? 1 : 0;
+                  folder.getChildFile (juce::String (damaged ? "view-damaged-" : "view-incomplete-") + language
+                                       + "-standalone-bar-" + skin + ".png")) ? 1 : 0;
 }
 
 int renderAll (const juce::File& folder)
@@ -280,8 +288,9 @@ int renderAll (const juce::File& folder)
         {
             i18n::setLanguage (language, false);
             const int windows = renderJuceWindows (folder, language, skin.id);
-            const int incomplete = renderIncompleteFile (folder, language, skin.id);
-            if (windows == 0 || incomplete == 0)
+            const int incomplete = renderIncompleteFile (folder, language, skin.id, false)
+                                 + renderIncompleteFile (folder, language, skin.id, true);
+            if (windows == 0 || incomplete < 2)
                 return 1;
             written += windows + incomplete;
         }
