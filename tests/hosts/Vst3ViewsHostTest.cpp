@@ -34,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -902,6 +903,11 @@ struct Leaving
     const char* name;
     void (Editor::*close)();
 };
+
+void PrintTo (const Leaving& leaving, std::ostream* out)
+{
+    *out << leaving.name;
+}
 
 class Vst3ViewsOnLoopsOfTheirOwn : public Vst3Views, public ::testing::WithParamInterface<Leaving>
 {
