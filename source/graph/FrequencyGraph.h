@@ -83,6 +83,7 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void resized() override;
     void timerCallback() override;
     /** Whether the ticks come at their idle interval. */
@@ -303,6 +304,9 @@ private:
     void updateHoverPreview (juce::Point<float> p);
     void updateRubberBand (juce::Point<float> from, juce::Point<float> to);
     void dragHandleTo (const juce::MouseEvent& e);
+    /** What keys held while a band is pressed add to the press, whenever they came: Ctrl+Alt
+        solos the band until the release. */
+    void takeHeldKeys (juce::ModifierKeys mods);
     void endDrag();
 
     bool dragStarted = false;
