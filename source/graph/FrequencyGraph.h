@@ -261,9 +261,10 @@ private:
     void paintHoverPreview (juce::Graphics& g, const GraphCoordinates& c);
     void paintHandle (juce::Graphics& g, int band);
     GraphBannerModel bannerModel() const;
-    void paintBanners (juce::Graphics& g);
+    void paintBanners (juce::Graphics& g, const std::vector<Banner>& banners);
     void paintHints (juce::Graphics& g, const GraphHint& hint);
-    void paintBandLabel (juce::Graphics& g, int band);
+    /** The label of a band, kept off the hint's text. */
+    void paintBandLabel (juce::Graphics& g, int band, const GraphHint& hint);
     void paintInstances (juce::Graphics& g);
     /** The rows of the legend at the top left of the plot while a placement curve (mid, side,
         left, right) shows; none otherwise. */

@@ -56,6 +56,14 @@ namespace
     }
 } // namespace
 
+juce::Rectangle<float> GraphHint::textArea() const
+{
+    juce::Rectangle<float> area;
+    for (const auto& row : rows)
+        area = area.isEmpty() ? row.area : area.getUnion (row.area);
+    return area;
+}
+
 juce::Rectangle<float> GraphBanners::soloLevelArea() const
 {
     for (const auto& banner : banners)

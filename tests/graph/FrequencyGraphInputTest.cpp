@@ -2,6 +2,7 @@
 
 #include "audio/ParameterLayout.h"
 #include "graph/FrequencyGraph.h"
+#include "graph/GraphBanners.h"
 #include "support/PngFiles.h"
 #include "theme/Skins.h"
 
@@ -342,6 +343,29 @@ TEST_F (GraphInputTest, AltOrCtrlAltPressedAfterTheButtonCountsAsWithIt)
     // Keys without a pressed band solo nothing.
     graph->modifierKeysChanged (Mods (ctrl | alt));
     EXPECT_EQ (processor.engine.getSoloBand(), -1);
+}
+
+// With a file loaded and paused (standalone) the getting-started card lies over the middle
+// of the plot; a band under it is in reach as anywhere else.
+TEST_F (GraphInputTest, AHandleUnderTheGettingStartedCardTakesThePressAndTheDrag)
+{
+    graph->fileInput = [] { return FrequencyGraph::FileInput { true, true }; };
+    put (0, band (bell, 1000.0f, 5.0f));
+    refresh();
+    GraphBannerModel model;
+    model.plot = graph->getPlotArea();
+    model.fileWaiting = model.fileLoaded = model.anyBandUsed = true;
+    const auto card = graphBanners (model).hint.box;
+    const auto handle = graph->handlePosition (0);
+    ASSERT_TRUE (card.reduced (10.0f).contains (handle));
+
+    EXPECT_EQ (graph->pressTargetAt (handle), PressTarget::handle);
+    graph->setVisible (true);
+    EXPECT_EQ (graph->getComponentAt (handle.roundToInt()), graph.get()) << "no child takes the press over the card";
+    drag (handle, at (1500.0, 2.0));
+    EXPECT_EQ (actions.selection.primary, 0);
+    EXPECT_NEAR (get (0).freq, 1500.0f, 10.0f);
+    EXPECT_NEAR (get (0).gain, 2.0f, 0.1f);
 }
 
 TEST_F (GraphInputTest, ClosingTheGraphMidDragEndsTheGesturesAndTheSolo)
