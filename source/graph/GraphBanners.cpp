@@ -29,8 +29,10 @@ namespace
         }
         else if (! m.anyBandUsed)
         {
+            // In sketch mode a drag draws: the hint says what the stroke does.
             hint.style = GraphHint::Style::line;
-            lines.add (i18n::translate ("Double-click anywhere to add a band"));
+            lines.add (m.sketchMode ? i18n::translate ("Draw the curve you want with the mouse: bands follow it when you let go")
+                                    : i18n::translate ("Double-click anywhere to add a band"));
         }
         else
         {
