@@ -150,11 +150,15 @@ TEST (GraphOverPlotPictures, TheGettingStartedCardLiesUnderTheBandsInEverySkin)
         shown.processor->players->filePlayer.pause();
         graph.timerCallback();
 
-        // The handle in its band's colour, not the card's.
-        const auto body = shown.inEditor (handle.translated (3.0f, 3.0f));
-        const auto px = withCard.getPixelAt (body.x, body.y);
-        EXPECT_LT (distance (px, theme::bandColour (1)), distance (px, theme::paletteColour (theme::Role::surface)))
-            << "the handle shows: " << px.toDisplayString (false);
+        // The handle's body as without the card: drawn over it, in its band's colour.
+        const auto centre = shown.inEditor (handle);
+        int same = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                same += distance (withCard.getPixelAt (centre.x + dx, centre.y + dy), withoutCard.getPixelAt (centre.x + dx, centre.y + dy)) <= 24 ? 1 : 0;
+        EXPECT_GE (same, 23) << "the handle shows over the card";
+        const auto core = withCard.getPixelAt (centre.x, centre.y);
+        EXPECT_LT (distance (core, theme::bandColour (1)), 200) << core.toDisplayString (false);
 
         // The summed curve inside the card, as it shows without the card, between the 1 kHz
         // and 3 kHz handles.
