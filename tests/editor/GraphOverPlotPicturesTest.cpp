@@ -65,9 +65,8 @@ struct PausedStandalone
         EXPECT_NE (editor->getStandaloneBar(), nullptr);
         EXPECT_TRUE (editor->getStandaloneBar()->openFile (song));
         processor->players->filePlayer.pause();
-        // The panels beside the graph take the bands on their timers: a moment of the loop
-        // lets the pictures show them as a user sees them (no probe depends on it).
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        // The band list takes the bands on its timer: at once here, for the pictures.
+        editor->getBandsPanel().refresh();
         graph().updateCurves (true);
         graph().timerCallback();
     }
