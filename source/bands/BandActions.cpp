@@ -31,6 +31,39 @@ BandActions::BandActions (EqProcessor& p)
       readClipboard ([] { return juce::SystemClipboard::getTextFromClipboard(); }),
       writeClipboard ([] (const juce::String& text) { juce::SystemClipboard::copyTextToClipboard (text); })
 {
+    processor.stateManager.addChangeListener (this);
+}
+
+BandActions::~BandActions()
+{
+    processor.stateManager.removeChangeListener (this);
+}
+
+void BandActions::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (! lastDelete.has_value())
+        return;
+
+    const auto& history = processor.stateManager;
+    const auto moved = history.changeCount() - lastDelete->changes;
+    if (moved == 0)
+        return; // the delete's own step
+
+    // One chance: only the change right after the delete, an undo that brought back exactly
+    // the bands it freed (a redo is left behind by an undo alone).
+    const auto deleted = std::move (*lastDelete);
+    lastDelete.reset();
+    if (moved != 1 || ! history.canRedo())
+        return;
+
+    std::vector<int> bands;
+    for (const auto& [band, settings] : deleted.bands)
+    {
+        if (! (readBand (processor.parameters, band) == settings))
+            return;
+        bands.push_back (band);
+    }
+    selection.set (bands, deleted.primary);
 }
 
 std::vector<int> BandActions::targetBands (int band) const
@@ -213,6 +246,13 @@ void BandActions::deleteBands (int band)
         return;
 
     pushUndo();
+
+    Deleted deleted;
+    deleted.primary = band;
+    deleted.changes = processor.stateManager.changeCount();
+    for (const int target : targets)
+        deleted.bands.emplace_back (target, readBand (processor.parameters, target));
+    lastDelete = std::move (deleted);
 
     for (const int target : targets)
     {

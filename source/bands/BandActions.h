@@ -4,6 +4,7 @@
 #include "audio/BandSettings.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <functional>
 #include <optional>
@@ -29,10 +30,11 @@ namespace vorant
 
     Band indices are 0..23. Message thread only.
 */
-class BandActions
+class BandActions : private juce::ChangeListener
 {
 public:
     explicit BandActions (EqProcessor& processor);
+    ~BandActions() override;
 
     EqProcessor& processor;
     BandSelection selection;
@@ -87,7 +89,10 @@ public:
     void resetBands (int band);
 
     /** The target bands become free; a solo or trigger listen on them ends; the selection is
-        pruned. Nothing at all for an empty target list. */
+        pruned. Nothing at all for an empty target list. When the next change of the history
+        is the undo of this delete, the bands it brings back are selected again, the band
+        acted on primary (the selection is no part of the undo state, and the user undoes a
+        delete to go on with those bands). */
     void deleteBands (int band);
 
     /** Every band free, no solo, no trigger listen. The selection is left to the caller. */
@@ -147,6 +152,19 @@ public:
     void applyLearnedThreshold (int band, float thresholdDb);
 
 private:
+    /** What the last delete freed, as it was, and the state manager's change count that its
+        undo step left. */
+    struct Deleted
+    {
+        std::vector<std::pair<int, BandSettings>> bands;
+        int primary = -1;
+        juce::uint32 changes = 0;
+    };
+    std::optional<Deleted> lastDelete;
+
+    /** The state manager's changes arrive here (on a later turn of the message loop). */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
     /** Records the undo step and writes one switch to every target band. */
     void setSwitch (int band, const char* suffix, bool on);
     /** Writes the free band record; "used" goes off first so the band never sounds half-written. */

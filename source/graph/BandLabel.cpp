@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vorant
 {
@@ -61,6 +62,47 @@ juce::Rectangle<float> placeBandLabel (juce::Point<float> handle, juce::Rectangl
     x = juce::jlimit (ax, ax + std::max (aw - bw, 0.0f), x);
     y = juce::jlimit (ay, ay + std::max (ah - 40.0f, 0.0f), y);
     return { x, y, std::min (aw, bw), std::min (ah, 40.0f) };
+}
+
+juce::Rectangle<float> placeBandLabel (juce::Point<float> handle, juce::Rectangle<float> plot, float textWidth,
+                                       const std::vector<juce::Rectangle<float>>& keepClear)
+{
+    constexpr float gap = 4.0f, handleReach = 13.0f; // a hovered handle with its selection ring
+    const auto preferred = placeBandLabel (handle, plot, textWidth);
+    const float bw = preferred.getWidth(), bh = preferred.getHeight();
+    const float ax = plot.getX() + 4.0f, ay = plot.getY() + 4.0f;
+    const float right = ax + std::max (std::max (plot.getWidth() - 8.0f, 0.0f) - bw, 0.0f);
+    const float bottom = ay + std::max (std::max (plot.getHeight() - 8.0f, 0.0f) - bh, 0.0f);
+    const auto handleBox = juce::Rectangle<float> (2.0f * handleReach, 2.0f * handleReach).withCentre (handle);
+
+    for (const auto& area : keepClear)
+    {
+        if (area.isEmpty() || ! preferred.intersects (area))
+            return preferred;
+
+        // Beside the handle as usual, or just off the area on any side; the nearest to where
+        // the box would go.
+        const float xs[] { preferred.getX(), handle.x + 14.0f, handle.x - 14.0f - bw, area.getX() - gap - bw, area.getRight() + gap };
+        const float ys[] { preferred.getY(), handle.y - 52.0f, handle.y + 14.0f, area.getY() - gap - bh, area.getBottom() + gap };
+        std::optional<juce::Rectangle<float>> best;
+        float bestDistance = 0.0f;
+        for (const float y : ys)
+            for (const float x : xs)
+            {
+                const juce::Rectangle<float> box (juce::jlimit (ax, right, x), juce::jlimit (ay, bottom, y), bw, bh);
+                if (box.intersects (area) || box.intersects (handleBox))
+                    continue;
+                const float d = box.getPosition().getDistanceSquaredFrom (preferred.getPosition());
+                if (! best.has_value() || d < bestDistance)
+                {
+                    best = box;
+                    bestDistance = d;
+                }
+            }
+        if (best.has_value())
+            return *best;
+    }
+    return preferred;
 }
 
 } // namespace vorant

@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 namespace vorant
 {
 
@@ -27,5 +29,12 @@ float bandLabelTextWidth (const juce::String& title, const juce::String& details
     plot's right side (then left), 52 px above unless that leaves the plot (then below), always
     within the plot less 4 px on each side. */
 juce::Rectangle<float> placeBandLabel (juce::Point<float> handle, juce::Rectangle<float> plot, float textWidth) noexcept;
+
+/** As above, kept off what is drawn beneath it: the first of the areas to keep clear that the
+    box can be kept off (the hint's box, then its text) decides, and where the box would lie on
+    it, it goes to the nearest place beside or above or below it that covers neither it nor the
+    handle, within the plot as above. Where no place is clear of any of them, as above. */
+juce::Rectangle<float> placeBandLabel (juce::Point<float> handle, juce::Rectangle<float> plot, float textWidth,
+                                       const std::vector<juce::Rectangle<float>>& keepClear);
 
 } // namespace vorant

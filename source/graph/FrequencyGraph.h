@@ -83,6 +83,7 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void resized() override;
     void timerCallback() override;
     /** Whether the ticks come at their idle interval. */
@@ -260,9 +261,10 @@ private:
     void paintHoverPreview (juce::Graphics& g, const GraphCoordinates& c);
     void paintHandle (juce::Graphics& g, int band);
     GraphBannerModel bannerModel() const;
-    void paintBanners (juce::Graphics& g);
+    void paintBanners (juce::Graphics& g, const std::vector<Banner>& banners);
     void paintHints (juce::Graphics& g, const GraphHint& hint);
-    void paintBandLabel (juce::Graphics& g, int band);
+    /** The label of a band, kept off the hint's text. */
+    void paintBandLabel (juce::Graphics& g, int band, const GraphHint& hint);
     void paintInstances (juce::Graphics& g);
     /** The rows of the legend at the top left of the plot while a placement curve (mid, side,
         left, right) shows; none otherwise. */
@@ -303,6 +305,9 @@ private:
     void updateHoverPreview (juce::Point<float> p);
     void updateRubberBand (juce::Point<float> from, juce::Point<float> to);
     void dragHandleTo (const juce::MouseEvent& e);
+    /** What keys held while a band is pressed add to the press, whenever they came: Ctrl+Alt
+        solos the band until the release. */
+    void takeHeldKeys (juce::ModifierKeys mods);
     void endDrag();
 
     bool dragStarted = false;

@@ -9,6 +9,7 @@
 #include "GraphBanners.h"
 #include "theme/Skins.h"
 #include "audio/EqProcessor.h"
+#include "theme/Contrast.h"
 #include "theme/Fonts.h"
 
 #include <algorithm>
@@ -52,11 +53,24 @@ namespace
         return { paletteColour (Role::surface, 0.92f), paletteColour (Role::orange, 0.8f), 12.0f, theme::uiFont (12.0f, juce::Font::bold), paletteColour (Role::text), true };
     }
 
-    /** A banner's rounded box and, when there is one, its text. */
+    /** What a box's text lies on: its tinted fill over the skin's surface, which every box is
+        filled with first, so that the curves, the grid and the spectrum under it never decide
+        whether its text reads. */
+    juce::Colour boxBackground (juce::Colour fill) { return paletteColour (Role::surface).overlaidWith (fill); }
+
+    void fillBox (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour fill, float corner)
+    {
+        g.setColour (paletteColour (Role::surface));
+        g.fillRoundedRectangle (box, corner);
+        g.setColour (fill);
+        g.fillRoundedRectangle (box, corner);
+    }
+
+    /** A banner's rounded box and, when there is one, its text in its colour made readable on
+        the box (in a light skin a pale accent on its own pale tint would not be). */
     void drawBanner (juce::Graphics& g, juce::Rectangle<float> box, const BannerLook& look, const juce::String& text)
     {
-        g.setColour (look.fill);
-        g.fillRoundedRectangle (box, look.corner);
+        fillBox (g, box, look.fill, look.corner);
         if (look.outline.has_value())
         {
             g.setColour (*look.outline);
@@ -66,12 +80,28 @@ namespace
             return;
 
         g.setFont (look.font);
-        g.setColour (look.text);
+        g.setColour (theme::readableOn (look.text, boxBackground (look.fill)));
         if (look.fitted)
             g.drawFittedText (text, box.reduced (12.0f, 0.0f).toNearestInt(), juce::Justification::centred, 1, 0.8f);
         else
             g.drawText (text, box, juce::Justification::centred, true);
     }
+
+    /** About what shows behind a text drawn straight on the plot at height y: the editor's
+        panel over the window's background, under the plot's own shade and glow there. The
+        grid and the background's glows are left out, so a text on it keeps a margin over the
+        least contrast. */
+    juce::Colour plotBackdropAt (juce::Rectangle<float> plot, float y)
+    {
+        const float t = plot.getHeight() > 0.0f ? juce::jlimit (0.0f, 1.0f, (y - plot.getY()) / plot.getHeight()) : 0.0f;
+        const auto window = paletteColour (Role::bgBottom).interpolatedWith (paletteColour (Role::bgTop), 0.5f);
+        const auto panel = paletteColour (Role::panelTop).interpolatedWith (paletteColour (Role::panelBottom), 0.5f);
+        const auto shade = (juce::uint8) juce::roundToInt (0x29 + (0x57 - 0x29) * t);
+        return window.overlaidWith (panel)
+            .overlaidWith (paletteColour (Role::shadow, shade))
+            .overlaidWith (paletteColour (Role::accent, (juce::uint8) 0x17));
+    }
+    constexpr double plotTextContrast = theme::readableContrast + 1.0;
 } // namespace
 
 GraphBannerModel FrequencyGraph::bannerModel() const
@@ -93,15 +123,10 @@ GraphBannerModel FrequencyGraph::bannerModel() const
     return m;
 }
 
-void FrequencyGraph::paintBanners (juce::Graphics& g)
+void FrequencyGraph::paintBanners (juce::Graphics& g, const std::vector<Banner>& banners)
 {
-    const auto shown = graphBanners (bannerModel());
-    soloLevelArea = shown.soloLevelArea();
-
-    for (const auto& banner : shown.banners)
+    for (const auto& banner : banners)
         drawBanner (g, banner.box, lookOf (banner.kind), banner.text);
-
-    paintHints (g, shown.hint);
 }
 
 void FrequencyGraph::paintHints (juce::Graphics& g, const GraphHint& hint)
@@ -110,32 +135,29 @@ void FrequencyGraph::paintHints (juce::Graphics& g, const GraphHint& hint)
         return;
 
     const bool list = hint.style == GraphHint::Style::list;
+    const auto cardFill = paletteColour (Role::surface, (juce::uint8) 0xEB);
     if (list)
-        drawBanner (g, hint.box, { paletteColour (Role::surface, (juce::uint8) 0xEB), paletteColour (Role::accent, (juce::uint8) 0x80), 10.0f, {}, {} }, {});
+        drawBanner (g, hint.box, { cardFill, paletteColour (Role::accent, (juce::uint8) 0x80), 10.0f, {}, {} }, {});
 
     for (size_t i = 0; i < hint.rows.size(); ++i)
     {
+        const auto& row = hint.rows[i];
         const bool last = i == hint.rows.size() - 1;
         if (! list)
         {
             g.setFont (theme::uiFont (14.5f));
-            g.setColour (paletteColour (Role::text, 0.6f));
-        }
-        else if (last)
-        {
-            g.setFont (theme::uiFont (12.5f));
-            g.setColour (paletteColour (Role::textDim));
+            g.setColour (theme::readableOn (paletteColour (Role::text, 0.6f), plotBackdropAt (layout.plot, row.area.getCentreY()), plotTextContrast));
         }
         else
         {
-            g.setFont (theme::uiFont (14.5f, juce::Font::bold));
-            g.setColour (paletteColour (Role::text, 0.95f));
+            g.setFont (last ? theme::uiFont (12.5f) : theme::uiFont (14.5f, juce::Font::bold));
+            g.setColour (theme::readableOn (last ? paletteColour (Role::textDim) : paletteColour (Role::text, 0.95f), boxBackground (cardFill)));
         }
-        g.drawFittedText (hint.rows[i].text, hint.rows[i].area.toNearestInt(), list ? juce::Justification::centredLeft : juce::Justification::centred, 1, 0.85f);
+        g.drawFittedText (row.text, row.area.toNearestInt(), list ? juce::Justification::centredLeft : juce::Justification::centred, 1, 0.85f);
     }
 }
 
-void FrequencyGraph::paintBandLabel (juce::Graphics& g, int i)
+void FrequencyGraph::paintBandLabel (juce::Graphics& g, int i, const GraphHint& hint)
 {
     const auto& b = curves.bands[(size_t) i];
     const auto& selection = bandActions.selection;
@@ -143,19 +165,22 @@ void FrequencyGraph::paintBandLabel (juce::Graphics& g, int i)
     const auto details = bandLabelDetails (b, curves.lastLiveGainDb[(size_t) i]);
 
     const auto plain = theme::uiFont (12.5f), bold = theme::uiFont (12.5f, juce::Font::bold);
-    const auto box = placeBandLabel (handlePosition (i), layout.plot, bandLabelTextWidth (title, details));
+    std::vector<juce::Rectangle<float>> keepClear;
+    if (hint.style == GraphHint::Style::list)
+        keepClear = { hint.box, hint.textArea() };
+    const auto box = placeBandLabel (handlePosition (i), layout.plot, bandLabelTextWidth (title, details), keepClear);
 
-    g.setColour (paletteColour (Role::surface, (juce::uint8) 0xF0));
-    g.fillRoundedRectangle (box, 6.0f);
+    const auto fill = paletteColour (Role::surface, (juce::uint8) 0xF0);
+    fillBox (g, box, fill, 6.0f);
     g.setColour (theme::bandColour (i).withAlpha ((juce::uint8) 0xB2));
     g.drawRoundedRectangle (box.reduced (0.5f), 6.0f, 1.0f);
 
     const juce::Rectangle<float> titleRow (box.getX() + 10.0f, box.getY() + 4.0f, box.getWidth() - 20.0f, std::min (box.getHeight() - 8.0f, 16.0f));
     g.setFont (bold);
-    g.setColour (paletteColour (Role::text));
+    g.setColour (theme::readableOn (paletteColour (Role::text), boxBackground (fill)));
     g.drawText (title, titleRow, juce::Justification::centredLeft, true);
     g.setFont (plain);
-    g.setColour (paletteColour (Role::textSecondary));
+    g.setColour (theme::readableOn (paletteColour (Role::textSecondary), boxBackground (fill)));
     g.drawText (details, titleRow.translated (0.0f, 16.0f).withHeight (16.0f), juce::Justification::centredLeft, true);
 }
 

@@ -205,7 +205,7 @@ void FrequencyGraph::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    const bool soloKeys = e.mods.isCommandDown() && e.mods.isAltDown();
+    const bool soloKeys = soloKeysHeld (e.mods.isCommandDown(), e.mods.isAltDown());
     const bool additive = ! soloKeys && (e.mods.isCommandDown() || e.mods.isShiftDown());
 
     if (a < 0)
@@ -244,16 +244,10 @@ void FrequencyGraph::mouseDown (const juce::MouseEvent& e)
         selection.toggle (a);
     }
 
-    soloDrag = soloKeys;
-    if (soloKeys)
-    {
-        soloBandBeforeDrag = processor.engine.getSoloBand();
-        processor.engine.setSoloBand (a);
-    }
-
     altClickPending = e.mods.isAltDown() && ! soloKeys;
     axisLock = AxisLock::none;
     dragBand = a;
+    takeHeldKeys (e.mods);
     dragStarted = false;
     lastDragPoint = p;
     dragHandle = handlePosition (a);
@@ -300,6 +294,9 @@ void FrequencyGraph::mouseDrag (const juce::MouseEvent& e)
         dragHandle = handlePosition (n);
     }
 
+    if (dragBand >= 0)
+        takeHeldKeys (e.mods);
+
     if (dragBand < 0)
     {
         if (e.mods.isRightButtonDown())
@@ -340,9 +337,8 @@ void FrequencyGraph::dragHandleTo (const juce::MouseEvent& e)
         if (hasGain)
             gainParameter->beginChangeGesture();
         linkedEdit.begin (b, { "freq", "gain" });
-        if (e.mods.isAltDown())
-            axisLock = axisLockFor (press, e.position);
     }
+    axisLock = axisLockAfterStep (axisLock, e.mods.isAltDown(), press, e.position);
 
     const float k = e.mods.isShiftDown() ? 0.15f : 1.0f;
     float dx = (e.position.x - lastDragPoint.x) * k;
@@ -418,6 +414,25 @@ void FrequencyGraph::mouseUp (const juce::MouseEvent&)
         else if (action == ClickAction::toggle)
             bandActions.selection.toggle (b);
     }
+    repaint();
+}
+
+void FrequencyGraph::modifierKeysChanged (const juce::ModifierKeys& mods)
+{
+    // Keys that come while the button is held and the pointer rests: the solo starts at once.
+    if (dragBand >= 0)
+        takeHeldKeys (mods);
+}
+
+void FrequencyGraph::takeHeldKeys (juce::ModifierKeys mods)
+{
+    if (soloDrag || ! soloKeysHeld (mods.isCommandDown(), mods.isAltDown()))
+        return;
+
+    soloDrag = true;
+    altClickPending = false;   // a solo press toggles nothing
+    soloBandBeforeDrag = processor.engine.getSoloBand();
+    processor.engine.setSoloBand (dragBand);
     repaint();
 }
 

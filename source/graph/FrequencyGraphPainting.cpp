@@ -1,14 +1,15 @@
 // What FrequencyGraph::paint draws and in which order. The layers that change only with the
 // size, the scale, the skin, the zoom, the gain range or the sample rate, and the curve layer in
 // its two parts (the bands under the primary one; the primary band and the sums), are kept
-// between paints (GraphLayerCache); everything that moves (analyser, instances, handles,
-// banners, the band label) is drawn over them on every paint. The layers themselves are in
+// between paints (GraphLayerCache); everything that moves (analyser, instances, the hint,
+// handles, banners, the band label) is drawn over them on every paint. The layers themselves are in
 // FrequencyGraphLayers.cpp, the banners in FrequencyGraphBanners.cpp and the other instances in
 // FrequencyGraphInstances.cpp.
 
 #include "FrequencyGraph.h"
 
 #include "bands/BandActions.h"
+#include "GraphBanners.h"
 #include "theme/Skins.h"
 #include "audio/EqProcessor.h"
 #include "theme/Drawing.h"
@@ -23,11 +24,17 @@ void FrequencyGraph::paint (juce::Graphics& g)
     paintStaticLayer (g);
     paintPianoHighlight (g);
 
+    const auto shown = graphBanners (bannerModel());
+    soloLevelArea = shown.soloLevelArea();
+
     const auto clip = plotClipArea();
     g.saveState();
     g.reduceClipRegion (clip);
     paintAnalyzer (g);
     paintInstances (g);
+    // The hint (the getting-started card among them) lies under the curves and the handles:
+    // it never hides a band, and the bands stay in reach through it.
+    paintHints (g, shown.hint);
     paintCurveLayer (g, clip);
     paintHoverPreview (g, coordinates());
 
@@ -56,11 +63,11 @@ void FrequencyGraph::paint (juce::Graphics& g)
     }
     g.restoreState();
 
-    paintBanners (g);
+    paintBanners (g, shown.banners);
 
     const int labelled = dragBand >= 0 ? dragBand : hoverBand;
     if (labelled >= 0 && labelled < numBands && curves.bands[(size_t) labelled].used)
-        paintBandLabel (g, labelled);
+        paintBandLabel (g, labelled, shown.hint);
 }
 
 void FrequencyGraph::paintStaticLayer (juce::Graphics& g)

@@ -29,8 +29,10 @@ namespace
         }
         else if (! m.anyBandUsed)
         {
+            // In sketch mode a drag draws: the hint says what the stroke does.
             hint.style = GraphHint::Style::line;
-            lines.add (i18n::translate ("Double-click anywhere to add a band"));
+            lines.add (m.sketchMode ? i18n::translate ("Draw the curve you want with the mouse: bands follow it when you let go")
+                                    : i18n::translate ("Double-click anywhere to add a band"));
         }
         else
         {
@@ -55,6 +57,14 @@ namespace
         return hint;
     }
 } // namespace
+
+juce::Rectangle<float> GraphHint::textArea() const
+{
+    juce::Rectangle<float> area;
+    for (const auto& row : rows)
+        area = area.isEmpty() ? row.area : area.getUnion (row.area);
+    return area;
+}
 
 juce::Rectangle<float> GraphBanners::soloLevelArea() const
 {

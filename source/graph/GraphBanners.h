@@ -76,6 +76,9 @@ struct GraphHint
     Style style = Style::none;
     juce::Rectangle<float> box;
     std::vector<Row> rows;
+
+    /** Where the lines go: the union of their rows; empty without a hint. */
+    juce::Rectangle<float> textArea() const;
 };
 
 struct GraphBanners

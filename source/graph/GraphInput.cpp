@@ -63,6 +63,18 @@ AxisLock axisLockFor (juce::Point<float> press, juce::Point<float> now) noexcept
     return std::abs (now.x - press.x) >= std::abs (now.y - press.y) ? AxisLock::frequency : AxisLock::gain;
 }
 
+AxisLock axisLockAfterStep (AxisLock current, bool altHeld, juce::Point<float> press, juce::Point<float> now) noexcept
+{
+    if (current != AxisLock::none || ! altHeld)
+        return current;
+    return axisLockFor (press, now);
+}
+
+bool soloKeysHeld (bool ctrlDown, bool altDown) noexcept
+{
+    return ctrlDown && altDown;
+}
+
 int wheelSlopeIndex (int slopeDbPerOct, float delta) noexcept
 {
     return juce::jlimit (0, (int) slopeList.size() - 1, slopeIndexFor (slopeDbPerOct) + (delta > 0.0f ? 1 : -1));

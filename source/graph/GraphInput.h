@@ -69,6 +69,18 @@ enum class AxisLock
     as up or down (so also on a tie), else the gain. */
 AxisLock axisLockFor (juce::Point<float> press, juce::Point<float> now) noexcept;
 
+// Desktops that move a window on Alt+press (Openbox, Xfce, KDE) take that press for themselves,
+// so the graph never sees it; an Alt pressed once the button is down reaches the graph. The keys
+// of a drag therefore count whenever they come while the button is held, not only with the press.
+
+/** The lock of a handle drag after one of its steps: a lock holds until the release; until one
+    is set, Alt held at a step sets it from the way the pointer has come since the press. */
+AxisLock axisLockAfterStep (AxisLock current, bool altHeld, juce::Point<float> press, juce::Point<float> now) noexcept;
+
+/** Ctrl and Alt held together: a handle held so plays alone, from the moment both are down
+    (with the press or after it) until the release. */
+bool soloKeysHeld (bool ctrlDown, bool altDown) noexcept;
+
 /** What the release of a press on a handle does when no drag followed: nothing, select only
     that band, or toggle it (take it out of the selection it belongs to). */
 enum class ClickAction

@@ -7,6 +7,7 @@
 #include "StandaloneShell.h"
 #include "audio/EqProcessor.h"
 #include "theme/Drawing.h"
+#include "theme/Contrast.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
 #include "theme/Skins.h"
@@ -428,8 +429,15 @@ void StandaloneBar::paint (juce::Graphics& g)
             auto lines = text.withSizeKeepingCentre (text.getWidth(), juce::jmin (text.getHeight(), theme::textLineHeight (theme::uiFont (12.5f))
                                                                                                       + theme::textLineHeight (noticeFont)));
             line = lines.removeFromTop (theme::textLineHeight (theme::uiFont (12.5f)));
+            // On a backing of its own: over the progress fill an orange line would not read.
+            const auto backing = lines.toFloat()
+                                     .withWidth (juce::jmin ((float) lines.getWidth(), theme::textWidth (noticeFont, view.notice)))
+                                     .expanded (5.0f, 0.0f)
+                                     .getIntersection (t);
+            g.setColour (paletteColour (Role::surface));
+            g.fillRoundedRectangle (backing, 4.0f);
             g.setFont (noticeFont);
-            g.setColour (paletteColour (Role::orange));
+            g.setColour (theme::readableOn (paletteColour (Role::orange), paletteColour (Role::surface)));
             g.drawText (view.notice, lines, juce::Justification::centredLeft, true);
             g.setFont (theme::uiFont (12.5f));
         }

@@ -33,6 +33,27 @@ namespace
                 return browser;
         return nullptr;
     }
+
+    /** The first button in root's tree that Escape clicks. */
+    juce::Button* escapeButtonIn (juce::Component& root)
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (&root);
+            button != nullptr && button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)))
+            return button;
+        for (auto* child : root.getChildren())
+            if (auto* button = escapeButtonIn (*child))
+                return button;
+        return nullptr;
+    }
+
+    template <typename Visit>
+    void forEachTextEditorIn (juce::Component& root, Visit&& visit)
+    {
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (&root))
+            visit (*editor);
+        for (auto* child : root.getChildren())
+            forEachTextEditorIn (*child, visit);
+    }
 } // namespace
 
 void rankFieldsFirst (juce::Component& dialog)
@@ -55,6 +76,26 @@ void rankFieldsFirst (juce::Component& dialog)
     }
 }
 
+void cancelOnEscape (juce::Component& dialog)
+{
+    if (dynamic_cast<juce::FileChooserDialogBox*> (&dialog) == nullptr)
+        return;
+
+    // The chooser's Cancel has Escape as its shortcut, which a key the focused field takes
+    // for itself never reaches: the field passes it on.
+    auto* cancel = escapeButtonIn (dialog);
+    if (cancel == nullptr)
+        return;
+    forEachTextEditorIn (dialog, [cancel] (juce::TextEditor& field)
+    {
+        field.onEscapeKey = [safe = juce::Component::SafePointer<juce::Button> (cancel)]
+        {
+            if (safe != nullptr)
+                safe->triggerClick();
+        };
+    });
+}
+
 struct DialogFocus::Watcher : private juce::FocusChangeListener
 {
     Watcher() { juce::Desktop::getInstance().addFocusChangeListener (this); }
@@ -75,6 +116,7 @@ struct DialogFocus::Watcher : private juce::FocusChangeListener
         seen.emplace_back (dialog);
 
         rankFieldsFirst (*dialog);
+        cancelOnEscape (*dialog);
         if (dynamic_cast<juce::TextEditor*> (focused) != nullptr)
             return;
 

@@ -22,11 +22,16 @@ juce::TextEditor* firstTextField (juce::Component& dialog);
     window passes the focus on. */
 void rankFieldsFirst (juce::Component& dialog);
 
+/** Makes Escape close JUCE's file chooser as its Cancel button does, whichever of its text
+    fields has the focus: its file box takes Escape for itself, where the fields of the
+    editor's own dialogs hand it on to their Cancel button. Nothing for any other dialog. */
+void cancelOnEscape (juce::Component& dialog);
+
 /**
     While at least one of these lives (each editor holds one), a dialog that takes the keyboard
     focus for the first time ranks its fields first (rankFieldsFirst) and hands the focus to
     its first text field, with the field's text selected, unless it went into one of its text
-    fields already (a click there). This is for the dialogs JUCE opens by itself (its file
+    fields already (a click there); Escape closes it from any of its fields (cancelOnEscape). This is for the dialogs JUCE opens by itself (its file
     chooser, and the name box its chooser opens for a new folder); the editor's own dialogs
     rank their fields when they are made. A window gets the focus only once the window manager
     has shown it, so the hand-over follows the window's focus rather than its opening.

@@ -32,6 +32,27 @@ namespace
         layout.createLayout (s, maxWidth);
         return layout;
     }
+
+    /** A double-click in a text editor selects all of its text, after the editor's own word
+        selection: the entry of a slider's value is one value to retype, and the word under the
+        pointer was only "Hz" of "1.00 kHz". Holds nothing, so one serves every value box. */
+    struct SelectAllOnDoubleClick final : juce::MouseListener
+    {
+        void mouseDoubleClick (const juce::MouseEvent& e) override
+        {
+            auto* editor = dynamic_cast<juce::TextEditor*> (e.eventComponent);
+            if (editor == nullptr && e.eventComponent != nullptr)
+                editor = e.eventComponent->findParentComponentOfClass<juce::TextEditor>();
+            if (editor != nullptr)
+                editor->selectAll();
+        }
+    };
+
+    SelectAllOnDoubleClick& selectAllOnDoubleClick()
+    {
+        static SelectAllOnDoubleClick listener;
+        return listener;
+    }
 } // namespace
 
 //==============================================================================
@@ -414,6 +435,11 @@ juce::Label* LookAndFeel::createSliderTextBox (juce::Slider& slider)
     setThemedColour (*label, juce::Label::backgroundWhenEditingColourId, Role::surfaceLow);
     setThemedColour (*label, juce::Label::textWhenEditingColourId, Role::text);
     setThemedColour (*label, juce::Label::outlineWhenEditingColourId, Role::accent);
+    label->onEditorShow = [label]
+    {
+        if (auto* editor = label->getCurrentTextEditor())
+            editor->addMouseListener (&selectAllOnDoubleClick(), true);
+    };
     return label;
 }
 

@@ -65,6 +65,13 @@ void ResonanceTool::toggle()
         return;
     }
 
+    // Every band in use: listening could add nothing, so say it now, not after the material.
+    if (actions.firstFreeBand() < 0)
+    {
+        report (i18n::translate ("Resonances: no free band left"));
+        return;
+    }
+
     detector.reset (processor.getSampleRate());
 
     // What the tap held from before is not this material.

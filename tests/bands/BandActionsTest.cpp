@@ -1,6 +1,7 @@
 #include "BandRig.h"
 
 #include "presets/PresetXml.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -431,6 +432,64 @@ TEST_F (BandActionsTest, DeletingTheSelectionEmptiesItOnceAndEndsItsAuditions)
 
     actions.deleteBands (-1);
     EXPECT_EQ (undoAll(), 1) << "an empty target list records nothing";
+}
+
+// The selection is no part of the undo state: Delete and then Ctrl+Z bring the bands back
+// selected, the band acted on primary, as the user had them before the delete.
+TEST_F (BandActionsTest, UndoingADeleteSelectsTheBandsItBringsBack)
+{
+    // The history tells its listeners on a later turn of the message loop.
+    const auto deliverMessages = []
+    {
+        bool delivered = false;
+        juce::MessageManager::callAsync ([&delivered] { delivered = true; });
+        ASSERT_TRUE (test::pumpUntil ([&delivered] { return delivered; },
+                                      [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }));
+    };
+    for (const int b : { 2, 5, 7, 9 })
+        put (b, band (bell, 500.0f * (float) (b + 1), (float) b));
+
+    struct Case { const char* name; std::vector<int> selected; int primary, deleted; std::vector<int> back; };
+    const Case cases[] {
+        { "the selected bands", { 2, 5, 7 }, 2, 5, { 2, 5, 7 } },
+        { "a band outside the selection", { 2, 5 }, 5, 9, { 9 } },
+        { "the only selected band", { 7 }, 7, 7, { 7 } },
+    };
+    for (const bool settledBetween : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (settledBetween ? ", the delete's news delivered before the undo" : ""));
+            actions.selection.set (c.selected, c.primary);
+            actions.deleteBands (c.deleted);
+            if (settledBetween)
+                deliverMessages();
+            processor.stateManager.undo();
+            deliverMessages();
+            EXPECT_EQ (actions.selection.selected(), c.back);
+            EXPECT_EQ (actions.selection.primary, c.deleted);
+            processor.stateManager.clearAll();
+        }
+
+    // Another step after the delete: undoing that step, or the delete after it, selects nothing.
+    actions.selection.set ({ 5 }, 5);
+    actions.deleteBands (5);
+    const int added = actions.addBandAt (3000.0, 2.0);
+    ASSERT_GE (added, 0);
+    actions.selection.selectOnly (-1);
+    processor.stateManager.undo();
+    deliverMessages();
+    EXPECT_TRUE (actions.selection.selected().empty()) << "the add's undo";
+    processor.stateManager.undo();
+    deliverMessages();
+    EXPECT_TRUE (get (5).used);
+    EXPECT_TRUE (actions.selection.selected().empty()) << "only the undo that follows the delete selects";
+
+    // A redo of the delete and its undo again: the selection stays the user's.
+    processor.stateManager.redo();
+    actions.selection.selectOnly (9);
+    processor.stateManager.undo();
+    deliverMessages();
+    EXPECT_EQ (actions.selection.selected(), std::vector<int> { 9 });
 }
 
 TEST_F (BandActionsTest, ADeletedBandFallsSilentBeforeItsSettingsChange)

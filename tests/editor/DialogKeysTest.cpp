@@ -244,6 +244,82 @@ TEST_F (DialogKeys, JucesFileChoosersTakeTheTypedFileOnReturn)
     }
 }
 
+// Escape closes JUCE's file choosers as their Cancel does, with the focus in the file box
+// (where it starts, text selected), as it closes the editor's own dialogs: nothing is opened,
+// loaded or written, and the window is the user's again.
+TEST_F (DialogKeys, EscapeClosesEveryFileChooserAsCancelDoesAndTheEditorsOwnDialogs)
+{
+    ASSERT_FALSE (juce::FileChooser::isPlatformDialogAvailable())
+        << "this test needs JUCE's own file chooser, which is used where neither zenity nor kdialog is installed";
+    auto& model = processor.presetManager;
+    auto* bar = editor->getStandaloneBar();
+    ASSERT_NE (bar, nullptr);
+    const int old = addUserPreset ("Old Name", 4.0f);
+    ASSERT_GE (old, 0);
+    const auto oldEntry = model.presets[old];
+    auto* matchFile = test::findControl<juce::Button> (*editor, "match.file");
+    ASSERT_NE (matchFile, nullptr);
+    auto* match = matchFile->findParentComponentOfClass<MatchPanel>();
+    ASSERT_NE (match, nullptr);
+    ASSERT_TRUE (bar->openFile (song));
+    processor.players->filePlayer.pause();
+    const auto exported = song.getSiblingFile ("Night Drive (VORANT).wav");
+
+    const auto clickBar = [this] (const char* id)
+    {
+        auto* button = test::findControl<juce::Button> (*editor, id);
+        ASSERT_NE (button, nullptr) << id;
+        ASSERT_TRUE (test::clickThroughWindow (*button)) << id;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> open;
+        std::function<bool()> unchanged;
+    } choosers[] = {
+        { "open an audio file", [&] { clickBar (ids::bar::open); }, [&] { return processor.players->filePlayer.getFile() == song; } },
+        { "reference track", [&] { clickBar (ids::bar::reference); }, [&] { return ! processor.players->referencePlayer.hasFile(); } },
+        { "export", [&] { clickBar (ids::bar::exportFile); }, [&] { return ! exported.exists() && ! bar->isExporting(); } },
+        { "EQ match reference", [&] { match->chooseReferenceFile(); }, [&] { return match->getSession().getReferenceSpectrum().empty(); } },
+        { "Load preset file", [&] { editor->getPresetActions().handleOptionsMenuResult (OptionsMenuId::loadFile); },
+          [&] { return model.currentName != "Old Name"; } },
+    };
+
+    for (const auto& c : choosers)
+    {
+        SCOPED_TRACE (c.what);
+        c.open();
+        juce::Component::SafePointer<juce::FileChooserDialogBox> chooser (test::waitForModal<juce::FileChooserDialogBox>());
+        ASSERT_NE (chooser, nullptr);
+        ASSERT_TRUE (test::focusDialogWindow (*chooser));
+        auto* field = fileBox (*chooser);
+        ASSERT_NE (field, nullptr);
+        ASSERT_TRUE (test::focusedWithTextSelected (*field));
+
+        ASSERT_TRUE (test::keyInto (*field, juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_TRUE (test::runMessagesUntil ([&] { return chooser == nullptr || ! chooser->isCurrentlyModal(); }))
+            << "Escape did not close the chooser";
+        test::deliverPostedMessages();
+        EXPECT_TRUE (c.unchanged()) << "a cancelled chooser opens nothing";
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        ASSERT_TRUE (test::focus (*editor));
+    }
+
+    // The editor's own dialogs, for comparison: Escape in the rename dialog's field.
+    auto& actions = editor->getPresetActions();
+    actions.handlePresetMenuResult (PresetMenuId::rename, oldEntry.id, oldEntry.file);
+    juce::Component::SafePointer<juce::AlertWindow> rename (test::waitForModal<juce::AlertWindow>());
+    ASSERT_NE (rename, nullptr);
+    ASSERT_TRUE (test::focusDialogWindow (*rename));
+    auto* name = rename->getTextEditor ("name");
+    ASSERT_NE (name, nullptr);
+    ASSERT_TRUE (test::keyInto (*name, juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (test::runMessagesUntil ([&] { return rename == nullptr || ! rename->isCurrentlyModal(); }));
+    EXPECT_TRUE (oldEntry.file.existsAsFile()) << "nothing renamed";
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("; ");
+}
+
 TEST_F (DialogKeys, TheNewFolderBoxOfTheExportChooserTakesTheTypedName)
 {
     ASSERT_FALSE (juce::FileChooser::isPlatformDialogAvailable())

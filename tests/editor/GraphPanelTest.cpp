@@ -9,11 +9,13 @@
 #include "support/PngFiles.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/Drawing.h"
+#include "theme/Fonts.h"
 #include "theme/LookAndFeel.h"
 #include "theme/Retranslation.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace vorant;
@@ -112,6 +114,36 @@ TEST_F (GraphPanelTest, ToolbarNarrowsBelowItsThresholds)
     EXPECT_TRUE (graphPanelLayout (1055, 386, false, true, longCaption).narrow);
     EXPECT_FALSE (graphPanelLayout (1056, 386, false, true, longCaption).narrow);
 
+    // Captions of fractional widths (a translation is rarely a whole number of pixels wide)
+    // get an area of their whole width rounded up, never a pixel short, at every panel
+    // width where the toolbar is wide.
+    for (const float caption : { 61.7f, 62.0f, 62.01f, 70.5f, 80.3f, 80.99f, 90.5f, 101.9f, 120.25f })
+    {
+        const int areaWidth = (int) std::ceil (caption);
+        for (const int width : { 1056, 1100, 1200, 1412, 1600, 2400 })
+        {
+            const auto l = graphPanelLayout (width, 386, false, true, caption);
+            if (l.narrow)
+                continue;
+            const auto area = analyzerCaptionArea (l);
+            EXPECT_GE ((float) area.getWidth(), caption) << caption << " in " << width;
+            EXPECT_EQ (area.getWidth(), std::max (62, areaWidth)) << caption << " in " << width;
+            EXPECT_EQ (area.getRight() + 8, l.analyzerBox.getX()) << caption << " in " << width;
+            EXPECT_GE (area.getX(), l.piano.getRight() + 8) << caption << " in " << width;
+        }
+        // The threshold moves by the whole extra width too (the caption's width rounded up).
+        const int extra = std::max (0, areaWidth + 8 - 70);
+        EXPECT_TRUE (graphPanelLayout (1028 + extra - 1, 386, false, true, caption).narrow) << caption;
+        EXPECT_FALSE (graphPanelLayout (1028 + extra, 386, false, true, caption).narrow) << caption;
+    }
+
+    // And every tenth of a pixel between: never a pixel short.
+    for (int tenths = 400; tenths <= 1400; ++tenths)
+    {
+        const float caption = (float) tenths / 10.0f + 0.01f;
+        EXPECT_GE ((float) analyzerCaptionArea (graphPanelLayout (2400, 386, true, true, caption)).getWidth(), caption);
+    }
+
     // The editor's graph panel: the meter column of 124, IN and OUT 35 px each.
     const auto l = graphPanelLayout (1412, 386, false, true, shortCaption);
     EXPECT_EQ (l.toolbar, juce::Rectangle<int> (16, 12, 1380, 34));
@@ -140,6 +172,35 @@ TEST_F (GraphPanelTest, ToolbarNarrowsBelowItsThresholds)
                 EXPECT_LE (r.getRight(), std::max (w, 16)) << w << " x " << h;
             }
         }
+}
+
+// A caption as the panel draws it (fitted, right-aligned, in its font) in the area the
+// layout gives a text of its measured width: whole, at its own width (not squeezed), inside
+// the area. Texts of many fractional widths, as translations have.
+TEST (GraphToolbar, ACaptionOfAFractionalWidthIsDrawnWholeInItsArea)
+{
+    const auto font = theme::uiFont (analyzerCaptionFontHeight);
+    int fractional = 0;
+    for (const juce::String text : { "Analyzer", "Analizador", "Анализатор", "Analysator", "Spectrum analyser",
+                                     "Analizador de espectro", "Анализатор спектра", "Frequenzanalyse", "WWWWWWWW",
+                                     "iiiiiiiiiiiiiiiiiiii", "Análisis", "Analyzer:" })
+    {
+        const float width = theme::textWidth (font, text);
+        fractional += width != std::floor (width) ? 1 : 0;
+        const auto l = graphPanelLayout (2400, 386, false, true, width);
+        ASSERT_FALSE (l.narrow) << text;
+        const auto area = analyzerCaptionArea (l);
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                              (float) area.getHeight(), juce::Justification::centredRight, 1, 0.75f);
+        ASSERT_EQ (glyphs.getNumGlyphs(), text.length()) << text;
+        const float left = glyphs.getGlyph (0).getLeft(), right = glyphs.getGlyph (glyphs.getNumGlyphs() - 1).getRight();
+        EXPECT_NEAR (right - left, width, 0.01f) << text << " at its own width, " << area.toString();
+        EXPECT_GE (left, (float) area.getX() - 0.001f) << text;
+        EXPECT_LE (right, (float) area.getRight() + 0.001f) << text;
+    }
+    EXPECT_GT (fractional, 6) << "the texts are of fractional widths";
 }
 
 // The toolbar in every graph panel an editor window gives it: each window size of the view

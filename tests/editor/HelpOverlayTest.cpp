@@ -79,8 +79,11 @@ TEST (HelpOverlay, TheHelpTextIsTheReferenceLineByLine)
         const char* text;
     } samples[] = {
         { 1, "GRAPH" },
-        { 3, "Drag a dot: frequency and gain    Shift: fine    Alt: one axis only" },
+        { 3, "Drag a dot: frequency and gain    Shift: fine    Alt: one axis only (Alt may come after the button)" },
         { 5, "Double-click a dot: type the frequency (100, 2k, A4, C#2+13)" },
+        // Desktops that move windows on Alt+press never let such a press through.
+        { 6, "Alt-click a dot: bypass the band (where the desktop takes Alt-click: the power button in the Band panel)" },
+        { 11, "Ctrl+Alt-drag a dot: hear the band soloed while moving it (the keys may come after the button)    wheel over SOLO: solo level" },
         { 13, "Resonances (above the graph): play the material; after 8 s narrow cuts are added where" },
         { 14, "single frequencies stick out (one undo step)" },
         { 17, "LOUDNESS (LUFS column next to IN / OUT)" },

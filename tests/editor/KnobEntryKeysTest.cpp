@@ -136,3 +136,54 @@ TEST (KnobEntryKeys, InTheStandaloneWindowUndoAndSpaceActAsSoonAsTheEntryEnds)
 
     expectTheWindowsKeysAfterEachEntry (window, *editor, *processor);
 }
+
+// A double-click on a knob's value opens its entry with all of the value selected, ready to be
+// typed over, also where the pointer is on its unit: the word under the pointer alone ("kHz")
+// would be typed over and leave "1.00 " in front of the new value.
+TEST (KnobEntryKeys, ADoubleClickOnAKnobsValueSelectsAllOfIt)
+{
+    test::TemporaryDocuments documents;
+    VorantAudioProcessor processor;
+    juce::DocumentWindow host ("host", juce::Colours::black, 0, true);
+    auto* editor = new VorantAudioProcessorEditor (processor, processor.presetManager, nullptr);
+    host.setContentOwned (editor, true);
+    host.setVisible (true);
+    writeBand (processor.parameters, 0, test::band (bell, 1000.0f, 3.0f));
+    editor->getBandActions().selection.selectOnly (0);
+    test::deliverPostedMessages();
+    ASSERT_TRUE (test::focus (host));
+
+    auto* box = valueBoxOf (*editor->getBandEditor().getFrequencyKnob());
+    ASSERT_NE (box, nullptr);
+    ASSERT_TRUE (box->isShowing());
+    const auto text = box->getText();
+    ASSERT_EQ (text, "1.00 kHz");
+
+    // Both clicks at the unit's last letter (the text is centred in the box), as a user's
+    // double-click comes through the window: press, release, press, release.
+    const float textWidth = box->getFont().getStringWidthFloat (text);
+    const juce::Point<float> onUnit (box->getWidth() / 2.0f + textWidth / 2.0f - 3.0f, box->getHeight() / 2.0f);
+    auto* peer = box->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = peer->getComponent().getLocalPoint (box, onUnit);
+    auto time = juce::Time::currentTimeMillis();
+    for (const int buttons : { 0, (int) juce::ModifierKeys::leftButtonModifier, 0, (int) juce::ModifierKeys::leftButtonModifier, 0 })
+    {
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (buttons);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (buttons),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+        time += 30;
+    }
+    test::deliverPostedMessages();
+
+    auto* field = box->getCurrentTextEditor();
+    ASSERT_NE (field, nullptr) << "the entry opens";
+    EXPECT_EQ (field->getHighlightedText(), text) << "selected: \"" << field->getHighlightedText() << "\"";
+
+    ASSERT_TRUE (test::keyInto (*field, juce::KeyPress ('2', {}, '2')));
+    ASSERT_TRUE (test::keyInto (*field, juce::KeyPress ('k', {}, 'k')));
+    ASSERT_TRUE (test::keyInto (*field, juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (test::runMessagesUntil ([box] { return ! box->isBeingEdited(); }));
+    EXPECT_NEAR (plain (processor, "b01_freq"), 2000.0f, 0.5f) << "the typed value replaced all of the old one";
+    host.clearContentComponent();
+}

@@ -2,6 +2,7 @@
 
 #include "audio/ParameterLayout.h"
 #include "graph/FrequencyGraph.h"
+#include "graph/GraphBanners.h"
 #include "support/PngFiles.h"
 #include "theme/Skins.h"
 
@@ -281,6 +282,90 @@ TEST_F (GraphInputTest, AltClickBypassesAndCtrlAltSolosWhileHeld)
     EXPECT_EQ (processor.engine.getSoloBand(), -1);
     EXPECT_NEAR (get (0).freq, 700.0f, 3.0f);
     EXPECT_TRUE (get (0).on) << "a solo press toggles nothing";
+}
+
+// Openbox, Xfce and KDE take Alt+press to move the window: the graph sees only a press without
+// Alt, and the Alt (or Ctrl+Alt) in the drag steps, or as a change of the keys, after it.
+TEST_F (GraphInputTest, AltOrCtrlAltPressedAfterTheButtonCountsAsWithIt)
+{
+    put (0, band (bell, 1000.0f, 0.0f));
+    put (1, band (bell, 5000.0f, -4.0f));
+    refresh();
+    const auto start = graph->handlePosition (0);
+
+    // Alt before the drag begins: the lock comes with the first step, as from the press.
+    press (start);
+    dragTo (start + juce::Point<float> (1.0f, 0.0f), alt);
+    dragTo (start + juce::Point<float> (30.0f, -2.0f), alt);
+    dragTo (start + juce::Point<float> (60.0f, -70.0f), alt);
+    release();
+    EXPECT_NEAR (get (0).freq, coords().frequencyAtX (start.x + 60.0f), 1.0f);
+    EXPECT_EQ (get (0).gain, 0.0f) << "locked to frequency";
+    EXPECT_TRUE (get (0).on) << "Alt after the button is no Alt-click";
+
+    // Alt in the middle of a free drag: the handle moves freely, then only across.
+    const auto moved = graph->handlePosition (0);
+    press (moved);
+    dragTo (moved + juce::Point<float> (20.0f, -10.0f));
+    const float gainBeforeAlt = get (0).gain;
+    EXPECT_NEAR (gainBeforeAlt, coords().gainAtY (moved.y - 10.0f), 0.05f) << "free until Alt";
+    dragTo (moved + juce::Point<float> (40.0f, -12.0f), alt);
+    dragTo (moved + juce::Point<float> (50.0f, -90.0f), alt);
+    dragTo (moved + juce::Point<float> (55.0f, -100.0f)); // Alt let go: the lock stays
+    release();
+    EXPECT_FLOAT_EQ (get (0).gain, gainBeforeAlt) << "the gain stayed from the Alt on";
+    EXPECT_NEAR (get (0).freq, coords().frequencyAtX (moved.x + 55.0f), 1.5f);
+    EXPECT_EQ (undoAll(), 2);
+    refresh();
+
+    // Ctrl+Alt once the button is down, the pointer at rest: the band plays alone at once and
+    // until the release; the solo band before comes back.
+    processor.engine.setSoloBand (1);
+    press (graph->handlePosition (0));
+    EXPECT_EQ (processor.engine.getSoloBand(), 1);
+    graph->modifierKeysChanged (Mods (ctrl | alt | left));
+    EXPECT_EQ (processor.engine.getSoloBand(), 0) << "soloed as the keys come";
+    dragTo (at (700.0, 0.0), ctrl | alt);
+    dragTo (at (800.0, 0.0));
+    EXPECT_EQ (processor.engine.getSoloBand(), 0) << "until the release, whatever the keys do";
+    release();
+    EXPECT_EQ (processor.engine.getSoloBand(), 1);
+
+    // Or with a drag step that carries them.
+    processor.engine.setSoloBand (-1);
+    press (graph->handlePosition (0));
+    dragTo (graph->handlePosition (0) + juce::Point<float> (1.0f, 0.0f), ctrl | alt);
+    EXPECT_EQ (processor.engine.getSoloBand(), 0);
+    release();
+    EXPECT_EQ (processor.engine.getSoloBand(), -1);
+    EXPECT_TRUE (get (0).on) << "a solo press toggles nothing";
+
+    // Keys without a pressed band solo nothing.
+    graph->modifierKeysChanged (Mods (ctrl | alt));
+    EXPECT_EQ (processor.engine.getSoloBand(), -1);
+}
+
+// With a file loaded and paused (standalone) the getting-started card lies over the middle
+// of the plot; a band under it is in reach as anywhere else.
+TEST_F (GraphInputTest, AHandleUnderTheGettingStartedCardTakesThePressAndTheDrag)
+{
+    graph->fileInput = [] { return FrequencyGraph::FileInput { true, true }; };
+    put (0, band (bell, 1000.0f, 5.0f));
+    refresh();
+    GraphBannerModel model;
+    model.plot = graph->getPlotArea();
+    model.fileWaiting = model.fileLoaded = model.anyBandUsed = true;
+    const auto card = graphBanners (model).hint.box;
+    const auto handle = graph->handlePosition (0);
+    ASSERT_TRUE (card.reduced (10.0f).contains (handle));
+
+    EXPECT_EQ (graph->pressTargetAt (handle), PressTarget::handle);
+    graph->setVisible (true);
+    EXPECT_EQ (graph->getComponentAt (handle.roundToInt()), graph.get()) << "no child takes the press over the card";
+    drag (handle, at (1500.0, 2.0));
+    EXPECT_EQ (actions.selection.primary, 0);
+    EXPECT_NEAR (get (0).freq, 1500.0f, 10.0f);
+    EXPECT_NEAR (get (0).gain, 2.0f, 0.1f);
 }
 
 TEST_F (GraphInputTest, ClosingTheGraphMidDragEndsTheGesturesAndTheSolo)

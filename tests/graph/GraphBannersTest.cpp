@@ -102,6 +102,7 @@ TEST (GraphBanners, HintsForAnEmptyGraphAndAWaitingFile)
     {
         const char* name;
         bool anyBandUsed, fileWaiting, fileLoaded;
+        bool sketchMode;
         GraphHint::Style style;
         std::vector<juce::String> rows;
     };
@@ -109,11 +110,15 @@ TEST (GraphBanners, HintsForAnEmptyGraphAndAWaitingFile)
     const juce::String step3 = "3   Bypass (power button, top right) compares with the original";
     const juce::String footnote = "Live input instead of a file: choose \"Live input\" in the bar below";
     const Case cases[] = {
-        { "bands, nothing waits", true, false, false, GraphHint::Style::none, {} },
-        { "an empty graph", false, false, false, GraphHint::Style::line, { "Double-click anywhere to add a band" } },
-        { "no file yet", false, true, false, GraphHint::Style::list,
+        { "bands, nothing waits", true, false, false, false, GraphHint::Style::none, {} },
+        { "bands in sketch mode", true, false, false, true, GraphHint::Style::none, {} },
+        { "an empty graph", false, false, false, false, GraphHint::Style::line, { "Double-click anywhere to add a band" } },
+        // Where a drag draws, the hint says what a stroke does.
+        { "an empty graph in sketch mode", false, false, false, true, GraphHint::Style::line,
+          { "Draw the curve you want with the mouse: bands follow it when you let go" } },
+        { "no file yet", false, true, false, false, GraphHint::Style::list,
           { "1   Drag an audio file onto this window, or click the folder in the bar below", step2, step3, footnote } },
-        { "a file that is not playing, even with bands", true, true, true, GraphHint::Style::list,
+        { "a file that is not playing, even with bands", true, true, true, false, GraphHint::Style::list,
           { "1   Press Play (Space) in the bar below to hear the file", step2, step3, footnote } },
     };
 
@@ -124,6 +129,7 @@ TEST (GraphBanners, HintsForAnEmptyGraphAndAWaitingFile)
         model.anyBandUsed = c.anyBandUsed;
         model.fileWaiting = c.fileWaiting;
         model.fileLoaded = c.fileLoaded;
+        model.sketchMode = c.sketchMode;
         const auto hint = graphBanners (model).hint;
         EXPECT_EQ (hint.style, c.style);
         ASSERT_EQ (hint.rows.size(), c.rows.size());

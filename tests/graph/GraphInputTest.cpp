@@ -96,6 +96,28 @@ TEST (GraphInput, DragThresholdsUseUnroundedAndRoundedDistances)
     EXPECT_EQ (axisLockFor (press, { 40, 52 }), AxisLock::frequency);
 }
 
+// Desktops take Alt+press for moving the window, so the Alt of a drag may come at any step.
+TEST (GraphInput, AnAltThatComesAtAnyStepLocksAndALockHoldsToTheRelease)
+{
+    const juce::Point<float> press { 50, 50 };
+    struct Case { const char* name; AxisLock current; bool alt; juce::Point<float> now; AxisLock after; };
+    const Case cases[] {
+        { "no Alt, no lock", AxisLock::none, false, { 90, 52 }, AxisLock::none },
+        { "Alt after a move mostly across", AxisLock::none, true, { 90, 52 }, AxisLock::frequency },
+        { "Alt after a move mostly up", AxisLock::none, true, { 52, 10 }, AxisLock::gain },
+        { "Alt on a tie", AxisLock::none, true, { 60, 60 }, AxisLock::frequency },
+        { "a frequency lock outlasts the Alt", AxisLock::frequency, false, { 52, 10 }, AxisLock::frequency },
+        { "and a later Alt does not turn it", AxisLock::frequency, true, { 52, 10 }, AxisLock::frequency },
+        { "a gain lock holds", AxisLock::gain, true, { 90, 52 }, AxisLock::gain },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (axisLockAfterStep (c.current, c.alt, press, c.now), c.after) << c.name;
+
+    EXPECT_TRUE (soloKeysHeld (true, true));
+    EXPECT_FALSE (soloKeysHeld (false, true));
+    EXPECT_FALSE (soloKeysHeld (true, false));
+}
+
 TEST (GraphInput, WheelStepsSlopeAlongTheListAndStopsAtItsEnds)
 {
     struct Case { int slope; float delta; int index; };

@@ -1,5 +1,6 @@
 #include "audio/FilterDesign.h"
 #include "graph/BandLabel.h"
+#include "graph/GraphBanners.h"
 #include "graph/GraphLabels.h"
 #include "support/BandMaker.h"
 #include "theme/Fonts.h"
@@ -168,4 +169,53 @@ TEST (BandLabel, PlacementStaysInsideThePlot)
         EXPECT_TRUE (plot.reduced (4.0f).contains (box)) << box.toString();
     }
     EXPECT_EQ (placeBandLabel ({ 5.0f, 5.0f }, { 0.0f, 0.0f, 6.0f, 6.0f }, 50.0f), (juce::Rectangle<float> { 4.0f, 4.0f, 0.0f, 0.0f }));
+}
+
+// Over the getting-started card (a file waits), a hovered band's label keeps off the card, or,
+// where the plot leaves no room beside it, off its text; never on its own handle.
+TEST (BandLabel, KeepsOffTheCardAndItsTextAndItsHandle)
+{
+    // The editor's plot at its opening size, the card of four lines laid out in it.
+    GraphBannerModel model;
+    model.plot = { 6.0f, 6.0f, 1244.0f, 292.0f };
+    model.fileWaiting = model.fileLoaded = model.anyBandUsed = true;
+    const auto hint = graphBanners (model).hint;
+    ASSERT_EQ (hint.rows.size(), 4u);
+    const auto card = hint.box, text = hint.textArea();
+    const std::vector<juce::Rectangle<float>> keepClear { card, text };
+    constexpr float width = 150.0f;
+
+    for (float y = card.getY() - 30.0f; y <= card.getBottom() + 30.0f; y += 9.0f)
+        for (float x = card.getX() - 60.0f; x <= card.getRight() + 60.0f; x += 13.0f)
+        {
+            const juce::Point<float> handle { x, y };
+            const auto box = placeBandLabel (handle, model.plot, width, keepClear);
+            SCOPED_TRACE (handle.toString() + ": " + box.toString());
+            EXPECT_FALSE (box.intersects (card)) << "on the card";
+            EXPECT_FALSE (box.contains (handle)) << "on its handle";
+            EXPECT_TRUE (model.plot.reduced (4.0f).contains (box));
+            EXPECT_EQ (box.getWidth(), width + 20.0f);
+            EXPECT_EQ (box.getHeight(), 40.0f);
+            const auto usual = placeBandLabel (handle, model.plot, width);
+            if (! usual.intersects (card))
+                EXPECT_EQ (box, usual) << "a label that misses the card stays where it goes";
+        }
+
+    // A plot too low for the label above or below the card, and too narrow beside it: off
+    // the card's text at least.
+    GraphBannerModel low = model;
+    low.plot = { 6.0f, 6.0f, 700.0f, 150.0f };
+    const auto lowHint = graphBanners (low).hint;
+    for (float x = lowHint.box.getX(); x <= lowHint.box.getRight(); x += 20.0f)
+    {
+        const juce::Point<float> handle { x, lowHint.textArea().getCentreY() };
+        const auto box = placeBandLabel (handle, low.plot, width, { lowHint.box, lowHint.textArea() });
+        SCOPED_TRACE (handle.toString() + ": " + box.toString());
+        EXPECT_FALSE (box.intersects (lowHint.textArea()));
+        EXPECT_FALSE (box.contains (handle));
+        EXPECT_TRUE (low.plot.reduced (4.0f).contains (box));
+    }
+
+    // Nothing to keep off: the usual place.
+    EXPECT_EQ (placeBandLabel ({ 300.0f, 200.0f }, model.plot, width, {}), placeBandLabel ({ 300.0f, 200.0f }, model.plot, width));
 }

@@ -7,6 +7,7 @@
 #include "support/JuceWindowPictures.h"
 #include "support/PaintedTexts.h"
 #include "support/RepaintCounter.h"
+#include "theme/Contrast.h"
 #include "theme/Fonts.h"
 #include "theme/Drawing.h"
 #include "theme/LookAndFeel.h"
@@ -281,6 +282,55 @@ TEST_F (Bar, APausedFileWhoseCountEndsRepaintsToShowItsNotice)
         texts.add (t.text);
     EXPECT_TRUE (texts.contains ("0:00 / 0:16")) << texts.joinIntoString (" | ");
     EXPECT_TRUE (texts.contains (notice)) << texts.joinIntoString (" | ");
+}
+
+// The orange line that says a file is incomplete lies over the progress fill once the file
+// has played for a while: it reads there in every skin (in Light it was orange on blue).
+TEST_F (Bar, TheIncompleteFilesLineReadsOverTheProgressInEverySkin)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("standalone-bar-png");
+    folder.createDirectory();
+    const auto wav = scratch.file ("cut take.wav");
+    ASSERT_TRUE (writeCutFile (juce::WavAudioFormat(), wav, 48000.0, 2, 16.0, 3.5 / 16.0));
+
+    for (const auto& skin : theme::skinList())
+    {
+        SCOPED_TRACE (skin.id);
+        theme::setSkin (skin.id, false);
+        BarWindow window (processor);
+        auto& player = processor.players->filePlayer;
+        ASSERT_TRUE (window.bar.openFile (wav));
+        player.pause();
+        ASSERT_TRUE (waitFor ([&] { return player.isIncomplete(); }));
+        player.setPosition (0.9 * player.getLength());
+        window.bar.timerCallback();
+
+        const auto picture = snapshot (window);
+        savePng (picture, folder.getChildFile (skin.id + "-incomplete.png"));
+        bool found = false;
+        for (const auto& t : paintedTexts (window))
+            if (t.text.startsWith ("Incomplete file"))
+            {
+                found = true;
+                const auto area = t.bounds.getSmallestIntegerContainer();
+                const auto fillEnd = (float) window.bar.getTimelineArea().getX() + 0.9f * (float) window.bar.getTimelineArea().getWidth();
+                ASSERT_LT (t.bounds.getRight(), fillEnd) << "the line lies on the fill";
+                const auto shown = textContrast (picture, area);
+                EXPECT_GE (shown.ratio, theme::readableContrast) << shown.describe();
+            }
+        EXPECT_TRUE (found);
+
+        // And the file's name above it, over the fill.
+        int texts = 0;
+        for (const auto& t : paintedTexts (window))
+            if (t.text == "cut take.wav")
+            {
+                ++texts;
+                const auto shown = textContrast (picture, t.bounds.getSmallestIntegerContainer());
+                EXPECT_GE (shown.ratio, theme::readableContrast) << t.describe() << ": " << shown.describe();
+            }
+        EXPECT_EQ (texts, 1);
+    }
 }
 
 TEST_F (Bar, SilenceFlowingWithNoFileSlowsTheTicksAndAPlayingFileKeepsThemAtTheFullRate)

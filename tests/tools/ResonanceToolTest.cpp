@@ -132,6 +132,29 @@ TEST_F (ResonanceToolTest, NeverMoreCutsThanFreeBands)
     }
 }
 
+TEST_F (ResonanceToolTest, WithEveryBandInUseTheFirstClickSaysSoAndListensToNothing)
+{
+    for (int i = 0; i < numBands; ++i)
+        put (i, test::band (bell, 100.0f + 100.0f * (float) i, 1.0f, 1.0f));
+
+    tool->toggle();
+    EXPECT_EQ (statuses, juce::StringArray ("Resonances: no free band left")) << "at once, not after 8 s";
+    EXPECT_FALSE (tool->isCollecting());
+    EXPECT_FALSE (processor.resonanceTap.enabled.load()) << "nothing to listen for";
+    EXPECT_FALSE (tool->isTimerRunning());
+    EXPECT_EQ (stateChanges, 0) << "it never started";
+    EXPECT_FALSE (processor.stateManager.canUndo());
+
+    // A band freed, and the next click listens.
+    put (7, BandSettings {});
+    tool->toggle();
+    EXPECT_TRUE (tool->isCollecting());
+    EXPECT_EQ (statuses.strings.getLast(), "Resonances: play the material (0.0 of 8 s)");
+    play (sixResonances());
+    EXPECT_EQ (usedBands(), numBands);
+    EXPECT_TRUE (statuses.strings.getLast().startsWith ("Resonances: 1 cuts added at ")) << statuses.strings.getLast();
+}
+
 TEST_F (ResonanceToolTest, ASecondClickAnalysesAtOnceButUnderTwoSecondsIsTooShort)
 {
     const auto material = sixResonances();

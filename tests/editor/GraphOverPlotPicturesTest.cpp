@@ -1,0 +1,270 @@
+// What the graph draws over its plot, in the standalone editor as a new user first meets it:
+// a file loaded and paused, so the getting-started card sits over the middle of the graph,
+// with bands under it; and the banners (zoom, solo, sketch, frozen analyser, a notice) over a
+// zoomed graph. In every skin, with pixel probes; the pictures, for a look by eye, go to
+// graph-over-plot-pictures/ beside the test program.
+
+#include "OverlayTestSupport.h"
+#include "audio/ParameterLayout.h"
+#include "editor/VorantAudioProcessorEditor.h"
+#include "graph/GraphBanners.h"
+#include "plugin/VorantAudioProcessor.h"
+#include "standalone/AudioFixtures.h"
+#include "standalone/FilePlayer.h"
+#include "standalone/StandaloneBar.h"
+#include "standalone/StandalonePlayers.h"
+#include "support/BandMaker.h"
+#include "support/JuceWindowPictures.h"
+#include "support/PaintedTexts.h"
+#include "support/PictureProbes.h"
+#include "support/PngFiles.h"
+#include "support/TemporaryDocuments.h"
+#include "theme/Contrast.h"
+#include "theme/Skins.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace vorant;
+
+namespace
+{
+/** graph-over-plot-pictures/ beside the test program, created. */
+juce::File picturesFolder()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("graph-over-plot-pictures");
+    EXPECT_TRUE (folder.createDirectory().wasOk());
+    return folder;
+}
+
+int distance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+}
+
+/** The standalone application's editor at its opening size, 1440 x 962, with a file loaded
+    and paused, and bands: a low shelf, a bell at 1 kHz under the card, a cut at 3 kHz. */
+struct PausedStandalone
+{
+    PausedStandalone()
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        processor = std::make_unique<VorantAudioProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor->createFilePlayers();
+        processor->prepareToPlay (48000.0, 512);
+        writeBand (processor->parameters, 0, test::band (lowShelf, 120.0f, 3.0f, 0.7f));
+        writeBand (processor->parameters, 1, test::band (bell, 1000.0f, 5.0f, 1.0f));
+        writeBand (processor->parameters, 2, test::band (bell, 3000.0f, -4.0f, 2.0f));
+
+        editor = std::make_unique<VorantAudioProcessorEditor> (*processor, processor->presetManager, processor->players.get());
+        editor->setSize (1440, 962);
+        EXPECT_TRUE (test::writeWav (song, 8000.0, 1, 8000 * 4, [] (int, juce::int64) { return 0.1f; }, 16));
+        EXPECT_NE (editor->getStandaloneBar(), nullptr);
+        EXPECT_TRUE (editor->getStandaloneBar()->openFile (song));
+        processor->players->filePlayer.pause();
+        // The band list takes the bands on its timer: at once here, for the pictures.
+        editor->getBandsPanel().refresh();
+        graph().updateCurves (true);
+        graph().timerCallback();
+    }
+
+    FrequencyGraph& graph() { return editor->getGraphPanel().getGraph(); }
+
+    juce::Image picture() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+
+    /** A point of the graph in the editor's pixels. */
+    juce::Point<int> inEditor (juce::Point<float> p) { return editor->getLocalPoint (&graph(), p).roundToInt(); }
+    juce::Rectangle<int> inEditor (juce::Rectangle<float> r) { return editor->getLocalArea (&graph(), r).getSmallestIntegerContainer(); }
+
+    void hover (juce::Point<float> p)
+    {
+        const auto time = juce::Time::getCurrentTime();
+        graph().mouseMove ({ juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &graph(),
+                             &graph(), time, p, time, 0, false });
+    }
+
+    /** The hint as the graph shows it in this state. */
+    GraphHint hint()
+    {
+        GraphBannerModel model;
+        model.plot = graph().getPlotArea();
+        model.fileWaiting = model.fileLoaded = model.anyBandUsed = true;
+        return graphBanners (model).hint;
+    }
+
+    /** Each text the graph draws straight on its plot (banners, hint, band label) with its
+        contrast against what shows behind it in picture: at least 4.5 in every skin. */
+    void expectReadableTexts (const juce::Image& picture, const juce::String& where, int atLeast)
+    {
+        const auto plot = editor->getLocalArea (&graph(), graph().getPlotArea());
+        int texts = 0;
+        for (const auto& t : test::paintedTexts (*editor))
+        {
+            if (t.painter != &graph() || ! plot.contains (t.bounds.getCentre()) || t.text.trim().isEmpty())
+                continue;
+            ++texts;
+            const auto shown = test::textContrast (picture, t.bounds.getSmallestIntegerContainer());
+            EXPECT_GE (shown.ratio, theme::readableContrast) << where << ": " << t.describe() << ": " << shown.describe();
+        }
+        EXPECT_GE (texts, atLeast) << where;
+    }
+
+    test::TemporaryDocuments documents;
+    test::ScratchFolder scratch;
+    juce::File song = scratch.file ("song.wav");
+    std::unique_ptr<VorantAudioProcessor> processor;
+    std::unique_ptr<VorantAudioProcessorEditor> editor;
+};
+} // namespace
+
+// The card ("1   Press Play (Space) ...") over the middle of the graph lies under the bands:
+// their handles and the curve show through it, and a hovered band's label keeps off its text.
+TEST (GraphOverPlotPictures, TheGettingStartedCardLiesUnderTheBandsInEverySkin)
+{
+    const auto folder = picturesFolder();
+    test::ClassicAfterwards classic;
+
+    for (const auto& skin : theme::skinList())
+    {
+        SCOPED_TRACE (skin.id);
+        theme::setSkin (skin.id, false);
+        PausedStandalone shown;
+        auto& graph = shown.graph();
+        const auto hint = shown.hint();
+        ASSERT_EQ (hint.style, GraphHint::Style::list);
+        const auto card = shown.inEditor (hint.box);
+        const auto handle = graph.handlePosition (1);
+        ASSERT_TRUE (hint.box.reduced (12.0f).contains (handle)) << "the 1 kHz band lies under the card";
+
+        const auto withCard = shown.picture();
+        EXPECT_TRUE (test::writePng (withCard, folder.getChildFile ("card-" + skin.id + ".png")));
+
+        // Without the card (the file plays) the same bands, for comparison.
+        shown.processor->players->filePlayer.play();
+        graph.timerCallback();
+        const auto withoutCard = shown.picture();
+        shown.processor->players->filePlayer.pause();
+        graph.timerCallback();
+
+        // The handle's body as without the card: drawn over it, in its band's colour.
+        const auto centre = shown.inEditor (handle);
+        int same = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                same += distance (withCard.getPixelAt (centre.x + dx, centre.y + dy), withoutCard.getPixelAt (centre.x + dx, centre.y + dy)) <= 24 ? 1 : 0;
+        EXPECT_GE (same, 23) << "the handle shows over the card";
+        const auto core = withCard.getPixelAt (centre.x, centre.y);
+        EXPECT_LT (distance (core, theme::bandColour (1)), 200) << core.toDisplayString (false);
+
+        // The summed curve inside the card, as it shows without the card, between the 1 kHz
+        // and 3 kHz handles.
+        const auto c = graph.coordinates();
+        const auto& sum = graph.getCurves().placementCurves[ResponseCurves::mainSum];
+        const float x = c.xForFrequency (1700.0);
+        const int index = juce::jlimit (0, (int) sum.size() - 1,
+                                        juce::roundToInt ((x - c.plot.getX()) / c.plot.getWidth() * (float) (sum.size() - 1)));
+        const auto onCurve = shown.inEditor (juce::Point<float> (x, c.yForGain (sum[(size_t) index])));
+        ASSERT_TRUE (card.contains (onCurve));
+        const auto curveColour = withoutCard.getPixelAt (onCurve.x, onCurve.y);
+        const auto around = juce::Rectangle<int> (16, 16).withCentre (onCurve);
+        const int curveInk = test::inkPixels (withoutCard, around, curveColour);
+        ASSERT_GT (curveInk, 4);
+        EXPECT_GE (test::inkPixels (withCard, around, curveColour), curveInk / 2) << "the curve shows through the card";
+
+        // Hovered, the band's label comes up off the card's text: not a pixel of the lines
+        // changes but round the handle, which grows.
+        shown.hover (handle);
+        const auto hovered = shown.picture();
+        EXPECT_TRUE (test::writePng (hovered, folder.getChildFile ("card-hovered-" + skin.id + ".png")));
+        const auto text = shown.inEditor (hint.textArea());
+        const auto handleInEditor = shown.inEditor (handle);
+        int changed = 0, changedElsewhere = 0;
+        for (int yy = 0; yy < hovered.getHeight(); ++yy)
+            for (int xx = 0; xx < hovered.getWidth(); ++xx)
+            {
+                if (hovered.getPixelAt (xx, yy) == withCard.getPixelAt (xx, yy)
+                    || handleInEditor.getDistanceFrom ({ xx, yy }) < 40.0f)
+                    continue;
+                (text.contains (xx, yy) ? changed : changedElsewhere)++;
+            }
+        EXPECT_EQ (changed, 0) << "pixels of the card's lines under the label";
+        EXPECT_GT (changedElsewhere, 200) << "the label shows";
+
+        shown.expectReadableTexts (hovered, "the card and the label", 5);
+    }
+}
+
+// The zoom badge ("ZOOM  315 - 1.60k"), the SOLO and SKETCH banners, the frozen badge and a
+// notice, each readable over the plot (in the Light skin the badge was lavender on lavender).
+TEST (GraphOverPlotPictures, TheBannersReadInEverySkin)
+{
+    const auto folder = picturesFolder();
+    test::ClassicAfterwards classic;
+
+    for (const auto& skin : theme::skinList())
+    {
+        SCOPED_TRACE (skin.id);
+        theme::setSkin (skin.id, false);
+        PausedStandalone shown;
+        auto& graph = shown.graph();
+        shown.processor->players->filePlayer.play(); // the card away
+        graph.setZoom (315.0, 1600.0);
+        graph.setSketchMode (true);
+        shown.processor->engine.setSoloBand (1);
+        ui::write (shown.processor->uiState, ui::analyzerFreeze, true);
+        graph.timerCallback();
+
+        const auto picture = shown.picture();
+        EXPECT_TRUE (test::writePng (picture, folder.getChildFile ("banners-" + skin.id + ".png")));
+        shown.expectReadableTexts (picture, "the banners", 4);
+
+        // A notice takes the top of the plot, where the SOLO banner was (the solo ended).
+        shown.processor->engine.setSoloBand (-1);
+        graph.notice = "Resonances: none found (nothing stands out by 4.5 dB or more)";
+        graph.noticeTime = juce::Time::getMillisecondCounter();
+        graph.timerCallback();
+
+        const auto withNotice = shown.picture();
+        EXPECT_TRUE (test::writePng (withNotice, folder.getChildFile ("banners-notice-" + skin.id + ".png")));
+        shown.expectReadableTexts (withNotice, "the banners with a notice", 4);
+    }
+}
+
+// A graph with no band shows one faint line straight on the plot, also in sketch mode, where
+// it tells what a stroke does: readable on the plot's own shade.
+TEST (GraphOverPlotPictures, TheEmptyGraphsHintReadsInEverySkin)
+{
+    const auto folder = picturesFolder();
+    test::ClassicAfterwards classic;
+
+    for (const auto& skin : theme::skinList())
+    {
+        SCOPED_TRACE (skin.id);
+        theme::setSkin (skin.id, false);
+        test::TemporaryDocuments documents;
+        VorantAudioProcessor processor;
+        VorantAudioProcessorEditor editor (processor, processor.presetManager, nullptr);
+        editor.setSize (1440, 900);
+        auto& graph = editor.getGraphPanel().getGraph();
+        for (const bool sketch : { false, true })
+        {
+            graph.setSketchMode (sketch);
+            graph.timerCallback();
+            const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+            EXPECT_TRUE (test::writePng (picture, folder.getChildFile ("empty" + juce::String (sketch ? "-sketch-" : "-") + skin.id + ".png")));
+
+            int hints = 0;
+            for (const auto& t : test::paintedTexts (editor))
+                if (t.painter == &graph && (t.text.startsWith ("Double-click anywhere") || t.text.startsWith ("Draw the curve")))
+                {
+                    ++hints;
+                    const auto contrast = test::textContrast (picture, t.bounds.getSmallestIntegerContainer());
+                    EXPECT_GE (contrast.ratio, theme::readableContrast) << t.describe() << ": " << contrast.describe();
+                }
+            EXPECT_EQ (hints, 1) << (sketch ? "sketch mode" : "");
+        }
+    }
+}
