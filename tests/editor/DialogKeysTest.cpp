@@ -392,7 +392,20 @@ TEST_F (DialogKeys, APresetFileAddedMeanwhileShowsOnceTheWindowGainsTheFocus)
     elsewhere.setWantsKeyboardFocus (true);
     elsewhere.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     elsewhere.setVisible (true);
-    ASSERT_TRUE (test::focus (elsewhere));
+    // The focus has left the editor's window once the program holds it in the other window
+    // too: the window manager may have moved it there, or back, before the program heard.
+    const auto holdsFocus = [&elsewhere]
+    {
+        return elsewhere.getPeer() != nullptr && elsewhere.getPeer()->isFocused()
+               && juce::Component::getCurrentlyFocusedComponent() == &elsewhere;
+    };
+    for (int attempt = 0; attempt < 10 && ! holdsFocus(); ++attempt)
+    {
+        elsewhere.toFront (true);
+        elsewhere.grabKeyboardFocus();
+        test::runMessagesUntil (holdsFocus, 1.0);
+    }
+    ASSERT_TRUE (holdsFocus());
 
     auto file = model.userFolder.getChildFile ("From Elsewhere.vrnpreset");
     ASSERT_TRUE (model.writePresetFile (file, "From Elsewhere", nullptr));
