@@ -87,7 +87,7 @@ void OfflineRender (benchmark::State& state)
 
     for (auto _ : state)
     {
-        juce::String message;
+        i18n::Phrase message;
         const auto start = std::chrono::steady_clock::now();
         OfflineRenderer::render (job, formats, nullptr, {}, message);
         const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();

@@ -1,6 +1,8 @@
 #include "PresetActions.h"
 
+#include "PresetDialogIds.h"
 #include "PresetMenus.h"
+#include "QuitQuestion.h"
 #include "audio/EqProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetManager.h"
@@ -35,7 +37,7 @@ PresetActions::PresetActions (EqProcessor& p, PresetManager& presets, juce::Comp
                 { menu.showMenuAsync (options, std::move (chosen)); }),
       processor (p), model (presets), dialogParent (parent), alive (std::make_shared<bool> (true))
 {
-    showErrorBox = [&parent] (const juce::String& message)
+    showErrorBox = [&parent] (const juce::String& message, std::function<void()> closed)
     {
         juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                           .withIconType (juce::MessageBoxIconType::WarningIcon)
@@ -43,7 +45,11 @@ PresetActions::PresetActions (EqProcessor& p, PresetManager& presets, juce::Comp
                                           .withMessage (message)
                                           .withButton (i18n::translate ("OK"))
                                           .withAssociatedComponent (&parent),
-                                      nullptr);
+                                      [closed = std::move (closed)] (int)
+                                      {
+                                          if (closed)
+                                              closed();
+                                      });
     };
 }
 
@@ -70,21 +76,39 @@ void PresetActions::listChanged()
         onListChanged();
 }
 
-void PresetActions::showError (const juce::String& message)
+void PresetActions::showError (const juce::String& message, std::function<void()> back)
 {
+    if (! showErrorBox)
+        return;
+
+    std::function<void()> closed;
+    if (back)
+    {
+        ++messagesLeadingBack;
+        closed = [this, weak = std::weak_ptr<bool> (alive), back = std::move (back)]
+        {
+            if (weak.expired())
+                return;
+            --messagesLeadingBack;
+            back();
+        };
+    }
+
     // A message that is already in the current language passes through unchanged.
-    if (showErrorBox)
-        showErrorBox (i18n::translate (message));
+    showErrorBox (i18n::translate (message), std::move (closed));
+}
+
+PresetManager::BeforeChange PresetActions::recordUndo()
+{
+    return [this] { processor.stateManager.pushUndo(); };
 }
 
 //==============================================================================
 bool PresetActions::load (int index)
 {
-    // Also when the load then fails: the step is recorded before anything can change.
-    processor.stateManager.pushUndo();
-
+    // A preset that cannot be read changes nothing, so nothing is recorded either.
     juce::String error;
-    if (model.loadPreset (index, &error))
+    if (model.loadPreset (index, &error, recordUndo()))
     {
         presetLoaded();
         return true;
@@ -154,75 +178,94 @@ void PresetActions::save()
     listChanged();
 }
 
-void PresetActions::saveAs()
+void PresetActions::saveAs (std::function<void()> afterSave)
 {
     const auto keys = saveCategoryKeys();
     const int current = model.indexOfId (model.currentId);
     const PresetEntry* entry = current >= 0 ? &model.presets.getReference (current) : nullptr;
 
+    SaveFields fields;
+    fields.name = model.currentName == "Init" ? i18n::translate ("My Preset") : model.currentName;
+    fields.category = entry != nullptr ? juce::jmax (0, keys.indexOf (entry->category)) : 0;
+    fields.description = entry != nullptr && ! entry->isFactory ? entry->description : juce::String();
+    openSaveDialog (fields, std::move (afterSave));
+}
+
+void PresetActions::openSaveDialog (const SaveFields& fields, std::function<void()> afterSave)
+{
+    const auto keys = saveCategoryKeys();
     auto window = makeDialog (i18n::translate ("Save preset"),
                               i18n::translate ("The preset is saved in your user library:") + "\n" + model.userFolder.getFullPathName(),
                               juce::MessageBoxIconType::NoIcon);
 
-    window->addTextEditor ("name", model.currentName == "Init" ? i18n::translate ("My Preset") : model.currentName,
-                           i18n::translate ("Name"));
+    window->addTextEditor ("name", fields.name, i18n::translate ("Name"));
 
     juce::StringArray shownKeys;
     for (const auto& key : keys)
         shownKeys.add (i18n::translate (key));
     window->addComboBox ("category", shownKeys, i18n::translate ("Category"));
     if (auto* box = window->getComboBoxComponent ("category"))
-        box->setSelectedItemIndex (entry != nullptr ? juce::jmax (0, keys.indexOf (entry->category)) : 0,
-                                   juce::dontSendNotification);
+        box->setSelectedItemIndex (juce::jlimit (0, keys.size() - 1, fields.category), juce::dontSendNotification);
 
-    window->addTextEditor ("description", entry != nullptr && ! entry->isFactory ? entry->description : juce::String(),
-                           i18n::translate ("Description (optional)"));
+    window->addTextEditor ("description", fields.description, i18n::translate ("Description (optional)"));
 
     window->addButton (i18n::translate ("Save"), 1, returnKey);
     window->addButton (i18n::translate ("Cancel"), 0, escapeKey);
 
-    showDialog (std::move (window), [this, keys] (int result, juce::AlertWindow& w)
+    showDialog (std::move (window), [this, keys, afterSave = std::move (afterSave)] (int result, juce::AlertWindow& w)
     {
         if (result != 1)
             return;
 
-        const auto name = w.getTextEditorContents ("name").trim();
+        // What was typed, as typed: the dialog comes back with it when the name cannot be saved.
+        SaveFields typed;
+        typed.name = w.getTextEditorContents ("name");
         auto* box = w.getComboBoxComponent ("category");
-        const auto category = box != nullptr ? keys[juce::jmax (0, box->getSelectedItemIndex())] : juce::String ("User");
-        const auto description = w.getTextEditorContents ("description").trim();
+        typed.category = box != nullptr ? juce::jmax (0, box->getSelectedItemIndex()) : 0;
+        typed.description = w.getTextEditorContents ("description");
+        const std::function<void()> back = [this, typed, afterSave] { openSaveDialog (typed, afterSave); };
+
+        const auto name = typed.name.trim();
+        const auto category = box != nullptr ? keys[typed.category] : juce::String ("User");
+        const auto description = typed.description.trim();
 
         juce::String error;
         if (PresetManager::validateName (name, &error).isEmpty())
         {
-            showError (error);
+            showError (error, back);
             return;
         }
 
         if (model.userPresetExists (name))
         {
             // The question is a dialog of its own, opened once this one has closed and gone.
-            juce::MessageManager::callAsync ([this, weak = std::weak_ptr<bool> (alive), name, category, description]
+            juce::MessageManager::callAsync ([this, weak = std::weak_ptr<bool> (alive), name, category, description, back, afterSave]
             {
                 if (weak.expired())
                     return;
                 confirm (i18n::translate ("Replace preset?"),
                          i18n::translate ("A user preset called \"{name}\" already exists. Replace it?", { { "name", name } }),
                          i18n::translate ("Replace"),
-                         [this, name, category, description] { saveAsChosen (name, category, description); });
+                         [this, name, category, description, back, afterSave] { saveAsChosen (name, category, description, back, afterSave); },
+                         back);
             });
             return;
         }
 
-        saveAsChosen (name, category, description);
+        saveAsChosen (name, category, description, back, afterSave);
     });
 }
 
-void PresetActions::saveAsChosen (const juce::String& name, const juce::String& category, const juce::String& description)
+void PresetActions::saveAsChosen (const juce::String& name, const juce::String& category, const juce::String& description,
+                                  std::function<void()> back, std::function<void()> afterSave)
 {
     juce::String error;
-    if (! model.saveAs (name, category, description, &error))
-        showError (error);
+    const bool saved = model.saveAs (name, category, description, &error);
+    if (! saved)
+        showError (error, std::move (back));
     listChanged();
+    if (saved && afterSave)
+        afterSave();
 }
 
 void PresetActions::rename (int index)
@@ -230,20 +273,33 @@ void PresetActions::rename (int index)
     if (! juce::isPositiveAndBelow (index, model.presets.size()) || model.presets.getReference (index).isFactory)
         return;
 
-    const auto entry = model.presets[index];
+    const auto& entry = model.presets.getReference (index);
+    openRenameDialog (entry.id, entry.name);
+}
+
+void PresetActions::openRenameDialog (const juce::String& id, const juce::String& name)
+{
     auto window = makeDialog (i18n::translate ("Rename preset"), {}, juce::MessageBoxIconType::NoIcon);
-    window->addTextEditor ("name", entry.name, i18n::translate ("New name"));
+    window->addTextEditor ("name", name, i18n::translate ("New name"));
     window->addButton (i18n::translate ("Rename"), 1, returnKey);
     window->addButton (i18n::translate ("Cancel"), 0, escapeKey);
 
-    showDialog (std::move (window), [this, id = entry.id] (int result, juce::AlertWindow& w)
+    showDialog (std::move (window), [this, id] (int result, juce::AlertWindow& w)
     {
         if (result != 1)
             return;
 
+        const auto typed = w.getTextEditorContents ("name");
         juce::String error;
-        if (! model.renamePreset (model.indexOfId (id), w.getTextEditorContents ("name"), &error))
-            showError (error);
+        if (! model.renamePreset (model.indexOfId (id), typed, &error))
+        {
+            // Back to the dialog with the typed name, unless the preset itself has gone.
+            showError (error, [this, id, typed]
+            {
+                if (model.indexOfId (id) >= 0)
+                    openRenameDialog (id, typed);
+            });
+        }
         listChanged();
     });
 }
@@ -287,9 +343,8 @@ void PresetActions::loadFromFile()
         if (file.getFullPathName().isEmpty())
             return;
 
-        processor.stateManager.pushUndo();
         juce::String error;
-        if (model.loadPresetFile (file, &error))
+        if (model.loadPresetFile (file, &error, recordUndo()))
             presetLoaded();
         else
             showError (error);
@@ -354,11 +409,23 @@ void PresetActions::handlePresetMenuResult (int result, const juce::String& id, 
 
 void PresetActions::showOptionsMenu (juce::Component* target)
 {
+    // Files added to or removed from the user folder since the list was read show in the menu.
+    model.refresh();
+
+    // A preset is chosen by its id: the list may be read again while the menu is open.
+    juce::StringArray listed;
+    for (const auto& entry : model.presets)
+        listed.add (entry.id);
+
     showMenu (toPopupMenu (optionsMenu (model, readClipboard ? readClipboard() : juce::String())),
               juce::PopupMenu::Options().withTargetComponent (target),
-              [this, weak = std::weak_ptr<bool> (alive)] (int result)
+              [this, weak = std::weak_ptr<bool> (alive), listed] (int result)
               {
-                  if (! weak.expired())
+                  if (weak.expired())
+                      return;
+                  if (result >= OptionsMenuId::firstPreset)
+                      load (model.indexOfId (listed[result - OptionsMenuId::firstPreset]));
+                  else
                       handleOptionsMenuResult (result);
               });
 }
@@ -385,9 +452,8 @@ void PresetActions::handleOptionsMenuResult (int result)
             break;
         case OptionsMenuId::pasteSettings:
         {
-            processor.stateManager.pushUndo();
             juce::String error;
-            if (model.pasteSettings (readClipboard ? readClipboard() : juce::String(), &error))
+            if (model.pasteSettings (readClipboard ? readClipboard() : juce::String(), &error, recordUndo()))
                 presetLoaded();
             else
                 showError (error);
@@ -414,16 +480,72 @@ void PresetActions::handleOptionsMenuResult (int result)
 
 //==============================================================================
 void PresetActions::confirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
-                             std::function<void()> onConfirm)
+                             std::function<void()> onConfirm, std::function<void()> onDecline)
 {
     auto window = makeDialog (title, message, juce::MessageBoxIconType::QuestionIcon);
     window->addButton (confirmText, 1, returnKey);
     window->addButton (i18n::translate ("Cancel"), 0, escapeKey);
 
-    showDialog (std::move (window), [onConfirm = std::move (onConfirm)] (int result, juce::AlertWindow&)
+    showDialog (std::move (window), [onConfirm = std::move (onConfirm), onDecline = std::move (onDecline)] (int result, juce::AlertWindow&)
     {
-        if (result == 1 && onConfirm)
-            onConfirm();
+        const auto& then = result == 1 ? onConfirm : onDecline;
+        if (then)
+            then();
+    });
+}
+
+//==============================================================================
+void PresetActions::askBeforeQuit (std::function<void()> quit)
+{
+    switch (quitStep (model.isModified(), isDialogPending()))
+    {
+        case QuitStep::quit:
+            if (quit)
+                quit();
+            return;
+
+        case QuitStep::showOpenDialog:
+            // The preset dialog, or the message that leads back to it, on top of everything.
+            if (dialog != nullptr)
+                dialog->toFront (true);
+            else if (auto* modal = juce::Component::getCurrentlyModalComponent())
+                modal->toFront (true);
+            return;
+
+        case QuitStep::ask:
+            break;
+    }
+
+    const auto name = model.currentName.isNotEmpty() ? model.currentName : juce::String ("Init");
+    auto window = makeDialog (i18n::translate ("Save your changes?"),
+                              i18n::translate ("The settings differ from the preset \"{name}\". Save them as a preset before VORANT quits?",
+                                               { { "name", name } }),
+                              juce::MessageBoxIconType::QuestionIcon);
+    window->setComponentID (ids::presets::quitQuestion);
+
+    const std::pair<QuitAnswer, const char*> buttons[] = { { QuitAnswer::saveAs, ids::presets::quitSaveAs },
+                                                           { QuitAnswer::quitWithoutSaving, ids::presets::quitWithoutSaving },
+                                                           { QuitAnswer::cancel, ids::presets::quitCancel } };
+    window->addButton (i18n::translate ("Save as..."), (int) QuitAnswer::saveAs, returnKey);
+    window->addButton (i18n::translate ("Quit without saving"), (int) QuitAnswer::quitWithoutSaving);
+    window->addButton (i18n::translate ("Cancel"), (int) QuitAnswer::cancel, escapeKey);
+
+    // JUCE keeps an AlertWindow's buttons to itself: they are its text buttons, each with the
+    // result it gives as its command.
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            for (const auto& [answer, id] : buttons)
+                if (button->getCommandID() == (int) answer)
+                    button->setComponentID (id);
+
+    showDialog (std::move (window), [this, quit = std::move (quit)] (int result, juce::AlertWindow&)
+    {
+        switch (quitOutcome (result))
+        {
+            case QuitOutcome::stay:         break;
+            case QuitOutcome::quit:         if (quit) quit(); break;
+            case QuitOutcome::saveThenQuit: saveAs (quit); break;
+        }
     });
 }
 

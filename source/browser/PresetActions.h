@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/PresetManager.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 namespace vorant
 {
 class EqProcessor;
-class PresetManager;
 
 /**
     The one door of the editor to the preset model: the context menu of a preset, the preset
@@ -37,8 +38,9 @@ public:
     std::function<void()> onListChanged;
 
     /** Shows an error message to the user: an asynchronous warning box titled "VORANT"
-        with one OK button, unless replaced (tests record the messages). */
-    std::function<void (const juce::String& message)> showErrorBox;
+        with one OK button, unless replaced (tests record the messages). closed, when set,
+        runs once the user has closed it: where a dialog comes back with what was typed. */
+    std::function<void (const juce::String& message, std::function<void()> closed)> showErrorBox;
 
     /** The clipboard, juce::SystemClipboard unless replaced (the system's is shared by every
         program on the display). */
@@ -52,12 +54,14 @@ public:
 
     //==============================================================================
     /** Records an undo step, then applies entry index and makes it current; false (with the
-        error shown) when the entry cannot be read. */
+        error shown, and nothing recorded) when the entry cannot be read. */
     bool load (int index);
     /** Rewrites the current user preset in place; for anything else opens "Save preset". */
     void save();
-    /** The "Save preset" dialog. */
-    void saveAs();
+    /** The "Save preset" dialog; afterSave runs once the preset is saved. A name that cannot
+        be saved (none, one that exists and is not to be replaced, one the disk refuses)
+        brings the dialog back with what was typed. */
+    void saveAs (std::function<void()> afterSave = {});
     /** Loads the previous (-1) or next (+1) valid entry of the re-read list. */
     void step (int delta);
     void resetToInit();
@@ -65,7 +69,8 @@ public:
     void revert();
     void toggleFavorite (int index);
     void duplicate (int index);
-    /** The "Rename preset" dialog for a user preset. */
+    /** The "Rename preset" dialog for a user preset; a rename that fails (a name that
+        exists, or none) brings it back with the typed name once its message is closed. */
     void rename (int index);
     /** Asks "Delete preset?", then moves the user preset's file to the trash. */
     void remove (int index);
@@ -89,26 +94,50 @@ public:
         the menu was built from. 0 does nothing. */
     void handleOptionsMenuResult (int result);
 
+    /** Asked before the standalone application quits: quit runs at once while the settings
+        are those of their preset; otherwise a question offers to save them as a preset (the
+        "Save preset" dialog, then quit), to quit without saving, or to cancel (nothing
+        closes). While a preset dialog is open it comes to the front and nothing closes. */
+    void askBeforeQuit (std::function<void()> quit);
+
     /** The preset model the commands act on. */
     PresetManager& getModel() const noexcept { return model; }
 
     /** The open dialog, or null. */
     juce::AlertWindow* getOpenDialog() const noexcept { return dialog.get(); }
+    /** Whether a dialog is open, or an error message that brings one back once closed. */
+    bool isDialogPending() const noexcept { return dialog != nullptr || messagesLeadingBack > 0; }
     /** The most recent file chooser, or null. */
     juce::FileChooser* getFileChooser() const noexcept { return chooser.get(); }
 
 private:
     using DialogResult = std::function<void (int result, juce::AlertWindow& window)>;
 
+    /** What the "Save preset" dialog holds: a category by its index among the keys. */
+    struct SaveFields
+    {
+        juce::String name;
+        int category = 0;
+        juce::String description;
+    };
+
     /** A dialog associated with the parent, in the parent's look-and-feel. */
     std::unique_ptr<juce::AlertWindow> makeDialog (const juce::String& title, const juce::String& message,
                                                    juce::MessageBoxIconType icon);
     void adoptParentLookAndFeel (juce::AlertWindow& window);
+    /** onDecline runs for the Cancel button (and Escape), not when another dialog replaces it. */
     void confirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
-                  std::function<void()> onConfirm);
+                  std::function<void()> onConfirm, std::function<void()> onDecline = {});
     void showDialog (std::unique_ptr<juce::AlertWindow> window, DialogResult onResult);
-    void showError (const juce::String& message);
-    void saveAsChosen (const juce::String& name, const juce::String& category, const juce::String& description);
+    /** Shows the error; then, once the user closed it, runs back (while this object lives). */
+    void showError (const juce::String& message, std::function<void()> back = {});
+    void openSaveDialog (const SaveFields& fields, std::function<void()> afterSave);
+    void openRenameDialog (const juce::String& id, const juce::String& name);
+    void saveAsChosen (const juce::String& name, const juce::String& category, const juce::String& description,
+                       std::function<void()> back, std::function<void()> afterSave);
+    /** The undo step of a command that replaces the settings, recorded only once it has
+        something to apply. */
+    PresetManager::BeforeChange recordUndo();
     void listChanged();
     void presetLoaded();
 
@@ -118,6 +147,7 @@ private:
     std::unique_ptr<juce::AlertWindow> dialog;
     std::unique_ptr<juce::FileChooser> chooser;
     std::shared_ptr<bool> alive;
+    int messagesLeadingBack = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetActions)
 };

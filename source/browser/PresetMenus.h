@@ -56,8 +56,8 @@ PresetMenu optionsMenu (const PresetManager& model, const juce::String& clipboar
 /** Whether a clipboard text may hold all settings: it contains "<VORANTPreset". */
 bool holdsPresetSettings (const juce::String& clipboardText);
 
-/** The group a preset is listed under in the options menu and on the sidebar's All and
-    Favorites tabs: a factory preset's category, "User Presets" for every user preset. */
+/** The group a preset is listed under in the options menu: a factory preset's category,
+    "User Presets" for every user preset. */
 juce::String libraryGroupOf (const PresetEntry& entry);
 
 /** The JUCE menu of the data. */

@@ -73,11 +73,36 @@ int presetRowOf (const std::vector<PresetRow>& rows, const PresetManager& model,
     return -1;
 }
 
-juce::String sidebarGroupOf (const PresetEntry& entry, ui::PresetTab tab)
+juce::String sidebarGroupOf (const PresetEntry& entry)
 {
-    if (entry.isFactory || tab == ui::PresetTab::user)
-        return entry.category;
-    return "User Presets";
+    return entry.category;
+}
+
+namespace
+{
+    juce::String placeKey (const PresetRow& row)
+    {
+        return row.kind == RowKind::preset ? row.presetId : row.text;
+    }
+} // namespace
+
+ListPlace placeAt (const std::vector<PresetRow>& rows, int y)
+{
+    const int index = rowAt (rows, y);
+    if (index < 0)
+        return {};
+    const auto& row = rows[(size_t) index];
+    return { row.kind, placeKey (row), y - rowTop (rows, index) };
+}
+
+int topOfPlace (const std::vector<PresetRow>& rows, const ListPlace& place, int fallbackY)
+{
+    if (place.key.isEmpty())
+        return fallbackY;
+    for (int i = 0; i < (int) rows.size(); ++i)
+        if (rows[(size_t) i].kind == place.kind && placeKey (rows[(size_t) i]) == place.key)
+            return rowTop (rows, i) + juce::jmin (place.offset, rowHeight (place.kind) - 1);
+    return fallbackY;
 }
 
 juce::String searchFold (const juce::String& text)
@@ -149,7 +174,7 @@ std::vector<PresetRow> buildPresetRows (const PresetManager& model, ui::PresetTa
 
     juce::StringArray categories (presetCategories());
     for (const auto& entry : model.presets)
-        categories.addIfNotAlreadyThere (sidebarGroupOf (entry, tab));
+        categories.addIfNotAlreadyThere (sidebarGroupOf (entry));
 
     std::vector<PresetRow> rows;
     bool genresShown = false;
@@ -160,7 +185,7 @@ std::vector<PresetRow> buildPresetRows (const PresetManager& model, ui::PresetTa
         for (int i = 0; i < model.presets.size(); ++i)
         {
             const auto& entry = model.presets.getReference (i);
-            if (sidebarGroupOf (entry, tab) == category && presetMatches (model, entry, tab, tokens))
+            if (sidebarGroupOf (entry) == category && presetMatches (model, entry, tab, tokens))
                 matching.push_back (i);
         }
 
@@ -169,16 +194,16 @@ std::vector<PresetRow> buildPresetRows (const PresetManager& model, ui::PresetTa
 
         if (! genresShown && presetGenres().contains (category))
         {
-            rows.push_back ({ RowKind::genresHeader, "GENRES", -1, 0 });
+            rows.push_back ({ RowKind::genresHeader, "GENRES", -1, 0, {} });
             genresShown = true;
         }
 
-        rows.push_back ({ RowKind::categoryHeader, category, -1, (int) matching.size() });
+        rows.push_back ({ RowKind::categoryHeader, category, -1, (int) matching.size(), {} });
 
         const bool collapsed = tab == ui::PresetTab::all && ! searching && expanded.count (category) == 0;
         if (! collapsed)
             for (const int index : matching)
-                rows.push_back ({ RowKind::preset, category, index, 0 });
+                rows.push_back ({ RowKind::preset, category, index, 0, model.presets.getReference (index).id });
     }
 
     if (rows.empty())
@@ -192,7 +217,7 @@ std::vector<PresetRow> buildPresetRows (const PresetManager& model, ui::PresetTa
             message = i18n::translate ("No user presets yet.\nUse \"Save as...\" below to save your settings.");
         else
             message = i18n::translate ("No presets");
-        rows.push_back ({ RowKind::message, message, -1, 0 });
+        rows.push_back ({ RowKind::message, message, -1, 0, {} });
     }
 
     return rows;

@@ -20,6 +20,7 @@ struct PresetRow
     juce::String text;
     int presetIndex = -1;   // into the model's list as it was when the rows were built
     int count = 0;
+    juce::String presetId;  // of that entry; it outlasts a new reading of the list
 };
 
 /** Where a category header of a list width wide writes the category's name, relative to the
@@ -42,9 +43,24 @@ int rowAt (const std::vector<PresetRow>& rows, int y);
     model's list no longer holds counts as an entry with an empty id. */
 int presetRowOf (const std::vector<PresetRow>& rows, const PresetManager& model, const juce::String& id);
 
-/** The group an entry is listed under on a tab: a factory preset's category; a user
-    preset's own category on the User tab and "User Presets" on the others. */
-juce::String sidebarGroupOf (const PresetEntry& entry, ui::PresetTab tab);
+/** The group an entry is listed under, the same on every tab: its own category, a user
+    preset's as much as a factory preset's. */
+juce::String sidebarGroupOf (const PresetEntry& entry);
+
+/** A place in the list: the row at the top of the view, by what it shows (a preset's id, a
+    header's key, a message), and how far into that row the view begins. */
+struct ListPlace
+{
+    RowKind kind = RowKind::message;
+    juce::String key;
+    int offset = 0;
+};
+
+/** The place the view shows from y on; an empty key below the last row. */
+ListPlace placeAt (const std::vector<PresetRow>& rows, int y);
+/** Where the view begins that shows place again in rows built anew, or fallbackY when they
+    no longer hold its row (the rows above it may have grown or shrunk meanwhile). */
+int topOfPlace (const std::vector<PresetRow>& rows, const ListPlace& place, int fallbackY);
 
 /** Text in the lower case that search compares in: A-Z, the Latin-1 capitals and the
     Cyrillic capitals are lowered, the same in every locale (the C library's own lowering

@@ -83,12 +83,14 @@ PresetSidebar::PresetSidebar (EqProcessor& p, PresetActions& presetActions)
     model.addListener (this);
     model.refresh();
     refresh();
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     ticks.start();
 }
 
 PresetSidebar::~PresetSidebar()
 {
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     model.removeListener (this);
     viewport.setViewedComponent (nullptr, false);
 }
@@ -103,9 +105,31 @@ void PresetSidebar::refresh()
 void PresetSidebar::presetListChanged()
 {
     // Rows hold indices into the model's list: a rebuilt list makes them stale at once.
-    // A user preset saved anew shows its new curve.
+    // A user preset saved anew shows its new curve. The view keeps showing the rows it
+    // showed, wherever files added above them moved them.
+    const int top = viewport.getViewPositionY();
+    const auto place = placeAt (list->getRows(), top);
     list->forgetUserThumbnails();
     refresh();
+    viewport.setViewPosition (viewport.getViewPositionX(), topOfPlace (list->getRows(), place, top));
+}
+
+void PresetSidebar::visibilityChanged()
+{
+    if (isShowing())
+        model.refresh();
+}
+
+void PresetSidebar::globalFocusChanged (juce::Component* focused)
+{
+    // The window gains the focus when the focus comes into it from another window or from
+    // none (another program); moves inside it read nothing.
+    auto* window = getTopLevelComponent();
+    const bool inWindow = focused != nullptr && (focused == window || window->isParentOf (focused));
+    const bool gained = inWindow && ! focusInWindow;
+    focusInWindow = inWindow;
+    if (gained && isShowing())
+        model.refresh();
 }
 
 void PresetSidebar::favouritesChanged()

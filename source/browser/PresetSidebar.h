@@ -28,13 +28,16 @@ class PresetActions;
     card describing the current preset (when the sidebar is tall enough), and the
     "Save as..." and options buttons. It follows the current preset on a 250 ms timer
     (expanding its category and scrolling it into view) and shows the modified state; it
-    rebuilds its rows whenever the model's list changes. Every command goes to
-    PresetActions. The tab lives in the "UI" tree (presetTab). The panel's body is painted
-    by the editor. Message thread.
+    rebuilds its rows whenever the model's list changes, keeping the place the list was
+    scrolled to. The user folder is read again whenever the sidebar opens and whenever its
+    window gains the focus while it shows, so preset files added or removed meanwhile show.
+    Every command goes to PresetActions. The tab lives in the "UI" tree (presetTab). The
+    panel's body is painted by the editor. Message thread.
 */
 class PresetSidebar : public juce::Component,
                       public i18n::Translatable,
                       private juce::Timer,
+                      private juce::FocusChangeListener,
                       private PresetManager::Listener
 {
 public:
@@ -115,12 +118,15 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
     void languageChanged() override;
+    /** Opened: the user folder is read again. */
+    void visibilityChanged() override;
 
     /** Follows the current preset (expands, rebuilds, scrolls it into view) and its
         modified state. */
     void timerCallback() override;
 
 private:
+    void globalFocusChanged (juce::Component* focusedComponent) override;
     void presetListChanged() override;
     void favouritesChanged() override;
     void selectTab (int index);
@@ -142,6 +148,8 @@ private:
     juce::Rectangle<int> titleArea, cardArea;
     juce::String lastPresetId;
     bool lastModified = false;
+    /** Whether the keyboard focus was in the sidebar's window at the last change of focus. */
+    bool focusInWindow = false;
     /** 250 ms, in step with the other idle views while nothing changes. */
     theme::VBlankTicks ticks { *this, *this, 250, 250, 1 };
 

@@ -1,7 +1,6 @@
 #include "PresetSidebar.h"
 
 #include "PresetActions.h"
-#include "PresetMenus.h"
 #include "settings/Translations.h"
 #include "theme/CategoryIcons.h"
 #include "theme/Fonts.h"
@@ -11,10 +10,6 @@
 namespace vorant
 {
 using theme::Role;
-
-namespace
-{
-} // namespace
 
 PresetSidebar::List::List (PresetManager& presetModel, PresetActions& presetActions)
     : model (presetModel), actions (presetActions)
@@ -50,7 +45,7 @@ void PresetSidebar::List::expandCategoryOf (const juce::String& id)
 {
     const int index = model.indexOfId (id);
     if (index >= 0)
-        expanded.insert (libraryGroupOf (model.presets.getReference (index)));
+        expanded.insert (sidebarGroupOf (model.presets.getReference (index)));
 }
 
 juce::Rectangle<int> PresetSidebar::List::rowBoundsOf (const juce::String& id) const

@@ -15,6 +15,7 @@
 #include "browser/PresetActions.h"
 #include "browser/PresetSidebar.h"
 #include "panels/AnalyzerPanel.h"
+#include "standalone/QuitGuard.h"
 #include "bands/EQBandComponent.h"
 #include "tools/MatchPanel.h"
 #include "theme/DefaultLookAndFeel.h"
@@ -50,7 +51,8 @@ class StandalonePlayers;
     Message thread only. */
 class VorantAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public juce::FileDragAndDropTarget,
-                                   public vorant::i18n::Translatable
+                                   public vorant::i18n::Translatable,
+                                   public vorant::QuitGuard
 {
 public:
     /** An editor on processor with its preset model; players only in the standalone
@@ -124,6 +126,10 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     void languageChanged() override;
+
+    /** The standalone application asks before it quits: the preset actions ask the user
+        when the settings would be lost. */
+    void quitRequested (std::function<void()> quit) override { presetActions.askBeforeQuit (std::move (quit)); }
 
     //==============================================================================
     // The parts, for the panels' owners and for tests.

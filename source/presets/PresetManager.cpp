@@ -303,11 +303,16 @@ std::unique_ptr<juce::XmlElement> PresetManager::presetXml (int index, juce::Str
     return root;
 }
 
-bool PresetManager::loadPreset (int index, juce::String* error)
+bool PresetManager::loadPreset (int index, juce::String* error, const BeforeChange& beforeChange)
 {
     const auto document = presetXml (index, error);
 
-    if (document == nullptr || ! applyPresetXml (*document, error))
+    if (document == nullptr)
+        return false;
+
+    if (beforeChange)
+        beforeChange();
+    if (! applyPresetXml (*document, error))
         return false;
 
     const auto& row = presets.getReference (index);
@@ -315,7 +320,7 @@ bool PresetManager::loadPreset (int index, juce::String* error)
     return true;
 }
 
-bool PresetManager::loadPresetFile (const juce::File& file, juce::String* error)
+bool PresetManager::loadPresetFile (const juce::File& file, juce::String* error, const BeforeChange& beforeChange)
 {
     if (file == juce::File() || ! file.existsAsFile())
         return fail (error, i18n::translate ("Preset file not found: {file}", { { "file", file.getFullPathName() } }));
@@ -325,6 +330,11 @@ bool PresetManager::loadPresetFile (const juce::File& file, juce::String* error)
     if (root == nullptr)
         return fail (error, i18n::translate ("Preset file is not valid XML: {file}", { { "file", file.getFileName() } }));
 
+    if (! isPresetRoot (root.get()))
+        return fail (error, i18n::translate (notAPresetMessage));
+
+    if (beforeChange)
+        beforeChange();
     if (! applyPresetXml (*root, error))
         return false;
 
@@ -334,13 +344,15 @@ bool PresetManager::loadPresetFile (const juce::File& file, juce::String* error)
     return true;
 }
 
-bool PresetManager::pasteSettings (const juce::String& text, juce::String* error)
+bool PresetManager::pasteSettings (const juce::String& text, juce::String* error, const BeforeChange& beforeChange)
 {
     const auto root = parsePresetText (text);
 
     if (! isPresetRoot (root.get()))
         return fail (error, i18n::translate ("The clipboard does not contain VORANT settings"));
 
+    if (beforeChange)
+        beforeChange();
     if (! applyPresetXml (*root, error))
         return false;
 

@@ -93,15 +93,19 @@ public:
     void restoreCleanState (const juce::String& text);
 
     //==============================================================================
+    /** Runs once a preset has been read and found a preset, right before the parameters
+        change: where the caller records its undo step. Never when nothing is applied. */
+    using BeforeChange = std::function<void()>;
+
     /** The document of a row, or null with "Preset index out of range" or the damage message. */
     std::unique_ptr<juce::XmlElement> presetXml (int index, juce::String* error) const;
     /** Applies a row and makes it current and clean. */
-    bool loadPreset (int index, juce::String* error);
+    bool loadPreset (int index, juce::String* error, const BeforeChange& beforeChange = {});
     /** Applies a preset file from anywhere; it becomes current with its user id when it lies
         in userFolder, else with an empty id. */
-    bool loadPresetFile (const juce::File& file, juce::String* error);
+    bool loadPresetFile (const juce::File& file, juce::String* error, const BeforeChange& beforeChange = {});
     /** Applies settings text from the clipboard; current id empty, name from the text or "Pasted". */
-    bool pasteSettings (const juce::String& text, juce::String* error);
+    bool pasteSettings (const juce::String& text, juce::String* error, const BeforeChange& beforeChange = {});
     /** The Init settings (bypass off, gains 0, gain scale 100 %, no bands); current and clean. */
     void resetToInit();
     /** Applies a document to the parameters (see vorant::applyPresetXml); the identity stays. */

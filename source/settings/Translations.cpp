@@ -80,22 +80,36 @@ juce::String translateIn (const char* context, const juce::String& text)
     return found != table.end() ? found->second : text;
 }
 
+namespace
+{
+    template <typename Substitutions>
+    juce::String translateAndFill (const juce::String& text, const Substitutions& substitutions)
+    {
+        auto result = i18n::translate (text);
+
+        for (const auto& substitution : substitutions)
+        {
+            const auto placeholder = "{" + substitution.name + "}";
+
+            for (int at = result.indexOf (placeholder); at >= 0;
+                 at = result.indexOf (at + substitution.value.length(), placeholder))
+            {
+                result = result.replaceSection (at, placeholder.length(), substitution.value);
+            }
+        }
+
+        return result;
+    }
+} // namespace
+
 juce::String translate (const juce::String& text, std::initializer_list<Substitution> substitutions)
 {
-    auto result = i18n::translate (text);
+    return translateAndFill (text, substitutions);
+}
 
-    for (const auto& substitution : substitutions)
-    {
-        const auto placeholder = "{" + substitution.name + "}";
-
-        for (int at = result.indexOf (placeholder); at >= 0;
-             at = result.indexOf (at + substitution.value.length(), placeholder))
-        {
-            result = result.replaceSection (at, placeholder.length(), substitution.value);
-        }
-    }
-
-    return result;
+juce::String Phrase::text() const
+{
+    return translateAndFill (pattern, substitutions);
 }
 
 juce::String retranslateText (const juce::String& text, int fromLanguage)

@@ -62,6 +62,26 @@ struct Substitution
     without a pair stays as written. Safe on any thread. */
 juce::String translate (const juce::String& text, std::initializer_list<Substitution> substitutions);
 
+/** A text kept to be shown later, perhaps more than once, in whatever language is current
+    each time: the English pattern and the values of its placeholders, put together by
+    translate when it is shown. A text made once and painted for minutes (an export's
+    outcome in the standalone bar) so follows a switch of language. Any thread. */
+struct Phrase
+{
+    Phrase() = default;
+    Phrase (juce::String englishPattern, std::initializer_list<Substitution> values = {})
+        : pattern (std::move (englishPattern)), substitutions (values)
+    {
+    }
+
+    /** The text in the current language. */
+    juce::String text() const;
+    bool isEmpty() const noexcept { return pattern.isEmpty(); }
+
+    juce::String pattern;
+    std::vector<Substitution> substitutions;
+};
+
 /** A text currently shown in the language fromLanguage, in the current language: taken
     back to English through reverseTable (a text it lacks counts as English already), then
     translated. An empty text stays empty. */

@@ -54,7 +54,7 @@ bool OfflineRenderer::start (const Job& newJob, Completion completion)
 
 void OfflineRenderer::run()
 {
-    juce::String message;
+    i18n::Phrase message;
     const bool ok = render (job, formats, &progress, [this] { return threadShouldExit(); }, message);
 
     // Nothing is delivered once the message manager is gone.
@@ -73,13 +73,13 @@ juce::File OfflineRenderer::partFileFor (const juce::File& target)
 }
 
 bool OfflineRenderer::render (const Job& job, juce::AudioFormatManager& formats, std::atomic<float>* progress,
-                              const std::function<bool()>& cancel, juce::String& message)
+                              const std::function<bool()>& cancel, i18n::Phrase& message)
 {
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (job.input));
     if (reader == nullptr || ! (reader->sampleRate > 0.0))
     {
-        message = i18n::translate ("Could not read {file}", { { "file", job.input.getFileName() } });
+        message = i18n::Phrase ("Could not read {file}", { { "file", job.input.getFileName() } });
         return false;
     }
 
@@ -91,7 +91,7 @@ bool OfflineRenderer::render (const Job& job, juce::AudioFormatManager& formats,
     reader->lengthInSamples = frames;
     if (cancel && cancel())
     {
-        message = i18n::translate ("Export cancelled");
+        message = i18n::Phrase ("Export cancelled");
         return false;
     }
 
@@ -100,7 +100,7 @@ bool OfflineRenderer::render (const Job& job, juce::AudioFormatManager& formats,
 
     if (! stream->openedOk())
     {
-        message = i18n::translate ("Could not write to {file}", { { "file", job.output.getParentDirectory().getFullPathName() } });
+        message = i18n::Phrase ("Could not write to {file}", { { "file", job.output.getParentDirectory().getFullPathName() } });
         return false;
     }
 
@@ -112,7 +112,7 @@ bool OfflineRenderer::render (const Job& job, juce::AudioFormatManager& formats,
     {
         stream.reset();
         part.deleteFile();
-        message = i18n::translate ("Could not create the WAV writer");
+        message = i18n::Phrase ("Could not create the WAV writer");
         return false;
     }
     stream.release(); // the writer owns and closes it
@@ -164,7 +164,7 @@ bool OfflineRenderer::render (const Job& job, juce::AudioFormatManager& formats,
             if (! writer->writeFromFloatArrays (out, ch, k - s) || fileStream->getStatus().failed())
             {
                 discardPart();
-                message = i18n::translate ("Writing failed (disk full?)");
+                message = i18n::Phrase ("Writing failed (disk full?)");
                 return false;
             }
         }
@@ -176,7 +176,7 @@ bool OfflineRenderer::render (const Job& job, juce::AudioFormatManager& formats,
     if (cancelled)
     {
         discardPart();
-        message = i18n::translate ("Export cancelled");
+        message = i18n::Phrase ("Export cancelled");
         return false;
     }
 
@@ -186,18 +186,18 @@ bool OfflineRenderer::render (const Job& job, juce::AudioFormatManager& formats,
     if (! headerWritten || fileStream->getStatus().failed())
     {
         discardPart();
-        message = i18n::translate ("Writing failed (disk full?)");
+        message = i18n::Phrase ("Writing failed (disk full?)");
         return false;
     }
     writer.reset();
 
     if (! replaceInOneStep (part, job.output))
     {
-        message = i18n::translate ("Could not replace {file}", { { "file", job.output.getFullPathName() } });
+        message = i18n::Phrase ("Could not replace {file}", { { "file", job.output.getFullPathName() } });
         return false;
     }
 
-    message = i18n::translate ("Exported {file}", { { "file", job.output.getFileName() } });
+    message = i18n::Phrase ("Exported {file}", { { "file", job.output.getFileName() } });
     return true;
 }
 

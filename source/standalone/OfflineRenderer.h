@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/BandSettings.h"
+#include "settings/Translations.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -37,7 +38,8 @@ public:
         EngineGlobals globals;
     };
 
-    using Completion = std::function<void (bool ok, juce::String message)>;
+    /** The outcome, with the message that says it, in the language of whoever shows it. */
+    using Completion = std::function<void (bool ok, const i18n::Phrase& message)>;
 
     OfflineRenderer();
     /** Stops the thread, waiting up to 10 s. */
@@ -55,7 +57,7 @@ public:
         block; progress (when given) receives the processed fraction. message is set in
         every outcome. */
     static bool render (const Job& job, juce::AudioFormatManager& formats, std::atomic<float>* progress,
-                        const std::function<bool()>& cancel, juce::String& message);
+                        const std::function<bool()>& cancel, i18n::Phrase& message);
 
     /** The part file a render of target writes first: "<name>.part.wav" beside it, or
         a numbered variant when a file of that name exists. */

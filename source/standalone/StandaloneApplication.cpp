@@ -50,7 +50,27 @@ public:
         lookAndFeel = nullptr;
     }
 
+    /** The desktop's quit and the update's hand-off: as the window's close button, the
+        editor asks first when the settings would be lost. */
     void systemRequestedQuit() override
+    {
+        if (window == nullptr)
+        {
+            quit();
+            return;
+        }
+
+        window->requestQuit ([]
+        {
+            if (auto* app = dynamic_cast<StandaloneApplication*> (juce::JUCEApplicationBase::getInstance()))
+                app->quitOnceModalsAreGone();
+        });
+    }
+
+private:
+    /** Once the quit is agreed: the state saved, every modal window closed (asked again until
+        none is left), then the application ends. */
+    void quitOnceModalsAreGone()
     {
         if (window != nullptr)
             window->saveState();
@@ -59,8 +79,8 @@ public:
         {
             juce::Timer::callAfterDelay (100, []
             {
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
+                if (auto* app = dynamic_cast<StandaloneApplication*> (juce::JUCEApplicationBase::getInstance()))
+                    app->quitOnceModalsAreGone();
             });
         }
         else
@@ -69,7 +89,6 @@ public:
         }
     }
 
-private:
     juce::ApplicationProperties properties;
     std::unique_ptr<theme::LookAndFeel> lookAndFeel;
     std::unique_ptr<StandaloneWindow> window;

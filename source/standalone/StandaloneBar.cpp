@@ -241,8 +241,8 @@ void StandaloneBar::beginExport (const juce::File& target, const juce::File& inp
     if (const auto notice = bypassNotice (processor); notice.isNotEmpty())
         showInfoMessage (this, "Export", notice);
 
-    statusMessage = i18n::translate ("Exporting...");
-    renderer.start (job, [safe = juce::Component::SafePointer<StandaloneBar> (this)] (bool ok, juce::String message)
+    statusMessage = i18n::Phrase ("Exporting...");
+    renderer.start (job, [safe = juce::Component::SafePointer<StandaloneBar> (this)] (bool ok, const i18n::Phrase& message)
     {
         if (safe != nullptr)
             safe->exportFinished (ok, message);
@@ -250,12 +250,12 @@ void StandaloneBar::beginExport (const juce::File& target, const juce::File& inp
     repaint();
 }
 
-void StandaloneBar::exportFinished (bool ok, const juce::String& message)
+void StandaloneBar::exportFinished (bool ok, const i18n::Phrase& message)
 {
     statusMessage = message;
     repaint();
     if (! ok)
-        showInfoMessage (this, "Export", message);
+        showInfoMessage (this, "Export", message.text());
 }
 
 //==============================================================================
@@ -338,7 +338,7 @@ StandaloneBar::Shown StandaloneBar::shownNow() const
     s.exporting = renderer.isThreadRunning();
     if (s.exporting)
         s.exportText = exportProgressText (renderer.getProgress());
-    s.statusMessage = statusMessage;
+    s.statusMessage = statusMessage.text();
     s.deviceText = deviceText;
     return s;
 }
@@ -461,9 +461,9 @@ void StandaloneBar::paint (juce::Graphics& g)
     g.setFont (theme::uiFont (11.5f));
     g.setColour (paletteColour (Role::textDim));
     const auto s = statusArea;
-    if (statusMessage.isNotEmpty() && ! exporting)
+    if (! statusMessage.isEmpty() && ! exporting)
     {
-        g.drawText (statusMessage, s.getX(), s.getY(), s.getWidth(), s.getHeight() - s.getHeight() / 2, juce::Justification::centredRight, true);
+        g.drawText (statusMessage.text(), s.getX(), s.getY(), s.getWidth(), s.getHeight() - s.getHeight() / 2, juce::Justification::centredRight, true);
         g.drawText (deviceText, s.getX(), s.getY() + s.getHeight() / 2, s.getWidth(), s.getHeight() - s.getHeight() / 2,
                     juce::Justification::centredRight, true);
     }

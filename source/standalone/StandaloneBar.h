@@ -47,7 +47,8 @@ public:
 
     /** Whether an export runs, and the last export's outcome, for the painting. */
     bool isExporting() const { return renderer.isThreadRunning(); }
-    const juce::String& getStatusMessage() const noexcept { return statusMessage; }
+    /** The last export's outcome (or "Exporting..."), in the current language. */
+    juce::String getStatusMessage() const { return statusMessage.text(); }
     juce::Rectangle<int> getTimelineArea() const noexcept { return timelineArea; }
 
     /** One poll, as the ticks make it: follows the players and repaints what moved. */
@@ -63,7 +64,7 @@ private:
     void exportFile();
     void startExport (const juce::File& chosen, const juce::File& input);
     void beginExport (const juce::File& target, const juce::File& input);
-    void exportFinished (bool ok, const juce::String& message);
+    void exportFinished (bool ok, const i18n::Phrase& message);
     juce::File chooserFolder() const;
 
     /** What the bar paints besides its child controls. */
@@ -91,7 +92,9 @@ private:
     std::unique_ptr<juce::FileChooser> referenceChooser;
 
     juce::Rectangle<int> timelineArea, statusArea;
-    juce::String deviceText, statusMessage;
+    juce::String deviceText;
+    // Kept in English with its values: painted in the language of the moment.
+    i18n::Phrase statusMessage;
     bool wasPlaying = false;
     Shown lastShown;
     OfflineRenderer renderer;

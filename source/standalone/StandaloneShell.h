@@ -32,8 +32,15 @@ juce::String describeAudioDevice();
     sizes and channels; no MIDI, which VORANT does not take. */
 void showAudioSettings();
 
-/** What that dialog shows, for a device manager and the processor's channel counts. */
+/** What that dialog shows, for a device manager and the processor's channel counts: JUCE's
+    device selector, whose buffer sizes are in the current language, also after a device
+    change and a switch of language. */
 std::unique_ptr<juce::Component> makeAudioSettingsContent (juce::AudioDeviceManager& devices, int maxInputs, int maxOutputs);
+
+/** A buffer size as the audio settings offer it, in the current language: "512 samples
+    (10.7 ms)" at 48 kHz. JUCE writes it in English, outside its translations; a rate that is
+    not above 0 counts as 48 kHz, as JUCE takes it. */
+juce::String bufferSizeText (int samples, double sampleRate);
 
 /** An asynchronous information box with the translated title, message and "OK". */
 void showInfoMessage (juce::Component* associated, const juce::String& title, const juce::String& message);

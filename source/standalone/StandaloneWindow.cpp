@@ -1,5 +1,6 @@
 #include "StandaloneWindow.h"
 
+#include "QuitGuard.h"
 #include "StandaloneShell.h"
 #include "theme/Skins.h"
 
@@ -93,8 +94,22 @@ void StandaloneWindow::saveState()
 
 void StandaloneWindow::closeButtonPressed()
 {
-    saveState();
-    juce::JUCEApplicationBase::quit();
+    requestQuit ([safe = juce::Component::SafePointer<StandaloneWindow> (this)]
+    {
+        if (safe == nullptr)
+            return;
+        safe->saveState();
+        if (safe->quitApplication)
+            safe->quitApplication();
+    });
+}
+
+void StandaloneWindow::requestQuit (std::function<void()> quit)
+{
+    if (auto* guard = dynamic_cast<QuitGuard*> (getContentComponent()))
+        guard->quitRequested (std::move (quit));
+    else if (quit)
+        quit();
 }
 
 juce::BorderSize<int> StandaloneWindow::getDesktopFrame() const

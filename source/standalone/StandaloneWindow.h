@@ -44,8 +44,16 @@ public:
     /** Saves the processor state and the window position into the settings. */
     void saveState();
 
-    /** Closing the window quits the application. */
+    /** Closing the window (its close button, the desktop's close) quits the application once
+        the editor agreed (requestQuit): the state saved, then quitApplication. */
     void closeButtonPressed() override;
+
+    /** Runs quit once the editor agreed: at once when nothing would be lost, after its
+        question, or never when the user chose to stay. Without an editor that asks, at once. */
+    void requestQuit (std::function<void()> quit);
+
+    /** Ends the application: JUCE's quit, unless replaced (a test has no application). */
+    std::function<void()> quitApplication = [] { juce::JUCEApplicationBase::quit(); };
 
     /** The frame the desktop has around the window now, as it states it; none before it
         shows, without one, or full screen. */

@@ -1,6 +1,7 @@
 #include "PresetRig.h"
 #include "browser/PresetActions.h"
 #include "browser/PresetMenus.h"
+#include "browser/QuitQuestion.h"
 
 #include "settings/Translations.h"
 #include "theme/Retranslation.h"
@@ -17,7 +18,11 @@ struct PresetCommands : ::testing::Test, test::PresetRig
 {
     PresetCommands()
     {
-        actions->showErrorBox = [this] (const juce::String& message) { errors.add (message); };
+        actions->showErrorBox = [this] (const juce::String& message, std::function<void()> closed)
+        {
+            errors.add (message);
+            closeError = std::move (closed);
+        };
         actions->onPresetLoaded = [this] { ++loads; };
         actions->onListChanged = [this] { ++listChanges; };
         actions->readClipboard = [this] { return clipboard; };
@@ -50,6 +55,8 @@ struct PresetCommands : ::testing::Test, test::PresetRig
     juce::Component parent;
     std::unique_ptr<PresetActions> actions = std::make_unique<PresetActions> (processor, model, parent);
     juce::StringArray errors;
+    /** What closing the last error message does, as its OK button would (empty: nothing). */
+    std::function<void()> closeError;
     juce::String clipboard;
     int loads = 0, listChanges = 0;
 };
@@ -191,7 +198,7 @@ TEST_F (PresetCommands, AMenuChoiceForAPresetThatIsGoneMeetsTheRightMessageOrNot
         const char* error;
         bool undoStep;
     } cases[] = {
-        { PresetMenuId::load, "Preset index out of range", true },
+        { PresetMenuId::load, "Preset index out of range", false },
         { PresetMenuId::duplicate, "Preset index out of range", false },
         { PresetMenuId::rename, nullptr, false },
         { PresetMenuId::remove, nullptr, false },
@@ -299,7 +306,7 @@ TEST_F (PresetCommands, EveryCommandThatReplacesTheSettingsRecordsOneUndoStepFir
         [&] { actions->step (1); },
         [&] { actions->revert(); },
         [&] {
-            clipboard = "not settings";
+            clipboard = model.settingsText();
             actions->handleOptionsMenuResult (OptionsMenuId::pasteSettings);
         },
     };
@@ -310,7 +317,7 @@ TEST_F (PresetCommands, EveryCommandThatReplacesTheSettingsRecordsOneUndoStepFir
         command();
         EXPECT_TRUE (processor.stateManager.canUndo());
     }
-    EXPECT_EQ (errors, juce::StringArray ("The clipboard does not contain VORANT settings"));
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("; ");
 
     // One undo brings back what the first load replaced.
     processor.stateManager.clearHistory();
@@ -416,4 +423,162 @@ TEST_F (PresetCommands, DialogsTakeTheLookOfTheirParentFieldsIncluded)
 
     answer (0);
     parent.setLookAndFeel (nullptr);
+}
+
+// A preset that cannot be read, an index that is gone and a clipboard without settings change
+// nothing: nothing is recorded either, so Undo does not light up for them; the message says why.
+TEST_F (PresetCommands, ACommandThatAppliesNothingRecordsNothing)
+{
+    const int damaged = addDamagedPreset ("Broken.vrnpreset");
+    ASSERT_TRUE (model.loadPreset (firstOfCategory ("Bass"), nullptr));
+    const auto values = model.currentValues();
+    const auto id = model.currentId;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> command;
+        const char* error;
+    } cases[] = {
+        { "a damaged preset", [&] { EXPECT_FALSE (actions->load (damaged)); },
+          "Could not read preset \"Broken\". The file is damaged or not a VORANT preset." },
+        { "an index past the list", [&] { EXPECT_FALSE (actions->load (model.presets.size())); }, "Preset index out of range" },
+        { "a clipboard without settings",
+          [&]
+          {
+              clipboard = "not settings";
+              actions->handleOptionsMenuResult (OptionsMenuId::pasteSettings);
+          },
+          "The clipboard does not contain VORANT settings" },
+    };
+
+    for (const auto& c : cases)
+    {
+        errors.clear();
+        processor.stateManager.clearHistory();
+        c.command();
+        EXPECT_FALSE (processor.stateManager.canUndo()) << c.what;
+        EXPECT_EQ (errors, juce::StringArray (c.error)) << c.what;
+        EXPECT_EQ (model.currentValues(), values) << c.what;
+        EXPECT_EQ (model.currentId, id) << c.what;
+    }
+    EXPECT_EQ (loads, 0);
+
+    // The file chooser's load: a file that is XML but no preset is told before anything changes.
+    const auto notAPreset = documents.folder.getChildFile ("Other.xml");
+    ASSERT_TRUE (notAPreset.replaceWithText ("<Something/>"));
+    int recorded = 0;
+    juce::String error;
+    EXPECT_FALSE (model.loadPresetFile (notAPreset, &error, [&] { ++recorded; }));
+    EXPECT_EQ (error, "Not a VORANT preset");
+    EXPECT_EQ (recorded, 0);
+}
+
+// A name that cannot be used keeps what was typed: once its message is closed, the dialog is back
+// with the typed name (and, for Save, the category and description) in its fields.
+TEST_F (PresetCommands, ANameThatCannotBeUsedBringsTheDialogBackWithWhatWasTyped)
+{
+    addUserPreset ("Taken.vrnpreset", "Taken", "Drums");
+    const int mine = addUserPreset ("Mine.vrnpreset", "Mine");
+    const auto mineId = model.presets[mine].id;
+
+    // Rename to a name that exists: the message, and back to "Rename preset" holding it.
+    actions->rename (mine);
+    ASSERT_EQ (openDialogTitle(), "Rename preset");
+    actions->getOpenDialog()->getTextEditor ("name")->setText ("Taken");
+    answer (1);
+    EXPECT_EQ (errors, juce::StringArray ("A user preset called \"Taken\" already exists."));
+    EXPECT_EQ (actions->getOpenDialog(), nullptr);
+    EXPECT_TRUE (actions->isDialogPending()) << "the message leads back to the dialog";
+    ASSERT_TRUE (closeError);
+    closeError();
+    ASSERT_EQ (openDialogTitle(), "Rename preset");
+    EXPECT_EQ (actions->getOpenDialog()->getTextEditorContents ("name"), "Taken");
+    actions->getOpenDialog()->getTextEditor ("name")->setText ("Fresh");
+    answer (1);
+    EXPECT_GE (model.indexOfId ("user:Fresh.vrnpreset"), 0);
+    EXPECT_LT (model.indexOfId (mineId), 0);
+    EXPECT_FALSE (actions->isDialogPending());
+
+    // Save as a name that exists, then No to "Replace preset?": back to "Save preset" with all three fields.
+    changeSomething();
+    struct Case
+    {
+        const char* typed;
+        const char* error; // null: the replace question
+    } cases[] = { { " Taken ", nullptr }, { "   ", "Please enter a preset name." } };
+    for (const auto& c : cases)
+    {
+        errors.clear();
+        closeError = nullptr;
+        const auto taken = model.userFolder.getChildFile ("Taken.vrnpreset").loadFileAsString();
+        actions->saveAs();
+        auto* dialog = actions->getOpenDialog();
+        ASSERT_NE (dialog, nullptr);
+        dialog->getTextEditor ("name")->setText (c.typed);
+        dialog->getComboBoxComponent ("category")->setText (i18n::translate ("Mastering"), juce::dontSendNotification);
+        dialog->getTextEditor ("description")->setText ("Kept as typed");
+        answer (1);
+
+        if (c.error == nullptr)
+        {
+            ASSERT_TRUE (test::runMessagesUntil ([this] { return openDialogTitle() == "Replace preset?"; }));
+            answer (0);
+        }
+        else
+        {
+            EXPECT_EQ (errors, juce::StringArray (c.error));
+            ASSERT_TRUE (closeError);
+            closeError();
+        }
+
+        ASSERT_EQ (openDialogTitle(), "Save preset") << c.typed;
+        dialog = actions->getOpenDialog();
+        EXPECT_EQ (dialog->getTextEditorContents ("name"), c.typed);
+        EXPECT_EQ (dialog->getComboBoxComponent ("category")->getText(), "Mastering");
+        EXPECT_EQ (dialog->getTextEditorContents ("description"), "Kept as typed");
+        EXPECT_EQ (model.userFolder.getChildFile ("Taken.vrnpreset").loadFileAsString(), taken) << c.typed;
+        answer (0);
+        EXPECT_EQ (actions->getOpenDialog(), nullptr) << "Cancel closes it for good";
+    }
+}
+
+// Asked before the standalone application quits: with nothing to lose it quits at once; an open
+// preset dialog, or the message on its way back to one, stops the quit and comes to the front.
+TEST_F (PresetCommands, QuittingAsksOnlyWhenTheSettingsWouldBeLostAndNeverOverAnOpenDialog)
+{
+    int quits = 0;
+    const auto quit = [&quits] { ++quits; };
+
+    actions->askBeforeQuit (quit);
+    EXPECT_EQ (quits, 1);
+    EXPECT_EQ (actions->getOpenDialog(), nullptr);
+
+    actions->saveAs();
+    auto* saveDialog = actions->getOpenDialog();
+    actions->askBeforeQuit (quit);
+    EXPECT_EQ (quits, 1);
+    EXPECT_EQ (actions->getOpenDialog(), saveDialog) << "the dialog and what it holds stay";
+    answer (0);
+
+    changeSomething();
+    actions->askBeforeQuit (quit);
+    EXPECT_EQ (quits, 1);
+    ASSERT_NE (actions->getOpenDialog(), nullptr);
+    EXPECT_EQ (actions->getOpenDialog()->getComponentID(), "presets.quitQuestion");
+    answer ((int) QuitAnswer::quitWithoutSaving);
+    EXPECT_EQ (quits, 2);
+    EXPECT_TRUE (userFiles().isEmpty());
+
+    // A rename whose message leads back to its dialog.
+    addUserPreset ("A.vrnpreset", "A");
+    actions->rename (addUserPreset ("B.vrnpreset", "B"));
+    actions->getOpenDialog()->getTextEditor ("name")->setText ("A");
+    answer (1);
+    ASSERT_TRUE (closeError);
+    actions->askBeforeQuit (quit);
+    EXPECT_EQ (quits, 2);
+    EXPECT_EQ (actions->getOpenDialog(), nullptr);
+    closeError();
+    EXPECT_EQ (openDialogTitle(), "Rename preset");
 }

@@ -21,9 +21,10 @@ struct PresetRig
     VorantAudioProcessor processor;
     PresetManager& model = processor.presetManager;
 
-    /** Writes a user preset file below the user folder and reads the list again; its index. */
+    /** Writes a user preset file below the user folder and reads the list again; its index
+        (-1 when told not to read the list again, as another program's write is not). */
     int addUserPreset (const juce::String& relativePath, const juce::String& name, const juce::String& category = "User",
-                       const juce::String& description = {})
+                       const juce::String& description = {}, bool readListAgain = true)
     {
         auto file = model.userFolder.getChildFile (relativePath);
         file.getParentDirectory().createDirectory();
@@ -39,6 +40,8 @@ struct PresetRig
         band->setAttribute ("freq", 1000.0);
         band->setAttribute ("gain", 6.0);
         EXPECT_TRUE (root.writeTo (file));
+        if (! readListAgain)
+            return -1;
         model.refresh();
         return model.indexOfId (model.userIdForFile (file));
     }

@@ -30,7 +30,7 @@ struct Sidebar : ::testing::Test, test::PresetRig
 {
     Sidebar()
     {
-        actions.showErrorBox = [this] (const juce::String& message) { errors.add (message); };
+        actions.showErrorBox = [this] (const juce::String& message, std::function<void()>) { errors.add (message); };
     }
 
     std::unique_ptr<PresetSidebar> open (int width = 288, int height = 796)
@@ -337,4 +337,125 @@ TEST_F (Sidebar, EveryCategoryNameHasRoomInTheNarrowestSidebarInEveryLanguage)
             EXPECT_LE (theme::textWidth (categoryNameFont(), i18n::translate (name)), room)
                 << language.code << ": " << i18n::translate (name);
     }
+}
+
+// Preset files another program adds to the user folder or removes from it while VORANT runs
+// show once the sidebar opens and once the preset options menu opens.
+TEST_F (Sidebar, FilesAddedOrRemovedMeanwhileShowWhenTheSidebarOrTheMenuOpens)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "this test needs a display (scripts/test.sh starts one)";
+    auto sidebar = open();
+    sidebar->getTabs().setSelectedIndex (2, juce::sendNotification);
+    sidebar->addToDesktop (0);
+    sidebar->setVisible (true);
+    const auto names = [&sidebar, this]
+    {
+        juce::StringArray shown;
+        for (const auto& row : sidebar->getList().getRows())
+            if (row.kind == RowKind::preset)
+                shown.add (model.presets[row.presetIndex].name);
+        return shown;
+    };
+
+    sidebar->setVisible (false);
+    addUserPreset ("Outside.vrnpreset", "Outside", "User", {}, false);
+    EXPECT_TRUE (names().isEmpty()) << "nothing has read the folder yet";
+    sidebar->setVisible (true);
+    EXPECT_EQ (names(), juce::StringArray ("Outside"));
+
+    // The options menu, opened from the sidebar's button as from the header's name, lists what
+    // the folder holds now, and so does the sidebar.
+    juce::StringArray menuPresets;
+    actions.showMenu = [&menuPresets] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&, std::function<void (int)>)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (it.getItem().itemID >= 1000)
+                menuPresets.add (it.getItem().text);
+    };
+    ASSERT_TRUE (model.userFolder.getChildFile ("Outside.vrnpreset").deleteFile());
+    addUserPreset ("Second.vrnpreset", "Second", "User", {}, false);
+    sidebar->getOptionsButton().triggerClick();
+    test::deliverPostedMessages();
+    EXPECT_TRUE (menuPresets.contains ("Second"));
+    EXPECT_FALSE (menuPresets.contains ("Outside"));
+    EXPECT_EQ (names(), juce::StringArray ("Second"));
+    sidebar->removeFromDesktop();
+}
+
+// A preset chosen from the options menu is the one that was shown, also when the list was read
+// again (and its order changed) while the menu was open.
+TEST_F (Sidebar, APresetChosenFromTheMenuIsTheOneShownThoughTheListWasReadAgain)
+{
+    addUserPreset ("M.vrnpreset", "M");
+    std::function<void (int)> choose;
+    int chosenId = 0;
+    actions.showMenu = [&] (const juce::PopupMenu& menu, const juce::PopupMenu::Options&, std::function<void (int)> chosen)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            if (it.getItem().text == "M")
+                chosenId = it.getItem().itemID;
+        choose = std::move (chosen);
+    };
+    actions.showOptionsMenu (nullptr);
+    ASSERT_GE (chosenId, 1000);
+    addUserPreset ("A.vrnpreset", "A"); // sorts before M: M's index moves on
+    choose (chosenId);
+    EXPECT_EQ (model.currentName, "M");
+    EXPECT_EQ (model.currentId, "user:M.vrnpreset");
+}
+
+// Reading the folder again keeps the place the list is scrolled to, whatever was added above it,
+// and the current preset stays the current one, marked in the list.
+TEST_F (Sidebar, ReadingTheFolderAgainKeepsTheScrollPlaceAndTheCurrentPreset)
+{
+    auto sidebar = open();
+    auto& list = sidebar->getList();
+    auto& viewport = sidebar->getViewport();
+    for (const auto& category : presetCategories())
+        list.expanded.insert (category);
+    const int rock = firstOfCategory ("Rock");
+    ASSERT_TRUE (actions.load (rock));
+    const auto current = model.currentId;
+    sidebar->timerCallback();
+
+    // The first Rock preset's row at the top of the view, 5 px into it.
+    const auto row = list.rowBoundsOf (current);
+    ASSERT_FALSE (row.isEmpty());
+    viewport.setViewPosition (0, row.getY() + 5);
+    ASSERT_EQ (viewport.getViewPositionY(), row.getY() + 5);
+
+    // Files another program wrote: a user preset in Vocals (above the row), one in Pop (below it).
+    addUserPreset ("Early.vrnpreset", "Early", "Vocals", {}, false);
+    addUserPreset ("Late.vrnpreset", "Late", "Pop", {}, false);
+    model.refresh();
+
+    const auto moved = list.rowBoundsOf (current);
+    EXPECT_EQ (moved.getY(), row.getY() + rowHeight (RowKind::preset)) << "one row more above it";
+    EXPECT_EQ (viewport.getViewPositionY(), moved.getY() + 5);
+    EXPECT_EQ (model.currentId, current);
+    EXPECT_EQ (model.presets[model.indexOfId (current)].name, model.presets[rock].name);
+}
+
+// Clicking a damaged preset loads nothing and records nothing: Undo stays as it was, the row
+// still says it is damaged, and the message says why.
+TEST_F (Sidebar, ClickingADamagedPresetAddsNoUndoStep)
+{
+    auto sidebar = open();
+    auto& list = sidebar->getList();
+    const int damaged = addDamagedPreset ("Broken.vrnpreset");
+    sidebar->getTabs().setSelectedIndex (2, juce::sendNotification);
+    const auto row = list.rowBoundsOf (model.presets[damaged].id);
+    ASSERT_FALSE (row.isEmpty());
+    const auto id = model.currentId;
+    processor.stateManager.clearHistory();
+
+    list.mouseUp (release (list, { list.getWidth() / 2, row.getCentreY() }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+
+    EXPECT_FALSE (processor.stateManager.canUndo());
+    EXPECT_EQ (errors, juce::StringArray ("Could not read preset \"Broken\". The file is damaged or not a VORANT preset."));
+    EXPECT_EQ (model.currentId, id);
+    EXPECT_FALSE (model.presets[model.indexOfId ("user:Broken.vrnpreset")].valid);
+    EXPECT_EQ (model.presets[model.indexOfId ("user:Broken.vrnpreset")].description,
+               "This file is damaged or is not a VORANT preset.");
 }

@@ -14,6 +14,7 @@
 #include "standalone/StandalonePlayers.h"
 #include "support/DialogTyping.h"
 #include "support/FindControl.h"
+#include "support/PaintedTexts.h"
 #include "support/TemporaryDocuments.h"
 #include "tools/MatchPanel.h"
 
@@ -41,7 +42,7 @@ struct DialogKeys : ::testing::Test
             ASSERT_TRUE (test::writeWav (file, 8000.0, 1, 8000 * 2, [] (int, juce::int64) { return 0.1f; }, 16));
 
         editor = std::make_unique<VorantAudioProcessorEditor> (processor, processor.presetManager, processor.players.get());
-        editor->getPresetActions().showErrorBox = [this] (const juce::String& message) { errors.add (message); };
+        editor->getPresetActions().showErrorBox = [this] (const juce::String& message, std::function<void()>) { errors.add (message); };
         editor->addToDesktop (0);
         editor->setVisible (true);
         ASSERT_TRUE (test::focus (*editor));
@@ -400,4 +401,144 @@ TEST_F (DialogKeys, TabGoesDownTheSaveDialogsFieldsToItsButtonsAndShiftTabBack)
     }
     ASSERT_NE (dialog, nullptr);
     dialog->exitModalState (0);
+}
+
+// A name that cannot be used keeps what was typed: the "already exists" message's OK brings the
+// rename dialog back, and No to "Replace preset?" the save dialog, each holding the typed name in
+// its field with the keyboard there and the name selected, so the next keys replace it.
+TEST_F (DialogKeys, ANameThatExistsBringsTheDialogBackWithTheTypedNameSelected)
+{
+    auto& model = processor.presetManager;
+    auto& actions = editor->getPresetActions();
+    std::function<void()> closeMessage;
+    actions.showErrorBox = [&] (const juce::String& message, std::function<void()> closed)
+    {
+        errors.add (message);
+        closeMessage = std::move (closed);
+    };
+    addUserPreset ("Taken", 2.0f);
+    const auto other = model.presets[addUserPreset ("Other", 3.0f)];
+
+    actions.handlePresetMenuResult (PresetMenuId::rename, other.id, other.file);
+    ASSERT_TRUE (typeIntoDialog<juce::AlertWindow> ("Taken", [] (juce::AlertWindow& d) { return d.getTextEditor ("name"); }));
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return ! errors.isEmpty(); }));
+    EXPECT_EQ (errors, juce::StringArray ("A user preset called \"Taken\" already exists."));
+    ASSERT_TRUE (closeMessage);
+    closeMessage(); // the message's OK
+
+    const auto backWithTheName = [] (const juce::String& title, const juce::String& typed)
+    {
+        auto* dialog = test::waitForModal<juce::AlertWindow>();
+        ASSERT_NE (dialog, nullptr) << title;
+        EXPECT_EQ (dialog->getName(), title);
+        ASSERT_TRUE (test::focusDialogWindow (*dialog)) << title;
+        auto* name = dialog->getTextEditor ("name");
+        ASSERT_NE (name, nullptr);
+        EXPECT_EQ (name->getText(), typed);
+        EXPECT_TRUE (test::focusedWithTextSelected (*name)) << title;
+        dialog->exitModalState (0);
+        test::deliverPostedMessages();
+    };
+    backWithTheName ("Rename preset", "Taken");
+    EXPECT_TRUE (other.file.existsAsFile());
+
+    actions.saveAs();
+    ASSERT_TRUE (typeIntoDialog<juce::AlertWindow> ("Taken", [] (juce::AlertWindow& d) { return d.getTextEditor ("name"); }));
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return actions.getOpenDialog() != nullptr; }));
+    ASSERT_EQ (actions.getOpenDialog()->getName(), "Replace preset?");
+    juce::Component::SafePointer<juce::AlertWindow> replace (actions.getOpenDialog());
+    ASSERT_TRUE (test::focusDialogWindow (*replace));
+    test::pressThroughWindow (*replace, juce::KeyPress (juce::KeyPress::escapeKey)); // No
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return replace == nullptr; }));
+    backWithTheName ("Save preset", "Taken");
+    EXPECT_EQ (errors.size(), 1);
+}
+
+// Preset files another program adds to the user folder show once the window gains the focus
+// again (the user comes back from the file manager).
+TEST_F (DialogKeys, APresetFileAddedMeanwhileShowsOnceTheWindowGainsTheFocus)
+{
+    auto& model = processor.presetManager;
+    auto& sidebar = editor->getPresetSidebar();
+    ASSERT_TRUE (sidebar.isShowing());
+    const auto listed = [&] { return model.indexOfId ("user:From Elsewhere.vrnpreset") >= 0; };
+
+    juce::Component elsewhere;
+    elsewhere.setBounds (100, 100, 300, 200);
+    elsewhere.setWantsKeyboardFocus (true);
+    elsewhere.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    elsewhere.setVisible (true);
+    // The focus has left the editor's window once the program holds it in the other window
+    // too: the window manager may have moved it there, or back, before the program heard.
+    const auto holdsFocus = [&elsewhere]
+    {
+        return elsewhere.getPeer() != nullptr && elsewhere.getPeer()->isFocused()
+               && juce::Component::getCurrentlyFocusedComponent() == &elsewhere;
+    };
+    for (int attempt = 0; attempt < 10 && ! holdsFocus(); ++attempt)
+    {
+        elsewhere.toFront (true);
+        elsewhere.grabKeyboardFocus();
+        test::runMessagesUntil (holdsFocus, 1.0);
+    }
+    ASSERT_TRUE (holdsFocus());
+
+    auto file = model.userFolder.getChildFile ("From Elsewhere.vrnpreset");
+    ASSERT_TRUE (model.writePresetFile (file, "From Elsewhere", nullptr));
+    test::deliverPostedMessages();
+    EXPECT_FALSE (listed()) << "nothing read the folder while another window had the focus";
+
+    const auto userHeader = [&]
+    {
+        for (const auto& row : sidebar.getList().getRows())
+            if (row.kind == RowKind::categoryHeader && row.text == "User")
+                return true;
+        return false;
+    };
+    EXPECT_FALSE (userHeader());
+
+    ASSERT_TRUE (test::focus (*editor));
+    EXPECT_TRUE (test::runMessagesUntil (listed));
+    EXPECT_TRUE (userHeader()) << "the sidebar lists it";
+
+    // Moves of the focus inside the window read nothing.
+    ASSERT_TRUE (file.deleteFile());
+    sidebar.getSearchBox().grabKeyboardFocus();
+    test::deliverPostedMessages();
+    EXPECT_TRUE (listed());
+    elsewhere.removeFromDesktop();
+}
+
+// The export's outcome in the bar's status line follows a switch of language.
+TEST_F (DialogKeys, TheExportsOutcomeInTheBarFollowsALanguageSwitch)
+{
+    ASSERT_FALSE (juce::FileChooser::isPlatformDialogAvailable())
+        << "this test needs JUCE's own file chooser, which is used where neither zenity nor kdialog is installed";
+    auto* bar = editor->getStandaloneBar();
+    ASSERT_NE (bar, nullptr);
+    ASSERT_TRUE (bar->openFile (song));
+    auto* exportButton = test::findControl<juce::Button> (*editor, ids::bar::exportFile);
+    ASSERT_NE (exportButton, nullptr);
+    ASSERT_TRUE (test::clickThroughWindow (*exportButton));
+    const auto exported = scratch.file ("song.wav");
+    ASSERT_TRUE (typeIntoDialog<juce::FileChooserDialogBox> (exported.getFileName(),
+                                                             [] (juce::FileChooserDialogBox& d) { return fileBox (d); }));
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return exported.existsAsFile() && ! bar->isExporting()
+                                                      && bar->getStatusMessage() == "Exported song.wav"; }, 60.0))
+        << bar->getStatusMessage();
+
+    const auto painted = [&]
+    {
+        juce::StringArray texts;
+        for (const auto& t : test::paintedTexts (*bar))
+            texts.add (t.text);
+        return texts;
+    };
+    EXPECT_TRUE (painted().contains ("Exported song.wav")) << painted().joinIntoString (" | ");
+
+    i18n::setLanguage ("es", false);
+    EXPECT_EQ (bar->getStatusMessage(), juce::String::fromUTF8 ("Exportado: song.wav"));
+    EXPECT_TRUE (painted().contains (juce::String::fromUTF8 ("Exportado: song.wav"))) << painted().joinIntoString (" | ");
+    i18n::setLanguage ("ru", false);
+    EXPECT_TRUE (painted().contains (juce::String::fromUTF8 ("Экспортировано: song.wav"))) << painted().joinIntoString (" | ");
 }

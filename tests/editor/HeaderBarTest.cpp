@@ -20,7 +20,7 @@ struct Header : ::testing::Test
 {
     Header()
     {
-        actions.showErrorBox = [] (const juce::String&) {};
+        actions.showErrorBox = [] (const juce::String&, std::function<void()>) {};
         header.setSize (1412, 64);
     }
 

@@ -27,9 +27,13 @@ struct Export : ::testing::Test
         return j;
     }
 
+    /** Renders j; message is the outcome's message in the current language. */
     bool render (const OfflineRenderer::Job& j, std::function<bool()> cancel = {})
     {
-        return OfflineRenderer::render (j, formats, &progress, cancel, message);
+        i18n::Phrase said;
+        const bool ok = OfflineRenderer::render (j, formats, &progress, cancel, said);
+        message = said.text();
+        return ok;
     }
 
     std::unique_ptr<juce::AudioFormatReader> open (const juce::File& f) { return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (f)); }
@@ -265,14 +269,14 @@ TEST_F (Export, TheExportThreadReportsOnTheMessageThread)
     auto j = job (in, out);
     j.globals.mode = vorant::ProcessingMode::linearPhase;
     j.globals.lpres = vorant::LinearResolution::high;
-    ASSERT_TRUE (renderer.start (j, [&] (bool success, juce::String text)
+    ASSERT_TRUE (renderer.start (j, [&] (bool success, const i18n::Phrase& text)
     {
         EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
         done = true;
         ok = success;
-        result = text;
+        result = text.text();
     }));
-    EXPECT_FALSE (renderer.start (j, [] (bool, juce::String) { ADD_FAILURE() << "a second export ran"; }));
+    EXPECT_FALSE (renderer.start (j, [] (bool, const i18n::Phrase&) { ADD_FAILURE() << "a second export ran"; }));
 
     ASSERT_TRUE (waitFor ([&]
     {

@@ -194,9 +194,10 @@ private:
         while (i < s.size() && isIdentifierChar (s[i]))
             ++i;
 
-        // translateIn ("context", "text") looks the text up as "context|text".
+        // translateIn ("context", "text") looks the text up as "context|text"; a Phrase
+        // ("text", ...) is translated each time it is shown.
         const bool inContext = s.compare (start, i - start, "translateIn") == 0;
-        if (! inContext && s.compare (start, i - start, "translate") != 0)
+        if (! inContext && s.compare (start, i - start, "translate") != 0 && s.compare (start, i - start, "Phrase") != 0)
             return;
 
         skipSpaceAndComments();
@@ -264,7 +265,8 @@ TEST (TranslationSourceScan, FindsLiteralCallsAsTheCompilerReadsThem)
         "auto g = translate (\"\\x41\\101\\u00e9\\t\\\\\");\n"
         "auto h = R\"(translate (\"in a raw string\"))\";\n"
         "char q = '\"'; auto i = translate\n(\"after a quote character\") + 48'000;\n"
-        "auto j = i18n::translateIn (\"analyzer column\", \"RANGE\") + translateIn (context, \"x\");\n");
+        "auto j = i18n::translateIn (\"analyzer column\", \"RANGE\") + translateIn (context, \"x\");\n"
+        "auto k = i18n::Phrase (\"Exported {file}\", { { \"file\", name } }); Phrase later; PhraseBook (\"x\");\n");
 
     juce::StringArray texts;
     for (const auto& f : found)
@@ -272,7 +274,7 @@ TEST (TranslationSourceScan, FindsLiteralCallsAsTheCompilerReadsThem)
 
     EXPECT_EQ (texts, (juce::StringArray { "Band {n}@3", "Say \"hi\"@4", "Joined text\non two lines@7",
                                            juce::String::fromUTF8 ("AA\xc3\xa9\t\\@10"), "after a quote character@13",
-                                           "analyzer column|RANGE@14" }));
+                                           "analyzer column|RANGE@14", "Exported {file}@15" }));
 }
 
 TEST (TranslationSourceScan, EveryTranslatedLiteralInTheSourcesHasRussianAndSpanish)

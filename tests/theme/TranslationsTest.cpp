@@ -87,6 +87,25 @@ TEST (Translations, PlaceholdersAreFilledAfterTranslation)
                utf8 ("Не удалось записать файл Vocals"));
 }
 
+// A phrase made once and shown again later reads in the language of each showing; its values
+// stay as they were given, and the rules of translate with placeholders hold for it.
+TEST (Translations, APhraseIsShownInTheLanguageOfTheMomentWithItsValuesAsGiven)
+{
+    EnglishAfterwards english;
+    const Phrase exported ("Exported {file}", { { "file", "Vocals.wav" } });
+    EXPECT_EQ (exported.text(), "Exported Vocals.wav");
+
+    setLanguage ("es", false);
+    EXPECT_EQ (exported.text(), utf8 ("Exportado: Vocals.wav"));
+    setLanguage ("ru", false);
+    EXPECT_EQ (exported.text(), utf8 ("Экспортировано: Vocals.wav"));
+    EXPECT_EQ (exported.text(), i18n::translate ("Exported {file}", { { "file", "Vocals.wav" } }));
+
+    EXPECT_TRUE (Phrase().isEmpty());
+    EXPECT_EQ (Phrase().text(), "");
+    EXPECT_EQ (Phrase ("{a} and {b}", { { "a", "{b}" }, { "b", "B" } }).text(), "B and B");
+}
+
 TEST (Translations, SubstitutionRules)
 {
     struct Case

@@ -2,6 +2,8 @@
 
 #include "bands/BandRig.h"
 #include "ResonanceSignals.h"
+#include "settings/Translations.h"
+#include "theme/Retranslation.h"
 
 #include <gtest/gtest.h>
 
@@ -223,4 +225,35 @@ TEST_F (ResonanceToolTest, NoiseAloneAddsNothing)
     EXPECT_EQ (statuses.strings.getLast(), "Resonances: none found (nothing stands out by 4.5 dB or more)");
     EXPECT_EQ (usedBands(), 0);
     EXPECT_FALSE (processor.stateManager.canUndo());
+}
+
+// While the material plays into the finder, its status counts the seconds and asks for nothing
+// the user has done already: in no language does it ask to start the playback.
+TEST_F (ResonanceToolTest, WhileAudioArrivesTheStatusNeverAsksToStartThePlayback)
+{
+    struct EnglishAfterwards { ~EnglishAfterwards() { i18n::setLanguage ("en", false); } } englishAfterwards;
+    struct Case
+    {
+        const char* language;
+        std::vector<juce::String> asksToPlay;
+    } cases[] = {
+        { "en", { "press Play", "start playback" } },
+        { "ru", { juce::String::fromUTF8 ("включите"), juce::String::fromUTF8 ("нажмите"), juce::String::fromUTF8 ("запустите") } },
+        { "es", { "pulsa", juce::String::fromUTF8 ("inicia la reproducción") } },
+    };
+
+    const auto material = sixResonances();
+    for (const auto& c : cases)
+    {
+        i18n::setLanguage (c.language, false);
+        statuses.clear();
+        tool->toggle();
+        play (material, 0, (size_t) (3.0 * rate));
+        ASSERT_TRUE (tool->isCollecting());
+        ASSERT_GT (statuses.size(), 20);
+        for (const auto& status : statuses)
+            for (const auto& words : c.asksToPlay)
+                EXPECT_FALSE (status.containsIgnoreCase (words)) << c.language << ": " << status;
+        tool->toggle();
+    }
 }

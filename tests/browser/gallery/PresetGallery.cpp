@@ -2,8 +2,9 @@
 // folder given on the command line, in each skin and in English and Russian (Spanish once):
 // header-<state>-<skin>-<language>.png and sidebar-<state>-<skin>-<language>.png, and the
 // save and rename dialogs and JUCE's own file chooser as dialog-save-<skin>-<language>.png,
-// dialog-rename-...png and dialog-chooser-...png, each on the display as a user meets it: the
-// keyboard in its first field, the text there selected; and the context menu of the loaded
+// dialog-rename-...png and dialog-chooser-...png, and the standalone's question before quitting
+// with changed settings as dialog-quit-...png, each on the display as a user meets it (the
+// keyboard in its first field, the text there selected); and the context menu of the loaded
 // preset and of a user preset beside its row: menu-loaded-...png and menu-user-...png.
 //   loaded:    a factory preset loaded and then changed (modified dot), one favourite, slot B visited
 //   search:    the search "mid/side"
@@ -261,15 +262,29 @@ bool render (const juce::File& folder, const juce::String& state, const juce::St
         dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
     }
     const auto file = folder.getChildFile ("dialog-" + kind + "-" + skin + "-" + language + ".png");
-    if (dialog != nullptr && test::writePng (shownWithFocus (*dialog), file))
+    if (dialog == nullptr || ! test::writePng (shownWithFocus (*dialog), file))
     {
-        dialog->exitModalState (0);
-        runMessages();
-        return true;
+        std::cerr << "could not render " << file.getFileName() << "\n";
+        return false;
     }
+    dialog->exitModalState (0);
+    runMessages();
 
-    std::cerr << "could not render " << file.getFileName() << "\n";
-    return false;
+    // The standalone's question before quitting with the changed settings.
+    if (state != "loaded")
+        return true;
+    actions.askBeforeQuit ({});
+    const auto question = folder.getChildFile ("dialog-quit-" + skin + "-" + language + ".png");
+    runMessages();
+    auto* asked = actions.getOpenDialog();
+    if (asked == nullptr || ! test::writePng (asked->createComponentSnapshot (asked->getLocalBounds(), true, 1.0f), question))
+    {
+        std::cerr << "could not render " << question.getFileName() << "\n";
+        return false;
+    }
+    asked->exitModalState (0);
+    runMessages();
+    return true;
 }
 
 int renderAll (const juce::File& folder)

@@ -1,0 +1,165 @@
+// Closing the standalone application's window as a user does (its close button, Alt+F4 and the
+// desktop's close all arrive as closeButtonPressed): with settings that differ from their preset
+// it asks first, and each answer of the question, found by its component id, does what it says.
+
+#include "audio/ParameterLayout.h"
+#include "browser/PresetActions.h"
+#include "browser/PresetDialogIds.h"
+#include "editor/OverlayTestSupport.h"
+#include "editor/VorantAudioProcessorEditor.h"
+#include "plugin/VorantAudioProcessor.h"
+#include "standalone/StandaloneWindow.h"
+#include "support/FindControl.h"
+#include "support/StandaloneStart.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorant;
+
+namespace
+{
+struct StandaloneQuit : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+            << "this test needs a display (scripts/test.sh starts one)";
+        window = std::make_unique<StandaloneWindow> ("VORANT", start.settings.get());
+        window->quitApplication = [this] { ++quits; };
+        editor = dynamic_cast<VorantAudioProcessorEditor*> (window->getContentComponent());
+        ASSERT_NE (editor, nullptr);
+        processor = dynamic_cast<VorantAudioProcessor*> (window->getHolder().processor.get());
+        ASSERT_NE (processor, nullptr);
+    }
+
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        test::deliverPostedMessages();
+        window = nullptr;
+    }
+
+    PresetManager& model() { return processor->presetManager; }
+
+    void changeTheSettings (float outputGainDb)
+    {
+        setParameterValue (processor->parameters, "outputGain", outputGainDb);
+        ASSERT_TRUE (model().isModified());
+    }
+
+    /** The question, once it is the modal window on top; null when it never came. */
+    juce::Component* question()
+    {
+        juce::Component* found = nullptr;
+        test::runMessagesUntil ([&]
+        {
+            auto* modal = juce::Component::getCurrentlyModalComponent();
+            found = modal != nullptr && modal->getComponentID() == ids::presets::quitQuestion ? modal : nullptr;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    /** Clicks the question's button with this id and waits until the question is gone. */
+    void answer (const char* buttonId)
+    {
+        juce::Component::SafePointer<juce::Component> asked (question());
+        ASSERT_NE (asked, nullptr) << "no question";
+        auto* button = test::findControl<juce::Button> (asked.getComponent(), buttonId);
+        ASSERT_NE (button, nullptr) << buttonId;
+        button->triggerClick();
+        ASSERT_TRUE (test::runMessagesUntil ([&] { return asked == nullptr; }));
+    }
+
+    test::StandaloneStart start;
+    test::EnglishAfterwards english;
+    std::unique_ptr<StandaloneWindow> window;
+    VorantAudioProcessorEditor* editor = nullptr;
+    VorantAudioProcessor* processor = nullptr;
+    int quits = 0;
+};
+} // namespace
+
+TEST_F (StandaloneQuit, UnchangedSettingsQuitAtOnce)
+{
+    ASSERT_FALSE (model().isModified()) << "the standalone application starts afresh";
+    window->closeButtonPressed();
+    EXPECT_EQ (quits, 1);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+TEST_F (StandaloneQuit, ChangedSettingsAskAndCancelKeepsTheWindowAndTheSettings)
+{
+    changeTheSettings (3.0f);
+    const auto values = model().currentValues();
+
+    window->closeButtonPressed();
+    EXPECT_EQ (quits, 0);
+    ASSERT_NO_FATAL_FAILURE (answer (ids::presets::quitCancel));
+
+    test::deliverPostedMessages();
+    EXPECT_EQ (quits, 0);
+    EXPECT_EQ (window->getContentComponent(), editor);
+    EXPECT_EQ (model().currentValues(), values);
+    EXPECT_TRUE (model().isModified());
+}
+
+TEST_F (StandaloneQuit, SaveAsWritesThePresetAndThenQuits)
+{
+    changeTheSettings (-4.5f);
+    window->closeButtonPressed();
+    ASSERT_NO_FATAL_FAILURE (answer (ids::presets::quitSaveAs));
+
+    // The "Save preset" dialog; until it is confirmed nothing quits.
+    auto& actions = editor->getPresetActions();
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return actions.getOpenDialog() != nullptr; }));
+    auto* dialog = actions.getOpenDialog();
+    EXPECT_EQ (dialog->getName(), "Save preset");
+    EXPECT_EQ (quits, 0);
+    dialog->getTextEditor ("name")->setText ("Before Quitting");
+    dialog->exitModalState (1);
+
+    ASSERT_TRUE (test::runMessagesUntil ([this] { return quits == 1; }));
+    const auto file = model().userFolder.getChildFile ("Before Quitting.vrnpreset");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (model().currentId, "user:Before Quitting.vrnpreset");
+    EXPECT_FALSE (model().isModified());
+    const auto saved = juce::parseXML (file);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_NE (saved->getChildByName ("Global"), nullptr);
+    EXPECT_NEAR (saved->getChildByName ("Global")->getDoubleAttribute ("outputGain"), -4.5, 1e-3);
+}
+
+TEST_F (StandaloneQuit, QuitWithoutSavingQuitsAndWritesNothing)
+{
+    changeTheSettings (2.0f);
+    window->closeButtonPressed();
+    ASSERT_NO_FATAL_FAILURE (answer (ids::presets::quitWithoutSaving));
+    EXPECT_EQ (quits, 1);
+    EXPECT_TRUE (model().userFolder.findChildFiles (juce::File::findFiles, true, "*.vrnpreset").isEmpty());
+}
+
+// The "Save as..." dialog the user opened is not lost to the close button: it stays open, holding
+// what was typed, and the window does not quit, whatever the settings.
+TEST_F (StandaloneQuit, AnOpenSaveDialogIsNotLostToTheCloseButton)
+{
+    auto& actions = editor->getPresetActions();
+    for (const bool changed : { false, true })
+    {
+        if (changed)
+            changeTheSettings (1.0f);
+        actions.saveAs();
+        juce::Component::SafePointer<juce::AlertWindow> dialog (actions.getOpenDialog());
+        ASSERT_NE (dialog, nullptr);
+        dialog->getTextEditor ("name")->setText ("Half typed");
+
+        window->closeButtonPressed();
+        test::deliverPostedMessages();
+        EXPECT_EQ (quits, 0) << "changed " << changed;
+        ASSERT_NE (dialog, nullptr) << "changed " << changed;
+        EXPECT_EQ (actions.getOpenDialog(), dialog.getComponent());
+        EXPECT_EQ (dialog->getTextEditorContents ("name"), "Half typed");
+        dialog->exitModalState (0);
+        ASSERT_TRUE (test::runMessagesUntil ([&] { return dialog == nullptr; }));
+    }
+}
