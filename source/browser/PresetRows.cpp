@@ -73,9 +73,11 @@ int presetRowOf (const std::vector<PresetRow>& rows, const PresetManager& model,
     return -1;
 }
 
-juce::String sidebarGroupOf (const PresetEntry& entry)
+juce::String sidebarGroupOf (const PresetEntry& entry, ui::PresetTab tab)
 {
-    return entry.category;
+    if (entry.isFactory || tab == ui::PresetTab::user)
+        return entry.category;
+    return "User Presets";
 }
 
 namespace
@@ -174,7 +176,7 @@ std::vector<PresetRow> buildPresetRows (const PresetManager& model, ui::PresetTa
 
     juce::StringArray categories (presetCategories());
     for (const auto& entry : model.presets)
-        categories.addIfNotAlreadyThere (sidebarGroupOf (entry));
+        categories.addIfNotAlreadyThere (sidebarGroupOf (entry, tab));
 
     std::vector<PresetRow> rows;
     bool genresShown = false;
@@ -185,7 +187,7 @@ std::vector<PresetRow> buildPresetRows (const PresetManager& model, ui::PresetTa
         for (int i = 0; i < model.presets.size(); ++i)
         {
             const auto& entry = model.presets.getReference (i);
-            if (sidebarGroupOf (entry) == category && presetMatches (model, entry, tab, tokens))
+            if (sidebarGroupOf (entry, tab) == category && presetMatches (model, entry, tab, tokens))
                 matching.push_back (i);
         }
 

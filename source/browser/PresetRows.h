@@ -43,9 +43,9 @@ int rowAt (const std::vector<PresetRow>& rows, int y);
     model's list no longer holds counts as an entry with an empty id. */
 int presetRowOf (const std::vector<PresetRow>& rows, const PresetManager& model, const juce::String& id);
 
-/** The group an entry is listed under, the same on every tab: its own category, a user
-    preset's as much as a factory preset's. */
-juce::String sidebarGroupOf (const PresetEntry& entry);
+/** The group an entry is listed under on a tab: a factory preset's category; a user
+    preset's own category on the User tab and "User Presets" on the others. */
+juce::String sidebarGroupOf (const PresetEntry& entry, ui::PresetTab tab);
 
 /** A place in the list: the row at the top of the view, by what it shows (a preset's id, a
     header's key, a message), and how far into that row the view begins. */

@@ -1,6 +1,7 @@
 #include "PresetSidebar.h"
 
 #include "PresetActions.h"
+#include "PresetMenus.h"
 #include "settings/Translations.h"
 #include "theme/CategoryIcons.h"
 #include "theme/Fonts.h"
@@ -45,7 +46,7 @@ void PresetSidebar::List::expandCategoryOf (const juce::String& id)
 {
     const int index = model.indexOfId (id);
     if (index >= 0)
-        expanded.insert (sidebarGroupOf (model.presets.getReference (index)));
+        expanded.insert (libraryGroupOf (model.presets.getReference (index)));
 }
 
 juce::Rectangle<int> PresetSidebar::List::rowBoundsOf (const juce::String& id) const

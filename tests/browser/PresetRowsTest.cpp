@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 using namespace vorant;
 using ui::PresetTab;
 
@@ -66,81 +64,42 @@ struct PresetRowTables : ::testing::Test, test::PresetRig
 };
 } // namespace
 
-// One grouping on every tab: a user preset is listed under its own category, among the factory
-// presets of that category when it is one of the 22, after them otherwise.
-TEST_F (PresetRowTables, EveryTabGroupsAUserPresetUnderItsOwnCategory)
+TEST_F (PresetRowTables, TabsGroupUserPresetsAsTheyShouldAndCollapseOnlyTheAllTab)
 {
     addUserPreset ("Lead.vrnpreset", "Lead", "Vocals");
     addUserPreset ("Odd.vrnpreset", "Odd", "Custom");
     addUserPreset ("Plain.vrnpreset", "Plain", "User");
-    for (const auto* name : { "Lead", "Odd", "Plain" })
-        model.setFavorite (model.presets[indexOfName (name)], true);
-    const int jazz = firstOfCategory ("Jazz");
-    model.setFavorite (model.presets[jazz], true);
 
-    /** The header each preset of the rows stands under. */
-    const auto groups = [this] (const std::vector<PresetRow>& list)
-    {
-        std::map<juce::String, juce::String> under;
-        juce::String header;
-        for (const auto& r : list)
-        {
-            if (r.kind == RowKind::categoryHeader)
-                header = r.text;
-            else if (r.kind == RowKind::preset)
-                under[model.presets[r.presetIndex].name] = header;
-        }
-        return under;
-    };
-
-    struct Case
-    {
-        PresetTab tab;
-        juce::String query;
-    } cases[] = { { PresetTab::all, {} }, { PresetTab::favorites, {} }, { PresetTab::user, {} }, { PresetTab::all, "l" } };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE ("tab " + juce::String ((int) c.tab) + ", search \"" + c.query + "\"");
-        const auto list = rows (c.tab, c.query, { "Vocals", "Custom", "User", "Jazz" });
-        const auto under = groups (list);
-        EXPECT_EQ (under.at ("Lead"), "Vocals");
-        if (c.query.isEmpty())
-        {
-            EXPECT_EQ (under.at ("Odd"), "Custom");
-            EXPECT_EQ (under.at ("Plain"), "User");
-        }
-        for (const auto& r : list)
-            EXPECT_NE (r.text, "User Presets");
-
-        // The categories that are not among the 22 come after every one of them, in the order
-        // their first preset comes.
-        const auto lines = describe (list);
-        if (c.query.isEmpty())
-        {
-            EXPECT_EQ (lines.joinIntoString ("|").fromFirstOccurrenceOf ("# Custom 1", true, false), "# Custom 1|- Odd|# User 1|- Plain");
-        }
-    }
-
-    // Favorites: the favourites only, each in its place, never collapsed.
-    EXPECT_EQ (describe (rows (PresetTab::favorites)).joinIntoString ("|"),
-               "# Vocals 1|- Lead|GENRES|# Jazz 1|- " + model.presets[jazz].name + "|# Custom 1|- Odd|# User 1|- Plain");
-
-    // All, nothing expanded: the headers alone, a user preset counted in its category.
+    // All, nothing expanded: the headers alone, the user presets together after the factory ones.
     auto expected = factoryHeaders();
-    for (auto& line : expected)
-        if (line.startsWith ("# Vocals "))
-            line = "# Vocals " + juce::String (line.fromLastOccurrenceOf (" ", false, false).getIntValue() + 1);
-    expected.add ("# Custom 1");
-    expected.add ("# User 1");
+    expected.add ("# User Presets 3");
     EXPECT_EQ (describe (rows (PresetTab::all)), expected);
 
+    // An expanded category shows its presets under its header.
+    const auto all = describe (rows (PresetTab::all, {}, { "User Presets" }));
+    EXPECT_EQ (all[all.size() - 4], "# User Presets 3");
+    EXPECT_EQ (all.joinIntoString ("|").fromLastOccurrenceOf ("# User Presets 3|", false, false), "- Lead|- Odd|- Plain");
+
+    // User: under their own categories, one of the 22 in its place, the others after them.
+    EXPECT_EQ (describe (rows (PresetTab::user)),
+               juce::StringArray ({ "# Vocals 1", "- Lead", "# Custom 1", "- Odd", "# User 1", "- Plain" }));
+
+    // Favorites: favourites only, never collapsed.
+    const int factory = firstOfCategory ("Jazz");
+    model.setFavorite (model.presets[factory], true);
+    model.setFavorite (model.presets[indexOfName ("Odd")], true);
+    EXPECT_EQ (describe (rows (PresetTab::favorites)).joinIntoString ("|"),
+               "GENRES|# Jazz 1|- " + model.presets[factory].name + "|# User Presets 1|- Odd");
+
     // The rows outlast the list they were built from by the ids they carry.
+    int presetRows = 0;
     for (const auto& r : rows (PresetTab::user))
         if (r.kind == RowKind::preset)
         {
             EXPECT_EQ (r.presetId, model.presets[r.presetIndex].id);
+            ++presetRows;
         }
+    EXPECT_EQ (presetRows, 3);
 }
 
 // The place the view shows is found again in rows built anew, by the row it shows and how far
