@@ -90,14 +90,21 @@ enum class Manner
         the plug-in as active, which it does only once activate() has returned; activate; the
         saved settings walked and loaded again), latency changed() is answered with the same
         restart, a restart asked on the audio thread is dropped, request_callback is never
-        answered, and request_flush is answered with a flush there and then. Parameter events
-        from the plug-in, mark_dirty, and a value rescan that finds a value other than the
-        host's own mark the session modified. */
+        answered, and request_flush only sets a flag that its process() reads: the plug-in's
+        parameter changes reach it through process() alone. Parameter events from the plug-in,
+        mark_dirty, and a value rescan that finds a value other than the host's own mark the
+        session modified. */
     atOnce,
 
     /** As atOnce, but request_callback is answered: there and then, inside the request, when
-        it is made on the main thread, and on the next turn of the host's loop otherwise. */
-    atOnceCallbacksToo
+        it is made on the main thread, and on the next turn of the host's loop otherwise; and
+        request_flush made on the main thread is answered there and then with a flush on it. */
+    atOnceCallbacksToo,
+
+    /** Records as records does, but a restart asked on the main thread, after the first
+        restartsLetPass ones, is answered inside the request by deactivating the plug-in and
+        destroying it. */
+    destroysOnRestart
 };
 
 /** The host side: records what the plug-in asks for and services its fds and timers. */
@@ -146,7 +153,9 @@ struct TestHost
     int latencyChanges = 0;
     int latencyChangesOutsideActivate = 0; // latency changed() is allowed inside activate only
     int activating = 0;                    // activate() calls in progress, nested ones included
+    int nestedActivationsAccepted = 0;     // activate() inside activate() that returned true
     int valueRescans = 0;
+    int restartsLetPass = 0;               // destroysOnRestart: the requests it lets pass first
 
     // The host's calls into the plug-in in progress on the main thread (Instance::call), and the
     // requests to act that came while one was: a host that acts at once acts inside that call.
@@ -163,7 +172,8 @@ struct TestHost
     std::vector<std::string> dirtyReasons;
 
     // What the host does at once, set by the instance that owns the plug-in.
-    std::function<void()> restartNow, callbackNow, flushNow, rescanValuesNow;
+    std::function<void()> restartNow, callbackNow, flushNow, rescanValuesNow, destroyNow;
+    std::function<void()> duringRescan; // whatever the test has happen while the host rescans values
     std::set<int> fds;
     std::map<clap_id, uint32_t> timers;
     clap_id nextTimer = 1;
@@ -177,7 +187,7 @@ struct TestHost
             mainThreadViolation = true;
     }
 
-    bool actsAtOnce() const { return manner != Manner::records; }
+    bool actsAtOnce() const { return manner == Manner::atOnce || manner == Manner::atOnceCallbacksToo; }
     std::string currentCall() const { return callNames.empty() ? std::string() : callNames.back(); }
 
     void restartRequested()
@@ -195,6 +205,14 @@ struct TestHost
 
         if (callsInProgress > 0)
             restartsAskedInside.push_back (currentCall());
+
+        if (manner == Manner::destroysOnRestart && destroyNow)
+        {
+            if (restartsLetPass > 0)
+                --restartsLetPass;
+            else
+                destroyNow();
+        }
 
         if (actsAtOnce() && restartNow)
             restartNow();
@@ -229,6 +247,9 @@ struct TestHost
             {
                 ++self.valueRescans;
 
+                if (self.duringRescan)
+                    self.duringRescan();
+
                 if (self.actsAtOnce() && self.rescanValuesNow)
                     self.rescanValuesNow();
             }
@@ -239,8 +260,7 @@ struct TestHost
             auto& self = of (h);
             ++self.flushRequests;
 
-            // Flushed there and then when asked on the main thread.
-            if (self.actsAtOnce() && std::this_thread::get_id() == self.mainThread && self.flushNow)
+            if (self.manner == Manner::atOnceCallbacksToo && std::this_thread::get_id() == self.mainThread && self.flushNow)
                 self.flushNow();
         }
     };
@@ -414,6 +434,7 @@ public:
         testHost.callbackNow = [this] { plugin->on_main_thread (plugin); };
         testHost.flushNow = [this] { flushAtOnce(); };
         testHost.rescanValuesNow = [this] { compareValues ("value rescan"); };
+        testHost.destroyNow = [this] { destroyAtOnce(); };
         auto& module = Module::get (modulePath);
         plugin = module.factory->create_plugin (module.factory, &testHost.host, pluginId);
 
@@ -475,6 +496,7 @@ public:
         this->maxFrames = maxFrames;
         ++testHost.activating;
         const bool activated = call ("activate", [&] { return plugin->activate (plugin, rate, 1, maxFrames); });
+        testHost.nestedActivationsAccepted += activated && testHost.activating > 1 ? 1 : 0;
         --testHost.activating;
 
         if (activated)
@@ -562,6 +584,16 @@ public:
         return taken;
     }
 
+    // The host deactivates and destroys the plug-in inside its request; nothing calls it after.
+    void destroyAtOnce()
+    {
+        if (active)
+            deactivate();
+
+        plugin->destroy (plugin);
+        plugin = nullptr;
+    }
+
     // A restart as the host that acts at once does it, inside the request.
     void restartAtOnce()
     {
@@ -643,25 +675,28 @@ public:
     }
 
     // One turn of JUCE's message loop, as a host's main loop gives it: readable fds (waiting
-    // up to 5 ms for one), the plug-in's timers, a requested main-thread callback.
+    // up to 5 ms for one), the plug-in's timers, a requested main-thread callback; each only
+    // while the plug-in is there, which any of them may end in a host that destroys it.
     void pumpOnce()
     {
         std::vector<pollfd> polled;
 
-        for (int f : testHost.fds)
-            polled.push_back ({ f, POLLIN, 0 });
+        if (turnsFds)
+            for (int f : testHost.fds)
+                polled.push_back ({ f, POLLIN, 0 });
 
         ::poll (polled.data(), polled.size(), 5);
 
         for (auto& p : polled)
-            if ((p.revents & POLLIN) != 0 && fd != nullptr)
+            if ((p.revents & POLLIN) != 0 && fd != nullptr && plugin != nullptr)
                 fd->on_fd (plugin, p.fd, clapPosixFdRead);
 
-        if (timer != nullptr)
+        if (turnsTimers && timer != nullptr)
             for (auto& t : std::map<clap_id, uint32_t> (testHost.timers))
-                timer->on_timer (plugin, t.first);
+                if (plugin != nullptr)
+                    timer->on_timer (plugin, t.first);
 
-        if (testHost.callbackRequested.exchange (false))
+        if (plugin != nullptr && (callsMainThreadUnasked || testHost.callbackRequested.exchange (false)))
             plugin->on_main_thread (plugin);
     }
 
@@ -833,6 +868,9 @@ public:
     int restartsDone = 0;
     bool runawayRestarts = false;
     uint32_t sidechainChannels = 2;
+    // What a turn of the host's loop serves: the plug-in's descriptors, its timers, and
+    // on_main_thread when asked for, or on every turn.
+    bool turnsFds = true, turnsTimers = true, callsMainThreadUnasked = false;
     int32_t lastStatus = clapProcessError;
     bool countProcessAllocations = false;
     long heapCallsInProcess = 0; // allocations and frees inside process() while counted
@@ -1141,9 +1179,13 @@ TEST_F (ClapHost, SavedStateRestoresEveryParameterInASecondInstance)
     ASSERT_TRUE (b.ready);
     EventList outEvents;
     ASSERT_TRUE (b.state->load (b.plugin, &streams.in));
-    // The host that loads a state reads the values itself: a value rescan would announce them
-    // as changes, which a host counts as an edit of its session.
-    EXPECT_EQ (b.testHost.valueRescans, 0);
+    // The load changed values: a host that keeps its own copy of them hears of it with a value
+    // rescan, on the next turn, not inside the load (a host that reads them right after the
+    // load, or sets its copy first, then finds nothing different).
+    EXPECT_EQ (b.testHost.valueRescans, 0) << "a value rescan inside the load";
+    EXPECT_TRUE (b.pumpUntil ([&] { return b.testHost.valueRescans > 0; })) << "no value rescan after the load";
+    b.pumpTurns (4);
+    EXPECT_EQ (b.testHost.valueRescans, 1);
 
     for (auto& [id, v] : saved)
     {
@@ -1916,6 +1958,9 @@ TEST_F (ClapClientEdits, InAHostThatActsAtOnceOnlyThePlugInsOwnEditMarksTheSessi
     ASSERT_TRUE (plugin.activate (48000.0, 256));
     EXPECT_TRUE (plugin.open (session));
     EXPECT_NEAR (plugin.value ("gain"), -6.0, 1.0e-4);
+    // The values the session changed are rescanned on a turn after the load: the host has its
+    // own copy of them by then, and finds nothing different.
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.valueRescans > 0; }));
     EXPECT_EQ (plugin.testHost.dirtyMarks, 0) << "the session is marked modified: " << ::testing::PrintToString (plugin.testHost.dirtyReasons);
 
     // The host automates "poke": the processor then edits "gain" itself as a gesture on its
@@ -1930,7 +1975,269 @@ TEST_F (ClapClientEdits, InAHostThatActsAtOnceOnlyThePlugInsOwnEditMarksTheSessi
                                           hostTurn));
     EXPECT_NEAR (plugin.value ("gain"), -12.0, 1.0e-4);
     for (const auto& reason : plugin.testHost.dirtyReasons)
-        EXPECT_EQ (reason.rfind ("parameter event", 0), 0u) << reason;
+        EXPECT_TRUE (reason.rfind ("parameter event", 0) == 0 || reason == "mark_dirty") << reason;
+    expectNothingInsideTheHostsCalls (plugin);
+}
+
+//==============================================================================
+// What a state load, an edit and the turns of the plug-in's loop tell the host, and when.
+
+TEST_F (ClapHost, AStateLoadThatChangesValuesIsFollowedByOneValueRescanOnTheNextTurn)
+{
+    struct Case
+    {
+        Manner manner;
+        bool fds, timers;
+        const char* name;
+    };
+    const Case cases[] { { Manner::records, true, true, "a host with descriptors and timers" },
+                         { Manner::records, false, false, "a host without either, which calls on_main_thread after the load" },
+                         { Manner::atOnce, true, true, "a host that acts at once and opens a saved session" } };
+    const auto session = sessionIn (zeroLatency);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, c.fds, c.timers, c.manner);
+        ASSERT_TRUE (plugin.ready);
+        ASSERT_TRUE (plugin.activate (48000.0, 512));
+        auto& host = plugin.testHost;
+        const auto loadTheSession = [&] { return c.manner == Manner::atOnce ? plugin.open (session) : plugin.load (session.state); };
+
+        ASSERT_TRUE (loadTheSession());
+        EXPECT_EQ (host.valueRescans, 0) << "a value rescan inside the load";
+
+        if (! c.fds && ! c.timers)
+        {
+            ASSERT_TRUE (host.callbackRequested) << "no callback asked for after the load";
+            plugin.pumpOnce();
+            EXPECT_EQ (host.valueRescans, 1) << "no value rescan in the callback after the load";
+        }
+        else
+        {
+            EXPECT_TRUE (plugin.pumpUntil ([&] { return host.valueRescans > 0; })) << "no value rescan after the load";
+        }
+
+        plugin.pumpTurns (8);
+        EXPECT_EQ (host.valueRescans, 1);
+        EXPECT_NEAR (plugin.value ("b05_freq"), 2345.0, 0.5);
+
+        // The same session again changes no value: no rescan.
+        ASSERT_TRUE (loadTheSession());
+        plugin.pumpTurns (8);
+        EXPECT_EQ (host.valueRescans, 1);
+
+        EXPECT_EQ (host.dirtyMarks, 0) << "the session is marked modified: " << ::testing::PrintToString (host.dirtyReasons);
+        expectNothingInsideTheHostsCalls (plugin);
+    }
+}
+
+TEST_F (ClapHost, AStoppedHostThatOnlyAnswersCallbacksIsAskedForTheRestartALoadedSessionNeeds)
+{
+    // Neither descriptors nor timers, no process(): the plug-in's loop turns only in the
+    // callbacks it asks for.
+    const auto session = sessionIn (phaseModes[3]);
+    Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, false, false);
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    ASSERT_TRUE (plugin.load (session.state));
+
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.restartRequests > 0; })) << "no restart asked for";
+    EXPECT_EQ (plugin.latency->get (plugin.plugin), 0u) << "latency get() changed while active";
+    plugin.deactivate();
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    EXPECT_EQ (plugin.latency->get (plugin.plugin), phaseModes[3].latency);
+    EXPECT_EQ (plugin.testHost.restartsAskedInside, std::vector<std::string> {});
+}
+
+TEST_F (ClapHost, ADeactivatedPlugInAsksForNoRestartWhateverChangesItsLatency)
+{
+    // A mode change by a flush and by a state load while deactivated: the next activation
+    // reports the latency, and nobody needs a restart; a host that acts at once would switch
+    // on a plug-in it meant to keep off.
+    for (const auto manner : { Manner::records, Manner::atOnce })
+    {
+        SCOPED_TRACE (manner == Manner::records ? "a host that records" : "a host that acts at once");
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, true, true, manner);
+        ASSERT_TRUE (plugin.ready);
+        ASSERT_TRUE (plugin.activate (48000.0, 512));
+        plugin.deactivate();
+
+        plugin.set ({ { "mode", 1.0 } });
+        plugin.pumpTurns (8);
+        ASSERT_TRUE (plugin.load (sessionIn (phaseModes[3]).state));
+        // The processor reports its new latency from its own loop as well: the loop turns until
+        // it has, and a little longer.
+        plugin.pumpTurns (40);
+
+        EXPECT_EQ (plugin.testHost.restartRequests, 0);
+        EXPECT_FALSE (plugin.active) << "the host was made to activate the plug-in";
+        EXPECT_EQ (plugin.restartsDone, 0);
+        ASSERT_TRUE (plugin.activate (48000.0, 512));
+        EXPECT_EQ (plugin.latency->get (plugin.plugin), phaseModes[3].latency);
+    }
+}
+
+TEST_F (ClapHost, AHostThatDestroysThePlugInInsideItsRestartRequestFindsNothingOfItTouchedAfterwards)
+{
+    // The host deactivates and destroys the plug-in inside request_restart, on the turn of the
+    // plug-in's loop that asks for it; AddressSanitizer sees any use of the freed instance.
+    struct Case
+    {
+        bool fds, timers, mainThreadUnasked;
+        int letPass;
+        const char* name;
+    };
+    const Case cases[] { { false, false, false, 0, "from on_main_thread, in a host without descriptors or timers" },
+                         { true, true, true, 0, "from on_main_thread, in a host with descriptors" },
+                         { true, true, false, 0, "from on_fd" },
+                         { false, true, false, 0, "from on_timer" },
+                         { true, true, false, 1, "from on_fd, when the request is made again" },
+                         { false, false, false, 1, "from on_main_thread, when the request is made again" } };
+    const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, c.fds, c.timers, Manner::destroysOnRestart);
+        ASSERT_TRUE (plugin.ready);
+        plugin.testHost.restartsLetPass = c.letPass;
+        plugin.turnsFds = plugin.turnsTimers = ! c.mainThreadUnasked;
+        plugin.callsMainThreadUnasked = c.mainThreadUnasked;
+        ASSERT_TRUE (plugin.activate (48000.0, 512));
+
+        EventList natural;
+        natural.value (idOf ("mode"), 1.0, 0);
+        plugin.process (input, 512, &natural);
+
+        // The request made again comes from the plug-in's own timer, which its loop runs, and
+        // for the host without descriptors or timers only while it processes.
+        const auto hostTurn = [&]
+        {
+            if (c.letPass > 0 && ! c.fds && ! c.timers && plugin.plugin != nullptr)
+                plugin.process (input, 512);
+            plugin.pumpOnce();
+        };
+        EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.plugin == nullptr; }, hostTurn)) << "never destroyed";
+        EXPECT_EQ (plugin.testHost.restartRequests, c.letPass + 1);
+    }
+}
+
+TEST_F (ClapHost, ModeChangesFromTheAudioThreadDuringTurnsOfTheLoopEachEndInARestartRequest)
+{
+    // The host's audio thread processes all along. Each round the main thread loads a state
+    // that changes the output gain, so the next turn of the plug-in's loop rescans the values,
+    // and while the host is inside that rescan the audio thread switches the mode away from
+    // the reported one: the turn has read the latency already, and the change must bring a
+    // turn of its own. The host restarts on each request, and the next round switches back.
+    constexpr int rounds = 24;
+    // The states to load, by the mode they hold and the round's parity.
+    std::vector<uint8_t> states[2][2];
+    for (int mode = 0; mode < 2; ++mode)
+        for (int parity = 0; parity < 2; ++parity)
+        {
+            Instance recorder;
+            recorder.set ({ { "mode", (double) mode }, { "outputGain", -1.0 - parity } });
+            states[mode][parity] = recorder.save();
+        }
+
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    auto& host = plugin.testHost;
+
+    // The audio thread processes while `processing` holds, and is `inside` process() only then.
+    std::atomic<bool> quit { false }, processing { true }, inside { false };
+    std::atomic<int> changeWanted { -1 }, changesMade { 0 };
+    std::thread audio ([&] {
+        onAudioThread = true;
+        std::vector<std::vector<float>> in (2, std::vector<float> (64, 0.0f)), out = in;
+        float* inputs[2] { in[0].data(), in[1].data() };
+        float* outputs[2] { out[0].data(), out[1].data() };
+        float* side[2] { in[0].data(), in[1].data() };
+        EventList events, discard;
+        events.events.reserve (4);
+        discard.events.reserve (64);
+
+        while (! quit)
+        {
+            std::this_thread::yield();
+            inside = true;
+
+            if (! processing)
+            {
+                inside = false;
+                continue;
+            }
+
+            events.events.clear();
+            discard.events.clear();
+            const auto mode = changeWanted.exchange (-1);
+            if (mode >= 0)
+                events.value (idOf ("mode"), (double) mode, 0);
+            plugin.processOnce (inputs, side, outputs, 2, 64, 0, &events.input, &discard.output);
+            if (mode >= 0)
+                ++changesMade;
+            inside = false;
+        }
+    });
+
+    int reportedMode = 0;
+    int changesBefore = 0;
+    host.duringRescan = [&]
+    {
+        changeWanted = 1 - reportedMode;
+        vorant::test::waitUntil ([&] { return changesMade > changesBefore; });
+    };
+
+    auto waitingLeft = vorant::test::eventDeadline;
+    int failedRound = -1;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        host.restartRequests = 0;
+        changesBefore = changesMade;
+        EXPECT_TRUE (plugin.load (states[reportedMode][round % 2]));
+
+        const auto start = std::chrono::steady_clock::now();
+        const bool asked = vorant::test::pumpUntil ([&] { return host.restartRequests > 0; }, [&] { plugin.pumpOnce(); }, waitingLeft);
+        waitingLeft -= std::min (waitingLeft, std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start));
+
+        if (! asked || changesMade == changesBefore)
+        {
+            failedRound = round;
+            break;
+        }
+
+        processing = false;
+        vorant::test::waitUntil ([&] { return ! inside; });
+        plugin.deactivate();
+        EXPECT_TRUE (plugin.activate (48000.0, 512));
+        processing = true;
+        reportedMode = 1 - reportedMode;
+        EXPECT_EQ (plugin.latency->get (plugin.plugin), reportedMode == 1 ? 1280u : 0u);
+    }
+
+    host.duringRescan = nullptr;
+    quit = true;
+    audio.join();
+    EXPECT_EQ (failedRound, -1) << "no restart asked for after the mode change of round " << failedRound;
+    EXPECT_EQ (host.restartRequestsOnAudioThread, 0);
+}
+
+TEST_F (ClapHost, AHostThatActsAtOnceAndFlushesOnItsMainThreadHearsTheRestartOutsideTheFlush)
+{
+    const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
+    Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, false, false, Manner::atOnceCallbacksToo);
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+
+    plugin.set ({ { "mode", 2.0 }, { "lpres", 1.0 } });
+    EXPECT_EQ (plugin.restartsDone, 0) << "restarted inside the flush";
+
+    const auto hostTurn = [&] { plugin.process (input, 512); plugin.pumpOnce(); };
+    EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.active && plugin.latency->get (plugin.plugin) == 9216u; }, hostTurn))
+        << "latency " << plugin.latency->get (plugin.plugin);
     expectNothingInsideTheHostsCalls (plugin);
 }
 
