@@ -14,7 +14,8 @@ Instance::Instance (const clap_host& hostIn, const clap_plugin_descriptor& descr
 {
     plugin.desc = &descriptor;
     plugin.plugin_data = this;
-    // Every call but on_main_thread is marked as the host's (HostCall, see the class comment).
+    // Marked as the host's calls (HostCall, see the class comment): all but the two that do
+    // nothing and on_main_thread.
     plugin.init = [] (const clap_plugin* p) { const HostCall call; return of (p).init(); };
     plugin.destroy = [] (const clap_plugin* p) { const HostCall call; delete &of (p); };
     plugin.activate = [] (const clap_plugin* p, double rate, uint32_t, uint32_t maxFrames)
@@ -38,7 +39,6 @@ Instance::Instance (const clap_host& hostIn, const clap_plugin_descriptor& descr
 Instance::~Instance()
 {
     turns.release();
-    latencyReport.release();
     editorWindow.destroy();
 
     if (ownedProcessor != nullptr)

@@ -28,10 +28,15 @@ namespace vorant::clap
     up JUCE's runtime there), for everything but process(), reset() and what the parts say
     may come from the audio thread.
 
-    Every call of the host into the plug-in is marked (HostCall) but the three through which
-    the host runs the plug-in's own loop: on_main_thread, the timer's on_timer and the
-    descriptor's on_fd. The plug-in asks the host to act only on those, on a turn (Turns), and
-    a turn that comes inside a marked call is put off. */
+    Every call of the host into the plug-in that reaches the processor or the host is marked
+    (HostCall): init, destroy, activate, deactivate, reset, process, get_extension and every
+    call of every extension (the parameters read and flushed, the state saved and loaded,
+    render.set, the latency and the tail read, the ports, the editor). Not marked are
+    start_processing and stop_processing, which do nothing, and the three through which the
+    host runs the plug-in's own loop: on_main_thread, the timer's on_timer and the descriptor's
+    on_fd. The plug-in asks the host to act (a restart, a rescan, mark_dirty) only on a turn of
+    that loop (Turns), so inside one of those three, where a host may act there and then; a turn
+    that comes inside a marked call is put off. */
 class Instance final : private juce::AudioProcessorListener
 {
 public:
@@ -56,6 +61,9 @@ public:
 
     /** A turn of the plug-in's own loop on the main thread, soon (Turns). Any thread. */
     void wantTurn() noexcept { turns.want(); }
+
+    /** A turn in `ms` or soon after, unless one comes before. Main thread. */
+    void wantTurnIn (int ms) { turns.wantIn (ms); }
 
     /** A turn: what the parts have come to ask of the host is asked now. Main thread, from
         Turns only. */

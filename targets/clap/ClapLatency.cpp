@@ -6,11 +6,6 @@
 namespace vorant::clap
 {
 
-Latency::~Latency()
-{
-    release();
-}
-
 void Latency::init()
 {
     hostLatency = hostExtension<clap_host_latency> (owner.host, clapExtLatency);
@@ -28,7 +23,6 @@ void Latency::activated()
 {
     checkDue = false;
     asked = false;
-    stopTimer();
 
     const auto latency = current();
 
@@ -61,13 +55,6 @@ void Latency::processorReportedChange() noexcept
         owner.wantTurn();
 }
 
-// The repeat only wants a turn: the request is made there, not inside JUCE's timer callback.
-void Latency::timerCallback()
-{
-    stopTimer();
-    owner.wantTurn();
-}
-
 bool Latency::takeRestart()
 {
     // Cleared before the latency is read: a change after this point wants a turn of its own
@@ -77,7 +64,6 @@ bool Latency::takeRestart()
     if (! owner.isActive() || current() == reported())
     {
         asked = false;
-        stopTimer();
         return false;
     }
 
@@ -85,13 +71,13 @@ bool Latency::takeRestart()
 
     if (asked && now - lastAskMs < (juce::uint32) repeatMs)
     {
-        startTimer (repeatMs - (int) (now - lastAskMs));
+        owner.wantTurnIn (repeatMs - (int) (now - lastAskMs));
         return false;
     }
 
     asked = true;
     lastAskMs = now;
-    startTimer (repeatMs);
+    owner.wantTurnIn (repeatMs);
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "ClapAbi.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_core/juce_core.h>
 
 #include <atomic>
 
@@ -35,11 +35,10 @@ class Instance;
     Threads: main thread, but for parameterChanged, checkForChange and processorReportedChange,
     which may come on any (the audio thread included) and there take no lock and allocate
     nothing. */
-class Latency final : private juce::Timer
+class Latency final
 {
 public:
     explicit Latency (Instance& instance) noexcept : owner (instance) {}
-    ~Latency() override;
 
     /** Main thread, once the processor exists. */
     void init();
@@ -63,11 +62,8 @@ public:
     void processorReportedChange() noexcept;
 
     /** On a turn: whether the host is to be asked for a restart now. The latency is read
-        whatever brought the turn. */
+        whatever brought the turn; a request to repeat wants the turn it is due on. */
     bool takeRestart();
-
-    /** No repeat from now on. Main thread, before the instance takes itself apart. */
-    void release() { stopTimer(); }
 
     /** How long a request waits before it is made again while the host has not restarted. */
     static constexpr int repeatMs = 500;
@@ -76,7 +72,6 @@ public:
 
 private:
     uint32_t current() const noexcept;
-    void timerCallback() override;
 
     Instance& owner;
     const clap_host_latency* hostLatency = nullptr;

@@ -6,8 +6,9 @@ namespace vorant::clap
 /** What a thread can be inside of that the client must know about. */
 enum class Inside
 {
-    /** A call the host makes into the plug-in: every one but the three through which it runs
-        the plug-in's own loop (on_main_thread, the timer's and the descriptor's). */
+    /** A call the host makes into the plug-in: every one that reaches the processor or the
+        host but the three through which it runs the plug-in's own loop (on_main_thread, the
+        timer's and the descriptor's), inside which the plug-in does ask the host to act. */
     hostCall,
 
     /** process(), or flush(): they send the plug-in's own parameter changes themselves. */

@@ -24,6 +24,7 @@ void Turns::release()
         trigger->disconnect();
 
     stopTimer();
+    callbackLater.stopTimer();
     cancelPendingUpdate();
 }
 
@@ -47,6 +48,9 @@ void Turns::wantIn (int ms)
 
     timerEndsMs = endsMs;
     startTimer (juce::jmax (1, ms));
+
+    if (owner.messageLoop().runsFromCallbacks())
+        callbackLater.startTimer (juce::jmax (1, ms));
 }
 
 void Turns::onMainThread()
@@ -65,11 +69,24 @@ void Turns::timerCallback()
     want();
 }
 
-// Cleared before the turn reads anything: a want from here on gets a turn of its own.
+// Cleared before the turn reads anything: a want from here on gets a turn of its own. What
+// wanted a later turn wants it again from this one if it still needs it (a turn put off once
+// more, a restart request to repeat).
 void Turns::run()
 {
+    stopTimer();
+
+    if (callbackLater.isTimerRunning())
+        callbackLater.stopTimer();
+
     due = false;
     owner.turn();
+}
+
+// The host's request_callback is thread-safe.
+void Turns::CallbackLater::hiResTimerCallback()
+{
+    owner.requestCallback();
 }
 
 } // namespace vorant::clap

@@ -26,7 +26,11 @@ class Instance;
     host's main-thread callbacks only, through a callback asked for as well. Each of the host's
     on_main_thread calls is a turn too. A turn wanted later (wantIn) comes from a JUCE timer that
     only wants it: nothing calls into the host from a JUCE timer's callback, as the host may
-    destroy the instance inside its call, and JUCE walks its timers on after a callback.
+    destroy the instance inside its call, and JUCE walks its timers on after a callback. Where
+    the loop runs from callbacks only, JUCE's timers run only while the host processes (the
+    audio thread asks for the callbacks), so the callback is also asked for from a thread of the
+    turn's own when the time comes: a host may answer a request made on its main thread inside
+    the request, and so inside the very call the turn waits to be outside of.
 
     Threads: want() any thread (the audio thread included: it takes no lock and allocates
     nothing); the rest the main thread. */
@@ -45,7 +49,8 @@ public:
     /** A turn on the next round of the loop. Any thread; wants made before it comes are one. */
     void want() noexcept;
 
-    /** A turn in `ms` at the latest (the earliest of the times wanted). Main thread. */
+    /** A turn in `ms` or soon after (the earliest of the times wanted, until a turn comes).
+        Main thread. */
     void wantIn (int ms);
 
     /** The host's callback: a turn, whether one was wanted or not. */
@@ -59,10 +64,23 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
+    // Asks for a callback every period from its own thread until stopped (on the main thread).
+    class CallbackLater final : public juce::HighResolutionTimer
+    {
+    public:
+        explicit CallbackLater (Instance& instance) noexcept : owner (instance) {}
+        ~CallbackLater() override { stopTimer(); }
+
+    private:
+        void hiResTimerCallback() override;
+        Instance& owner;
+    };
+
     Instance& owner;
     std::unique_ptr<AsyncTrigger> trigger;
     std::atomic<bool> due { false };
     juce::uint32 timerEndsMs = 0; // main thread, while the timer runs
+    CallbackLater callbackLater { owner };
 };
 
 } // namespace vorant::clap

@@ -16,6 +16,8 @@
 #include <sys/resource.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1889,6 +1891,141 @@ TEST_F (ClapHost, InAHostThatActsAtOnceNestedActivateAndStateLoadLeaveTheInstanc
     }
 }
 
+// The plug-in's editor in a window of the host's, opened as a host opens it, closed and
+// destroyed with the helper.
+struct HostWindow
+{
+    explicit HostWindow (Instance& p) : plugin (p) {}
+
+    bool open()
+    {
+        display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return false;
+
+        parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1440, 900, 0, 0, 0);
+        XMapWindow (display, parent);
+        XSync (display, False);
+
+        if (! plugin.call ("gui.create", [&] { return plugin.gui->create (plugin.plugin, clapWindowApiX11, false); }))
+            return false;
+
+        created = true;
+        plugin.call ("gui.set_scale", [&] { return plugin.gui->set_scale (plugin.plugin, 1.0); });
+        clap_window window {};
+        window.api = clapWindowApiX11;
+        window.x11 = parent;
+        return plugin.call ("gui.set_parent", [&] { return plugin.gui->set_parent (plugin.plugin, &window); })
+            && plugin.call ("gui.show", [&] { return plugin.gui->show (plugin.plugin); });
+    }
+
+    // The editor's own window, once it sits inside the host's and is shown; 0 until then.
+    Window editor() const
+    {
+        Window root = 0, parentOfParent = 0, *children = nullptr, found = 0;
+        unsigned int count = 0;
+        XSync (display, False);
+        XQueryTree (display, parent, &root, &parentOfParent, &children, &count);
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes a {};
+            if (XGetWindowAttributes (display, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found;
+    }
+
+    // Where a point of the editor's window is on the screen, for the pointer the test moves.
+    std::pair<int, int> onScreen (Window w, int x, int y) const
+    {
+        int rx = 0, ry = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, w, DefaultRootWindow (display), x, y, &rx, &ry, &child);
+        return { rx, ry };
+    }
+
+    // The pointer, moved and pressed by the test as the user would (XTest), at points of the
+    // editor's window.
+    void moveTo (std::pair<int, int> point)
+    {
+        const auto [x, y] = onScreen (editor(), point.first, point.second);
+        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+        XFlush (display);
+    }
+
+    void press (bool down)
+    {
+        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+        XFlush (display);
+    }
+
+    void click (std::pair<int, int> point, int times = 1)
+    {
+        moveTo (point);
+        plugin.pumpTurns (2);
+
+        for (int i = 0; i < times; ++i)
+        {
+            press (true);
+            press (false);
+        }
+
+        plugin.pumpTurns (2);
+    }
+
+    // Pressed at `from`, moved to `to` in steps, a turn of the loop each, released there.
+    void drag (std::pair<int, int> from, std::pair<int, int> to)
+    {
+        moveTo (from);
+        plugin.pumpTurns (2);
+        press (true);
+        plugin.pumpTurns (2);
+
+        constexpr int steps = 10;
+        for (int i = 1; i <= steps; ++i)
+        {
+            moveTo ({ from.first + (to.first - from.first) * i / steps, from.second + (to.second - from.second) * i / steps });
+            plugin.pumpTurns (2);
+        }
+
+        press (false);
+        plugin.pumpTurns (2);
+    }
+
+    void close()
+    {
+        if (! created)
+            return;
+
+        created = false;
+        plugin.call ("gui.hide", [&] { return plugin.gui->hide (plugin.plugin); });
+        plugin.call ("gui.destroy", [&] { plugin.gui->destroy (plugin.plugin); return true; });
+        plugin.pumpTurns (4);
+    }
+
+    ~HostWindow()
+    {
+        close();
+
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, parent);
+            XCloseDisplay (display);
+        }
+    }
+
+    Instance& plugin;
+    Display* display = nullptr;
+    Window parent = 0;
+    bool created = false;
+};
+
 TEST_F (ClapHost, EditorOpensWithoutMarkingTheSessionModifiedInAHostThatActsAtOnce)
 {
     if (std::getenv ("DISPLAY") == nullptr)
@@ -1909,21 +2046,9 @@ TEST_F (ClapHost, EditorOpensWithoutMarkingTheSessionModifiedInAHostThatActsAtOn
     };
     EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.latency->get (plugin.plugin) == 1280u; }, hostTurn));
 
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
-    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1440, 900, 0, 0, 0);
-    XMapWindow (display, parent);
-    XSync (display, False);
-
-    ASSERT_TRUE (plugin.call ("gui.create", [&] { return plugin.gui->create (plugin.plugin, clapWindowApiX11, false); }));
-    plugin.call ("gui.set_scale", [&] { return plugin.gui->set_scale (plugin.plugin, 1.0); });
-    clap_window window {};
-    window.api = clapWindowApiX11;
-    window.x11 = parent;
-    ASSERT_TRUE (plugin.call ("gui.set_parent", [&] { return plugin.gui->set_parent (plugin.plugin, &window); }));
-    EXPECT_TRUE (plugin.call ("gui.show", [&] { return plugin.gui->show (plugin.plugin); }));
-
-    EXPECT_TRUE (vorant::test::pumpUntil ([&] { return childWindows (display, parent) >= 1u; }, hostTurn));
+    HostWindow window (plugin);
+    ASSERT_TRUE (window.open());
+    EXPECT_TRUE (vorant::test::pumpUntil ([&] { return window.editor() != 0; }, hostTurn));
 
     // The editor's timers poll the processor every 33 ms to 500 ms: the host goes on for three of
     // the slowest, flushing as a host does between blocks, and nothing may come of it.
@@ -1931,17 +2056,86 @@ TEST_F (ClapHost, EditorOpensWithoutMarkingTheSessionModifiedInAHostThatActsAtOn
     vorant::test::pumpUntil ([&] { return std::chrono::steady_clock::now() - shown > std::chrono::milliseconds (1500); },
                              [&] { hostTurn(); plugin.flushAtOnce(); });
 
-    plugin.call ("gui.hide", [&] { return plugin.gui->hide (plugin.plugin); });
-    plugin.call ("gui.destroy", [&] { plugin.gui->destroy (plugin.plugin); return true; });
-    plugin.pumpTurns (4);
+    window.close();
     plugin.flushAtOnce();
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
 
     EXPECT_EQ (plugin.testHost.dirtyMarks, 0) << "the session is marked modified: " << ::testing::PrintToString (plugin.testHost.dirtyReasons);
     EXPECT_EQ (plugin.testHost.flushRequests, 0);
     expectNothingInsideTheHostsCalls (plugin);
 }
+
+TEST_F (ClapHost, EditorEditsInAStoppedHostThatActsAtOnceMarkTheSessionModifiedOnceEach)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    // The host never processes: an edit reaches it only through mark_dirty.
+    const auto session = sessionIn (zeroLatency);
+    Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, true, true, Manner::atOnce);
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_NE (plugin.gui, nullptr);
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    EXPECT_TRUE (plugin.open (session));
+    auto& host = plugin.testHost;
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return host.valueRescans > 0; }));
+
+    HostWindow window (plugin);
+    ASSERT_TRUE (window.open());
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return window.editor() != 0; }));
+    plugin.pumpTurns (20);
+    EXPECT_EQ (host.dirtyMarks, 0) << "opening marked the session modified: " << ::testing::PrintToString (host.dirtyReasons);
+
+    // The user's edits, with the pointer, at points of the editor's default layout (1440 x 900):
+    // each is seen done, then marks the session once.
+    int marksExpected = 0;
+    const auto marksOnce = [&] (const char* edit)
+    {
+        SCOPED_TRACE (edit);
+        ++marksExpected;
+        EXPECT_TRUE (plugin.pumpUntil ([&] { return host.dirtyMarks >= marksExpected; })) << "the edit marked nothing";
+        plugin.pumpTurns (20);
+        EXPECT_EQ (host.dirtyMarks, marksExpected) << ::testing::PrintToString (host.dirtyReasons);
+    };
+    const auto bandsUsed = [&]
+    {
+        std::vector<int> used;
+        for (int b = 1; b <= numBands; ++b)
+            if (plugin.value (bandId (b, "used")) >= 0.5)
+                used.push_back (b);
+        return used;
+    };
+    ASSERT_EQ (bandsUsed(), std::vector<int> { 5 });
+
+    // A double-click on the graph, at about 100 Hz and +7.5 dB, adds a band there.
+    const std::pair<int, int> inTheGraph { 580, 218 };
+    window.click (inTheGraph, 2);
+    ASSERT_TRUE (plugin.pumpUntil ([&] { return bandsUsed().size() == 2; })) << "no band added";
+    const int added = bandsUsed()[bandsUsed()[0] == 5 ? 1 : 0];
+    const auto gainAdded = plugin.value (bandId (added, "gain"));
+    marksOnce ("a band added");
+
+    // Its gain dragged down, a gesture of many values.
+    window.drag (inTheGraph, { inTheGraph.first, inTheGraph.second + 90 });
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.value (bandId (added, "gain")) < gainAdded - 3.0; })) << "the drag moved nothing";
+    marksOnce ("a band dragged");
+
+    // The undo button takes the drag back.
+    window.click ({ 993, 46 });
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return std::abs (plugin.value (bandId (added, "gain")) - gainAdded) < 0.01; })) << "no undo";
+    marksOnce ("an undo");
+
+    // The B slot made current.
+    window.click ({ 1197, 46 });
+    marksOnce ("the other slot");
+
+    window.close();
+    plugin.pumpTurns (20);
+    EXPECT_EQ (host.dirtyMarks, marksExpected);
+    for (const auto& reason : host.dirtyReasons)
+        EXPECT_EQ (reason, "mark_dirty");
+    expectNothingInsideTheHostsCalls (plugin);
+}
+
 
 TEST_F (ClapClientEdits, InAHostThatActsAtOnceOnlyThePlugInsOwnEditMarksTheSessionModified)
 {
@@ -1979,6 +2173,73 @@ TEST_F (ClapClientEdits, InAHostThatActsAtOnceOnlyThePlugInsOwnEditMarksTheSessi
     expectNothingInsideTheHostsCalls (plugin);
 }
 
+TEST_F (ClapClientEdits, InAStoppedHostThatActsAtOnceEachEditOfThePlugInsOwnMarksTheSessionModifiedOnce)
+{
+    // The host processes nothing: it learns of the plug-in's parameter changes only from
+    // process(), so only mark_dirty can tell it of an edit before the user quits.
+    Instance::Session session;
+    {
+        Instance recorder (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId);
+        ASSERT_TRUE (recorder.ready);
+        recorder.set ({ { "gain", -6.0 } });
+        session = { recorder.save(), recorder.values() };
+    }
+
+    Instance plugin (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId, true, true, Manner::atOnce);
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_TRUE (plugin.activate (48000.0, 256));
+    auto& host = plugin.testHost;
+    const auto marksSoFar = [&] { return ::testing::PrintToString (host.dirtyReasons); };
+
+    // Opening the session, and a value the host sets itself, mark nothing.
+    EXPECT_TRUE (plugin.open (session));
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return host.valueRescans > 0; }));
+    plugin.set ({ { "gain", 3.0 } });
+    plugin.pumpTurns (20);
+    EXPECT_EQ (host.dirtyMarks, 0) << "the session is marked modified: " << marksSoFar();
+
+    // The processor's gesture (set off by "poke"), and its own edit without one that it tells
+    // through its edit hook (set off by "restore"): once each.
+    plugin.set ({ { "poke", 1.0 } });
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return host.dirtyMarks > 0; })) << "the gesture marked nothing";
+    plugin.pumpTurns (20);
+    EXPECT_NEAR (plugin.value ("gain"), -12.0, 1.0e-4);
+    EXPECT_EQ (host.dirtyReasons, std::vector<std::string> { "mark_dirty" });
+
+    // The host's flush that sets "restore" takes the gesture's events as well.
+    const auto marksDirty = [&] { return std::count (host.dirtyReasons.begin(), host.dirtyReasons.end(), "mark_dirty"); };
+    plugin.set ({ { "restore", 1.0 } });
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return marksDirty() > 1; })) << "the edit told through the hook marked nothing";
+    plugin.pumpTurns (20);
+    EXPECT_NEAR (plugin.value ("gain"), 6.0, 1.0e-4);
+    EXPECT_EQ (marksDirty(), 2) << marksSoFar();
+    expectNothingInsideTheHostsCalls (plugin);
+}
+
+TEST_F (ClapClientEdits, AHostThatRestartsInsideTheLatencyChangeOfActivateHasItsNestedActivateRefused)
+{
+    // The latency changed while the plug-in was off, so activate() tells the host, which
+    // restarts there and then: its deactivate() does nothing (activate() has not returned),
+    // and its activate() inside must be refused, the processor prepared once (each preparing
+    // adds half a second to the test plug-in's tail).
+    Instance plugin (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId, true, true, Manner::atOnce);
+    ASSERT_TRUE (plugin.ready);
+    plugin.set ({ { "poke", 1.0 } });
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return std::abs (plugin.value ("gain") + 12.0) < 1.0e-4; }));
+    plugin.pumpTurns (8);
+
+    EXPECT_TRUE (plugin.activate (48000.0, 256));
+    EXPECT_EQ (plugin.testHost.latencyChanges, 1);
+    EXPECT_EQ (plugin.restartsDone, 1) << "the host did not restart inside activate()";
+    EXPECT_EQ (plugin.testHost.nestedActivationsAccepted, 0);
+    EXPECT_EQ (plugin.tail->get (plugin.plugin), 24000u) << "the processor was prepared more than once";
+    EXPECT_EQ (plugin.latency->get (plugin.plugin), 64u);
+
+    plugin.deactivate();
+    EXPECT_TRUE (plugin.activate (48000.0, 256));
+    EXPECT_EQ (plugin.tail->get (plugin.plugin), 24000u);
+}
+
 //==============================================================================
 // What a state load, an edit and the turns of the plug-in's loop tell the host, and when.
 
@@ -1992,7 +2253,9 @@ TEST_F (ClapHost, AStateLoadThatChangesValuesIsFollowedByOneValueRescanOnTheNext
     };
     const Case cases[] { { Manner::records, true, true, "a host with descriptors and timers" },
                          { Manner::records, false, false, "a host without either, which calls on_main_thread after the load" },
-                         { Manner::atOnce, true, true, "a host that acts at once and opens a saved session" } };
+                         { Manner::atOnce, true, true, "a host that acts at once and opens a saved session" },
+                         { Manner::atOnceCallbacksToo, false, false,
+                           "a host without descriptors or timers that answers a callback inside the request" } };
     const auto session = sessionIn (zeroLatency);
 
     for (const auto& c : cases)
@@ -2002,12 +2265,12 @@ TEST_F (ClapHost, AStateLoadThatChangesValuesIsFollowedByOneValueRescanOnTheNext
         ASSERT_TRUE (plugin.ready);
         ASSERT_TRUE (plugin.activate (48000.0, 512));
         auto& host = plugin.testHost;
-        const auto loadTheSession = [&] { return c.manner == Manner::atOnce ? plugin.open (session) : plugin.load (session.state); };
+        const auto loadTheSession = [&] { return host.actsAtOnce() ? plugin.open (session) : plugin.load (session.state); };
 
         ASSERT_TRUE (loadTheSession());
         EXPECT_EQ (host.valueRescans, 0) << "a value rescan inside the load";
 
-        if (! c.fds && ! c.timers)
+        if (c.manner == Manner::records && ! c.fds && ! c.timers)
         {
             ASSERT_TRUE (host.callbackRequested) << "no callback asked for after the load";
             plugin.pumpOnce();
@@ -2227,18 +2490,31 @@ TEST_F (ClapHost, ModeChangesFromTheAudioThreadDuringTurnsOfTheLoopEachEndInARes
 
 TEST_F (ClapHost, AHostThatActsAtOnceAndFlushesOnItsMainThreadHearsTheRestartOutsideTheFlush)
 {
+    // The host answers a callback asked for on its main thread inside the request, so inside
+    // the flush that brought it; it has neither descriptors nor timers, and runs the plug-in's
+    // loop only in those callbacks. Stopped, no audio thread asks for them either.
     const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
-    Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, false, false, Manner::atOnceCallbacksToo);
-    ASSERT_TRUE (plugin.ready);
-    ASSERT_TRUE (plugin.activate (48000.0, 512));
 
-    plugin.set ({ { "mode", 2.0 }, { "lpres", 1.0 } });
-    EXPECT_EQ (plugin.restartsDone, 0) << "restarted inside the flush";
+    for (const bool processing : { true, false })
+    {
+        SCOPED_TRACE (processing ? "processing" : "stopped");
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, false, false, Manner::atOnceCallbacksToo);
+        ASSERT_TRUE (plugin.ready);
+        ASSERT_TRUE (plugin.activate (48000.0, 512));
 
-    const auto hostTurn = [&] { plugin.process (input, 512); plugin.pumpOnce(); };
-    EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.active && plugin.latency->get (plugin.plugin) == 9216u; }, hostTurn))
-        << "latency " << plugin.latency->get (plugin.plugin);
-    expectNothingInsideTheHostsCalls (plugin);
+        plugin.set ({ { "mode", 2.0 }, { "lpres", 1.0 } });
+        EXPECT_EQ (plugin.restartsDone, 0) << "restarted inside the flush";
+
+        const auto hostTurn = [&]
+        {
+            if (processing)
+                plugin.process (input, 512);
+            plugin.pumpOnce();
+        };
+        EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.active && plugin.latency->get (plugin.plugin) == 9216u; }, hostTurn))
+            << "latency " << plugin.latency->get (plugin.plugin);
+        expectNothingInsideTheHostsCalls (plugin);
+    }
 }
 
 //==============================================================================
