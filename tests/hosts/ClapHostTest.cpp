@@ -1904,7 +1904,12 @@ struct HostWindow
         if (display == nullptr)
             return false;
 
-        parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1440, 900, 0, 0, 0);
+        // Out of the window manager's hands (override-redirect): it stays where it is made, so
+        // the pointer the test moves lands where it is meant to.
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        parent = XCreateWindow (display, DefaultRootWindow (display), 0, 0, 1440, 900, 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWOverrideRedirect, &attributes);
         XMapWindow (display, parent);
         XSync (display, False);
 
@@ -1954,9 +1959,16 @@ struct HostWindow
     // editor's window.
     void moveTo (std::pair<int, int> point)
     {
-        const auto [x, y] = onScreen (editor(), point.first, point.second);
+        const auto w = editor();
+        const auto [x, y] = onScreen (w, point.first, point.second);
         XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
-        XFlush (display);
+        XSync (display, False);
+
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, atX = -1, atY = -1;
+        unsigned int buttons = 0;
+        XQueryPointer (display, w, &root, &child, &rootX, &rootY, &atX, &atY, &buttons);
+        EXPECT_EQ (std::make_pair (atX, atY), point) << "the pointer is not where the test put it";
     }
 
     void press (bool down)
@@ -2123,6 +2135,12 @@ TEST_F (ClapHost, EditorEditsInAStoppedHostThatActsAtOnceMarkTheSessionModifiedO
     window.click ({ 993, 46 });
     EXPECT_TRUE (plugin.pumpUntil ([&] { return std::abs (plugin.value (bandId (added, "gain")) - gainAdded) < 0.01; })) << "no undo";
     marksOnce ("an undo");
+
+    // A factory preset, "Clean Start" (a low cut at 20 Hz), loaded from the sidebar.
+    const auto bandsBefore = bandsUsed();
+    window.click ({ 126, 323 });
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return bandsUsed() != bandsBefore; })) << "no preset loaded";
+    marksOnce ("a preset loaded");
 
     // The B slot made current.
     window.click ({ 1197, 46 });
@@ -2386,25 +2404,36 @@ TEST_F (ClapHost, AHostThatDestroysThePlugInInsideItsRestartRequestFindsNothingO
     }
 }
 
-TEST_F (ClapHost, ModeChangesFromTheAudioThreadDuringTurnsOfTheLoopEachEndInARestartRequest)
+// A setting that switches a plug-in's latency between two figures, and another that a state
+// load changes; the plug-in's module is loaded.
+struct LatencySwitch
 {
-    // The host's audio thread processes all along. Each round the main thread loads a state
-    // that changes the output gain, so the next turn of the plug-in's loop rescans the values,
-    // and while the host is inside that rescan the audio thread switches the mode away from
-    // the reported one: the turn has read the latency already, and the change must bring a
-    // turn of its own. The host restarts on each request, and the next round switches back.
+    const char* path;
+    const char* id;
+    const char* setting;   // 0 or 1
+    uint32_t latencies[2]; // by the setting
+    const char* loaded;    // a value each state changes, so that the turn after it rescans
+};
+
+// The host's audio thread processes all along. Each round the main thread loads a state that
+// changes a value, so the next turn of the plug-in's loop rescans the values, and while the
+// host is inside that rescan the audio thread switches the latency away from the reported
+// one: the turn has read the latency already, and the change must bring a turn of its own.
+// The host restarts on each request, and the next round switches back.
+void expectEveryLatencySwitchDuringATurnToEndInARestartRequest (const LatencySwitch& plugIn)
+{
     constexpr int rounds = 24;
-    // The states to load, by the mode they hold and the round's parity.
+    // The states to load, by the setting they hold and the round's parity.
     std::vector<uint8_t> states[2][2];
-    for (int mode = 0; mode < 2; ++mode)
+    for (int setting = 0; setting < 2; ++setting)
         for (int parity = 0; parity < 2; ++parity)
         {
-            Instance recorder;
-            recorder.set ({ { "mode", (double) mode }, { "outputGain", -1.0 - parity } });
-            states[mode][parity] = recorder.save();
+            Instance recorder (plugIn.path, plugIn.id);
+            recorder.set ({ { plugIn.setting, (double) setting }, { plugIn.loaded, -1.0 - parity } });
+            states[setting][parity] = recorder.save();
         }
 
-    Instance plugin;
+    Instance plugin (plugIn.path, plugIn.id);
     ASSERT_TRUE (plugin.ready);
     ASSERT_TRUE (plugin.activate (48000.0, 512));
     auto& host = plugin.testHost;
@@ -2435,21 +2464,21 @@ TEST_F (ClapHost, ModeChangesFromTheAudioThreadDuringTurnsOfTheLoopEachEndInARes
 
             events.events.clear();
             discard.events.clear();
-            const auto mode = changeWanted.exchange (-1);
-            if (mode >= 0)
-                events.value (idOf ("mode"), (double) mode, 0);
+            const auto setting = changeWanted.exchange (-1);
+            if (setting >= 0)
+                events.value (idOf (plugIn.setting), (double) setting, 0);
             plugin.processOnce (inputs, side, outputs, 2, 64, 0, &events.input, &discard.output);
-            if (mode >= 0)
+            if (setting >= 0)
                 ++changesMade;
             inside = false;
         }
     });
 
-    int reportedMode = 0;
+    int reported = 0;
     int changesBefore = 0;
     host.duringRescan = [&]
     {
-        changeWanted = 1 - reportedMode;
+        changeWanted = 1 - reported;
         vorant::test::waitUntil ([&] { return changesMade > changesBefore; });
     };
 
@@ -2460,7 +2489,7 @@ TEST_F (ClapHost, ModeChangesFromTheAudioThreadDuringTurnsOfTheLoopEachEndInARes
     {
         host.restartRequests = 0;
         changesBefore = changesMade;
-        EXPECT_TRUE (plugin.load (states[reportedMode][round % 2]));
+        EXPECT_TRUE (plugin.load (states[reported][round % 2]));
 
         const auto start = std::chrono::steady_clock::now();
         const bool asked = vorant::test::pumpUntil ([&] { return host.restartRequests > 0; }, [&] { plugin.pumpOnce(); }, waitingLeft);
@@ -2477,15 +2506,29 @@ TEST_F (ClapHost, ModeChangesFromTheAudioThreadDuringTurnsOfTheLoopEachEndInARes
         plugin.deactivate();
         EXPECT_TRUE (plugin.activate (48000.0, 512));
         processing = true;
-        reportedMode = 1 - reportedMode;
-        EXPECT_EQ (plugin.latency->get (plugin.plugin), reportedMode == 1 ? 1280u : 0u);
+        reported = 1 - reported;
+        EXPECT_EQ (plugin.latency->get (plugin.plugin), plugIn.latencies[reported]);
     }
 
     host.duringRescan = nullptr;
     quit = true;
     audio.join();
-    EXPECT_EQ (failedRound, -1) << "no restart asked for after the mode change of round " << failedRound;
+    EXPECT_EQ (failedRound, -1) << "no restart asked for after the latency switch of round " << failedRound;
     EXPECT_EQ (host.restartRequestsOnAudioThread, 0);
+}
+
+TEST_F (ClapHost, ModeChangesFromTheAudioThreadDuringTurnsOfTheLoopEachEndInARestartRequest)
+{
+    expectEveryLatencySwitchDuringATurnToEndInARestartRequest (
+        { VORANT_CLAP_PATH, vorant::identity::clapId, "mode", { 0u, 1280u }, "outputGain" });
+}
+
+TEST_F (ClapClientEdits, LatencyReportsFromTheAudioThreadDuringTurnsOfTheLoopEachEndInARestartRequest)
+{
+    // The processor itself reports the latency on the audio thread, and nothing else tells of
+    // it (VORANT's probe and its report from the message thread are two ways).
+    expectEveryLatencySwitchDuringATurnToEndInARestartRequest (
+        { VORANT_CLAP_TEST_PLUGIN_PATH, pluginId, "lat", { 0u, 32u }, "gain" });
 }
 
 TEST_F (ClapHost, AHostThatActsAtOnceAndFlushesOnItsMainThreadHearsTheRestartOutsideTheFlush)

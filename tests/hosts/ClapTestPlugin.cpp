@@ -3,9 +3,10 @@
 // edit "gain" as a complete gesture on the message thread; setting "restore" makes it put
 // "gain" back to +6 dB there as an undo does, without a gesture, and tell its edit hook; while
 // "follow" is on, every block writes the block's peak into "peak" from the audio thread. It
-// adds 64 samples of latency once "poke" has been set, reported from the message thread. Its
-// tail is half a second for each time it was prepared since it was last released, so a host
-// sees a processor prepared twice over.
+// adds 64 samples of latency once "poke" has been set, reported from the message thread;
+// "lat" sets a latency of 32 samples while on (none while off), reported there and then on
+// whichever thread set it, the audio thread included. Its tail is half a second for each time
+// it was prepared since it was last released, so a host sees a processor prepared twice over.
 
 #include "ClapClient.h"
 #include "VorantIdentity.h"
@@ -30,6 +31,7 @@ public:
     {
         tree.addParameterListener ("poke", this);
         tree.addParameterListener ("restore", this);
+        tree.addParameterListener ("lat", this);
         gain = tree.getParameter ("gain");
         peak = tree.getParameter ("peak");
         follow = tree.getRawParameterValue ("follow");
@@ -38,6 +40,7 @@ public:
     ~AdapterTestProcessor() override
     {
         cancelPendingUpdate();
+        tree.removeParameterListener ("lat", this);
         tree.removeParameterListener ("restore", this);
         tree.removeParameterListener ("poke", this);
     }
@@ -99,11 +102,18 @@ private:
         l.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "follow", 1 }, "Follow", false));
         l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "peak", 1 }, "Peak",
                                                             juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
+        l.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "lat", 1 }, "Latency", false));
         return l;
     }
 
     void parameterChanged (const juce::String& id, float value) override
     {
+        if (id == "lat")
+        {
+            setLatencySamples (value >= 0.5f ? 32 : 0);
+            return;
+        }
+
         if (value < 0.5f)
             return;
 
