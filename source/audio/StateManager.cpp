@@ -41,6 +41,7 @@ void StateManager::pushUndo()
     appendLimited (undoStack, capture());
     redoStack.clear();
     changed();
+    edited();
 }
 
 void StateManager::pushUndoCoalesced (const void* source)
@@ -70,6 +71,7 @@ void StateManager::step (std::vector<StateSnapshot>& from, std::vector<StateSnap
     from.pop_back();
     restore (target);
     changed();
+    edited();
 }
 
 void StateManager::selectSlot (int slot)
@@ -98,6 +100,7 @@ void StateManager::selectSlot (int slot)
     entered.undo.clear();
     entered.redo.clear();
     changed();
+    edited();
 }
 
 void StateManager::copyToOtherSlot()
@@ -119,6 +122,12 @@ void StateManager::changed()
 {
     ++changes;
     sendChangeMessage();
+}
+
+void StateManager::edited() const
+{
+    if (onEdit)
+        onEdit();
 }
 
 bool StateManager::slotHasState (int slot) const noexcept

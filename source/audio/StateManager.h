@@ -55,6 +55,13 @@ public:
     /** Applies a restored snapshot's extra tree (only valid ones are handed over). */
     std::function<void (const juce::ValueTree&)> restoreExtra;
 
+    /** Called after each change of the settings made through the manager for the user: a step
+        recorded before an edit (pushUndo, and pushUndoCoalesced when it records), an undo or a
+        redo that restored a step, and another slot made current. Not for copyToOtherSlot,
+        which leaves the current settings, nor for clearing. Optional; set by the owner (a
+        plug-in client that tells its host of the user's edits). */
+    std::function<void()> onEdit;
+
     /** The millisecond clock of pushUndoCoalesced, juce::Time::getMillisecondCounter unless
         replaced (tests drive their own). Compared in wrapping 32-bit arithmetic. */
     std::function<juce::uint32()> clock;
@@ -110,6 +117,7 @@ private:
     void step (std::vector<StateSnapshot>& from, std::vector<StateSnapshot>& to);
     /** Counts the change and tells the listeners. */
     void changed();
+    void edited() const;
 
     juce::AudioProcessorValueTreeState& tree;
     std::vector<StateSnapshot> undoStack, redoStack;

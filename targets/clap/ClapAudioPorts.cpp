@@ -1,5 +1,6 @@
 #include "ClapAudioPorts.h"
 #include "ClapInstance.h"
+#include "ClapThreadMark.h"
 #include "ClapSupport.h"
 
 #include <cstring>
@@ -157,16 +158,22 @@ bool AudioPorts::select (clap_id configId)
 
 //==============================================================================
 const clap_plugin_audio_ports AudioPorts::portsExtension {
-    [] (const clap_plugin* p, bool isInput) { return Instance::of (p).audioPorts().count (isInput); },
+    [] (const clap_plugin* p, bool isInput) { const HostCall call; return Instance::of (p).audioPorts().count (isInput); },
     [] (const clap_plugin* p, uint32_t index, bool isInput, clap_audio_port_info* info)
-    { return info != nullptr && Instance::of (p).audioPorts().info (index, isInput, *info); }
+    {
+        const HostCall call;
+        return info != nullptr && Instance::of (p).audioPorts().info (index, isInput, *info);
+    }
 };
 
 const clap_plugin_audio_ports_config AudioPorts::configsExtension {
-    [] (const clap_plugin* p) { return Instance::of (p).audioPorts().configCount(); },
+    [] (const clap_plugin* p) { const HostCall call; return Instance::of (p).audioPorts().configCount(); },
     [] (const clap_plugin* p, uint32_t index, clap_audio_ports_config* config)
-    { return config != nullptr && Instance::of (p).audioPorts().configInfo (index, *config); },
-    [] (const clap_plugin* p, clap_id id) { return Instance::of (p).audioPorts().select (id); }
+    {
+        const HostCall call;
+        return config != nullptr && Instance::of (p).audioPorts().configInfo (index, *config);
+    },
+    [] (const clap_plugin* p, clap_id id) { const HostCall call; return Instance::of (p).audioPorts().select (id); }
 };
 
 } // namespace vorant::clap

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 namespace vorant::clap
 {
 
@@ -20,6 +22,13 @@ using StateLoader = bool (*) (juce::AudioProcessor&, const void* data, int sizeI
     lock and allocate nothing. */
 using LatencyProbe = int (*) (const juce::AudioProcessor&);
 
+/** Has the processor call `onEdit` on its message thread for each edit of the user's that no
+    parameter gesture shows (an undo, a redo, another A/B slot chosen; it may call it for edits
+    that begin a gesture too): the client marks the host's session modified then. An empty
+    function ends it; the client hands one over before it lets the processor go. Called on the
+    host's main thread. */
+using EditWatcher = void (*) (juce::AudioProcessor&, std::function<void()> onEdit);
+
 /** What the client needs of a plug-in beyond the processor's juce::AudioProcessor interface. */
 struct ProcessorHooks
 {
@@ -32,6 +41,9 @@ struct ProcessorHooks
 
     /** Without it, a latency change is seen when the processor reports it. */
     LatencyProbe latency = nullptr;
+
+    /** Without it, the client hears of the user's edits through parameter gestures only. */
+    EditWatcher watchEdits = nullptr;
 };
 
 /** Creates the CLAP plug-in object around a processor made by `hooks.create`. The host

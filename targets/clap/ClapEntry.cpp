@@ -49,7 +49,14 @@ int latencyFor (const juce::AudioProcessor& processor)
     return static_cast<const VorantAudioProcessor&> (processor).computeLatency();
 }
 
-const vorant::clap::ProcessorHooks hooks { createProcessor, loadState, latencyFor };
+// Every edit the user makes through the editor records an undo step first, or is an undo, a
+// redo or an A/B switch: the undo history hears of all of them.
+void watchEdits (juce::AudioProcessor& processor, std::function<void()> onEdit)
+{
+    static_cast<VorantAudioProcessor&> (processor).stateManager.onEdit = std::move (onEdit);
+}
+
+const vorant::clap::ProcessorHooks hooks { createProcessor, loadState, latencyFor, watchEdits };
 
 const clap_plugin_factory factory {
     [] (const clap_plugin_factory*) -> uint32_t { return 1; },

@@ -1,7 +1,7 @@
 #include "ClapGui.h"
-#include "ClapHostCall.h"
 #include "ClapInstance.h"
 #include "ClapSupport.h"
+#include "ClapThreadMark.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -184,9 +184,11 @@ void Gui::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 
 //==============================================================================
 const clap_plugin_gui Gui::extension {
-    [] (const clap_plugin*, const char* api, bool floating) { return ! floating && isX11 (api); },
+    [] (const clap_plugin*, const char* api, bool floating) { const HostCall call; return ! floating && isX11 (api); },
     [] (const clap_plugin*, const char** api, bool* floating)
     {
+        const HostCall call;
+
         if (api == nullptr || floating == nullptr)
             return false;
 
@@ -197,14 +199,14 @@ const clap_plugin_gui Gui::extension {
     [] (const clap_plugin* p, const char* api, bool floating) { const HostCall call; return Instance::of (p).gui().create (api, floating); },
     [] (const clap_plugin* p) { const HostCall call; Instance::of (p).gui().destroy(); },
     [] (const clap_plugin* p, double scale) { const HostCall call; return Instance::of (p).gui().setScale (scale); },
-    [] (const clap_plugin* p, uint32_t* w, uint32_t* h) { return Instance::of (p).gui().getSize (w, h); },
-    [] (const clap_plugin* p) { return Instance::of (p).gui().canResize(); },
-    [] (const clap_plugin* p, clap_gui_resize_hints* hints) { return Instance::of (p).gui().resizeHints (hints); },
-    [] (const clap_plugin* p, uint32_t* w, uint32_t* h) { return Instance::of (p).gui().adjustSize (w, h); },
+    [] (const clap_plugin* p, uint32_t* w, uint32_t* h) { const HostCall call; return Instance::of (p).gui().getSize (w, h); },
+    [] (const clap_plugin* p) { const HostCall call; return Instance::of (p).gui().canResize(); },
+    [] (const clap_plugin* p, clap_gui_resize_hints* hints) { const HostCall call; return Instance::of (p).gui().resizeHints (hints); },
+    [] (const clap_plugin* p, uint32_t* w, uint32_t* h) { const HostCall call; return Instance::of (p).gui().adjustSize (w, h); },
     [] (const clap_plugin* p, uint32_t w, uint32_t h) { const HostCall call; return Instance::of (p).gui().setSize (w, h); },
     [] (const clap_plugin* p, const clap_window* window) { const HostCall call; return Instance::of (p).gui().setParent (window); },
-    [] (const clap_plugin*, const clap_window*) { return false; },
-    [] (const clap_plugin*, const char*) {},
+    [] (const clap_plugin*, const clap_window*) { const HostCall call; return false; },
+    [] (const clap_plugin*, const char*) { const HostCall call; },
     [] (const clap_plugin* p) { const HostCall call; return Instance::of (p).gui().show (true); },
     [] (const clap_plugin* p) { const HostCall call; return Instance::of (p).gui().show (false); }
 };

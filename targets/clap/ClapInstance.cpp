@@ -1,5 +1,5 @@
 #include "ClapInstance.h"
-#include "ClapHostCall.h"
+#include "ClapThreadMark.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,8 @@ Instance::Instance (const clap_host& hostIn, const clap_plugin_descriptor& descr
 {
     plugin.desc = &descriptor;
     plugin.plugin_data = this;
-    // The calls that reach the processor or the host are marked as the host's (HostCall).
+    // Marked as the host's calls (HostCall, see the class comment): all but the two that do
+    // nothing and on_main_thread.
     plugin.init = [] (const clap_plugin* p) { const HostCall call; return of (p).init(); };
     plugin.destroy = [] (const clap_plugin* p) { const HostCall call; delete &of (p); };
     plugin.activate = [] (const clap_plugin* p, double rate, uint32_t, uint32_t maxFrames)
@@ -25,20 +26,27 @@ Instance::Instance (const clap_host& hostIn, const clap_plugin_descriptor& descr
     plugin.deactivate = [] (const clap_plugin* p) { const HostCall call; of (p).deactivate(); };
     plugin.start_processing = [] (const clap_plugin*) { return true; };
     plugin.stop_processing = [] (const clap_plugin*) {};
-    plugin.reset = [] (const clap_plugin* p) { of (p).reset(); };
-    plugin.process = [] (const clap_plugin* p, const clap_process* process) { return of (p).process (*process); };
-    plugin.get_extension = [] (const clap_plugin* p, const char* id) { return of (p).extension (id); };
+    plugin.reset = [] (const clap_plugin* p) { const HostCall call; of (p).reset(); };
+    plugin.process = [] (const clap_plugin* p, const clap_process* process)
+    {
+        const HostCall call;
+        return of (p).process (*process);
+    };
+    plugin.get_extension = [] (const clap_plugin* p, const char* id) { const HostCall call; return of (p).extension (id); };
     plugin.on_main_thread = [] (const clap_plugin* p) { of (p).onMainThread(); };
 }
 
 Instance::~Instance()
 {
-    latencyReport.release();
+    turns.release();
     editorWindow.destroy();
 
     if (ownedProcessor != nullptr)
     {
         ownedProcessor->removeListener (this);
+
+        if (hooks.watchEdits != nullptr)
+            hooks.watchEdits (*ownedProcessor, {});
 
         if (active)
             ownedProcessor->releaseResources();
@@ -64,7 +72,12 @@ bool Instance::init()
 
     ownedProcessor->setPlayHead (&playHead);
     ownedProcessor->addListener (this);
+
+    if (hooks.watchEdits != nullptr)
+        hooks.watchEdits (*ownedProcessor, [this] { userEdited(); });
+
     loop.init();
+    turns.init();
     return true;
 }
 
@@ -126,7 +139,7 @@ void Instance::reset()
 //==============================================================================
 int32_t Instance::process (const clap_process& p)
 {
-    const Parameters::ProcessCall inside;
+    const ProcessCall inside;
     const juce::ScopedNoDenormals noDenormals;
 
     params.sendOutgoing (p.out_events);
@@ -311,6 +324,7 @@ void Instance::finishChannels (const clap_process& p)
 //==============================================================================
 void Instance::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
 {
+    params.valueSet (index, value);
     params.processorChangedValue (index, value);
     latencyReport.parameterChanged();
 }
@@ -318,6 +332,7 @@ void Instance::audioProcessorParameterChanged (juce::AudioProcessor*, int index,
 void Instance::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
 {
     params.processorBeganGesture (index);
+    userEdited();
 }
 
 void Instance::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
@@ -331,30 +346,73 @@ void Instance::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails
     if (details.latencyChanged)
         latencyReport.processorReportedChange();
 
-    bool callback = false;
-
     if (details.parameterInfoChanged)
-    {
         params.markInfoChanged();
-        callback = true;
-    }
 
-    if (details.nonParameterStateChanged && ! Parameters::isApplyingHostChange())
-    {
+    if (details.nonParameterStateChanged && ! HostChange::isInside())
         stateChunks.markDirty();
-        callback = true;
-    }
-
-    if (callback)
-        requestCallback();
 }
 
+// A gesture begun, or an edit the processor reports through its hook (an undo, a redo, another
+// A/B slot): the user's own, unless it comes of what the host hands over or of process(). The
+// host hears of the values through process() or flush(), which a host that is not processing
+// may never call: the session is marked modified on the next turn as well, once for all the
+// edits until then.
+void Instance::userEdited() noexcept
+{
+    if (! HostChange::isInside() && ! ProcessCall::isInside())
+        stateChunks.markDirty();
+}
+
+// The loop's descriptors first, where the loop runs from callbacks: the turn they bring may
+// call into the host, which may destroy the instance inside that call.
 void Instance::onMainThread()
 {
+    const std::weak_ptr<char> alive = life;
     loop.onMainThread();
-    latencyReport.onMainThread();
-    params.onMainThread();
-    stateChunks.onMainThread();
+
+    if (! alive.expired())
+        turns.onMainThread();
+}
+
+// Every part decides first; the calls into the host come last, the restart the very last: a
+// host may deactivate, activate or destroy the instance inside any of them, so nothing of it
+// is touched once one has returned with the instance gone.
+void Instance::turn()
+{
+    if (HostCall::isInside())
+    {
+        turns.wantIn (Turns::putOffMs);
+        return;
+    }
+
+    const auto rescan = params.takeRescan();
+    const bool dirty = stateChunks.takeDirty();
+    const bool restart = latencyReport.takeRestart();
+
+    const auto* const h = &host;
+    const auto* const hostParams = params.hostInterface();
+    const auto* const hostState = stateChunks.hostInterface();
+    const std::weak_ptr<char> alive = life;
+
+    if (rescan != 0 && hostParams != nullptr)
+    {
+        hostParams->rescan (h, rescan);
+
+        if (alive.expired())
+            return;
+    }
+
+    if (dirty && hostState != nullptr)
+    {
+        hostState->mark_dirty (h);
+
+        if (alive.expired())
+            return;
+    }
+
+    if (restart)
+        h->request_restart (h);
 }
 
 //==============================================================================
@@ -381,7 +439,7 @@ const void* Instance::extension (const char* id)
 }
 
 const clap_plugin_tail Instance::tailExtension {
-    [] (const clap_plugin* p) { return of (p).tailSamples.load(); }
+    [] (const clap_plugin* p) { const HostCall call; return of (p).tailSamples.load(); }
 };
 
 } // namespace vorant::clap

@@ -9,6 +9,7 @@
 #include "ClapRender.h"
 #include "ClapState.h"
 #include "ClapTransport.h"
+#include "ClapTurns.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,7 +26,17 @@ namespace vorant::clap
 
     Threads: the host's main thread, which is JUCE's message thread (the first instance sets
     up JUCE's runtime there), for everything but process(), reset() and what the parts say
-    may come from the audio thread. */
+    may come from the audio thread.
+
+    Every call of the host into the plug-in that reaches the processor or the host is marked
+    (HostCall): init, destroy, activate, deactivate, reset, process, get_extension and every
+    call of every extension (the parameters read and flushed, the state saved and loaded,
+    render.set, the latency and the tail read, the ports, the editor). Not marked are
+    start_processing and stop_processing, which do nothing, and the three through which the
+    host runs the plug-in's own loop: on_main_thread, the timer's on_timer and the descriptor's
+    on_fd. The plug-in asks the host to act (a restart, a rescan, mark_dirty) only on a turn of
+    that loop (Turns), so inside one of those three, where a host may act there and then; a turn
+    that comes inside a marked call is put off. */
 class Instance final : private juce::AudioProcessorListener
 {
 public:
@@ -47,6 +58,16 @@ public:
 
     /** Asks the host for a main-thread callback. Any thread. */
     void requestCallback() noexcept { host.request_callback (&host); }
+
+    /** A turn of the plug-in's own loop on the main thread, soon (Turns). Any thread. */
+    void wantTurn() noexcept { turns.want(); }
+
+    /** A turn in `ms` or soon after, unless one comes before. Main thread. */
+    void wantTurnIn (int ms) { turns.wantIn (ms); }
+
+    /** A turn: what the parts have come to ask of the host is asked now. Main thread, from
+        Turns only. */
+    void turn();
 
     AudioPorts& audioPorts() noexcept { return ports; }
     Parameters& parameters() noexcept { return params; }
@@ -75,6 +96,7 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
+    void userEdited() noexcept;
 
     static const clap_plugin_tail tailExtension;
 
@@ -92,6 +114,11 @@ private:
     Render renderMode { *this };
     Gui editorWindow { *this };
     MessageLoop loop { *this };
+    Turns turns { *this };
+
+    // Held only by the instance: a turn that calls into the host watches it, as the host may
+    // destroy the instance inside the call.
+    std::shared_ptr<char> life = std::make_shared<char>();
 
     // Set in activate(), read by the audio thread.
     std::atomic<bool> active { false };

@@ -1,40 +1,15 @@
 #include "ClapLatency.h"
-#include "ClapHostCall.h"
 #include "ClapInstance.h"
 #include "ClapSupport.h"
-
-#include "audio/AsyncTrigger.h"
+#include "ClapThreadMark.h"
 
 namespace vorant::clap
 {
-
-namespace
-{
-// A request put off because the turn came inside a call of the host is looked at again after this.
-constexpr int putOffMs = 20;
-} // namespace
-
-Latency::Latency (Instance& instance) noexcept : owner (instance) {}
-
-Latency::~Latency()
-{
-    release();
-}
 
 void Latency::init()
 {
     hostLatency = hostExtension<clap_host_latency> (owner.host, clapExtLatency);
     reportedSamples = current();
-    trigger = std::make_unique<AsyncTrigger> (static_cast<juce::AsyncUpdater&> (*this));
-}
-
-void Latency::release()
-{
-    if (trigger != nullptr)
-        trigger->disconnect();
-
-    stopTimer();
-    cancelPendingUpdate();
 }
 
 uint32_t Latency::current() const noexcept
@@ -47,9 +22,7 @@ uint32_t Latency::current() const noexcept
 void Latency::activated()
 {
     checkDue = false;
-    turnDue = false;
     asked = false;
-    stopTimer();
 
     const auto latency = current();
 
@@ -64,14 +37,14 @@ void Latency::parameterChanged() noexcept
 
     // process() and flush() check when they end; a change elsewhere (the editor, the processor
     // itself, a state load) is checked on the next turn.
-    if (! Parameters::isInsideProcessCall())
-        turnWanted();
+    if (! ProcessCall::isInside())
+        owner.wantTurn();
 }
 
 void Latency::checkForChange() noexcept
 {
     if (checkDue.exchange (false) && owner.isActive() && current() != reported())
-        turnWanted();
+        owner.wantTurn();
 }
 
 void Latency::processorReportedChange() noexcept
@@ -79,80 +52,38 @@ void Latency::processorReportedChange() noexcept
     const auto latency = (uint32_t) juce::jmax (0, owner.processor().getLatencySamples());
 
     if (owner.isActive() && latency != reported())
-        turnWanted();
+        owner.wantTurn();
 }
 
-// Any thread: the trigger takes no lock and allocates nothing. Where the loop runs only from
-// main-thread callbacks, one is asked for as well (a thread-safe request).
-void Latency::turnWanted() noexcept
+bool Latency::takeRestart()
 {
-    if (turnDue.exchange (true) || trigger == nullptr)
-        return;
-
-    trigger->pull();
-
-    if (owner.messageLoop().runsFromCallbacks())
-        owner.requestCallback();
-}
-
-void Latency::onMainThread()
-{
-    turn();
-}
-
-void Latency::handleAsyncUpdate()
-{
-    turn();
-}
-
-void Latency::timerCallback()
-{
-    askIfDue();
-}
-
-// The latency is looked at whatever brought the turn. The flags are cleared before it is read:
-// a change after this point wants a turn of its own (or is checked where process() ends).
-void Latency::turn()
-{
-    turnDue = false;
+    // Cleared before the latency is read: a change after this point wants a turn of its own
+    // (or is checked where process() ends).
     checkDue = false;
-    askIfDue();
-}
 
-void Latency::askIfDue()
-{
     if (! owner.isActive() || current() == reported())
     {
         asked = false;
-        stopTimer();
-        return;
-    }
-
-    if (HostCall::isInside())
-    {
-        startTimer (putOffMs);
-        return;
+        return false;
     }
 
     const auto now = juce::Time::getMillisecondCounter();
 
     if (asked && now - lastAskMs < (juce::uint32) repeatMs)
     {
-        startTimer (repeatMs - (int) (now - lastAskMs));
-        return;
+        owner.wantTurnIn (repeatMs - (int) (now - lastAskMs));
+        return false;
     }
 
     asked = true;
     lastAskMs = now;
-    startTimer (repeatMs);
-
-    // The last thing this turn does: a host may deactivate and activate the plug-in inside.
-    owner.host.request_restart (&owner.host);
+    owner.wantTurnIn (repeatMs);
+    return true;
 }
 
 //==============================================================================
 const clap_plugin_latency Latency::extension {
-    [] (const clap_plugin* p) { return Instance::of (p).latency().reported(); }
+    [] (const clap_plugin* p) { const HostCall call; return Instance::of (p).latency().reported(); }
 };
 
 } // namespace vorant::clap

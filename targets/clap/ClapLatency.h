@@ -2,15 +2,9 @@
 
 #include "ClapAbi.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <memory>
-
-namespace vorant
-{
-class AsyncTrigger;
-}
 
 namespace vorant::clap
 {
@@ -22,28 +16,29 @@ class Instance;
     only while the plug-in is deactivated, and only inside activate() is the host told that it
     changed.
 
-    A change while active asks the host for a restart. The request is made on the main thread,
-    on a turn of the plug-in's own loop (JUCE's message loop, which the client runs from the
-    host's descriptors, its timer or its callbacks, so the turn comes also in a host that never
-    answers request_callback), and never inside a call the host is making into the plug-in
-    (HostCall): a host may restart there and then, inside the request. A request on the audio
+    A change while active asks the host for a restart, on a turn of the plug-in's own loop
+    (Turns): on the main thread, outside every call the host is making into the plug-in, and
+    inside the calls through which the host runs that loop (on_main_thread, on_fd, on_timer),
+    where the host may restart there and then, inside the request. A request on the audio
     thread is one a host may drop, and a host may lose one otherwise too: for as long as the
     latency differs from the reported one and the host has not restarted, the request is made
-    again every repeatMs.
+    again every repeatMs. No request is made while the plug-in is deactivated (a flush or a
+    state load may change the latency then): nobody needs the restart, and a host that acts at
+    once would activate a plug-in it meant to keep off.
 
     A change is seen in two ways: the processor reports it (setLatencySamples, on its message
     thread), or, with the plug-in's latency probe, the settings that imply it are seen to change:
-    after every process() or flush() that changed a parameter, after a state load, and on the
-    next turn after any other change, so a restart never waits for the processor's own report.
+    after every process() or flush() that changed a parameter, and on the next turn after any
+    other change (a state load, the editor), so a restart never waits for the processor's own
+    report.
 
     Threads: main thread, but for parameterChanged, checkForChange and processorReportedChange,
     which may come on any (the audio thread included) and there take no lock and allocate
     nothing. */
-class Latency final : private juce::AsyncUpdater, private juce::Timer
+class Latency final
 {
 public:
-    explicit Latency (Instance& instance) noexcept;
-    ~Latency() override;
+    explicit Latency (Instance& instance) noexcept : owner (instance) {}
 
     /** Main thread, once the processor exists. */
     void init();
@@ -56,7 +51,7 @@ public:
     uint32_t reported() const noexcept { return reportedSamples.load(); }
 
     /** A parameter changed: the latency is checked at the end of the process() or flush() that
-        changed it, or else on the next turn of the loop. Any thread. */
+        changed it, or else on the next turn. Any thread. */
     void parameterChanged() noexcept;
 
     /** Checks the probe's latency after a parameter changed; a turn asks for a restart when it
@@ -66,11 +61,9 @@ public:
     /** The processor reported a new latency. Any thread, the one that set it. */
     void processorReportedChange() noexcept;
 
-    /** A main-thread callback from the host: a turn of the loop. */
-    void onMainThread();
-
-    /** No turn runs from now on. Main thread, before the instance takes itself apart. */
-    void release();
+    /** On a turn: whether the host is to be asked for a restart now. The latency is read
+        whatever brought the turn; a request to repeat wants the turn it is due on. */
+    bool takeRestart();
 
     /** How long a request waits before it is made again while the host has not restarted. */
     static constexpr int repeatMs = 500;
@@ -79,19 +72,11 @@ public:
 
 private:
     uint32_t current() const noexcept;
-    void turnWanted() noexcept;
-    void turn();
-    void askIfDue();
-
-    void handleAsyncUpdate() override;
-    void timerCallback() override;
 
     Instance& owner;
     const clap_host_latency* hostLatency = nullptr;
-    std::unique_ptr<AsyncTrigger> trigger;
     std::atomic<uint32_t> reportedSamples { 0 };
     std::atomic<bool> checkDue { false };
-    std::atomic<bool> turnDue { false };
 
     // Main thread: a restart has been asked for since the last activation, and when.
     bool asked = false;

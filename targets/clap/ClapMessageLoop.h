@@ -14,7 +14,9 @@ class Instance;
     descriptors. With a host that offers posix-fd-support, the descriptors are registered with
     it and each is served when the host's loop sees it readable. Failing that, a host timer
     polls them; failing that too, so do main-thread callbacks, which the audio thread asks for
-    about every timer period of audio it processes. Main thread, but for audioProcessed. */
+    about every timer period of audio it processes (and the plug-in's own turns whenever they
+    are wanted, Turns): a stopped host then runs none of JUCE's messages, timers or X11 events
+    but in those. Main thread, but for audioProcessed. */
 class MessageLoop
 {
 public:

@@ -1,8 +1,8 @@
 #include "ClapParams.h"
 #include "ClapClient.h"
-#include "ClapHostCall.h"
 #include "ClapInstance.h"
 #include "ClapSupport.h"
+#include "ClapThreadMark.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,19 +15,31 @@ namespace vorant::clap
 namespace
 {
 
-// Per-thread flags of the host's calls. A thread_local of a dlopen'ed library normally gets
-// its storage from malloc on its first use in each thread, which would be the first process()
-// on the host's audio thread. The initial-exec model puts these few bytes in the static TLS
-// that every thread already has.
-thread_local bool applyingHostChange __attribute__ ((tls_model ("initial-exec"))) = false;
-thread_local bool insideProcessCall __attribute__ ((tls_model ("initial-exec"))) = false;
-
 enum : uint32_t
 {
     pendingValue = 1u << 0,
     pendingGestureBegin = 1u << 1,
     pendingGestureEnd = 1u << 2
 };
+
+uint32_t bitsOf (float v) noexcept
+{
+    uint32_t bits = 0;
+    std::memcpy (&bits, &v, sizeof (bits));
+    return bits;
+}
+
+float floatOf (uint32_t bits) noexcept
+{
+    float v = 0.0f;
+    std::memcpy (&v, &bits, sizeof (v));
+    return v;
+}
+
+uint64_t packValues (float set, float seen) noexcept
+{
+    return ((uint64_t) bitsOf (set) << 32) | bitsOf (seen);
+}
 
 void collectModules (const juce::AudioProcessorParameterGroup& group, const juce::String& path,
                      std::vector<std::pair<const juce::AudioProcessorParameter*, juce::String>>& out)
@@ -42,14 +54,6 @@ void collectModules (const juce::AudioProcessorParameterGroup& group, const juce
 }
 
 } // namespace
-
-Parameters::HostChange::HostChange() noexcept : wasApplying (applyingHostChange) { applyingHostChange = true; }
-Parameters::HostChange::~HostChange() { applyingHostChange = wasApplying; }
-bool Parameters::isApplyingHostChange() noexcept { return applyingHostChange; }
-
-Parameters::ProcessCall::ProcessCall() noexcept : wasInside (insideProcessCall) { insideProcessCall = true; }
-Parameters::ProcessCall::~ProcessCall() { insideProcessCall = wasInside; }
-bool Parameters::isInsideProcessCall() noexcept { return insideProcessCall; }
 
 //==============================================================================
 void Parameters::init()
@@ -96,12 +100,28 @@ void Parameters::init()
 
     outgoingValue.reset (new std::atomic<float>[params.size()]);
     outgoingFlags.reset (new std::atomic<uint32_t>[params.size()]);
+    lastSet.reset (new std::atomic<uint64_t>[params.size()]);
 
     for (size_t i = 0; i < params.size(); ++i)
     {
         outgoingValue[i] = 0.0f;
         outgoingFlags[i] = 0;
+        const auto now = params[i].parameter->getValue();
+        lastSet[i] = packValues (now, now);
     }
+}
+
+void Parameters::valueSet (int index, float normalisedValue) noexcept
+{
+    if (index >= 0 && (size_t) index < params.size())
+        lastSet[(size_t) index] = packValues (normalisedValue, params[(size_t) index].parameter->getValue());
+}
+
+float Parameters::currentNormalised (size_t index) const noexcept
+{
+    const auto now = params[index].parameter->getValue();
+    const auto last = lastSet[index].load();
+    return floatOf ((uint32_t) last) == now ? floatOf ((uint32_t) (last >> 32)) : now;
 }
 
 int Parameters::indexForId (clap_id id) const noexcept
@@ -135,7 +155,7 @@ bool Parameters::value (clap_id id, double& value) const
         return false;
 
     const auto& p = params[(size_t) index];
-    value = p.plain (p.parameter->getValue());
+    value = p.plain (currentNormalised ((size_t) index));
 
     if (! std::isfinite (value))
         value = p.defaultValue;
@@ -195,8 +215,10 @@ void Parameters::handleEvent (const clap_event_header* event)
 
     auto& p = params[(size_t) index];
     const auto value = p.normalised (change.value);
+    const auto current = currentNormalised ((size_t) index);
 
-    if (p.parameter->getValue() == value)
+    // What the host reads back and sends again changes nothing.
+    if (current == value || p.plain (current) == change.value)
         return;
 
     // The parameter's listeners (the value tree's atomics among them) learn of the value
@@ -234,7 +256,7 @@ void Parameters::sendOutgoing (const clap_output_events* out)
             e.channel = -1;
             e.key = -1;
             const auto v = outgoingValue[i].load();
-            e.value = params[i].plain (std::isfinite (v) ? v : params[i].parameter->getValue());
+            e.value = params[i].plain (std::isfinite (v) ? v : currentNormalised (i));
             sent &= out->try_push (out, &e.header);
         }
 
@@ -259,7 +281,7 @@ bool Parameters::pushGesture (const clap_output_events* out, clap_id id, uint16_
 
 void Parameters::queueOutgoing (int index, uint32_t flag, float value)
 {
-    if (applyingHostChange || index < 0 || (size_t) index >= params.size())
+    if (HostChange::isInside() || index < 0 || (size_t) index >= params.size())
         return;
 
     if ((flag & pendingValue) != 0)
@@ -268,7 +290,7 @@ void Parameters::queueOutgoing (int index, uint32_t flag, float value)
     outgoingFlags[(size_t) index].fetch_or (flag);
     outgoingPending = true;
 
-    if (! insideProcessCall && hostParams != nullptr)
+    if (! ProcessCall::isInside() && hostParams != nullptr)
         hostParams->request_flush (&owner.host);
 }
 
@@ -276,28 +298,52 @@ void Parameters::processorChangedValue (int index, float normalisedValue) { queu
 void Parameters::processorBeganGesture (int index) { queueOutgoing (index, pendingGestureBegin, 0.0f); }
 void Parameters::processorEndedGesture (int index) { queueOutgoing (index, pendingGestureEnd, 0.0f); }
 
-void Parameters::rescanValues()
+void Parameters::markInfoChanged() noexcept
 {
-    if (hostParams != nullptr)
-        hostParams->rescan (&owner.host, clapParamRescanValues | clapParamRescanText);
+    rescanDue.fetch_or (clapParamRescanValues | clapParamRescanText);
+    owner.wantTurn();
 }
 
-void Parameters::onMainThread()
+std::vector<float> Parameters::currentValues() const
 {
-    if (infoDirty.exchange (false))
-        rescanValues();
+    std::vector<float> values;
+    values.reserve (params.size());
+
+    for (size_t i = 0; i < params.size(); ++i)
+        values.push_back (currentNormalised (i));
+
+    return values;
+}
+
+void Parameters::rescanValuesLater() noexcept
+{
+    rescanDue.fetch_or (clapParamRescanValues);
+    owner.wantTurn();
 }
 
 //==============================================================================
 const clap_plugin_params Parameters::extension {
-    [] (const clap_plugin* p) { return Instance::of (p).parameters().count(); },
+    [] (const clap_plugin* p) { const HostCall call; return Instance::of (p).parameters().count(); },
     [] (const clap_plugin* p, uint32_t index, clap_param_info* info)
-    { return info != nullptr && Instance::of (p).parameters().info (index, *info); },
-    [] (const clap_plugin* p, clap_id id, double* value) { return value != nullptr && Instance::of (p).parameters().value (id, *value); },
+    {
+        const HostCall call;
+        return info != nullptr && Instance::of (p).parameters().info (index, *info);
+    },
+    [] (const clap_plugin* p, clap_id id, double* value)
+    {
+        const HostCall call;
+        return value != nullptr && Instance::of (p).parameters().value (id, *value);
+    },
     [] (const clap_plugin* p, clap_id id, double value, char* out, uint32_t capacity)
-    { return Instance::of (p).parameters().valueToText (id, value, out, capacity); },
+    {
+        const HostCall call;
+        return Instance::of (p).parameters().valueToText (id, value, out, capacity);
+    },
     [] (const clap_plugin* p, clap_id id, const char* text, double* value)
-    { return value != nullptr && Instance::of (p).parameters().textToValue (id, text, *value); },
+    {
+        const HostCall call;
+        return value != nullptr && Instance::of (p).parameters().textToValue (id, text, *value);
+    },
     [] (const clap_plugin* p, const clap_input_events* in, const clap_output_events* out)
     {
         const HostCall call;

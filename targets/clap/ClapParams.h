@@ -40,52 +40,37 @@ public:
     /** Sends the plug-in's own changes that are waiting. */
     void sendOutgoing (const clap_output_events* out);
 
+    /** A parameter was set to `normalisedValue`, by whoever set it (its listeners hear of every
+        value, the host's own included). Any thread. */
+    void valueSet (int index, float normalisedValue) noexcept;
+
     /** The processor reports a change of its own (a gesture, a value). Any thread. */
     void processorChangedValue (int index, float normalisedValue);
     void processorBeganGesture (int index);
     void processorEndedGesture (int index);
 
-    /** The processor's parameter names or ranges changed: the host rescans on the next
-        main-thread callback, which the caller asks for. Any thread. */
-    void markInfoChanged() noexcept { infoDirty = true; }
+    /** The processor's parameter names or ranges changed: the host rescans them on the next
+        turn. Any thread. */
+    void markInfoChanged() noexcept;
 
-    /** Tells the host to read every value and text again. Main thread. */
-    void rescanValues();
+    /** Every parameter's normalised value, in table order. Main thread. */
+    std::vector<float> currentValues() const;
 
-    void onMainThread();
+    /** A state load changed values that the host may keep a copy of: it rescans them on the
+        next turn, after the load. Main thread. */
+    void rescanValuesLater() noexcept;
 
-    /** While one exists on a thread, values and state applied there come from the host, so
-        the processor's notifications of them are not sent back to it as edits. */
-    class HostChange
-    {
-    public:
-        HostChange() noexcept;
-        ~HostChange();
+    /** On a turn: the rescan flags for the host, 0 for none. */
+    uint32_t takeRescan() noexcept { return rescanDue.exchange (0); }
 
-    private:
-        const bool wasApplying;
-    };
-
-    static bool isApplyingHostChange() noexcept;
-
-    /** While one exists on a thread, it runs process() or flush(), which send the plug-in's own
-        changes themselves: asking the host for a flush is pointless then. */
-    class ProcessCall
-    {
-    public:
-        ProcessCall() noexcept;
-        ~ProcessCall();
-
-    private:
-        const bool wasInside;
-    };
-
-    static bool isInsideProcessCall() noexcept;
+    /** The host's params extension, or null. */
+    const clap_host_params* hostInterface() const noexcept { return hostParams; }
 
     static const clap_plugin_params extension;
 
 private:
     int indexForId (clap_id id) const noexcept;
+    float currentNormalised (size_t index) const noexcept;
     void queueOutgoing (int index, uint32_t flag, float value);
     static bool pushGesture (const clap_output_events* out, clap_id id, uint16_t type);
 
@@ -95,11 +80,19 @@ private:
     std::vector<HostParameter> params;
     std::vector<std::pair<clap_id, int>> idToIndex; // sorted by id
 
+    // The normalised value each parameter was last set to, and what the parameter gave back
+    // then (the two floats' bits in one word). JUCE's ranged parameters keep a plain value, so
+    // the value a parameter is set to comes back from getValue() a few float steps off, and
+    // further off with each round trip: a state saved and loaded again, or the host sending
+    // back what it read, would move the value the host reads. The host reads the value set,
+    // for as long as the parameter gives back what it gave then.
+    std::unique_ptr<std::atomic<uint64_t>[]> lastSet;
+
     // Changes the plug-in makes itself, from any thread, waiting for the next process() or flush().
     std::unique_ptr<std::atomic<float>[]> outgoingValue;
     std::unique_ptr<std::atomic<uint32_t>[]> outgoingFlags;
     std::atomic<bool> outgoingPending { false };
-    std::atomic<bool> infoDirty { false };
+    std::atomic<uint32_t> rescanDue { 0 };
 };
 
 } // namespace vorant::clap

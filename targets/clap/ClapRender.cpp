@@ -1,5 +1,6 @@
 #include "ClapRender.h"
 #include "ClapInstance.h"
+#include "ClapThreadMark.h"
 
 namespace vorant::clap
 {
@@ -16,8 +17,8 @@ bool Render::set (int32_t mode)
 
 //==============================================================================
 const clap_plugin_render Render::extension {
-    [] (const clap_plugin*) { return false; },
-    [] (const clap_plugin* p, int32_t mode) { return Instance::of (p).render().set (mode); }
+    [] (const clap_plugin*) { const HostCall call; return false; },
+    [] (const clap_plugin* p, int32_t mode) { const HostCall call; return Instance::of (p).render().set (mode); }
 };
 
 } // namespace vorant::clap

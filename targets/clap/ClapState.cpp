@@ -1,7 +1,7 @@
 #include "ClapState.h"
-#include "ClapHostCall.h"
 #include "ClapInstance.h"
 #include "ClapSupport.h"
+#include "ClapThreadMark.h"
 
 #include <limits>
 #include <vector>
@@ -69,10 +69,12 @@ bool State::load (const clap_istream* stream)
     if (data.getDataSize() == 0 || data.getDataSize() > (size_t) std::numeric_limits<int>::max())
         return false;
 
+    auto& params = owner.parameters();
+    const auto before = params.currentValues();
     bool taken = true;
 
     {
-        const Parameters::HostChange fromHost;
+        const HostChange fromHost;
         auto& processor = owner.processor();
 
         if (const auto loader = owner.hooks.loadState)
@@ -81,19 +83,24 @@ bool State::load (const clap_istream* stream)
             processor.setStateInformation (data.getData(), (int) data.getDataSize());
     }
 
-    // No value rescan: the host that loads the state reads the values itself, and a rescan
-    // announces them as changes, which a host counts as an edit of its session. A latency
-    // the state changes asks for a restart on a later turn, not inside this call.
+    // The values the load changed are announced on the next turn, after the load has returned:
+    // a host that reads them right after the load, or sets its own copy of them first, finds
+    // nothing different, and one that keeps the values it had learns of the new ones. A load
+    // that changed none announces nothing. A latency the state changes asks for a restart on
+    // a turn too.
+    if (params.currentValues() != before)
+        params.rescanValuesLater();
+
     if (taken)
         owner.latency().checkForChange();
 
     return taken;
 }
 
-void State::onMainThread()
+void State::markDirty() noexcept
 {
-    if (dirty.exchange (false) && hostState != nullptr)
-        hostState->mark_dirty (&owner.host);
+    if (! dirty.exchange (true))
+        owner.wantTurn();
 }
 
 //==============================================================================

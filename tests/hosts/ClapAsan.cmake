@@ -48,6 +48,6 @@ target_compile_definitions(vorant_clap_host_asan PRIVATE
     "VORANT_CLAP_TEST_PLUGIN_PATH=\"$<TARGET_FILE:vorant_clap_test_plugin_asan>\""
     "VORANT_CLAP_TEST_PLUGIN_ID=\"${VORANT_CLAP_ID}.adaptertest\"")
 # FFTW stays loaded for the life of the host, as in the other build of it (tests/hosts).
-target_link_libraries(vorant_clap_host_asan PRIVATE vorant_fuzz_options GTest::gtest X11::X11 ${CMAKE_DL_LIBS}
+target_link_libraries(vorant_clap_host_asan PRIVATE vorant_fuzz_options GTest::gtest X11::X11 X11::Xtst ${CMAKE_DL_LIBS}
     Threads::Threads "-Wl,--no-as-needed" fftw3f "-Wl,--as-needed")
 add_dependencies(vorant_clap_host_asan vorant_clap_asan vorant_clap_test_plugin_asan)

@@ -16,6 +16,8 @@
 #include <sys/resource.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <atomic>
@@ -90,14 +92,21 @@ enum class Manner
         the plug-in as active, which it does only once activate() has returned; activate; the
         saved settings walked and loaded again), latency changed() is answered with the same
         restart, a restart asked on the audio thread is dropped, request_callback is never
-        answered, and request_flush is answered with a flush there and then. Parameter events
-        from the plug-in, mark_dirty, and a value rescan that finds a value other than the
-        host's own mark the session modified. */
+        answered, and request_flush only sets a flag that its process() reads: the plug-in's
+        parameter changes reach it through process() alone. Parameter events from the plug-in,
+        mark_dirty, and a value rescan that finds a value other than the host's own mark the
+        session modified. */
     atOnce,
 
     /** As atOnce, but request_callback is answered: there and then, inside the request, when
-        it is made on the main thread, and on the next turn of the host's loop otherwise. */
-    atOnceCallbacksToo
+        it is made on the main thread, and on the next turn of the host's loop otherwise; and
+        request_flush made on the main thread is answered there and then with a flush on it. */
+    atOnceCallbacksToo,
+
+    /** Records as records does, but a restart asked on the main thread, after the first
+        restartsLetPass ones, is answered inside the request by deactivating the plug-in and
+        destroying it. */
+    destroysOnRestart
 };
 
 /** The host side: records what the plug-in asks for and services its fds and timers. */
@@ -146,7 +155,9 @@ struct TestHost
     int latencyChanges = 0;
     int latencyChangesOutsideActivate = 0; // latency changed() is allowed inside activate only
     int activating = 0;                    // activate() calls in progress, nested ones included
+    int nestedActivationsAccepted = 0;     // activate() inside activate() that returned true
     int valueRescans = 0;
+    int restartsLetPass = 0;               // destroysOnRestart: the requests it lets pass first
 
     // The host's calls into the plug-in in progress on the main thread (Instance::call), and the
     // requests to act that came while one was: a host that acts at once acts inside that call.
@@ -163,7 +174,8 @@ struct TestHost
     std::vector<std::string> dirtyReasons;
 
     // What the host does at once, set by the instance that owns the plug-in.
-    std::function<void()> restartNow, callbackNow, flushNow, rescanValuesNow;
+    std::function<void()> restartNow, callbackNow, flushNow, rescanValuesNow, destroyNow;
+    std::function<void()> duringRescan; // whatever the test has happen while the host rescans values
     std::set<int> fds;
     std::map<clap_id, uint32_t> timers;
     clap_id nextTimer = 1;
@@ -177,7 +189,7 @@ struct TestHost
             mainThreadViolation = true;
     }
 
-    bool actsAtOnce() const { return manner != Manner::records; }
+    bool actsAtOnce() const { return manner == Manner::atOnce || manner == Manner::atOnceCallbacksToo; }
     std::string currentCall() const { return callNames.empty() ? std::string() : callNames.back(); }
 
     void restartRequested()
@@ -195,6 +207,14 @@ struct TestHost
 
         if (callsInProgress > 0)
             restartsAskedInside.push_back (currentCall());
+
+        if (manner == Manner::destroysOnRestart && destroyNow)
+        {
+            if (restartsLetPass > 0)
+                --restartsLetPass;
+            else
+                destroyNow();
+        }
 
         if (actsAtOnce() && restartNow)
             restartNow();
@@ -229,6 +249,9 @@ struct TestHost
             {
                 ++self.valueRescans;
 
+                if (self.duringRescan)
+                    self.duringRescan();
+
                 if (self.actsAtOnce() && self.rescanValuesNow)
                     self.rescanValuesNow();
             }
@@ -239,8 +262,7 @@ struct TestHost
             auto& self = of (h);
             ++self.flushRequests;
 
-            // Flushed there and then when asked on the main thread.
-            if (self.actsAtOnce() && std::this_thread::get_id() == self.mainThread && self.flushNow)
+            if (self.manner == Manner::atOnceCallbacksToo && std::this_thread::get_id() == self.mainThread && self.flushNow)
                 self.flushNow();
         }
     };
@@ -414,6 +436,7 @@ public:
         testHost.callbackNow = [this] { plugin->on_main_thread (plugin); };
         testHost.flushNow = [this] { flushAtOnce(); };
         testHost.rescanValuesNow = [this] { compareValues ("value rescan"); };
+        testHost.destroyNow = [this] { destroyAtOnce(); };
         auto& module = Module::get (modulePath);
         plugin = module.factory->create_plugin (module.factory, &testHost.host, pluginId);
 
@@ -475,6 +498,7 @@ public:
         this->maxFrames = maxFrames;
         ++testHost.activating;
         const bool activated = call ("activate", [&] { return plugin->activate (plugin, rate, 1, maxFrames); });
+        testHost.nestedActivationsAccepted += activated && testHost.activating > 1 ? 1 : 0;
         --testHost.activating;
 
         if (activated)
@@ -562,6 +586,16 @@ public:
         return taken;
     }
 
+    // The host deactivates and destroys the plug-in inside its request; nothing calls it after.
+    void destroyAtOnce()
+    {
+        if (active)
+            deactivate();
+
+        plugin->destroy (plugin);
+        plugin = nullptr;
+    }
+
     // A restart as the host that acts at once does it, inside the request.
     void restartAtOnce()
     {
@@ -643,25 +677,28 @@ public:
     }
 
     // One turn of JUCE's message loop, as a host's main loop gives it: readable fds (waiting
-    // up to 5 ms for one), the plug-in's timers, a requested main-thread callback.
+    // up to 5 ms for one), the plug-in's timers, a requested main-thread callback; each only
+    // while the plug-in is there, which any of them may end in a host that destroys it.
     void pumpOnce()
     {
         std::vector<pollfd> polled;
 
-        for (int f : testHost.fds)
-            polled.push_back ({ f, POLLIN, 0 });
+        if (turnsFds)
+            for (int f : testHost.fds)
+                polled.push_back ({ f, POLLIN, 0 });
 
         ::poll (polled.data(), polled.size(), 5);
 
         for (auto& p : polled)
-            if ((p.revents & POLLIN) != 0 && fd != nullptr)
+            if ((p.revents & POLLIN) != 0 && fd != nullptr && plugin != nullptr)
                 fd->on_fd (plugin, p.fd, clapPosixFdRead);
 
-        if (timer != nullptr)
+        if (turnsTimers && timer != nullptr)
             for (auto& t : std::map<clap_id, uint32_t> (testHost.timers))
-                timer->on_timer (plugin, t.first);
+                if (plugin != nullptr)
+                    timer->on_timer (plugin, t.first);
 
-        if (testHost.callbackRequested.exchange (false))
+        if (plugin != nullptr && (callsMainThreadUnasked || testHost.callbackRequested.exchange (false)))
             plugin->on_main_thread (plugin);
     }
 
@@ -833,6 +870,9 @@ public:
     int restartsDone = 0;
     bool runawayRestarts = false;
     uint32_t sidechainChannels = 2;
+    // What a turn of the host's loop serves: the plug-in's descriptors, its timers, and
+    // on_main_thread when asked for, or on every turn.
+    bool turnsFds = true, turnsTimers = true, callsMainThreadUnasked = false;
     int32_t lastStatus = clapProcessError;
     bool countProcessAllocations = false;
     long heapCallsInProcess = 0; // allocations and frees inside process() while counted
@@ -1141,9 +1181,13 @@ TEST_F (ClapHost, SavedStateRestoresEveryParameterInASecondInstance)
     ASSERT_TRUE (b.ready);
     EventList outEvents;
     ASSERT_TRUE (b.state->load (b.plugin, &streams.in));
-    // The host that loads a state reads the values itself: a value rescan would announce them
-    // as changes, which a host counts as an edit of its session.
-    EXPECT_EQ (b.testHost.valueRescans, 0);
+    // The load changed values: a host that keeps its own copy of them hears of it with a value
+    // rescan, on the next turn, not inside the load (a host that reads them right after the
+    // load, or sets its copy first, then finds nothing different).
+    EXPECT_EQ (b.testHost.valueRescans, 0) << "a value rescan inside the load";
+    EXPECT_TRUE (b.pumpUntil ([&] { return b.testHost.valueRescans > 0; })) << "no value rescan after the load";
+    b.pumpTurns (4);
+    EXPECT_EQ (b.testHost.valueRescans, 1);
 
     for (auto& [id, v] : saved)
     {
@@ -1559,6 +1603,7 @@ TEST_F (ClapHost, ModeChangesWhileActiveReportTheNewLatencyOnlyAfterARestart)
             SCOPED_TRACE (::testing::Message() << "mode " << step.mode << ", lpres " << step.lpres);
             plugin.testHost.restartRequests = 0;
             const int changesBefore = plugin.testHost.latencyChanges;
+            const auto timesBefore = plugin.testHost.restartTimes.size();
             const std::vector<std::pair<const char*, double>> values { { "mode", (double) step.mode }, { "lpres", (double) step.lpres } };
 
             if (step.how == Change::event)
@@ -1601,7 +1646,13 @@ TEST_F (ClapHost, ModeChangesWhileActiveReportTheNewLatencyOnlyAfterARestart)
                 hostTurn (true);
 
             EXPECT_TRUE (unchanged) << "latency get() changed while active";
-            EXPECT_EQ (plugin.testHost.restartRequests, 1);
+            // Asked for once, on the main thread; asked again only after the repeat's wait,
+            // which a busy machine may reach before these turns end (a lower bound on the gap,
+            // which it only widens).
+            const auto& times = plugin.testHost.restartTimes;
+            EXPECT_EQ (plugin.testHost.restartRequestsOnAudioThread, 0);
+            for (size_t i = timesBefore + 1; i < times.size(); ++i)
+                EXPECT_GE (times[i] - times[i - 1], std::chrono::milliseconds (250)) << "asked again too soon";
             EXPECT_EQ (plugin.testHost.latencyChanges, changesBefore);
 
             plugin.deactivate();
@@ -1847,6 +1898,153 @@ TEST_F (ClapHost, InAHostThatActsAtOnceNestedActivateAndStateLoadLeaveTheInstanc
     }
 }
 
+// The plug-in's editor in a window of the host's, opened as a host opens it, closed and
+// destroyed with the helper.
+struct HostWindow
+{
+    explicit HostWindow (Instance& p) : plugin (p) {}
+
+    bool open()
+    {
+        display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return false;
+
+        // Out of the window manager's hands (override-redirect): it stays where it is made, so
+        // the pointer the test moves lands where it is meant to.
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        parent = XCreateWindow (display, DefaultRootWindow (display), 0, 0, 1440, 900, 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWOverrideRedirect, &attributes);
+        XMapWindow (display, parent);
+        XSync (display, False);
+
+        if (! plugin.call ("gui.create", [&] { return plugin.gui->create (plugin.plugin, clapWindowApiX11, false); }))
+            return false;
+
+        created = true;
+        plugin.call ("gui.set_scale", [&] { return plugin.gui->set_scale (plugin.plugin, 1.0); });
+        clap_window window {};
+        window.api = clapWindowApiX11;
+        window.x11 = parent;
+        return plugin.call ("gui.set_parent", [&] { return plugin.gui->set_parent (plugin.plugin, &window); })
+            && plugin.call ("gui.show", [&] { return plugin.gui->show (plugin.plugin); });
+    }
+
+    // The editor's own window, once it sits inside the host's and is shown; 0 until then.
+    Window editor() const
+    {
+        Window root = 0, parentOfParent = 0, *children = nullptr, found = 0;
+        unsigned int count = 0;
+        XSync (display, False);
+        XQueryTree (display, parent, &root, &parentOfParent, &children, &count);
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes a {};
+            if (XGetWindowAttributes (display, children[i], &a) && a.map_state == IsViewable)
+                found = children[i];
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found;
+    }
+
+    // Where a point of the editor's window is on the screen, for the pointer the test moves.
+    std::pair<int, int> onScreen (Window w, int x, int y) const
+    {
+        int rx = 0, ry = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, w, DefaultRootWindow (display), x, y, &rx, &ry, &child);
+        return { rx, ry };
+    }
+
+    // The pointer, moved and pressed by the test as the user would (XTest), at points of the
+    // editor's window.
+    void moveTo (std::pair<int, int> point)
+    {
+        const auto w = editor();
+        const auto [x, y] = onScreen (w, point.first, point.second);
+        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+        XSync (display, False);
+
+        Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, atX = -1, atY = -1;
+        unsigned int buttons = 0;
+        XQueryPointer (display, w, &root, &child, &rootX, &rootY, &atX, &atY, &buttons);
+        EXPECT_EQ (std::make_pair (atX, atY), point) << "the pointer is not where the test put it";
+    }
+
+    void press (bool down)
+    {
+        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+        XFlush (display);
+    }
+
+    void click (std::pair<int, int> point, int times = 1)
+    {
+        moveTo (point);
+        plugin.pumpTurns (2);
+
+        for (int i = 0; i < times; ++i)
+        {
+            press (true);
+            press (false);
+        }
+
+        plugin.pumpTurns (2);
+    }
+
+    // Pressed at `from`, moved to `to` in steps, a turn of the loop each, released there.
+    void drag (std::pair<int, int> from, std::pair<int, int> to)
+    {
+        moveTo (from);
+        plugin.pumpTurns (2);
+        press (true);
+        plugin.pumpTurns (2);
+
+        constexpr int steps = 10;
+        for (int i = 1; i <= steps; ++i)
+        {
+            moveTo ({ from.first + (to.first - from.first) * i / steps, from.second + (to.second - from.second) * i / steps });
+            plugin.pumpTurns (2);
+        }
+
+        press (false);
+        plugin.pumpTurns (2);
+    }
+
+    void close()
+    {
+        if (! created)
+            return;
+
+        created = false;
+        plugin.call ("gui.hide", [&] { return plugin.gui->hide (plugin.plugin); });
+        plugin.call ("gui.destroy", [&] { plugin.gui->destroy (plugin.plugin); return true; });
+        plugin.pumpTurns (4);
+    }
+
+    ~HostWindow()
+    {
+        close();
+
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, parent);
+            XCloseDisplay (display);
+        }
+    }
+
+    Instance& plugin;
+    Display* display = nullptr;
+    Window parent = 0;
+    bool created = false;
+};
+
 TEST_F (ClapHost, EditorOpensWithoutMarkingTheSessionModifiedInAHostThatActsAtOnce)
 {
     if (std::getenv ("DISPLAY") == nullptr)
@@ -1867,21 +2065,9 @@ TEST_F (ClapHost, EditorOpensWithoutMarkingTheSessionModifiedInAHostThatActsAtOn
     };
     EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.latency->get (plugin.plugin) == 1280u; }, hostTurn));
 
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
-    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1440, 900, 0, 0, 0);
-    XMapWindow (display, parent);
-    XSync (display, False);
-
-    ASSERT_TRUE (plugin.call ("gui.create", [&] { return plugin.gui->create (plugin.plugin, clapWindowApiX11, false); }));
-    plugin.call ("gui.set_scale", [&] { return plugin.gui->set_scale (plugin.plugin, 1.0); });
-    clap_window window {};
-    window.api = clapWindowApiX11;
-    window.x11 = parent;
-    ASSERT_TRUE (plugin.call ("gui.set_parent", [&] { return plugin.gui->set_parent (plugin.plugin, &window); }));
-    EXPECT_TRUE (plugin.call ("gui.show", [&] { return plugin.gui->show (plugin.plugin); }));
-
-    EXPECT_TRUE (vorant::test::pumpUntil ([&] { return childWindows (display, parent) >= 1u; }, hostTurn));
+    HostWindow window (plugin);
+    ASSERT_TRUE (window.open());
+    EXPECT_TRUE (vorant::test::pumpUntil ([&] { return window.editor() != 0; }, hostTurn));
 
     // The editor's timers poll the processor every 33 ms to 500 ms: the host goes on for three of
     // the slowest, flushing as a host does between blocks, and nothing may come of it.
@@ -1889,17 +2075,92 @@ TEST_F (ClapHost, EditorOpensWithoutMarkingTheSessionModifiedInAHostThatActsAtOn
     vorant::test::pumpUntil ([&] { return std::chrono::steady_clock::now() - shown > std::chrono::milliseconds (1500); },
                              [&] { hostTurn(); plugin.flushAtOnce(); });
 
-    plugin.call ("gui.hide", [&] { return plugin.gui->hide (plugin.plugin); });
-    plugin.call ("gui.destroy", [&] { plugin.gui->destroy (plugin.plugin); return true; });
-    plugin.pumpTurns (4);
+    window.close();
     plugin.flushAtOnce();
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
 
     EXPECT_EQ (plugin.testHost.dirtyMarks, 0) << "the session is marked modified: " << ::testing::PrintToString (plugin.testHost.dirtyReasons);
     EXPECT_EQ (plugin.testHost.flushRequests, 0);
     expectNothingInsideTheHostsCalls (plugin);
 }
+
+TEST_F (ClapHost, EditorEditsInAStoppedHostThatActsAtOnceMarkTheSessionModifiedOnceEach)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    // The host never processes: an edit reaches it only through mark_dirty.
+    const auto session = sessionIn (zeroLatency);
+    Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, true, true, Manner::atOnce);
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_NE (plugin.gui, nullptr);
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    EXPECT_TRUE (plugin.open (session));
+    auto& host = plugin.testHost;
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return host.valueRescans > 0; }));
+
+    HostWindow window (plugin);
+    ASSERT_TRUE (window.open());
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return window.editor() != 0; }));
+    plugin.pumpTurns (20);
+    EXPECT_EQ (host.dirtyMarks, 0) << "opening marked the session modified: " << ::testing::PrintToString (host.dirtyReasons);
+
+    // The user's edits, with the pointer, at points of the editor's default layout (1440 x 900):
+    // each is seen done, then marks the session once.
+    int marksExpected = 0;
+    const auto marksOnce = [&] (const char* edit)
+    {
+        SCOPED_TRACE (edit);
+        ++marksExpected;
+        EXPECT_TRUE (plugin.pumpUntil ([&] { return host.dirtyMarks >= marksExpected; })) << "the edit marked nothing";
+        plugin.pumpTurns (20);
+        EXPECT_EQ (host.dirtyMarks, marksExpected) << ::testing::PrintToString (host.dirtyReasons);
+    };
+    const auto bandsUsed = [&]
+    {
+        std::vector<int> used;
+        for (int b = 1; b <= numBands; ++b)
+            if (plugin.value (bandId (b, "used")) >= 0.5)
+                used.push_back (b);
+        return used;
+    };
+    ASSERT_EQ (bandsUsed(), std::vector<int> { 5 });
+
+    // A double-click on the graph, at about 100 Hz and +7.5 dB, adds a band there.
+    const std::pair<int, int> inTheGraph { 580, 218 };
+    window.click (inTheGraph, 2);
+    ASSERT_TRUE (plugin.pumpUntil ([&] { return bandsUsed().size() == 2; })) << "no band added";
+    const int added = bandsUsed()[bandsUsed()[0] == 5 ? 1 : 0];
+    const auto gainAdded = plugin.value (bandId (added, "gain"));
+    marksOnce ("a band added");
+
+    // Its gain dragged down, a gesture of many values.
+    window.drag (inTheGraph, { inTheGraph.first, inTheGraph.second + 90 });
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.value (bandId (added, "gain")) < gainAdded - 3.0; })) << "the drag moved nothing";
+    marksOnce ("a band dragged");
+
+    // The undo button takes the drag back.
+    window.click ({ 993, 46 });
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return std::abs (plugin.value (bandId (added, "gain")) - gainAdded) < 0.01; })) << "no undo";
+    marksOnce ("an undo");
+
+    // A factory preset, "Clean Start" (a low cut at 20 Hz), loaded from the sidebar.
+    const auto bandsBefore = bandsUsed();
+    window.click ({ 126, 323 });
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return bandsUsed() != bandsBefore; })) << "no preset loaded";
+    marksOnce ("a preset loaded");
+
+    // The B slot made current.
+    window.click ({ 1197, 46 });
+    marksOnce ("the other slot");
+
+    window.close();
+    plugin.pumpTurns (20);
+    EXPECT_EQ (host.dirtyMarks, marksExpected);
+    for (const auto& reason : host.dirtyReasons)
+        EXPECT_EQ (reason, "mark_dirty");
+    expectNothingInsideTheHostsCalls (plugin);
+}
+
 
 TEST_F (ClapClientEdits, InAHostThatActsAtOnceOnlyThePlugInsOwnEditMarksTheSessionModified)
 {
@@ -1916,6 +2177,9 @@ TEST_F (ClapClientEdits, InAHostThatActsAtOnceOnlyThePlugInsOwnEditMarksTheSessi
     ASSERT_TRUE (plugin.activate (48000.0, 256));
     EXPECT_TRUE (plugin.open (session));
     EXPECT_NEAR (plugin.value ("gain"), -6.0, 1.0e-4);
+    // The values the session changed are rescanned on a turn after the load: the host has its
+    // own copy of them by then, and finds nothing different.
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.valueRescans > 0; }));
     EXPECT_EQ (plugin.testHost.dirtyMarks, 0) << "the session is marked modified: " << ::testing::PrintToString (plugin.testHost.dirtyReasons);
 
     // The host automates "poke": the processor then edits "gain" itself as a gesture on its
@@ -1930,8 +2194,377 @@ TEST_F (ClapClientEdits, InAHostThatActsAtOnceOnlyThePlugInsOwnEditMarksTheSessi
                                           hostTurn));
     EXPECT_NEAR (plugin.value ("gain"), -12.0, 1.0e-4);
     for (const auto& reason : plugin.testHost.dirtyReasons)
-        EXPECT_EQ (reason.rfind ("parameter event", 0), 0u) << reason;
+        EXPECT_TRUE (reason.rfind ("parameter event", 0) == 0 || reason == "mark_dirty") << reason;
     expectNothingInsideTheHostsCalls (plugin);
+}
+
+TEST_F (ClapClientEdits, InAStoppedHostThatActsAtOnceEachEditOfThePlugInsOwnMarksTheSessionModifiedOnce)
+{
+    // The host processes nothing: it learns of the plug-in's parameter changes only from
+    // process(), so only mark_dirty can tell it of an edit before the user quits.
+    Instance::Session session;
+    {
+        Instance recorder (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId);
+        ASSERT_TRUE (recorder.ready);
+        recorder.set ({ { "gain", -6.0 } });
+        session = { recorder.save(), recorder.values() };
+    }
+
+    Instance plugin (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId, true, true, Manner::atOnce);
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_TRUE (plugin.activate (48000.0, 256));
+    auto& host = plugin.testHost;
+    const auto marksSoFar = [&] { return ::testing::PrintToString (host.dirtyReasons); };
+
+    // Opening the session, and a value the host sets itself, mark nothing.
+    EXPECT_TRUE (plugin.open (session));
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return host.valueRescans > 0; }));
+    plugin.set ({ { "gain", 3.0 } });
+    plugin.pumpTurns (20);
+    EXPECT_EQ (host.dirtyMarks, 0) << "the session is marked modified: " << marksSoFar();
+
+    // The processor's gesture (set off by "poke"), and its own edit without one that it tells
+    // through its edit hook (set off by "restore"): once each.
+    plugin.set ({ { "poke", 1.0 } });
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return host.dirtyMarks > 0; })) << "the gesture marked nothing";
+    plugin.pumpTurns (20);
+    EXPECT_NEAR (plugin.value ("gain"), -12.0, 1.0e-4);
+    EXPECT_EQ (host.dirtyReasons, std::vector<std::string> { "mark_dirty" });
+
+    // The host's flush that sets "restore" takes the gesture's events as well.
+    const auto marksDirty = [&] { return std::count (host.dirtyReasons.begin(), host.dirtyReasons.end(), "mark_dirty"); };
+    plugin.set ({ { "restore", 1.0 } });
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return marksDirty() > 1; })) << "the edit told through the hook marked nothing";
+    plugin.pumpTurns (20);
+    EXPECT_NEAR (plugin.value ("gain"), 6.0, 1.0e-4);
+    EXPECT_EQ (marksDirty(), 2) << marksSoFar();
+    expectNothingInsideTheHostsCalls (plugin);
+}
+
+TEST_F (ClapClientEdits, AHostThatRestartsInsideTheLatencyChangeOfActivateHasItsNestedActivateRefused)
+{
+    // The latency changed while the plug-in was off, so activate() tells the host, which
+    // restarts there and then: its deactivate() does nothing (activate() has not returned),
+    // and its activate() inside must be refused, the processor prepared once (each preparing
+    // adds half a second to the test plug-in's tail).
+    Instance plugin (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId, true, true, Manner::atOnce);
+    ASSERT_TRUE (plugin.ready);
+    plugin.set ({ { "poke", 1.0 } });
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return std::abs (plugin.value ("gain") + 12.0) < 1.0e-4; }));
+    plugin.pumpTurns (8);
+
+    EXPECT_TRUE (plugin.activate (48000.0, 256));
+    EXPECT_EQ (plugin.testHost.latencyChanges, 1);
+    EXPECT_EQ (plugin.restartsDone, 1) << "the host did not restart inside activate()";
+    EXPECT_EQ (plugin.testHost.nestedActivationsAccepted, 0);
+    EXPECT_EQ (plugin.tail->get (plugin.plugin), 24000u) << "the processor was prepared more than once";
+    EXPECT_EQ (plugin.latency->get (plugin.plugin), 64u);
+
+    plugin.deactivate();
+    EXPECT_TRUE (plugin.activate (48000.0, 256));
+    EXPECT_EQ (plugin.tail->get (plugin.plugin), 24000u);
+}
+
+//==============================================================================
+// What a state load, an edit and the turns of the plug-in's loop tell the host, and when.
+
+TEST_F (ClapHost, AStateLoadThatChangesValuesIsFollowedByOneValueRescanOnTheNextTurn)
+{
+    struct Case
+    {
+        Manner manner;
+        bool fds, timers;
+        const char* name;
+    };
+    const Case cases[] { { Manner::records, true, true, "a host with descriptors and timers" },
+                         { Manner::records, false, false, "a host without either, which calls on_main_thread after the load" },
+                         { Manner::atOnce, true, true, "a host that acts at once and opens a saved session" },
+                         { Manner::atOnceCallbacksToo, false, false,
+                           "a host without descriptors or timers that answers a callback inside the request" } };
+    const auto session = sessionIn (zeroLatency);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, c.fds, c.timers, c.manner);
+        ASSERT_TRUE (plugin.ready);
+        ASSERT_TRUE (plugin.activate (48000.0, 512));
+        auto& host = plugin.testHost;
+        const auto loadTheSession = [&] { return host.actsAtOnce() ? plugin.open (session) : plugin.load (session.state); };
+
+        ASSERT_TRUE (loadTheSession());
+        EXPECT_EQ (host.valueRescans, 0) << "a value rescan inside the load";
+
+        if (c.manner == Manner::records && ! c.fds && ! c.timers)
+        {
+            ASSERT_TRUE (host.callbackRequested) << "no callback asked for after the load";
+            plugin.pumpOnce();
+            EXPECT_EQ (host.valueRescans, 1) << "no value rescan in the callback after the load";
+        }
+        else
+        {
+            EXPECT_TRUE (plugin.pumpUntil ([&] { return host.valueRescans > 0; })) << "no value rescan after the load";
+        }
+
+        plugin.pumpTurns (8);
+        EXPECT_EQ (host.valueRescans, 1);
+        EXPECT_NEAR (plugin.value ("b05_freq"), 2345.0, 0.5);
+
+        // The same session again changes no value: no rescan.
+        ASSERT_TRUE (loadTheSession());
+        plugin.pumpTurns (8);
+        EXPECT_EQ (host.valueRescans, 1);
+
+        EXPECT_EQ (host.dirtyMarks, 0) << "the session is marked modified: " << ::testing::PrintToString (host.dirtyReasons);
+        expectNothingInsideTheHostsCalls (plugin);
+    }
+}
+
+TEST_F (ClapHost, AStoppedHostThatOnlyAnswersCallbacksIsAskedForTheRestartALoadedSessionNeeds)
+{
+    // Neither descriptors nor timers, no process(): the plug-in's loop turns only in the
+    // callbacks it asks for.
+    const auto session = sessionIn (phaseModes[3]);
+    Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, false, false);
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    ASSERT_TRUE (plugin.load (session.state));
+
+    EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.testHost.restartRequests > 0; })) << "no restart asked for";
+    EXPECT_EQ (plugin.latency->get (plugin.plugin), 0u) << "latency get() changed while active";
+    plugin.deactivate();
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    EXPECT_EQ (plugin.latency->get (plugin.plugin), phaseModes[3].latency);
+    EXPECT_EQ (plugin.testHost.restartsAskedInside, std::vector<std::string> {});
+}
+
+TEST_F (ClapHost, ADeactivatedPlugInAsksForNoRestartWhateverChangesItsLatency)
+{
+    // A mode change by a flush and by a state load while deactivated: the next activation
+    // reports the latency, and nobody needs a restart; a host that acts at once would switch
+    // on a plug-in it meant to keep off.
+    for (const auto manner : { Manner::records, Manner::atOnce })
+    {
+        SCOPED_TRACE (manner == Manner::records ? "a host that records" : "a host that acts at once");
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, true, true, manner);
+        ASSERT_TRUE (plugin.ready);
+        ASSERT_TRUE (plugin.activate (48000.0, 512));
+        plugin.deactivate();
+
+        plugin.set ({ { "mode", 1.0 } });
+        plugin.pumpTurns (8);
+        ASSERT_TRUE (plugin.load (sessionIn (phaseModes[3]).state));
+        // The processor reports its new latency from its own loop as well: the loop turns until
+        // it has, and a little longer.
+        plugin.pumpTurns (40);
+
+        EXPECT_EQ (plugin.testHost.restartRequests, 0);
+        EXPECT_FALSE (plugin.active) << "the host was made to activate the plug-in";
+        EXPECT_EQ (plugin.restartsDone, 0);
+        ASSERT_TRUE (plugin.activate (48000.0, 512));
+        EXPECT_EQ (plugin.latency->get (plugin.plugin), phaseModes[3].latency);
+    }
+}
+
+TEST_F (ClapHost, AHostThatDestroysThePlugInInsideItsRestartRequestFindsNothingOfItTouchedAfterwards)
+{
+    // The host deactivates and destroys the plug-in inside request_restart, on the turn of the
+    // plug-in's loop that asks for it; AddressSanitizer sees any use of the freed instance.
+    struct Case
+    {
+        bool fds, timers, mainThreadUnasked;
+        int letPass;
+        const char* name;
+    };
+    const Case cases[] { { false, false, false, 0, "from on_main_thread, in a host without descriptors or timers" },
+                         { true, true, true, 0, "from on_main_thread, in a host with descriptors" },
+                         { true, true, false, 0, "from on_fd" },
+                         { false, true, false, 0, "from on_timer" },
+                         { true, true, false, 1, "from on_fd, when the request is made again" },
+                         { false, false, false, 1, "from on_main_thread, when the request is made again" } };
+    const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, c.fds, c.timers, Manner::destroysOnRestart);
+        ASSERT_TRUE (plugin.ready);
+        plugin.testHost.restartsLetPass = c.letPass;
+        plugin.turnsFds = plugin.turnsTimers = ! c.mainThreadUnasked;
+        plugin.callsMainThreadUnasked = c.mainThreadUnasked;
+        ASSERT_TRUE (plugin.activate (48000.0, 512));
+
+        EventList natural;
+        natural.value (idOf ("mode"), 1.0, 0);
+        plugin.process (input, 512, &natural);
+
+        // The request made again comes from the plug-in's own timer, which its loop runs, and
+        // for the host without descriptors or timers only while it processes.
+        const auto hostTurn = [&]
+        {
+            if (c.letPass > 0 && ! c.fds && ! c.timers && plugin.plugin != nullptr)
+                plugin.process (input, 512);
+            plugin.pumpOnce();
+        };
+        EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.plugin == nullptr; }, hostTurn)) << "never destroyed";
+        EXPECT_EQ (plugin.testHost.restartRequests, c.letPass + 1);
+    }
+}
+
+// A setting that switches a plug-in's latency between two figures, and another that a state
+// load changes; the plug-in's module is loaded.
+struct LatencySwitch
+{
+    const char* path;
+    const char* id;
+    const char* setting;   // 0 or 1
+    uint32_t latencies[2]; // by the setting
+    const char* loaded;    // a value each state changes, so that the turn after it rescans
+};
+
+// The host's audio thread processes all along. Each round the main thread loads a state that
+// changes a value, so the next turn of the plug-in's loop rescans the values, and while the
+// host is inside that rescan the audio thread switches the latency away from the reported
+// one: the turn has read the latency already, and the change must bring a turn of its own.
+// The host restarts on each request, and the next round switches back.
+void expectEveryLatencySwitchDuringATurnToEndInARestartRequest (const LatencySwitch& plugIn)
+{
+    constexpr int rounds = 24;
+    // The states to load, by the setting they hold and the round's parity.
+    std::vector<uint8_t> states[2][2];
+    for (int setting = 0; setting < 2; ++setting)
+        for (int parity = 0; parity < 2; ++parity)
+        {
+            Instance recorder (plugIn.path, plugIn.id);
+            recorder.set ({ { plugIn.setting, (double) setting }, { plugIn.loaded, -1.0 - parity } });
+            states[setting][parity] = recorder.save();
+        }
+
+    Instance plugin (plugIn.path, plugIn.id);
+    ASSERT_TRUE (plugin.ready);
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    auto& host = plugin.testHost;
+
+    // The audio thread processes while `processing` holds, and is `inside` process() only then.
+    std::atomic<bool> quit { false }, processing { true }, inside { false };
+    std::atomic<int> changeWanted { -1 }, changesMade { 0 };
+    std::thread audio ([&] {
+        onAudioThread = true;
+        std::vector<std::vector<float>> in (2, std::vector<float> (64, 0.0f)), out = in;
+        float* inputs[2] { in[0].data(), in[1].data() };
+        float* outputs[2] { out[0].data(), out[1].data() };
+        float* side[2] { in[0].data(), in[1].data() };
+        EventList events, discard;
+        events.events.reserve (4);
+        discard.events.reserve (64);
+
+        while (! quit)
+        {
+            std::this_thread::yield();
+            inside = true;
+
+            if (! processing)
+            {
+                inside = false;
+                continue;
+            }
+
+            events.events.clear();
+            discard.events.clear();
+            const auto setting = changeWanted.exchange (-1);
+            if (setting >= 0)
+                events.value (idOf (plugIn.setting), (double) setting, 0);
+            plugin.processOnce (inputs, side, outputs, 2, 64, 0, &events.input, &discard.output);
+            if (setting >= 0)
+                ++changesMade;
+            inside = false;
+        }
+    });
+
+    int reported = 0;
+    int changesBefore = 0;
+    host.duringRescan = [&]
+    {
+        changeWanted = 1 - reported;
+        vorant::test::waitUntil ([&] { return changesMade > changesBefore; });
+    };
+
+    auto waitingLeft = vorant::test::eventDeadline;
+    int failedRound = -1;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        host.restartRequests = 0;
+        changesBefore = changesMade;
+        EXPECT_TRUE (plugin.load (states[reported][round % 2]));
+
+        const auto start = std::chrono::steady_clock::now();
+        const bool asked = vorant::test::pumpUntil ([&] { return host.restartRequests > 0; }, [&] { plugin.pumpOnce(); }, waitingLeft);
+        waitingLeft -= std::min (waitingLeft, std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start));
+
+        if (! asked || changesMade == changesBefore)
+        {
+            failedRound = round;
+            break;
+        }
+
+        processing = false;
+        vorant::test::waitUntil ([&] { return ! inside; });
+        plugin.deactivate();
+        EXPECT_TRUE (plugin.activate (48000.0, 512));
+        processing = true;
+        reported = 1 - reported;
+        EXPECT_EQ (plugin.latency->get (plugin.plugin), plugIn.latencies[reported]);
+    }
+
+    host.duringRescan = nullptr;
+    quit = true;
+    audio.join();
+    EXPECT_EQ (failedRound, -1) << "no restart asked for after the latency switch of round " << failedRound;
+    EXPECT_EQ (host.restartRequestsOnAudioThread, 0);
+}
+
+TEST_F (ClapHost, ModeChangesFromTheAudioThreadDuringTurnsOfTheLoopEachEndInARestartRequest)
+{
+    expectEveryLatencySwitchDuringATurnToEndInARestartRequest (
+        { VORANT_CLAP_PATH, vorant::identity::clapId, "mode", { 0u, 1280u }, "outputGain" });
+}
+
+TEST_F (ClapClientEdits, LatencyReportsFromTheAudioThreadDuringTurnsOfTheLoopEachEndInARestartRequest)
+{
+    // The processor itself reports the latency on the audio thread, and nothing else tells of
+    // it (VORANT's probe and its report from the message thread are two ways).
+    expectEveryLatencySwitchDuringATurnToEndInARestartRequest (
+        { VORANT_CLAP_TEST_PLUGIN_PATH, pluginId, "lat", { 0u, 32u }, "gain" });
+}
+
+TEST_F (ClapHost, AHostThatActsAtOnceAndFlushesOnItsMainThreadHearsTheRestartOutsideTheFlush)
+{
+    // The host answers a callback asked for on its main thread inside the request, so inside
+    // the flush that brought it; it has neither descriptors nor timers, and runs the plug-in's
+    // loop only in those callbacks. Stopped, no audio thread asks for them either.
+    const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
+
+    for (const bool processing : { true, false })
+    {
+        SCOPED_TRACE (processing ? "processing" : "stopped");
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, false, false, Manner::atOnceCallbacksToo);
+        ASSERT_TRUE (plugin.ready);
+        ASSERT_TRUE (plugin.activate (48000.0, 512));
+
+        plugin.set ({ { "mode", 2.0 }, { "lpres", 1.0 } });
+        EXPECT_EQ (plugin.restartsDone, 0) << "restarted inside the flush";
+
+        const auto hostTurn = [&]
+        {
+            if (processing)
+                plugin.process (input, 512);
+            plugin.pumpOnce();
+        };
+        EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.active && plugin.latency->get (plugin.plugin) == 9216u; }, hostTurn))
+            << "latency " << plugin.latency->get (plugin.plugin);
+        expectNothingInsideTheHostsCalls (plugin);
+    }
 }
 
 //==============================================================================

@@ -1,13 +1,19 @@
 // A tiny plug-in built from the same CLAP client as VORANT.clap, for what the real processor
 // cannot show from a host: edits the plug-in makes itself. Setting "poke" makes the processor
-// edit "gain" as a complete gesture on the message thread; while "follow" is on, every block
-// writes the block's peak into "peak" from the audio thread. It adds 64 samples of latency
-// once "poke" has been set, reported from the message thread.
+// edit "gain" as a complete gesture on the message thread; setting "restore" makes it put
+// "gain" back to +6 dB there as an undo does, without a gesture, and tell its edit hook; while
+// "follow" is on, every block writes the block's peak into "peak" from the audio thread. It
+// adds 64 samples of latency once "poke" has been set, reported from the message thread;
+// "lat" sets a latency of 32 samples while on (none while off), reported there and then on
+// whichever thread set it, the audio thread included. Its tail is half a second for each time
+// it was prepared since it was last released, so a host sees a processor prepared twice over.
 
 #include "ClapClient.h"
 #include "VorantIdentity.h"
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -24,6 +30,8 @@ public:
           tree (*this, nullptr, "PARAMETERS", layout())
     {
         tree.addParameterListener ("poke", this);
+        tree.addParameterListener ("restore", this);
+        tree.addParameterListener ("lat", this);
         gain = tree.getParameter ("gain");
         peak = tree.getParameter ("peak");
         follow = tree.getRawParameterValue ("follow");
@@ -32,12 +40,17 @@ public:
     ~AdapterTestProcessor() override
     {
         cancelPendingUpdate();
+        tree.removeParameterListener ("lat", this);
+        tree.removeParameterListener ("restore", this);
         tree.removeParameterListener ("poke", this);
     }
 
+    // The client's edit hook, called on the message thread.
+    std::function<void()> onEdit;
+
     const juce::String getName() const override { return "Adapter test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
+    void prepareToPlay (double, int) override { ++preparedUnreleased; }
+    void releaseResources() override { preparedUnreleased = 0; }
     bool isBusesLayoutSupported (const BusesLayout& l) const override
     {
         return l.getMainOutputChannelSet() == l.getMainInputChannelSet() && ! l.getMainOutputChannelSet().isDisabled()
@@ -55,7 +68,7 @@ public:
             peak->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, buffer.getMagnitude (0, buffer.getNumSamples())));
     }
 
-    double getTailLengthSeconds() const override { return 0.5; }
+    double getTailLengthSeconds() const override { return 0.5 * preparedUnreleased; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool hasEditor() const override { return false; }
@@ -85,30 +98,54 @@ private:
         l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain",
                                                             juce::NormalisableRange<float> (-24.0f, 24.0f), 0.0f));
         l.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "poke", 1 }, "Poke", false));
+        l.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "restore", 1 }, "Restore", false));
         l.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "follow", 1 }, "Follow", false));
         l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "peak", 1 }, "Peak",
                                                             juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
+        l.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "lat", 1 }, "Latency", false));
         return l;
     }
 
-    void parameterChanged (const juce::String&, float value) override
+    void parameterChanged (const juce::String& id, float value) override
     {
-        if (value >= 0.5f)
-            triggerAsyncUpdate();
+        if (id == "lat")
+        {
+            setLatencySamples (value >= 0.5f ? 32 : 0);
+            return;
+        }
+
+        if (value < 0.5f)
+            return;
+
+        (id == "poke" ? pokeDue : restoreDue) = true;
+        triggerAsyncUpdate();
     }
 
     void handleAsyncUpdate() override
     {
-        gain->beginChangeGesture();
-        gain->setValueNotifyingHost (gain->convertTo0to1 (-12.0f));
-        gain->endChangeGesture();
-        setLatencySamples (64);
+        if (pokeDue.exchange (false))
+        {
+            gain->beginChangeGesture();
+            gain->setValueNotifyingHost (gain->convertTo0to1 (-12.0f));
+            gain->endChangeGesture();
+            setLatencySamples (64);
+        }
+
+        if (restoreDue.exchange (false))
+        {
+            gain->setValueNotifyingHost (gain->convertTo0to1 (6.0f));
+
+            if (onEdit)
+                onEdit();
+        }
     }
 
     juce::AudioProcessorValueTreeState tree;
     juce::RangedAudioParameter* gain = nullptr;
     juce::RangedAudioParameter* peak = nullptr;
     std::atomic<float>* follow = nullptr;
+    std::atomic<bool> pokeDue { false }, restoreDue { false };
+    int preparedUnreleased = 0;
 };
 
 const char* const features[] { "audio-effect", nullptr };
@@ -120,8 +157,13 @@ const clap_plugin_descriptor descriptor {
 
 juce::AudioProcessor* createProcessor() { return new AdapterTestProcessor(); }
 
+void watchEdits (juce::AudioProcessor& processor, std::function<void()> onEdit)
+{
+    static_cast<AdapterTestProcessor&> (processor).onEdit = std::move (onEdit);
+}
+
 // No latency probe: the client sees the latency change when the processor reports it.
-const vorant::clap::ProcessorHooks hooks { createProcessor };
+const vorant::clap::ProcessorHooks hooks { createProcessor, nullptr, nullptr, watchEdits };
 
 const clap_plugin_factory factory {
     [] (const clap_plugin_factory*) -> uint32_t { return 1; },
