@@ -414,27 +414,29 @@ TEST_F (Sidebar, ReadingTheFolderAgainKeepsTheScrollPlaceAndTheCurrentPreset)
     auto& viewport = sidebar->getViewport();
     for (const auto& category : presetCategories())
         list.expanded.insert (category);
-    const int rock = firstOfCategory ("Rock");
-    ASSERT_TRUE (actions.load (rock));
+    list.expanded.insert ("User Presets");
+    const int mine = addUserPreset ("M.vrnpreset", "M");
+    ASSERT_TRUE (actions.load (mine));
     const auto current = model.currentId;
     sidebar->timerCallback();
 
-    // The first Rock preset's row at the top of the view, 5 px into it.
+    // The user preset's row, last of the list, at the top of the view, 5 px into it.
     const auto row = list.rowBoundsOf (current);
     ASSERT_FALSE (row.isEmpty());
     viewport.setViewPosition (0, row.getY() + 5);
     ASSERT_EQ (viewport.getViewPositionY(), row.getY() + 5);
 
-    // Files another program wrote: a user preset in Vocals (above the row), one in Pop (below it).
+    // Files another program wrote: a user preset that sorts before it (above the row), one
+    // that sorts after it (below).
     addUserPreset ("Early.vrnpreset", "Early", "Vocals", {}, false);
-    addUserPreset ("Late.vrnpreset", "Late", "Pop", {}, false);
+    addUserPreset ("Zed.vrnpreset", "Zed", "Pop", {}, false);
     model.refresh();
 
     const auto moved = list.rowBoundsOf (current);
     EXPECT_EQ (moved.getY(), row.getY() + rowHeight (RowKind::preset)) << "one row more above it";
     EXPECT_EQ (viewport.getViewPositionY(), moved.getY() + 5);
     EXPECT_EQ (model.currentId, current);
-    EXPECT_EQ (model.presets[model.indexOfId (current)].name, model.presets[rock].name);
+    EXPECT_EQ (model.presets[model.indexOfId (current)].name, "M");
 }
 
 // Clicking a damaged preset loads nothing and records nothing: Undo stays as it was, the row

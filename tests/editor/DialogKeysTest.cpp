@@ -491,7 +491,7 @@ TEST_F (DialogKeys, APresetFileAddedMeanwhileShowsOnceTheWindowGainsTheFocus)
     const auto userHeader = [&]
     {
         for (const auto& row : sidebar.getList().getRows())
-            if (row.kind == RowKind::categoryHeader && row.text == "User")
+            if (row.kind == RowKind::categoryHeader && row.text == "User Presets")
                 return true;
         return false;
     };
