@@ -415,12 +415,14 @@ TEST_F (Sidebar, ReadingTheFolderAgainKeepsTheScrollPlaceAndTheCurrentPreset)
     for (const auto& category : presetCategories())
         list.expanded.insert (category);
     list.expanded.insert ("User Presets");
+    for (int i = 0; i < 20; ++i) // rows below it, so that its row can be scrolled to the top
+        addUserPreset ("N" + juce::String (i).paddedLeft ('0', 2) + ".vrnpreset", "N" + juce::String (i).paddedLeft ('0', 2));
     const int mine = addUserPreset ("M.vrnpreset", "M");
     ASSERT_TRUE (actions.load (mine));
     const auto current = model.currentId;
     sidebar->timerCallback();
 
-    // The user preset's row, last of the list, at the top of the view, 5 px into it.
+    // The user preset's row at the top of the view, 5 px into it.
     const auto row = list.rowBoundsOf (current);
     ASSERT_FALSE (row.isEmpty());
     viewport.setViewPosition (0, row.getY() + 5);
