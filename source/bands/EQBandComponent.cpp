@@ -175,6 +175,8 @@ void EQBandComponent::setBand (int newBand)
 
     band = newBand;
     showChildren (band >= 0);
+    for (auto* shown : { &shapeShown, &slopeShown, &placementShown })
+        shown->forget();
 
     if (band < 0)
     {
@@ -222,14 +224,14 @@ void EQBandComponent::refresh()
     const auto b = processor.getBand (band);
     const bool soloed = processor.engine.getSoloBand() == band;
 
-    shapeBox.setSelectedItemIndex (b.type, juce::dontSendNotification);
+    shapeShown.followIndex (shapeBox, b.type);
     for (size_t i = 0; i < slopeList.size(); ++i)
     {
         if (slopeList[i] == b.slope)
-            slopeBox.setSelectedItemIndex ((int) i, juce::dontSendNotification);
+            slopeShown.followIndex (slopeBox, (int) i);
         slopeBox.setItemEnabled ((int) i + 1, slopeItemEnabled (b.type, (int) i));
     }
-    placementBox.setSelectedItemIndex (b.placement, juce::dontSendNotification);
+    placementShown.followIndex (placementBox, b.placement);
     onButton.setToggleState (b.on, juce::dontSendNotification);
     soloButton.setToggleState (soloed, juce::dontSendNotification);
     slopeBox.setEnabled (slopeApplies (b.type));

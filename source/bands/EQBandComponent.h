@@ -4,6 +4,7 @@
 #include "bands/BandActions.h"
 #include "bands/BandCurveView.h"
 #include "bands/LinkedEdit.h"
+#include "theme/ChoiceFollower.h"
 #include "theme/ParameterKnob.h"
 #include "theme/Retranslation.h"
 #include "theme/IconButton.h"
@@ -93,6 +94,7 @@ private:
 
 public:
     juce::ComboBox shapeBox, slopeBox, placementBox;
+    theme::ChoiceFollower shapeShown, slopeShown, placementShown;
     theme::IconButton onButton, soloButton, previousButton, nextButton, deleteButton;
     ParameterKnob freqKnob { "FREQ", false, 17.0f }, gainKnob { "GAIN", true, 17.0f }, qKnob { "Q", false, 17.0f };
 

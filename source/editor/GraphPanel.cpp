@@ -173,9 +173,7 @@ void GraphPanel::timerCallback()
     if (range != rangeControl.selectedIndex)
         rangeControl.setSelectedIndex (range, juce::dontSendNotification);
 
-    const int modeId = static_cast<int> (ui::read (processor.uiState, ui::analyzerMode)) + 1;
-    if (modeId != analyzerModeBox.getSelectedId())
-        analyzerModeBox.setSelectedId (modeId, juce::dontSendNotification);
+    analyzerModeShown.follow (analyzerModeBox, static_cast<int> (ui::read (processor.uiState, ui::analyzerMode)) + 1);
 
     const auto show = [] (juce::Button& button, bool on)
     {

@@ -6,6 +6,7 @@
 #include "bands/BandActions.h"
 #include "graph/FrequencyGraph.h"
 #include "tools/ResonanceTool.h"
+#include "theme/ChoiceFollower.h"
 #include "theme/IconButton.h"
 #include "theme/SegmentedControl.h"
 #include "theme/Skins.h"
@@ -96,6 +97,7 @@ private:
 
     theme::SegmentedControl rangeControl { { "3 dB", "6 dB", "12 dB", "30 dB" } };
     juce::ComboBox analyzerModeBox;
+    theme::ChoiceFollower analyzerModeShown;
     ToolButton freezeButton { "Freeze", theme::Role::cyan, 1.0f };
     ToolButton pianoButton { "Piano", theme::Role::accent, 0.7f };
     ToolButton fullRangeButton { "Full range", theme::Role::accent, 0.7f };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace vorant
 {
@@ -91,12 +93,17 @@ juce::Rectangle<int> analyzerCaptionArea (const GraphPanelLayout& layout)
     return layout.analyzerLabel.withWidth (std::max (0, layout.analyzerLabel.getWidth() - captionGap));
 }
 
+// Its bytes are its value: a part added to the toolbar is compared with the others.
+static_assert (std::has_unique_object_representations_v<GraphToolbarLayout>);
+
+bool operator== (const GraphToolbarLayout& a, const GraphToolbarLayout& b) noexcept
+{
+    return std::memcmp (&a, &b, sizeof (GraphToolbarLayout)) == 0;
+}
+
 bool sameToolbar (const GraphPanelLayout& a, const GraphPanelLayout& b)
 {
-    return a.toolbar == b.toolbar && a.range == b.range && a.fullScreen == b.fullScreen && a.freeze == b.freeze
-           && a.analyzerBox == b.analyzerBox && a.analyzerLabel == b.analyzerLabel && a.piano == b.piano && a.sketch == b.sketch
-           && a.match == b.match && a.resonances == b.resonances && a.tracks == b.tracks && a.fullRange == b.fullRange
-           && a.status == b.status;
+    return static_cast<const GraphToolbarLayout&> (a) == static_cast<const GraphToolbarLayout&> (b);
 }
 
 juce::String graphStatusText (int mode, bool spectral, int latencySamples, double sampleRate)

@@ -4,12 +4,21 @@
 
 namespace vorant
 {
-/** Where the graph panel's parts go in a panel of a size: the toolbar row with its controls
-    and status text, the graph, and the meter column on the right. */
-struct GraphPanelLayout
+/** Where the toolbar's parts go: the row, its controls, the "Analyzer" caption and the
+    status text. Nothing but rectangles, so that two layouts compare as one value. */
+struct GraphToolbarLayout
 {
     juce::Rectangle<int> toolbar, range, fullScreen, freeze, analyzerBox, analyzerLabel, piano, sketch, match,
         resonances, tracks, fullRange, status;
+};
+
+/** Whether every part of the toolbar lies in both layouts where it lies in the other. */
+bool operator== (const GraphToolbarLayout& a, const GraphToolbarLayout& b) noexcept;
+
+/** Where the graph panel's parts go in a panel of a size: the toolbar row with its controls
+    and status text, the graph, and the meter column on the right. */
+struct GraphPanelLayout : GraphToolbarLayout
+{
     juce::Rectangle<int> graph, inMeter, outMeter, loudness;
     /** The toolbar's narrow widths: smaller buttons and gaps, no "Analyzer" caption. */
     bool narrow = false;

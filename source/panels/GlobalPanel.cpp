@@ -139,7 +139,7 @@ void GlobalPanel::refresh()
     autoGainSwitch.setToggleState (autoGainOn, juce::dontSendNotification);
     autoGainSwitch.setButtonText (autoGainText (autoGainOn, processor.engine.getAutoGainDb()));
 
-    characterBox.setSelectedId (characterBoxId (rawValue (processor, "character")), juce::dontSendNotification);
+    characterShown.follow (characterBox, characterBoxId (rawValue (processor, "character")));
 
     const bool matching = processor.levelMatchEnabled.load();
     levelMatchSwitch.setToggleState (matching, juce::dontSendNotification);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GlobalPanelRules.h"
+#include "theme/ChoiceFollower.h"
 #include "theme/ParameterKnob.h"
 #include "theme/Retranslation.h"
 #include "theme/ToggleSwitch.h"
@@ -55,6 +56,7 @@ private:
     ParameterKnob inKnob { "IN", true, 14.0f }, outKnob { "OUT", true, 14.0f }, scaleKnob { "SCALE", false, 14.0f };
     theme::ToggleSwitch autoGainSwitch { "Auto Gain", theme::Role::teal }, levelMatchSwitch { "Level Match", theme::Role::magenta };
     juce::ComboBox characterBox;
+    theme::ChoiceFollower characterShown;
     GlobalPanelGeometry geometry;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlobalPanel)

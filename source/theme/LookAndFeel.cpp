@@ -281,35 +281,10 @@ juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, co
                                                    const juce::String& button2, const juce::String& button3, juce::MessageBoxIconType icon,
                                                    int numButtons, juce::Component* associatedComponent)
 {
-    // The buttons and their keys as JUCE's own look-and-feel gives them.
-    auto* window = new MessageWindow (title, message, icon, associatedComponent);
-    const auto initialKey = [] (const juce::String& text) { return juce::KeyPress ((int) juce::CharacterFunctions::toLowerCase (text[0]), 0, 0); };
-
-    if (numButtons == 1)
-    {
-        window->addButton (button1, 0, juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
-    }
-    else
-    {
-        const auto key1 = initialKey (button1);
-        auto key2 = initialKey (button2);
-        if (key1 == key2)
-            key2 = {};
-
-        if (numButtons == 2)
-        {
-            window->addButton (button1, 1, juce::KeyPress (juce::KeyPress::returnKey), key1);
-            window->addButton (button2, 0, juce::KeyPress (juce::KeyPress::escapeKey), key2);
-        }
-        else if (numButtons == 3)
-        {
-            window->addButton (button1, 1, key1);
-            window->addButton (button2, 2, key2);
-            window->addButton (button3, 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        }
-    }
-
-    window->fitToText();
+    // JUCE's own box, buttons and keys; only its size and the place of its parts are this look's.
+    auto* window = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, icon, numButtons,
+                                                            associatedComponent);
+    MessageFit::attach (*window, message).fitToText();
     return window;
 }
 
@@ -323,8 +298,8 @@ void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& window, co
     g.setColour (paletteColour (Role::accent).withAlpha (0.5f));
     g.drawRect (bounds, 1.0f);
 
-    if (auto* box = dynamic_cast<MessageWindow*> (&window); box != nullptr && box->isFitted())
-        box->drawTexts (g);
+    if (auto* fit = MessageFit::of (window); fit != nullptr && fit->isFitted())
+        fit->drawTexts (g);
     else
         layout.draw (g, textArea.toFloat());
 }

@@ -47,40 +47,70 @@ MessageBoxGeometry messageBoxGeometry (juce::Point<float> titleSize, juce::Point
     return g;
 }
 
-MessageWindow::MessageWindow (const juce::String& title, const juce::String& shownMessage, juce::MessageBoxIconType icon,
-                              juce::Component* near)
-    : juce::AlertWindow (title, shownMessage, icon, near), message (shownMessage)
+namespace
 {
+    /** Keeps a box's fit alive as long as the box: a component does not own its children. */
+    struct FitOwner : juce::ReferenceCountedObject
+    {
+        std::unique_ptr<MessageFit> fit;
+    };
+    const juce::Identifier fitProperty ("vorantMessageFit");
+} // namespace
+
+MessageFit& MessageFit::attach (juce::AlertWindow& window, const juce::String& message)
+{
+    if (auto* existing = of (window))
+        return *existing;
+
+    auto* owner = new FitOwner();
+    owner->fit.reset (new MessageFit (window, message));
+    window.getProperties().set (fitProperty, juce::var (owner));
+    return *owner->fit;
 }
 
-juce::AttributedString MessageWindow::titleText() const
+MessageFit* MessageFit::of (const juce::AlertWindow& window)
+{
+    if (auto* owner = dynamic_cast<FitOwner*> (window.getProperties()[fitProperty].getObject()))
+        return owner->fit.get();
+    return nullptr;
+}
+
+MessageFit::MessageFit (juce::AlertWindow& window, const juce::String& shownMessage) : box (window), message (shownMessage)
+{
+    setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (false);
+    setAccessible (false);
+    box.addChildComponent (this);
+}
+
+juce::AttributedString MessageFit::titleText() const
 {
     juce::AttributedString s;
-    s.append (getName(), getLookAndFeel().getAlertWindowTitleFont(), findColour (textColourId));
+    s.append (box.getName(), box.getLookAndFeel().getAlertWindowTitleFont(), box.findColour (juce::AlertWindow::textColourId));
     return s;
 }
 
-juce::AttributedString MessageWindow::messageText() const
+juce::AttributedString MessageFit::messageText() const
 {
     juce::AttributedString s;
-    s.append (message, getLookAndFeel().getAlertWindowMessageFont(), findColour (textColourId));
+    s.append (message, box.getLookAndFeel().getAlertWindowMessageFont(), box.findColour (juce::AlertWindow::textColourId));
     return s;
 }
 
-void MessageWindow::fitToText()
+void MessageFit::fitToText()
 {
     // Only this look draws the texts where the fit puts them.
     fitted = false;
-    if (containsAnyExtraComponents() || dynamic_cast<LookAndFeel*> (&getLookAndFeel()) == nullptr)
+    if (box.containsAnyExtraComponents() || dynamic_cast<LookAndFeel*> (&box.getLookAndFeel()) == nullptr)
     {
-        repaint();
+        box.repaint();
         return;
     }
 
     std::vector<int> widths;
     int buttonHeight = 0;
     std::vector<juce::Component*> row;
-    for (auto* child : getChildren())
+    for (auto* child : box.getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
         {
             row.push_back (button);
@@ -89,23 +119,23 @@ void MessageWindow::fitToText()
         }
 
     // Wider than the display allows a text never gets.
-    wrap = juce::jmax (1.0f, juce::jmin (messageWrapWidth, 0.7f * (float) getParentWidth() - 2.0f * (float) sideMargin));
+    wrap = juce::jmax (1.0f, juce::jmin (messageWrapWidth, 0.7f * (float) box.getParentWidth() - 2.0f * (float) sideMargin));
     geometry = messageBoxGeometry (sizeOf (titleText(), wrap), sizeOf (messageText(), wrap), widths, buttonHeight);
     for (size_t i = 0; i < row.size(); ++i)
         row[i]->setBounds (geometry.buttons[i]);
 
     // The invisible label that reads the texts to assistive technology covers them.
-    for (auto* child : getChildren())
+    for (auto* child : box.getChildren())
         if (auto* label = dynamic_cast<juce::Label*> (child))
             label->setBounds (geometry.title.getUnion (geometry.message).getSmallestIntegerContainer());
 
     // JUCE placed the box around its associated component (or the screen's centre): so does this.
-    setBounds (getBounds().withSizeKeepingCentre (geometry.bounds.getWidth(), geometry.bounds.getHeight()));
+    box.setBounds (box.getBounds().withSizeKeepingCentre (geometry.bounds.getWidth(), geometry.bounds.getHeight()));
     fitted = true;
-    repaint();
+    box.repaint();
 }
 
-void MessageWindow::drawTexts (juce::Graphics& g)
+void MessageFit::drawTexts (juce::Graphics& g)
 {
     for (const auto& [shown, area] : { std::pair { titleText(), geometry.title }, std::pair { messageText(), geometry.message } })
     {
@@ -116,9 +146,15 @@ void MessageWindow::drawTexts (juce::Graphics& g)
     }
 }
 
-void MessageWindow::lookAndFeelChanged()
+void MessageFit::lookAndFeelChanged()
 {
-    juce::AlertWindow::lookAndFeelChanged();
+    // The box's own change came first, and JUCE laid it out again.
     fitToText();
+}
+
+MessageWindow::MessageWindow (const juce::String& title, const juce::String& shownMessage, juce::MessageBoxIconType icon,
+                              juce::Component* near)
+    : juce::AlertWindow (title, shownMessage, icon, near), fit (MessageFit::attach (*this, shownMessage))
+{
 }
 } // namespace vorant::theme

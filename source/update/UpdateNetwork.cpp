@@ -146,21 +146,10 @@ ListTexts fetchUpdateList (const juce::String& listUrl, Cancellation& cancellati
 }
 
 bool downloadToFile (const juce::URL& url, const juce::File& destination, juce::int64 expectedSize,
-                     Cancellation& cancellation, const DownloadProgress& progress)
-{
-    return downloadToFile (url, destination, expectedSize, cancellation, progress, isHttpsAddress);
-}
-
-bool downloadToFile (const juce::URL& url, const juce::File& destination, juce::int64 expectedSize,
-                     Cancellation& cancellation, const DownloadProgress& progress, const AddressRule& allowed)
-{
-    return downloadToFile (url, destination, expectedSize, cancellation, progress, allowed, downloadLimits (expectedSize));
-}
-
-bool downloadToFile (const juce::URL& url, const juce::File& destination, juce::int64 expectedSize,
                      Cancellation& cancellation, const DownloadProgress& progress, const AddressRule& allowed,
-                     const FetchLimits& limits)
+                     const std::optional<FetchLimits>& chosenLimits)
 {
+    const auto limits = chosenLimits.value_or (downloadLimits (expectedSize));
     // Opened with the first piece of an answer of status 200, so no other answer touches it.
     std::unique_ptr<juce::FileOutputStream> out;
     juce::int64 total = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace vorant::update
@@ -102,22 +103,13 @@ ListTexts fetchUpdateList (const juce::String& listUrl, Cancellation& cancellati
     go on. */
 using DownloadProgress = std::function<bool (juce::int64 bytesSoFar)>;
 
-/** Downloads url into destination (within downloadLimits (expectedSize), up to 5
-    redirects, status 200 only) in pieces of at most 64 KiB, over HTTPS only (as fetchText).
-    Stops with false as soon as more than expectedSize bytes arrived, a write fails, progress
-    returns false, a limit runs out or the work is cancelled; true only when exactly
-    expectedSize bytes were written. A partly written file is left to the caller. Worker
-    thread. */
+/** Downloads url into destination (up to 5 redirects, status 200 only) in pieces of at most
+    64 KiB, to the addresses that allowed accepts (HTTPS only by default, as fetchText) and
+    within limits (by default downloadLimits (expectedSize)). Stops with false as soon as more
+    than expectedSize bytes arrived, a write fails, progress returns false, a limit runs out or
+    the work is cancelled; true only when exactly expectedSize bytes were written. A partly
+    written file is left to the caller. Worker thread. */
 bool downloadToFile (const juce::URL& url, const juce::File& destination, juce::int64 expectedSize,
-                     Cancellation& cancellation, const DownloadProgress& progress);
-
-/** downloadToFile with the addresses that allowed accepts instead of the HTTPS ones, and
-    within limits. */
-bool downloadToFile (const juce::URL& url, const juce::File& destination, juce::int64 expectedSize,
-                     Cancellation& cancellation, const DownloadProgress& progress, const AddressRule& allowed,
-                     const FetchLimits& limits);
-
-/** downloadToFile with the addresses that allowed accepts, within downloadLimits (expectedSize). */
-bool downloadToFile (const juce::URL& url, const juce::File& destination, juce::int64 expectedSize,
-                     Cancellation& cancellation, const DownloadProgress& progress, const AddressRule& allowed);
+                     Cancellation& cancellation, const DownloadProgress& progress,
+                     const AddressRule& allowed = isHttpsAddress, const std::optional<FetchLimits>& limits = {});
 } // namespace vorant::update

@@ -1,10 +1,13 @@
 #include "bands/EQBandComponent.h"
 
 #include "bands/BandEditorRules.h"
+#include "editor/OverlayTestSupport.h"
 #include "BandRig.h"
 #include "theme/Retranslation.h"
 #include "theme/Skins.h"
 #include "settings/Translations.h"
+
+#include <algorithm>
 
 using namespace vorant;
 
@@ -40,6 +43,12 @@ struct BandEditorRig : test::BandRig
             bandProcessor (index).addLearnLevel (levelDb, 960);
     }
 };
+
+/** The slope box's item of a slope in dB/oct. */
+int slopeItem (int slope)
+{
+    return (int) (std::find (slopeList.begin(), slopeList.end(), slope) - slopeList.begin());
+}
 
 BandSettings dynamicBell()
 {
@@ -98,6 +107,34 @@ TEST_F (BandEditorRig, SlopeBoxAndKnobReasonsFollowTheShape)
     editor.soloButton.onClick();
     EXPECT_EQ (processor.engine.getSoloBand(), 0);
     EXPECT_EQ (editor.getBandStatus(), "Solo: you hear only the region of this band");
+}
+
+// A choice from a box's menu is told a turn of the message loop later: a refresh in between
+// (the editor refreshes on every tick) keeps it, and the band takes the choice.
+TEST_F (BandEditorRig, ARefreshBeforeAShapeSlopeOrPlacementChoiceIsToldKeepsIt)
+{
+    show (0, test::band (lowCut, 80.0f, 0.0f, 0.7071f, 12));
+    editor.shapeBox.setSelectedItemIndex ((int) highCut);
+    editor.refresh();
+    test::deliverPostedMessages();
+    EXPECT_EQ (processor.getBand (0).type, (int) highCut);
+
+    editor.slopeBox.setSelectedItemIndex (slopeItem (24));
+    editor.refresh();
+    test::deliverPostedMessages();
+    EXPECT_EQ (processor.getBand (0).slope, 24);
+
+    editor.placementBox.setSelectedItemIndex ((int) placeSide);
+    editor.refresh();
+    test::deliverPostedMessages();
+    EXPECT_EQ (processor.getBand (0).placement, (int) placeSide);
+
+    // A band shown anew shows its own choices, whatever the boxes showed before.
+    put (1, test::band (lowCut, 80.0f, 0.0f, 0.7071f, 12));
+    editor.setBand (1);
+    EXPECT_EQ (editor.shapeBox.getSelectedItemIndex(), (int) lowCut);
+    EXPECT_EQ (editor.slopeBox.getSelectedItemIndex(), slopeItem (12));
+    EXPECT_EQ (editor.placementBox.getSelectedItemIndex(), 0);
 }
 
 TEST_F (BandEditorRig, SteppingAsksForTheNextUsedBand)

@@ -359,6 +359,20 @@ TEST_F (GraphPanelTest, ControlsFollowTheUiTreeAndWriteIt)
     EXPECT_EQ (fullScreenTarget, &fullScreen);
 }
 
+// A choice from the analyser box's menu is told a turn of the message loop later: the panel's
+// poll in between keeps it, and the "UI" tree takes the choice.
+TEST_F (GraphPanelTest, APollBeforeTheAnalyserChoiceIsToldKeepsIt)
+{
+    open();
+    auto& analyzer = child<juce::ComboBox> ("graph.analyzerMode");
+    ASSERT_EQ (analyzer.getSelectedId(), 4);
+    analyzer.setSelectedId (2);
+    tick();
+    test::deliverPostedMessages();
+    EXPECT_EQ ((int) processor.uiState["analyzerMode"], 1);
+    EXPECT_EQ (analyzer.getSelectedId(), 2);
+}
+
 TEST_F (GraphPanelTest, FullRangeShowsWhileZoomedAndRestoresTheWholeAxis)
 {
     open();

@@ -228,6 +228,19 @@ TEST_F (GlobalPanelRig, TheCharacterBoxShowsTheValueAndAChoiceIsOneStep)
     EXPECT_FALSE (processor.stateManager.canUndo());
 }
 
+// A choice from the box's menu is told a turn of the message loop later: a refresh in between
+// keeps it, and the choice is what the parameter takes.
+TEST_F (GlobalPanelRig, ARefreshBeforeTheCharacterChoiceIsToldKeepsIt)
+{
+    panel.refresh();
+    ASSERT_EQ (character().getSelectedId(), 1);
+    character().setSelectedId (3);
+    panel.refresh();
+    test::deliverPostedMessages();
+    EXPECT_EQ (raw ("character"), 2.0f);
+    EXPECT_EQ (character().getSelectedId(), 3);
+}
+
 TEST_F (GlobalPanelRig, TheKnobsAreBoundToTheGains)
 {
     struct Case
