@@ -2,8 +2,8 @@
 // ("per_band_sample_ch", shown as a time) for stereo 48 kHz in 512-sample host blocks,
 // driven the way the engine drives the bands (32-sample sub-blocks).
 
-#include "audio/BandProcessor.h"
-#include "audio/FilterDesign.h"
+#include "dsp/FilterDesign.h"
+#include "engine/BandProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,7 +15,7 @@
 // the program use AVX): capped to sse2, the phase stage is not timed as on a processor without
 // AVX.
 
-#include "audio/VectorPath.h"
+#include "dsp/VectorPath.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "support/ProcessorScenarios.h"
 #include "theme/Skins.h"

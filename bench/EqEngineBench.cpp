@@ -3,7 +3,7 @@
 // second ("Time", manual timing), "worst_block_ms" the slowest single block seen and
 // "worst_block_load" that block's time over its real-time duration (10.67 ms).
 
-#include "audio/EqEngine.h"
+#include "engine/EqEngine.h"
 
 #include <benchmark/benchmark.h>
 

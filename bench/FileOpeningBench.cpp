@@ -8,7 +8,7 @@
 
 #include "standalone/AudioFixtures.h"
 
-#include "standalone/AudioFormats.h"
+#include "audiofiles/AudioFormats.h"
 #include "standalone/FilePlayer.h"
 #include "standalone/ReferenceTrack.h"
 #include "standalone/StandaloneBarModel.h"

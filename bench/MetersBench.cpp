@@ -2,9 +2,9 @@
 // meter on stereo 48 kHz audio in 512-sample blocks. The "per_sample_ch"
 // counter is CPU time per sample per channel (n = nanoseconds).
 
-#include "audio/LoudnessMeter.h"
-#include "audio/MeterAccumulator.h"
-#include "audio/SampleFifo.h"
+#include "meters/LoudnessMeter.h"
+#include "meters/MeterAccumulator.h"
+#include "meters/SampleFifo.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 // - builder: design + partition time, and request-to-install time (what a user waits
 //   for after a band change), with 24 bands.
 
-#include "audio/PhaseStage.h"
+#include "engine/PhaseStage.h"
 
 #include <benchmark/benchmark.h>
 

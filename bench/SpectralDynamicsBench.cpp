@@ -1,4 +1,4 @@
-#include "audio/SpectralDynamics.h"
+#include "engine/SpectralDynamics.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // resampled (the read-ahead is kept filled, so only the copy is timed). OfflineRender:
 // ms of CPU per second of stereo 48 kHz audio rendered with 8 Bell bands, per mode.
 
-#include "audio/BandSettings.h"
-#include "standalone/AudioFormats.h"
+#include "audiofiles/AudioFormats.h"
+#include "dsp/BandSettings.h"
 #include "standalone/FilePlayer.h"
 #include "standalone/OfflineRenderer.h"
 

@@ -2,9 +2,9 @@
 // all 467 parameters), one undo and redo pair, and one 66 ms registry refresh with 16
 // instances each bringing 66 ms of 48 kHz audio (with and without a curve to recompute).
 
-#include "audio/InstanceRegistry.h"
-#include "audio/StateManager.h"
+#include "meters/InstanceRegistry.h"
 #include "plugin/VorantAudioProcessor.h"
+#include "processor/StateManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,7 +58,7 @@ struct BenchSource : InstanceSource
 {
     BenchSource() { initDefaultBands (bands); }
     juce::String getTrackName() const override { return {}; }
-    juce::Colour getTrackColour() const override { return {}; }
+    std::uint32_t getTrackColour() const override { return 0; }
     SampleFifo& getSpectrumFifo() override { return tap; }
     double getSampleRate() const override { return 48000.0; }
     void getBandSnapshots (BandSettings (&out)[numBands]) const override

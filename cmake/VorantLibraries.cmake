@@ -42,13 +42,11 @@ endfunction()
 # (standalone/), whose layers build on the theme and the editor. A file of those two layers
 # that the processor comes to need goes into the list: the sanitizer and fuzz programs do not
 # link without it. tests/support/ProcessorWithoutEditor.cpp stands in for the editor factory.
-set(VORANT_PROCESSOR_LAYERS audio settings presets)
+set(VORANT_PROCESSOR_LAYERS events audiofiles dsp engine meters processor settings presets)
 set(VORANT_PROCESSOR_FILES
     plugin/VorantAudioProcessor.cpp
-    standalone/AudioFormats.cpp
     standalone/FilePlayer.cpp
     standalone/FilePlayerStream.cpp
-    standalone/OpusAudioFormat.cpp
     standalone/StandalonePlayers.cpp)
 
 # Those sources compiled once into a static library (a program takes only the objects it

@@ -1,9 +1,9 @@
 #include "BandActions.h"
 
 #include "BandEditorRules.h"
-#include "audio/FilterDesign.h"
-#include "audio/EqProcessor.h"
+#include "dsp/FilterDesign.h"
 #include "presets/PresetXml.h"
+#include "processor/EqProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BandSelection.h"
-#include "audio/BandSettings.h"
+#include "dsp/BandSettings.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>

@@ -1,6 +1,6 @@
 #include "BandCurveView.h"
 
-#include "audio/BandResponse.h"
+#include "dsp/BandResponse.h"
 #include "theme/Drawing.h"
 #include "theme/Skins.h"
 

@@ -1,7 +1,7 @@
 #include "BandEditorRules.h"
 
-#include "audio/FilterDesign.h"
-#include "audio/ValueTexts.h"
+#include "dsp/FilterDesign.h"
+#include "processor/ValueTexts.h"
 #include "settings/Translations.h"
 
 #include <algorithm>

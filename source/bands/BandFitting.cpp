@@ -1,6 +1,6 @@
 #include "BandFitting.h"
 
-#include "audio/MatchGrid.h"
+#include "dsp/MatchGrid.h"
 
 #include <juce_core/juce_core.h>
 

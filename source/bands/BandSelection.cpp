@@ -1,6 +1,6 @@
 #include "BandSelection.h"
 
-#include "audio/EqProcessor.h"
+#include "processor/EqProcessor.h"
 
 #include <bitset>
 

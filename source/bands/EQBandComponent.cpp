@@ -6,16 +6,16 @@
 
 #include "EQBandComponentIds.h"
 
-#include "audio/FilterDesign.h"
-#include "audio/ParameterLayout.h"
-#include "audio/ValueTexts.h"
-#include "audio/EqProcessor.h"
 #include "bands/BandEditorRules.h"
+#include "dsp/FilterDesign.h"
+#include "processor/EqProcessor.h"
+#include "processor/ParameterLayout.h"
+#include "processor/ValueTexts.h"
+#include "settings/Translations.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
 #include "theme/Skins.h"
-#include "settings/Translations.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "audio/BandSettings.h"
 #include "bands/BandActions.h"
 #include "bands/BandCurveView.h"
 #include "bands/LinkedEdit.h"
+#include "dsp/BandSettings.h"
 #include "theme/ChoiceFollower.h"
+#include "theme/IconButton.h"
 #include "theme/ParameterKnob.h"
 #include "theme/Retranslation.h"
-#include "theme/IconButton.h"
 #include "theme/ToggleSwitch.h"
 #include "theme/VBlankTicks.h"
 

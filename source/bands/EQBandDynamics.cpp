@@ -3,14 +3,14 @@
 
 #include "EQBandComponent.h"
 
-#include "audio/ParameterLayout.h"
-#include "audio/ValueTexts.h"
-#include "audio/EqProcessor.h"
 #include "bands/BandEditorRules.h"
+#include "processor/EqProcessor.h"
+#include "processor/ParameterLayout.h"
+#include "processor/ValueTexts.h"
+#include "settings/Translations.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Skins.h"
-#include "settings/Translations.h"
 
 #include <cmath>
 

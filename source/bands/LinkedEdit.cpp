@@ -1,8 +1,8 @@
 #include "LinkedEdit.h"
 
 #include "BandActions.h"
-#include "audio/FilterDesign.h"
-#include "audio/EqProcessor.h"
+#include "dsp/FilterDesign.h"
+#include "processor/EqProcessor.h"
 
 #include <cmath>
 

@@ -2,11 +2,11 @@
 
 #include "PresetDialogIds.h"
 #include "PresetMenus.h"
-#include "QuitQuestion.h"
-#include "audio/EqProcessor.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetManager.h"
 #include "presets/UserTrash.h"
+#include "processor/EqProcessor.h"
+#include "QuitQuestion.h"
 #include "settings/DesktopOpener.h"
 #include "settings/Translations.h"
 #include "theme/DialogFocus.h"

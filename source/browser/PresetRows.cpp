@@ -1,6 +1,6 @@
 #include "PresetRows.h"
 
-#include "audio/FilterDesign.h"
+#include "dsp/FilterDesign.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetXml.h"
 #include "settings/Translations.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/UiState.h"
 #include "presets/PresetManager.h"
+#include "processor/UiState.h"
 
 #include <set>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "PresetSidebarIds.h"
 
 #include "PresetActions.h"
-#include "audio/EqProcessor.h"
+#include "processor/EqProcessor.h"
 #include "settings/Translations.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"

@@ -1,6 +1,6 @@
 #include "EditorLayout.h"
 
-#include "audio/UiState.h"
+#include "processor/UiState.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "GraphPanel.h"
 
-#include "audio/EqProcessor.h"
-#include "audio/UiState.h"
+#include "processor/EqProcessor.h"
+#include "processor/UiState.h"
+#include "settings/Translations.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
-#include "settings/Translations.h"
 
 namespace vorant
 {

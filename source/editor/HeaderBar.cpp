@@ -2,10 +2,10 @@
 
 #include "HeaderBarIds.h"
 
-#include "HeaderBarLayout.h"
-#include "audio/EqProcessor.h"
 #include "browser/PresetActions.h"
+#include "HeaderBarLayout.h"
 #include "presets/PresetManager.h"
+#include "processor/EqProcessor.h"
 #include "settings/Translations.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"

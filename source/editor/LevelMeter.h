@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/MeterAccumulator.h"
+#include "meters/MeterAccumulator.h"
 #include "theme/VBlankTicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

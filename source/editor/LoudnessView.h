@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/LoudnessMeter.h"
+#include "meters/LoudnessMeter.h"
 #include "theme/VBlankTicks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,10 +1,10 @@
 #include "UpdateWiring.h"
 
 #include "ExternalLink.h"
-#include "VorantAudioProcessorEditor.h"
-#include "audio/EqProcessor.h"
+#include "processor/EqProcessor.h"
 #include "settings/SettingsFile.h"
 #include "settings/Translations.h"
+#include "VorantAudioProcessorEditor.h"
 
 #include "VorantIdentity.h"
 

@@ -1,13 +1,14 @@
 #include "VorantAudioProcessorEditor.h"
 
+#include "audiofiles/AudioFormats.h"
 #include "EditorKeys.h"
 #include "EditorLayout.h"
 #include "EditorMenus.h"
 #include "ModuleBadges.h"
-#include "audio/ParameterLayout.h"
-#include "audio/EqProcessor.h"
 #include "presets/PresetManager.h"
-#include "standalone/AudioFormats.h"
+#include "processor/EqProcessor.h"
+#include "processor/ParameterLayout.h"
+#include "settings/Translations.h"
 #include "standalone/DesktopWindowReading.h"
 #include "standalone/StandaloneBar.h"
 #include "standalone/StandalonePlayers.h"
@@ -15,9 +16,8 @@
 #include "theme/Drawing.h"
 #include "theme/FocusFrames.h"
 #include "theme/Fonts.h"
-#include "theme/Skins.h"
-#include "settings/Translations.h"
 #include "theme/Retranslation.h"
+#include "theme/Skins.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/UiState.h"
+#include "processor/UiState.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,9 +1,9 @@
 #include "BandLabel.h"
 
-#include "audio/FilterDesign.h"
-#include "audio/ValueTexts.h"
-#include "theme/Fonts.h"
+#include "dsp/FilterDesign.h"
+#include "processor/ValueTexts.h"
 #include "settings/Translations.h"
+#include "theme/Fonts.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "bands/BandActions.h"
 #include "FrequencyGraphIds.h"
-#include "audio/EqProcessor.h"
+#include "processor/EqProcessor.h"
 #include "theme/Skins.h"
 
 #include <algorithm>

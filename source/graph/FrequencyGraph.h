@@ -1,13 +1,13 @@
 #pragma once
 
 #include "AnalyzerSettings.h"
+#include "bands/LinkedEdit.h"
 #include "GraphBanners.h"
-#include "audio/InstanceRegistry.h"
 #include "GraphCoordinates.h"
 #include "GraphInput.h"
 #include "GraphLayerCache.h"
 #include "GraphSpectrum.h"
-#include "bands/LinkedEdit.h"
+#include "meters/InstanceRegistry.h"
 #include "ResponseCurves.h"
 #include "theme/Skins.h"
 #include "theme/VBlankTicks.h"

@@ -4,13 +4,13 @@
 
 #include "FrequencyGraph.h"
 
-#include "bands/BandActions.h"
 #include "BandLabel.h"
+#include "bands/BandActions.h"
 #include "GraphBanners.h"
-#include "theme/Skins.h"
-#include "audio/EqProcessor.h"
+#include "processor/EqProcessor.h"
 #include "theme/Contrast.h"
 #include "theme/Fonts.h"
+#include "theme/Skins.h"
 
 #include <algorithm>
 #include <optional>

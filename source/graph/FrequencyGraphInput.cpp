@@ -1,10 +1,10 @@
 #include "FrequencyGraph.h"
 
 #include "bands/BandActions.h"
-#include "audio/BandResponse.h"
-#include "audio/FilterDesign.h"
-#include "audio/ParameterLayout.h"
-#include "audio/EqProcessor.h"
+#include "dsp/BandResponse.h"
+#include "dsp/FilterDesign.h"
+#include "processor/EqProcessor.h"
+#include "processor/ParameterLayout.h"
 
 namespace vorant
 {

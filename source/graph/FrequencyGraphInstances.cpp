@@ -3,12 +3,12 @@
 
 #include "FrequencyGraph.h"
 
-#include "theme/Skins.h"
 #include "InstanceOverlay.h"
-#include "audio/EqProcessor.h"
+#include "processor/EqProcessor.h"
+#include "settings/Translations.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
-#include "settings/Translations.h"
+#include "theme/Skins.h"
 
 #include <algorithm>
 #include <cmath>

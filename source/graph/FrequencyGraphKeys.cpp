@@ -3,8 +3,8 @@
 #include "FrequencyGraph.h"
 
 #include "bands/BandActions.h"
-#include "audio/ParameterLayout.h"
-#include "audio/EqProcessor.h"
+#include "processor/EqProcessor.h"
+#include "processor/ParameterLayout.h"
 
 #include <cmath>
 

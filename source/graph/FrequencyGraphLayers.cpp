@@ -6,12 +6,12 @@
 
 #include "bands/BandActions.h"
 #include "GraphLabels.h"
-#include "theme/Skins.h"
-#include "audio/ValueTexts.h"
-#include "audio/EqProcessor.h"
+#include "processor/EqProcessor.h"
+#include "processor/ValueTexts.h"
+#include "settings/Translations.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
-#include "settings/Translations.h"
+#include "theme/Skins.h"
 
 #include <algorithm>
 #include <cmath>

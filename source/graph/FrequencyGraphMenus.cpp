@@ -6,8 +6,8 @@
 
 #include "bands/BandActions.h"
 #include "GraphMenuIds.h"
-#include "audio/ValueTexts.h"
-#include "audio/EqProcessor.h"
+#include "processor/EqProcessor.h"
+#include "processor/ValueTexts.h"
 #include "settings/Translations.h"
 
 namespace vorant

@@ -10,9 +10,9 @@
 
 #include "bands/BandActions.h"
 #include "GraphBanners.h"
-#include "theme/Skins.h"
-#include "audio/EqProcessor.h"
+#include "processor/EqProcessor.h"
 #include "theme/Drawing.h"
+#include "theme/Skins.h"
 
 namespace vorant
 {

@@ -4,8 +4,8 @@
 
 #include "bands/BandActions.h"
 #include "bands/BandFitting.h"
-#include "audio/ParameterLayout.h"
-#include "audio/EqProcessor.h"
+#include "processor/EqProcessor.h"
+#include "processor/ParameterLayout.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #include "GraphBanners.h"
 
-#include "audio/ValueTexts.h"
+#include "processor/ValueTexts.h"
 #include "settings/Translations.h"
 #include "theme/Fonts.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/BandSettings.h"
-#include "audio/UiState.h"
+#include "dsp/BandSettings.h"
+#include "processor/UiState.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>

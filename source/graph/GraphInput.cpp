@@ -1,6 +1,6 @@
 #include "GraphInput.h"
 
-#include "audio/ParameterLayout.h"
+#include "processor/ParameterLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "GraphLabels.h"
 
-#include "audio/ValueTexts.h"
+#include "processor/ValueTexts.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "GraphSpectrum.h"
 
-#include "audio/DspCommon.h"
-#include "audio/SampleFifo.h"
+#include "dsp/DspCommon.h"
+#include "meters/SampleFifo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/InstanceRegistry.h"
+#include "meters/InstanceRegistry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
 #include "ResponseCurves.h"
 
+#include "dsp/BandResponse.h"
+#include "dsp/DspCommon.h"
 #include "GraphCoordinates.h"
-#include "audio/BandResponse.h"
-#include "audio/DspCommon.h"
-#include "audio/EqProcessor.h"
+#include "processor/EqProcessor.h"
 
 #include <algorithm>
 #include <cmath>

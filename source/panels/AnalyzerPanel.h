@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AnalyzerPanelRules.h"
-#include "audio/UiState.h"
+#include "processor/UiState.h"
 #include "theme/Retranslation.h"
 #include "theme/SegmentedControl.h"
 #include "theme/ToggleSwitch.h"

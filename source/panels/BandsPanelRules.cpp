@@ -2,7 +2,7 @@
 
 #include "theme/ShareRow.h"
 
-#include "audio/ValueTexts.h"
+#include "processor/ValueTexts.h"
 
 #include <algorithm>
 

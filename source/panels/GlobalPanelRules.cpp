@@ -1,6 +1,6 @@
 #include "GlobalPanelRules.h"
 
-#include "audio/ValueTexts.h"
+#include "processor/ValueTexts.h"
 #include "settings/Translations.h"
 #include "theme/ShareRow.h"
 #include "theme/ToggleSwitch.h"

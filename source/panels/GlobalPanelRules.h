@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/BandSettings.h"
+#include "dsp/BandSettings.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,7 +1,7 @@
 #include "ProcessingPanel.h"
 
-#include "audio/EqProcessor.h"
-#include "audio/ParameterLayout.h"
+#include "processor/EqProcessor.h"
+#include "processor/ParameterLayout.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Skins.h"

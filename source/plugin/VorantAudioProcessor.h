@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/EqProcessor.h"
 #include "presets/PresetManager.h"
+#include "processor/EqProcessor.h"
 #include "standalone/StandalonePlayers.h"
 
 #include <memory>

@@ -2,10 +2,10 @@
 
 #include "FactoryPresets.h"
 #include "PresetXml.h"
-#include "UserTrash.h"
-#include "audio/ParameterLayout.h"
+#include "processor/ParameterLayout.h"
 #include "settings/SettingsFile.h"
 #include "settings/Translations.h"
+#include "UserTrash.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
 #include "PresetXml.h"
 
-#include "audio/FilterDesign.h"
-#include "audio/ParameterLayout.h"
-#include "audio/ValueTexts.h"
+#include "dsp/FilterDesign.h"
+#include "processor/ParameterLayout.h"
+#include "processor/ValueTexts.h"
 
 #include <cfloat>
 #include <cmath>

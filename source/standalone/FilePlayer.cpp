@@ -1,6 +1,6 @@
 #include "FilePlayer.h"
 
-#include "AudioFormats.h"
+#include "audiofiles/AudioFormats.h"
 #include "FilePlayerStream.h"
 #include "settings/Translations.h"
 

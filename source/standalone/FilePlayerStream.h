@@ -1,7 +1,7 @@
 #pragma once
 
+#include "audiofiles/AudioFileLength.h"
 #include "FilePlayer.h"
-#include "audio/AudioFileLength.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "OfflineRenderer.h"
 
-#include "AudioFormats.h"
+#include "audiofiles/AudioFileLength.h"
+#include "audiofiles/AudioFormats.h"
+#include "engine/EqEngine.h"
+#include "engine/Latency.h"
+#include "processor/EqProcessor.h"
 #include "settings/Translations.h"
-#include "audio/AudioFileLength.h"
-#include "audio/EqEngine.h"
-#include "audio/Latency.h"
-#include "audio/EqProcessor.h"
 
 #include <cstdio>
 #include <limits>

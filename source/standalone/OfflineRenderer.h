@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/BandSettings.h"
+#include "dsp/BandSettings.h"
 #include "settings/Translations.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

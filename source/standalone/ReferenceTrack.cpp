@@ -1,12 +1,12 @@
 #include "ReferenceTrack.h"
 
+#include "audiofiles/AudioFileLength.h"
+#include "dsp/FilterDesign.h"
 #include "FilePlayer.h"
-#include "StandalonePlayers.h"
+#include "processor/EqProcessor.h"
+#include "processor/ValueTexts.h"
 #include "settings/Translations.h"
-#include "audio/AudioFileLength.h"
-#include "audio/FilterDesign.h"
-#include "audio/ValueTexts.h"
-#include "audio/EqProcessor.h"
+#include "StandalonePlayers.h"
 
 #include <cmath>
 

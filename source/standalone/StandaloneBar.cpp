@@ -1,17 +1,17 @@
 #include "StandaloneBar.h"
 
-#include "StandaloneBarIds.h"
 #include "FilePlayer.h"
+#include "processor/EqProcessor.h"
 #include "ReferenceTrack.h"
+#include "settings/Translations.h"
+#include "StandaloneBarIds.h"
 #include "StandaloneBarModel.h"
 #include "StandaloneShell.h"
-#include "audio/EqProcessor.h"
-#include "theme/Drawing.h"
 #include "theme/Contrast.h"
+#include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
 #include "theme/Skins.h"
-#include "settings/Translations.h"
 
 namespace vorant
 {

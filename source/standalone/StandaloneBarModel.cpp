@@ -1,11 +1,11 @@
 #include "StandaloneBarModel.h"
 
 #include "FilePlayer.h"
-#include "StandalonePlayers.h"
 #include "OfflineRenderer.h"
+#include "processor/EqProcessor.h"
 #include "ReferenceTrack.h"
 #include "settings/Translations.h"
-#include "audio/EqProcessor.h"
+#include "StandalonePlayers.h"
 #include "theme/Fonts.h"
 #include "theme/LookAndFeel.h"
 

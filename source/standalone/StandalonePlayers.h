@@ -1,7 +1,7 @@
 #pragma once
 
+#include "dsp/EngineChoices.h"
 #include "FilePlayer.h"
-#include "audio/EngineChoices.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,10 +1,10 @@
 #include "ParameterKnob.h"
 
-#include "audio/ValueTexts.h"
-#include "audio/EqProcessor.h"
 #include "Fonts.h"
-#include "Skins.h"
+#include "processor/EqProcessor.h"
+#include "processor/ValueTexts.h"
 #include "settings/Translations.h"
+#include "Skins.h"
 
 #include <limits>
 

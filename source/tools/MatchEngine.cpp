@@ -1,7 +1,7 @@
 #include "MatchEngine.h"
 
-#include "audio/AudioFileLength.h"
-#include "audio/SpectrumAccumulator.h"
+#include "audiofiles/AudioFileLength.h"
+#include "meters/SpectrumAccumulator.h"
 
 #include <algorithm>
 #include <array>

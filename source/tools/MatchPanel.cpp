@@ -1,6 +1,6 @@
 #include "MatchPanel.h"
 
-#include "audio/EqProcessor.h"
+#include "processor/EqProcessor.h"
 #include "settings/Translations.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"

@@ -2,11 +2,11 @@
 
 #include "bands/BandActions.h"
 #include "bands/BandFitting.h"
+#include "dsp/MatchGrid.h"
 #include "MatchEngine.h"
-#include "audio/EqProcessor.h"
-#include "audio/MatchGrid.h"
-#include "audio/ParameterLayout.h"
-#include "audio/SampleFifo.h"
+#include "meters/SampleFifo.h"
+#include "processor/EqProcessor.h"
+#include "processor/ParameterLayout.h"
 #include "settings/Translations.h"
 
 #include <algorithm>

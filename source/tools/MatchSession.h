@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/BandSettings.h"
-#include "audio/SpectrumAccumulator.h"
+#include "dsp/BandSettings.h"
+#include "meters/SpectrumAccumulator.h"
 
 #include <juce_core/juce_core.h>
 

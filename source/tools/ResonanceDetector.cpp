@@ -1,6 +1,6 @@
 #include "ResonanceDetector.h"
 
-#include "audio/DspCommon.h"
+#include "dsp/DspCommon.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/RealFft.h"
+#include "dsp/RealFft.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "ResonanceTool.h"
 
 #include "bands/BandActions.h"
-#include "audio/EqProcessor.h"
-#include "audio/ParameterLayout.h"
-#include "audio/ValueTexts.h"
+#include "processor/EqProcessor.h"
+#include "processor/ParameterLayout.h"
+#include "processor/ValueTexts.h"
 #include "settings/Translations.h"
 
 #include <algorithm>

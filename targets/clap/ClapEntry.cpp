@@ -1,9 +1,9 @@
 // The exported entry of VORANT.clap: one plug-in, the VORANT processor.
 
 #include "ClapClient.h"
-#include "VorantIdentity.h"
-#include "audio/HostState.h"
 #include "plugin/VorantAudioProcessor.h"
+#include "processor/HostState.h"
+#include "VorantIdentity.h"
 
 #include <cstring>
 

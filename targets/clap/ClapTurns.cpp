@@ -1,7 +1,7 @@
 #include "ClapTurns.h"
 #include "ClapInstance.h"
 
-#include "audio/AsyncTrigger.h"
+#include "events/AsyncTrigger.h"
 
 namespace vorant::clap
 {

@@ -1,6 +1,6 @@
 #include "bands/BandEditorRules.h"
 
-#include "audio/ValueTexts.h"
+#include "processor/ValueTexts.h"
 #include "settings/Translations.h"
 #include "support/BandMaker.h"
 #include "theme/Fonts.h"

@@ -1,6 +1,6 @@
 #include "bands/BandFitting.h"
 
-#include "audio/MatchGrid.h"
+#include "dsp/MatchGrid.h"
 
 #include <gtest/gtest.h>
 

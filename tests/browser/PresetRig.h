@@ -1,9 +1,9 @@
 #pragma once
 
-#include "audio/ParameterLayout.h"
 #include "editor/OverlayTestSupport.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "presets/PresetManager.h"
+#include "processor/ParameterLayout.h"
 #include "support/TemporaryDocuments.h"
 #include "support/TemporaryTrash.h"
 

@@ -2,13 +2,13 @@
 // it is built for, the full-screen toggle of a plug-in editor, dropped files and the menus'
 // callbacks when the window has gone.
 #include "DesktopWindows.h"
-#include "MenuItems.h"
-#include "OverlayTestSupport.h"
-#include "audio/ParameterLayout.h"
 #include "editor/EditorMenus.h"
 #include "editor/OverlayIds.h"
 #include "editor/VorantAudioProcessorEditor.h"
+#include "MenuItems.h"
+#include "OverlayTestSupport.h"
 #include "plugin/VorantAudioProcessor.h"
+#include "processor/ParameterLayout.h"
 #include "standalone/AudioFixtures.h"
 #include "standalone/FilePlayer.h"
 #include "support/BandMaker.h"

@@ -4,11 +4,11 @@
 // zoomed graph. In every skin, with pixel probes; the pictures, for a look by eye, go to
 // graph-over-plot-pictures/ beside the test program.
 
-#include "OverlayTestSupport.h"
-#include "audio/ParameterLayout.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "graph/GraphBanners.h"
+#include "OverlayTestSupport.h"
 #include "plugin/VorantAudioProcessor.h"
+#include "processor/ParameterLayout.h"
 #include "standalone/AudioFixtures.h"
 #include "standalone/FilePlayer.h"
 #include "standalone/StandaloneBar.h"

@@ -1,13 +1,13 @@
 #include "editor/GraphPanel.h"
 
-#include "OverlayTestSupport.h"
 #include "bands/BandActions.h"
+#include "OverlayTestSupport.h"
 #include "plugin/VorantAudioProcessor.h"
+#include "processor/UiState.h"
 #include "support/PngFiles.h"
 #include "theme/Drawing.h"
 #include "theme/LookAndFeel.h"
 #include "theme/Retranslation.h"
-#include "audio/UiState.h"
 
 #include <gtest/gtest.h>
 

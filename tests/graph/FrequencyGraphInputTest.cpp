@@ -1,8 +1,8 @@
 #include "bands/BandRig.h"
 
-#include "audio/ParameterLayout.h"
 #include "graph/FrequencyGraph.h"
 #include "graph/GraphBanners.h"
+#include "processor/ParameterLayout.h"
 #include "support/PngFiles.h"
 #include "theme/Skins.h"
 

@@ -1,13 +1,13 @@
 #include "bands/BandRig.h"
 
-#include "audio/BandResponse.h"
-#include "audio/ValueTexts.h"
+#include "dsp/BandResponse.h"
 #include "graph/FrequencyGraph.h"
+#include "processor/ValueTexts.h"
+#include "settings/Translations.h"
 #include "support/JuceWindowPictures.h"
 #include "support/PngFiles.h"
-#include "theme/Skins.h"
-#include "settings/Translations.h"
 #include "theme/Retranslation.h"
+#include "theme/Skins.h"
 
 #include <gtest/gtest.h>
 

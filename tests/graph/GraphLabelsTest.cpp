@@ -1,4 +1,4 @@
-#include "audio/FilterDesign.h"
+#include "dsp/FilterDesign.h"
 #include "graph/BandLabel.h"
 #include "graph/GraphBanners.h"
 #include "graph/GraphLabels.h"

@@ -1,15 +1,15 @@
 #include "bands/BandRig.h"
 
-#include "audio/ValueTexts.h"
 #include "graph/FrequencyGraph.h"
 #include "graph/GraphMenuIds.h"
 #include "presets/PresetXml.h"
+#include "processor/ValueTexts.h"
+#include "settings/Translations.h"
 #include "support/PngFiles.h"
 #include "support/WaitFor.h"
 #include "theme/LookAndFeel.h"
-#include "theme/Skins.h"
-#include "settings/Translations.h"
 #include "theme/Retranslation.h"
+#include "theme/Skins.h"
 
 #include <gtest/gtest.h>
 

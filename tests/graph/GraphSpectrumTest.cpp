@@ -1,7 +1,7 @@
 #include "graph/GraphSpectrum.h"
 
-#include "audio/DspCommon.h"
-#include "audio/SampleFifo.h"
+#include "dsp/DspCommon.h"
+#include "meters/SampleFifo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "graph/ResponseCurves.h"
 
-#include "audio/BandResponse.h"
-#include "audio/FilterDesign.h"
+#include "dsp/BandResponse.h"
+#include "dsp/FilterDesign.h"
+#include "dsp/MatchGrid.h"
 #include "graph/GraphCoordinates.h"
-#include "audio/MatchGrid.h"
 #include "support/BandMaker.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // message loop serviced through the posix-fd and timer extensions.
 
 #include "ClapAbi.h"
-#include "VorantIdentity.h"
-#include "audio/DspCommon.h"
+#include "dsp/DspCommon.h"
 #include "support/AllocationCounter.h"
 #include "support/ChildTrials.h"
 #include "support/WaitFor.h"
+#include "VorantIdentity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "PanelTestSupport.h"
-#include "audio/ParameterLayout.h"
 #include "panels/ProcessingPanel.h"
+#include "PanelTestSupport.h"
 #include "plugin/VorantAudioProcessor.h"
+#include "processor/ParameterLayout.h"
 #include "settings/Translations.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "dsp/FilterDesign.h"
 #include "presets/FactoryPresets.h"
-#include "audio/FilterDesign.h"
 
 #include <gtest/gtest.h>
 

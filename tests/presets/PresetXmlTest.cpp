@@ -1,6 +1,6 @@
-#include "presets/PresetXml.h"
 #include "presets/ParameterHost.h"
-#include "audio/ValueTexts.h"
+#include "presets/PresetXml.h"
+#include "processor/ValueTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // with ThreadSanitizer and with AddressSanitizer (see CMakeLists.txt beside this file).
 // Counts every heap allocation made on the simulated audio thread.
 
-#include "audio/PhaseStage.h"
-#include "audio/PhaseStageProbe.h"
+#include "engine/PhaseStage.h"
+#include "engine/PhaseStageProbe.h"
 #include "support/AllocationCounter.h"
 #include "support/WaitFor.h"
 

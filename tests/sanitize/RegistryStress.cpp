@@ -7,9 +7,9 @@
 // timer before its parameters are in place and cannot stop it safely from elsewhere, so
 // the loader thread registers and removes bare entries.
 
-#include "audio/InstanceRegistry.h"
+#include "dsp/MatchGrid.h"
+#include "meters/InstanceRegistry.h"
 #include "plugin/VorantAudioProcessor.h"
-#include "audio/MatchGrid.h"
 #include "support/FakeInstanceSource.h"
 
 #include <gtest/gtest.h>

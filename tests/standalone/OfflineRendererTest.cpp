@@ -1,8 +1,8 @@
 #include "AudioFixtures.h"
 
-#include "audio/ParameterLayout.h"
+#include "audiofiles/AudioFormats.h"
 #include "plugin/VorantAudioProcessor.h"
-#include "standalone/AudioFormats.h"
+#include "processor/ParameterLayout.h"
 #include "standalone/OfflineRenderer.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // desktop's close all arrive as closeButtonPressed): with settings that differ from their preset
 // it asks first, and each answer of the question, found by its component id, does what it says.
 
-#include "audio/ParameterLayout.h"
 #include "browser/PresetActions.h"
 #include "browser/PresetDialogIds.h"
 #include "editor/OverlayTestSupport.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
+#include "processor/ParameterLayout.h"
 #include "standalone/StandaloneWindow.h"
 #include "support/FindControl.h"
 #include "support/StandaloneStart.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/ParameterLayout.h"
 #include "plugin/VorantAudioProcessor.h"
+#include "processor/ParameterLayout.h"
 #include "support/BandMaker.h"
 
 #include <memory>

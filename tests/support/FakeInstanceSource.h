@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/InstanceSource.h"
+#include "meters/InstanceSource.h"
 
 namespace vorant::test
 {
@@ -12,7 +12,7 @@ struct FakeInstanceSource : InstanceSource
     FakeInstanceSource() { initDefaultBands (bands); }
 
     juce::String getTrackName() const override { return name; }
-    juce::Colour getTrackColour() const override { return colour; }
+    std::uint32_t getTrackColour() const override { return colour; }
     SampleFifo& getSpectrumFifo() override { return tap; }
     double getSampleRate() const override { return rate; }
     void getBandSnapshots (BandSettings (&out)[numBands]) const override
@@ -22,7 +22,7 @@ struct FakeInstanceSource : InstanceSource
     }
 
     juce::String name;
-    juce::Colour colour { 0x00000000 };
+    std::uint32_t colour = 0x00000000;
     SampleFifo tap;
     double rate = 48000.0;
     BandSettings bands[numBands];

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/EngineChoices.h"
+#include "dsp/EngineChoices.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "theme/ParameterKnob.h"
 
-#include "audio/ValueTexts.h"
 #include "bands/BandRig.h"
+#include "processor/ValueTexts.h"
 
 using namespace vorant;
 

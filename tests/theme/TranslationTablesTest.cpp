@@ -1,7 +1,7 @@
+#include "presets/FactoryPresets.h"
+#include "processor/ValueTexts.h"
 #include "settings/TranslationTables.h"
 #include "theme/Skins.h"
-#include "presets/FactoryPresets.h"
-#include "audio/ValueTexts.h"
 
 #include "VorantData.h"
 

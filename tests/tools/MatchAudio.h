@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/SampleFifo.h"
+#include "meters/SampleFifo.h"
 
 #include <juce_core/juce_core.h>
 

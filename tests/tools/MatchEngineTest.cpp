@@ -1,6 +1,6 @@
 #include "tools/MatchEngine.h"
 
-#include "audio/SpectrumAccumulator.h"
+#include "meters/SpectrumAccumulator.h"
 #include "standalone/AudioFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 #include "tools/MatchPanel.h"
 
 #include "bands/BandRig.h"
-#include "audio/SampleFifo.h"
-#include "tools/MatchEngine.h"
+#include "meters/SampleFifo.h"
 #include "support/PngFiles.h"
 #include "theme/Drawing.h"
 #include "theme/LookAndFeel.h"
 #include "theme/Retranslation.h"
 #include "theme/Skins.h"
+#include "tools/MatchEngine.h"
 
 #include <cmath>
 

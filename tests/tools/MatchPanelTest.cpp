@@ -2,9 +2,7 @@
 
 #include "bands/BandRig.h"
 #include "MatchAudio.h"
-#include "audio/SampleFifo.h"
-#include "tools/MatchEngine.h"
-#include "tools/ReferenceAnalyser.h"
+#include "meters/SampleFifo.h"
 #include "settings/Translations.h"
 #include "standalone/AudioFixtures.h"
 #include "support/PngFiles.h"
@@ -13,6 +11,8 @@
 #include "theme/LookAndFeel.h"
 #include "theme/Retranslation.h"
 #include "theme/Skins.h"
+#include "tools/MatchEngine.h"
+#include "tools/ReferenceAnalyser.h"
 
 #include <cmath>
 #include <memory>

@@ -2,9 +2,9 @@
 
 #include "bands/BandRig.h"
 #include "MatchAudio.h"
-#include "audio/SampleFifo.h"
-#include "tools/MatchEngine.h"
+#include "meters/SampleFifo.h"
 #include "settings/Translations.h"
+#include "tools/MatchEngine.h"
 
 #include <cmath>
 #include <memory>

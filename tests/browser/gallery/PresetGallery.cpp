@@ -11,17 +11,17 @@
 //   favorites: the Favorites tab with two favourites, one of them a user preset
 //   user:      the User tab with user presets, one of them a damaged file
 //   library:   settings from outside the library under a long name, the list scrolled to its end
-#include "audio/ParameterLayout.h"
 #include "browser/PresetActions.h"
 #include "browser/PresetMenus.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
-#include "support/PngFiles.h"
+#include "processor/ParameterLayout.h"
 #include "settings/Translations.h"
+#include "support/OfflineUpdates.h"
+#include "support/PngFiles.h"
+#include "support/XErrors.h"
 #include "theme/Retranslation.h"
 #include "theme/Skins.h"
-#include "support/OfflineUpdates.h"
-#include "support/XErrors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

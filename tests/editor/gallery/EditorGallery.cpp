@@ -4,13 +4,14 @@
 // Then the standalone application's window as it opens (1440 x 962) with a few bands in
 // use and one selected, in each skin: window-standalone-<skin>.png; the Classic one is the
 // README's picture (docs/standalone.png).
-#include "plugin/VorantAudioProcessor.h"
-#include "audio/ParameterLayout.h"
 #include "browser/PresetSidebarIds.h"
 #include "editor/HeaderBarIds.h"
 #include "editor/ModuleCardIds.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "graph/FrequencyGraphIds.h"
+#include "plugin/VorantAudioProcessor.h"
+#include "processor/ParameterLayout.h"
+#include "settings/Translations.h"
 #include "standalone/AudioFixtures.h"
 #include "standalone/FilePlayer.h"
 #include "standalone/StandaloneBar.h"
@@ -21,9 +22,8 @@
 #include "support/PngFiles.h"
 #include "support/XErrors.h"
 #include "theme/IconButton.h"
-#include "theme/Skins.h"
-#include "settings/Translations.h"
 #include "theme/Retranslation.h"
+#include "theme/Skins.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,9 +3,9 @@
 // language, and each of those four panels by itself, enlarged, into the folder
 // given on the command line: rack-<skin>-<language>.png, panel-<id>-<skin>-<language>.png; the
 // Bands panel also without bands and with more than it can show (panel-bands-none-..., -many-...).
-#include "audio/ParameterLayout.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
+#include "processor/ParameterLayout.h"
 #include "settings/Translations.h"
 #include "support/BandMaker.h"
 #include "support/PngFiles.h"

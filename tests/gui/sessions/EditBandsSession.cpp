@@ -1,10 +1,10 @@
 #include "Sessions.h"
 
-#include "audio/ParameterLayout.h"
-#include "plugin/VorantAudioProcessor.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "graph/FrequencyGraph.h"
 #include "graph/FrequencyGraphIds.h"
+#include "plugin/VorantAudioProcessor.h"
+#include "processor/ParameterLayout.h"
 #include "support/FindControl.h"
 
 #include <cmath>
