@@ -55,6 +55,14 @@ struct DialogKeys : ::testing::Test
         editor = nullptr;
     }
 
+    /** Clicks the standalone bar's button id through the window, as the pointer does. */
+    void clickBar (const char* id)
+    {
+        auto* button = test::findControl<juce::Button> (*editor, id);
+        ASSERT_NE (button, nullptr) << id;
+        ASSERT_TRUE (test::clickThroughWindow (*button)) << id;
+    }
+
     /** Writes a user preset file (a bell of gain dB at 1 kHz) and reads the list again. */
     int addUserPreset (const juce::String& name, float gainDb)
     {
@@ -200,13 +208,6 @@ TEST_F (DialogKeys, JucesFileChoosersTakeTheTypedFileOnReturn)
     ASSERT_NE (match, nullptr);
     const auto exported = scratch.file ("Typed Export.wav");
 
-    const auto clickBar = [this] (const char* id)
-    {
-        auto* button = test::findControl<juce::Button> (*editor, id);
-        ASSERT_NE (button, nullptr) << id;
-        ASSERT_TRUE (test::clickThroughWindow (*button)) << id;
-    };
-
     struct Case
     {
         const char* what;
@@ -265,13 +266,6 @@ TEST_F (DialogKeys, EscapeClosesEveryFileChooserAsCancelDoesAndTheEditorsOwnDial
     ASSERT_TRUE (bar->openFile (song));
     processor.players->filePlayer.pause();
     const auto exported = song.getSiblingFile ("Night Drive (VORANT).wav");
-
-    const auto clickBar = [this] (const char* id)
-    {
-        auto* button = test::findControl<juce::Button> (*editor, id);
-        ASSERT_NE (button, nullptr) << id;
-        ASSERT_TRUE (test::clickThroughWindow (*button)) << id;
-    };
 
     struct Case
     {

@@ -1398,6 +1398,16 @@ protected:
     static void TearDownTestSuite() { Module::get (VORANT_CLAP_TEST_PLUGIN_PATH).unload(); }
 
     static constexpr const char* pluginId = VORANT_CLAP_TEST_PLUGIN_ID;
+
+    /** A session saved by an instance whose gain was set to -6 dB: its state and values. */
+    static Instance::Session savedSession()
+    {
+        Instance recorder (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId);
+        if (! recorder.ready)
+            return {};
+        recorder.set ({ { "gain", -6.0 } });
+        return { recorder.save(), recorder.values() };
+    }
 };
 
 TEST_F (ClapClientEdits, MessageThreadGestureReachesTheHostInOrder)
@@ -2164,13 +2174,8 @@ TEST_F (ClapHost, EditorEditsInAStoppedHostThatActsAtOnceMarkTheSessionModifiedO
 
 TEST_F (ClapClientEdits, InAHostThatActsAtOnceOnlyThePlugInsOwnEditMarksTheSessionModified)
 {
-    Instance::Session session;
-    {
-        Instance recorder (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId);
-        ASSERT_TRUE (recorder.ready);
-        recorder.set ({ { "gain", -6.0 } });
-        session = { recorder.save(), recorder.values() };
-    }
+    const auto session = savedSession();
+    ASSERT_FALSE (session.state.empty());
 
     Instance plugin (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId, true, true, Manner::atOnce);
     ASSERT_TRUE (plugin.ready);
@@ -2202,13 +2207,8 @@ TEST_F (ClapClientEdits, InAStoppedHostThatActsAtOnceEachEditOfThePlugInsOwnMark
 {
     // The host processes nothing: it learns of the plug-in's parameter changes only from
     // process(), so only mark_dirty can tell it of an edit before the user quits.
-    Instance::Session session;
-    {
-        Instance recorder (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId);
-        ASSERT_TRUE (recorder.ready);
-        recorder.set ({ { "gain", -6.0 } });
-        session = { recorder.save(), recorder.values() };
-    }
+    const auto session = savedSession();
+    ASSERT_FALSE (session.state.empty());
 
     Instance plugin (VORANT_CLAP_TEST_PLUGIN_PATH, pluginId, true, true, Manner::atOnce);
     ASSERT_TRUE (plugin.ready);

@@ -1,3 +1,4 @@
+#include "SlowLookups.h"
 #include "UpdateTestSupport.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "support/ChildTrials.h"
@@ -21,8 +22,6 @@
 #include <string>
 #include <utility>
 #include <sys/stat.h>
-
-#include <dlfcn.h>
 
 using namespace vorant;
 using namespace vorant::update;
@@ -401,19 +400,14 @@ TEST (UpdateNetwork, AServerThatNeverAnswersEndsTheTransferAtTheConnectLimit)
     // program: update/SlowResolver.cpp) holds the lookup of the server's name for 30 s. The
     // list, and a download from a mirror that is gone, give up at the connect limit of 1 s,
     // not at the total of 30 s (nor at libcurl's own connect limit of 300 s).
-    constexpr const char* childVariable = "VORANT_CONNECT_LIMIT_CHILD";
-    if (test::childTrial (childVariable) < 0)
-    {
-        test::runTrialsInChildren (childVariable, 0, 1, 1, [] (unsigned, const test::ChildOutcome& outcome)
-                                   { EXPECT_TRUE (outcome.passed()) << outcome.describe() << ":\n" << outcome.output; },
-                                   std::chrono::seconds (300), {}, { "LD_PRELOAD=" VORANT_SLOW_RESOLVER, "no_proxy=*", "NO_PROXY=*" });
+    if (! test::inProcessWithSlowLookups ("VORANT_CONNECT_LIMIT_CHILD"))
         return;
-    }
 
-    const auto begun = reinterpret_cast<int (*)()> (::dlsym (RTLD_DEFAULT, "vorantSlowLookupsBegun"));
-    const auto ended = reinterpret_cast<int (*)()> (::dlsym (RTLD_DEFAULT, "vorantSlowLookupsEnded"));
-    const auto release = reinterpret_cast<void (*)()> (::dlsym (RTLD_DEFAULT, "vorantReleaseSlowLookups"));
-    ASSERT_TRUE (begun != nullptr && ended != nullptr && release != nullptr) << "the stand-in resolver is not preloaded";
+    const test::SlowLookups resolver;
+    ASSERT_TRUE (resolver.preloaded()) << "the stand-in resolver is not preloaded";
+    const auto begun = resolver.begun;
+    const auto ended = resolver.ended;
+    const auto release = resolver.release;
 
     constexpr FetchLimits limits { 1000, 10000, 30000 };
     // Far below the total, and far above the connect limit on a busy machine.

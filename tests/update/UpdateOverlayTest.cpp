@@ -1,3 +1,4 @@
+#include "SlowLookups.h"
 #include "UpdateTestSupport.h"
 #include "editor/OverlayTestSupport.h"
 #include "support/ChildTrials.h"
@@ -16,8 +17,6 @@
 #include <atomic>
 #include <cstdio>
 #include <future>
-
-#include <dlfcn.h>
 
 using namespace vorant;
 using State = UpdateOverlay::State;
@@ -635,19 +634,14 @@ TEST (UpdateOverlayClosing, ClosedWhileTheServersNameIsLookedUpItReturnsAtOnce)
     // The automatic check starts as the editor opens, and the user closes it while a name
     // server that does not answer holds the lookup (a resolver preloaded into a fresh
     // process of this program: update/SlowResolver.cpp, 30 s). Closing must not wait for it.
-    constexpr const char* childVariable = "VORANT_SLOW_LOOKUP_CHILD";
-    if (test::childTrial (childVariable) < 0)
-    {
-        test::runTrialsInChildren (childVariable, 0, 1, 1, [] (unsigned, const test::ChildOutcome& outcome)
-                                   { EXPECT_TRUE (outcome.passed()) << outcome.describe() << ":\n" << outcome.output; },
-                                   std::chrono::seconds (300), {}, { "LD_PRELOAD=" VORANT_SLOW_RESOLVER, "no_proxy=*", "NO_PROXY=*" });
+    if (! test::inProcessWithSlowLookups ("VORANT_SLOW_LOOKUP_CHILD"))
         return;
-    }
 
-    const auto begun = reinterpret_cast<int (*)()> (::dlsym (RTLD_DEFAULT, "vorantSlowLookupsBegun"));
-    const auto ended = reinterpret_cast<int (*)()> (::dlsym (RTLD_DEFAULT, "vorantSlowLookupsEnded"));
-    const auto release = reinterpret_cast<void (*)()> (::dlsym (RTLD_DEFAULT, "vorantReleaseSlowLookups"));
-    ASSERT_TRUE (begun != nullptr && ended != nullptr && release != nullptr) << "the stand-in resolver is not preloaded";
+    const test::SlowLookups resolver;
+    ASSERT_TRUE (resolver.preloaded()) << "the stand-in resolver is not preloaded";
+    const auto begun = resolver.begun;
+    const auto ended = resolver.ended;
+    const auto release = resolver.release;
 
     auto overlay = std::make_unique<UpdateOverlay>();
     overlay->installKind = InstallKind::plugin;
