@@ -20,12 +20,12 @@ void FilePlayer::Stream::FileFrames::getNextAudioBlock (const juce::AudioSourceC
 
     while (done < info.numSamples)
     {
-        if (looping && length > 0 && position >= length)
+        if (length > 0 && position >= length)
             position = 0;
 
-        const int n = looping && length > 0 ? (int) juce::jmin ((juce::int64) (info.numSamples - done), length - position)
-                                            : info.numSamples - done;
-        // Past the end (or from a damaged file) JUCE's reader fills silence.
+        const int n = length > 0 ? (int) juce::jmin ((juce::int64) (info.numSamples - done), length - position)
+                                 : info.numSamples - done;
+        // Past what a damaged file holds JUCE's reader fills silence.
         reader.read (info.buffer, info.startSample + done, n, position, true, true);
         position += n;
         done += n;
@@ -113,7 +113,7 @@ void FilePlayer::Stream::render (float* const* out, int numChannels, int numSamp
         // What was playing fades out from what the ring still holds; then the ring
         // belongs to the reader until it has refilled it.
         if (audible)
-            consume (out, numChannels, numSamples, 1.0f, 0.0f);
+            consume (out, numChannels, numSamples, endOfPlay(), 1.0f, 0.0f);
 
         audible = false;
         ackGeneration.store (requested, std::memory_order_release);
@@ -129,12 +129,31 @@ void FilePlayer::Stream::render (float* const* out, int numChannels, int numSamp
     if (! wantPlay && ! audible)
         return;
 
-    const int got = consume (out, numChannels, numSamples, 1.0f, wantPlay ? 1.0f : 0.0f);
+    // The switch is read here, where the frames are heard, so that wherever the reader
+    // stands it takes effect at the end of the pass being heard.
+    const auto end = endOfPlay();
+    const int got = consume (out, numChannels, numSamples, end, 1.0f, wantPlay ? 1.0f : 0.0f);
     audible = wantPlay && got == numSamples;
 
-    const auto end = endCount.load (std::memory_order_acquire);
-    if (wantPlay && end >= 0 && readCount.load (std::memory_order_relaxed) >= end)
+    if (wantPlay && readCount.load (std::memory_order_relaxed) >= end)
         player.transportState.compare_exchange_strong (state, state & ~1u, std::memory_order_acq_rel);
+}
+
+juce::int64 FilePlayer::Stream::endOfPlay() const noexcept
+{
+    if (player.looping.load (std::memory_order_relaxed))
+        return std::numeric_limits<juce::int64>::max();
+
+    const double duration = durationShared.load (std::memory_order_relaxed);
+    if (! (duration > 0.0))
+        return 0;
+
+    // Pass k ends at k durations, rounded down as a transport rounds a length; the first
+    // pass that does not end before the frame the audio stands at is the one being heard.
+    const auto start = segmentStartShared.load (std::memory_order_relaxed);
+    const auto at = (double) (start + readCount.load (std::memory_order_relaxed));
+    const double pass = juce::jmax (1.0, std::ceil (at / duration));
+    return (juce::int64) std::floor (pass * duration) - start;
 }
 
 //==============================================================================
@@ -227,27 +246,8 @@ double FilePlayer::Stream::takeTarget (double fallback) noexcept
 
 void FilePlayer::Stream::requestRestartIfNeeded (double rate) noexcept
 {
-    const bool loop = player.looping.load (std::memory_order_relaxed);
-
     if (rate != configuredRate)
-    {
         requestRestart();
-        return;
-    }
-
-    if (loop == segmentLooping)
-        return;
-
-    if (segmentStart + writeCount.load (std::memory_order_relaxed) < totalFramesAt (rate))
-    {
-        // The end is still ahead: only what happens there changes.
-        segmentLooping = frames.looping = loop;
-        segmentLoopingShared.store (loop, std::memory_order_relaxed);
-        endCount.store (loop ? -1 : totalFramesAt (rate) - segmentStart, std::memory_order_release);
-        return;
-    }
-
-    requestRestart();
 }
 
 void FilePlayer::Stream::requestRestart() noexcept
@@ -268,8 +268,6 @@ void FilePlayer::Stream::configure (double seconds, double rate)
                                          : juce::jmin (start, total);
 
     configuredRate = rate;
-    segmentStart = start;
-    segmentLooping = frames.looping = loop && length > 0;
     frames.position = (juce::int64) ((double) start * fileRate / rate);
     resampled = std::abs (fileRate - rate) > 1.0e-6;
 
@@ -286,10 +284,8 @@ void FilePlayer::Stream::configure (double seconds, double rate)
     readCount.store (0, std::memory_order_relaxed);
     writeCount.store (0, std::memory_order_relaxed);
     segmentStartShared.store (start, std::memory_order_relaxed);
-    segmentLoopingShared.store (segmentLooping, std::memory_order_relaxed);
     segmentRate.store (rate, std::memory_order_relaxed);
     durationShared.store (durationFrames, std::memory_order_relaxed);
-    endCount.store (segmentLooping ? -1 : total - start, std::memory_order_relaxed);
     position.store ((double) start / rate, std::memory_order_release);
     configured = true;
 }
@@ -298,17 +294,13 @@ int FilePlayer::Stream::fill()
 {
     const auto written = writeCount.load (std::memory_order_relaxed);
     const auto free = (juce::int64) readAheadFrames - (written - readCount.load (std::memory_order_acquire));
-    const auto end = endCount.load (std::memory_order_relaxed);
-    const auto left = end >= 0 ? end - written : std::numeric_limits<juce::int64>::max();
 
-    if (left <= 0)
-        return 50;
-
-    const int at = (int) (written % readAheadFrames);
-    const int n = (int) std::min ({ free, left, (juce::int64) readChunkFrames, (juce::int64) (readAheadFrames - at) });
-
-    if (n < readChunkFrames / 4 && n < left)
+    if (free < readChunkFrames / 4)
         return 10; // the ring is nearly full
+
+    // Up to the ring's last frame at most; the next fill goes on at its first.
+    const int at = (int) (written % readAheadFrames);
+    const int n = (int) std::min ({ free, (juce::int64) readChunkFrames, (juce::int64) (readAheadFrames - at) });
 
     const juce::AudioSourceChannelInfo info (&ring, at, n);
     if (resampled)
@@ -320,10 +312,10 @@ int FilePlayer::Stream::fill()
     return 0;
 }
 
-int FilePlayer::Stream::consume (float* const* out, int numChannels, int numSamples, float from, float to) noexcept
+int FilePlayer::Stream::consume (float* const* out, int numChannels, int numSamples, juce::int64 end, float from, float to) noexcept
 {
     const auto read = readCount.load (std::memory_order_relaxed);
-    const auto available = writeCount.load (std::memory_order_acquire) - read;
+    const auto available = juce::jmin (writeCount.load (std::memory_order_acquire), end) - read;
     const int n = (int) juce::jmin ((juce::int64) numSamples, available);
 
     if (n <= 0)
@@ -354,11 +346,11 @@ int FilePlayer::Stream::consume (float* const* out, int numChannels, int numSamp
     }
 
     readCount.store (read + n, std::memory_order_release);
-    publishPosition (read + n);
+    publishPosition (read + n, end);
     return n;
 }
 
-void FilePlayer::Stream::publishPosition (juce::int64 consumed) noexcept
+void FilePlayer::Stream::publishPosition (juce::int64 consumed, juce::int64 end) noexcept
 {
     const double rate = segmentRate.load (std::memory_order_relaxed);
     if (rate <= 0.0)
@@ -366,9 +358,9 @@ void FilePlayer::Stream::publishPosition (juce::int64 consumed) noexcept
 
     const double frame = (double) (segmentStartShared.load (std::memory_order_relaxed) + consumed);
     const double duration = durationShared.load (std::memory_order_relaxed);
-    const bool loop = segmentLoopingShared.load (std::memory_order_relaxed);
-    const double shown = loop && duration > 0.0 ? std::fmod (frame, duration)
-                                                : juce::jmin (frame, std::floor (duration));
+    // Stopped at the end of a pass, the audio stands at the file's end, not at its start.
+    const double shown = consumed >= end ? std::floor (duration)
+                                         : duration > 0.0 ? std::fmod (frame, duration) : 0.0;
     position.store (shown / rate, std::memory_order_release);
 }
 

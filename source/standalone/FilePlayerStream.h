@@ -20,7 +20,12 @@ static_assert (std::atomic<int64_t>::is_always_lock_free);
     requestGeneration; the audio thread stops consuming and answers by setting
     ackGeneration; the reader, seeing an answer newer than fillGeneration, knows that the
     audio thread no longer touches the ring, refills it from the new place and publishes
-    fillGeneration; the audio thread consumes again once fillGeneration equals its answer. */
+    fillGeneration; the audio thread consumes again once fillGeneration equals its answer.
+
+    The ring always holds the file looped, whatever the Loop switch says: where the switch is
+    off, the audio thread ends playback at the end of the pass it is in (endOfPlay). So the
+    switch, flipped at any time, needs no restart: what follows the file's last frame is in
+    the ring already, and the start read ahead past the end is simply never heard. */
 class FilePlayer::Stream : public juce::TimeSliceClient
 {
 public:
@@ -54,8 +59,8 @@ public:
     int useTimeSlice() override;
 
 private:
-    /** The file's frames from a position on, wrapping to the start while looping and silent
-        past the end otherwise. Reader thread only. */
+    /** The file's frames from a position on, wrapping to the start at the end (silent for
+        a file of no frames). Reader thread only. */
     class FileFrames : public juce::AudioSource
     {
     public:
@@ -67,7 +72,6 @@ private:
 
         juce::AudioFormatReader& reader;
         juce::int64 position = 0;
-        bool looping = true;
     };
 
     /** Configures, refills or fills the ring as the hand-over asks; the milliseconds until
@@ -76,8 +80,7 @@ private:
 
     double takeTarget (double fallback) noexcept;
 
-    /** A new device rate, or a looping change once the read-ahead has passed the end,
-        makes the ring's contents wrong: restart it from where the audio stands. */
+    /** A new device rate makes the ring's contents wrong: restart it from where the audio stands. */
     void requestRestartIfNeeded (double rate) noexcept;
 
     void requestRestart() noexcept;
@@ -87,11 +90,15 @@ private:
 
     int fill();
 
-    /** Copies up to numSamples frames from the ring with a gain ramp from `from` to `to`
-        over the first fadeOutFrames; returns the frames copied. */
-    int consume (float* const* out, int numChannels, int numSamples, float from, float to) noexcept;
+    /** Where the audio stops, counted as readCount counts: while the Loop switch is off, at
+        the end of the pass through the file it stands in; while it is on, nowhere. Audio thread. */
+    juce::int64 endOfPlay() const noexcept;
 
-    void publishPosition (juce::int64 consumed) noexcept;
+    /** Copies up to numSamples frames from the ring, none at or past the frame `end`, with a
+        gain ramp from `from` to `to` over the first fadeOutFrames; returns the frames copied. */
+    int consume (float* const* out, int numChannels, int numSamples, juce::int64 end, float from, float to) noexcept;
+
+    void publishPosition (juce::int64 consumed, juce::int64 end) noexcept;
 
     /** Counts on through a piece of the file; once the count is done and the file holds less
         than its header promises, plays only what it holds. */
@@ -126,17 +133,16 @@ private:
     // Reader thread
     FileFrames frames;
     std::unique_ptr<juce::ResamplingAudioSource> resampler;
-    bool configured = false, resampled = false, segmentLooping = true;
+    bool configured = false, resampled = false;
     double configuredRate = 0.0;
-    juce::int64 segmentStart = 0;
     uint32_t filledFor = 0;
     int waitsForAnswer = 0;
 
     // Written by the reader, read by the audio thread.
     juce::AudioBuffer<float> ring;
-    std::atomic<juce::int64> writeCount { 0 }, endCount { -1 };
+    std::atomic<juce::int64> writeCount { 0 };
     std::atomic<juce::int64> segmentStartShared { 0 };
-    std::atomic<bool> segmentLoopingShared { true };
+    // durationShared: the file's length in frames at segmentRate, with a fraction where resampled.
     std::atomic<double> segmentRate { 0.0 }, durationShared { 0.0 };
 
     // Written by the audio thread (and by the reader while the audio thread waits).
@@ -144,8 +150,9 @@ private:
     std::atomic<double> position { 0.0 };
     bool audible = false; // audio thread only
 
-    // Hand-over
-    std::atomic<uint32_t> requestGeneration { 0 }, ackGeneration { 0 }, fillGeneration { 0 };
+    // Hand-over. fillGeneration names no generation until the first configure is published,
+    // so the audio thread reads nothing of a segment before the reader has set it up.
+    std::atomic<uint32_t> requestGeneration { 0 }, ackGeneration { 0 }, fillGeneration { ~0u };
     std::atomic<double> seekTarget { 0.0 };
 };
 

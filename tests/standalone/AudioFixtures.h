@@ -72,6 +72,15 @@ inline float neverSilent (int channel, juce::int64 frame)
     return 0.2f + 0.4f * (float) (h >> 8) / (float) (1u << 24);
 }
 
+/** A counter: frame i of channel 0 holds (i + 1) / 2^18, exact in a float up to 2^18 frames,
+    and of channel 1 its negative, so every sample heard names the frame it came from, and
+    silence is no frame of the file. */
+inline float frameCounter (int channel, juce::int64 frame)
+{
+    const float value = (float) (frame + 1) / (float) (1 << 18);
+    return channel == 0 ? value : -value;
+}
+
 /** Cuts a file to its first `bytes` bytes, as a crash or a stopped download leaves it. */
 inline bool cutFile (const juce::File& file, juce::int64 bytes)
 {
@@ -255,5 +264,53 @@ struct PlayerPump
     juce::AudioBuffer<float> buffer;
     int block;
     double rate = 48000.0;
+};
+
+/** Stands in for the audio device and keeps every block it pulls, the way a listener hears
+    them: nothing is dropped, a block that a seek or restart fades or silences included.
+    Before each block it waits (seconds at most) until the reader has the block ready, or up
+    to the file's end where the player does not loop, so what is heard is the player's doing
+    and not a reader late on a busy machine. */
+struct PlayerListener
+{
+    /** Before each block the reader must have `ahead` frames ready (at least the block): a
+        device at its own pace, which the reader keeps nearly a whole read-ahead in front of,
+        waits for more than the block it takes. */
+    PlayerListener (FilePlayer& p, int blockSize, double deviceRate, int ahead = 0)
+        : player (p), buffer (2, blockSize), block (blockSize), rate (deviceRate), wanted (juce::jmax (ahead, blockSize)) {}
+
+    /** Pulls blocks until `frames` frames more have been heard or the player has stopped;
+        false, and no more blocks, when the reader did not get ahead within the deadline. */
+    bool listen (juce::int64 frames)
+    {
+        for (const auto until = heard[0].size() + (size_t) frames; heard[0].size() < until && player.isPlaying();)
+        {
+            const bool ready = waitFor ([this]
+            {
+                if (! player.isPlaying() || player.isWaitingForAudioThread())
+                    return true;
+                const auto ahead = player.getReadAheadFrames();
+                return ahead >= wanted || (! player.isLooping() && ahead >= framesToEnd());
+            });
+            if (! ready)
+                return false;
+            player.readNextBlock (buffer, 2, block);
+            for (int c = 0; c < 2; ++c)
+                heard[c].insert (heard[c].end(), buffer.getReadPointer (c), buffer.getReadPointer (c) + block);
+        }
+        return true;
+    }
+
+    juce::int64 framesToEnd() const
+    {
+        return juce::roundToInt ((player.getLength() - player.getPosition()) * rate);
+    }
+
+    FilePlayer& player;
+    juce::AudioBuffer<float> buffer;
+    int block;
+    double rate;
+    int wanted;
+    std::vector<float> heard[2];
 };
 } // namespace vorant::test

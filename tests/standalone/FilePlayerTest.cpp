@@ -414,6 +414,33 @@ TEST (FilePlayer, AnOpusFileMadeByLibopusencPlaysWithItsLength)
         ASSERT_NEAR (seeked.getSample (1, i), straight.getSample (1, 10000 + i), 1.0e-3f) << i;
 }
 
+// Blocks of a size that does not divide the read-ahead, as a 480- or 441-frame device buffer
+// gives, leave the reader's next write a few frames short of the ring's last one now and then;
+// the reader must fill those and go on at the ring's first frame, not wait for room that never
+// comes there while the ring runs dry. Three rings' worth of a looping file, heard frame by frame
+// by a device that the reader keeps nearly a whole read-ahead in front of, as it does at the
+// device's own pace.
+TEST (FilePlayer, TheReadAheadKeepsUpWithBlocksOfAnySize)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.file ("counter.wav");
+    constexpr juce::int64 fileFrames = 50000;
+    ASSERT_TRUE (writeWav (file, deviceRate, 2, fileFrames, frameCounter));
+
+    for (const int block : { 480, 441, 1000, 64 })
+    {
+        SCOPED_TRACE (block);
+        FilePlayer player;
+        player.prepareToPlay (block, deviceRate);
+        ASSERT_TRUE (player.open (file));
+        player.play();
+        PlayerListener listener (player, block, deviceRate, FilePlayer::readAheadFrames - 2048);
+        EXPECT_TRUE (listener.listen (3 * FilePlayer::readAheadFrames + fileFrames));
+        for (size_t i = 0; i < listener.heard[0].size(); ++i)
+            ASSERT_EQ (listener.heard[0][i], frameCounter (0, (juce::int64) i % fileFrames)) << "frame " << i;
+    }
+}
+
 TEST (FilePlayer, TheAudioThreadNeitherAllocatesNorStopsWhileFilesChange)
 {
     ScratchFolder scratch;
