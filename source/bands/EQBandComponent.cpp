@@ -12,6 +12,7 @@
 #include "processor/ParameterLayout.h"
 #include "processor/ValueTexts.h"
 #include "settings/Translations.h"
+#include "theme/Contrast.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
@@ -312,10 +313,10 @@ void EQBandComponent::paint (juce::Graphics& g)
     if (band < 0)
     {
         const auto half = getHeight() / 2;
-        g.setColour (paletteColour (Role::text).withAlpha (0.85f));
+        g.setColour (theme::readableText (paletteColour (Role::text).withAlpha (0.85f)));
         g.setFont (theme::uiFont (16.0f, juce::Font::bold));
         g.drawText (i18n::translate ("No band selected"), 0, 0, getWidth(), half - 4, juce::Justification::centredBottom, true);
-        g.setColour (paletteColour (Role::textSecondary));
+        g.setColour (theme::readableText (Role::textSecondary));
         g.setFont (theme::uiFont (13.0f));
         g.drawText (i18n::translate ("Double-click the graph to add a band, or click a dot to edit it"), 0, half + 4,
                     getWidth(), juce::jmax (0, getHeight() - half - 4), juce::Justification::centredTop, true);
@@ -332,11 +333,11 @@ void EQBandComponent::paint (juce::Graphics& g)
         auto editing = i18n::translate ("Editing {n} bands together", { { "n", juce::String (targetCount) } });
         if (bandStatus.isNotEmpty())
             editing << juce::String::fromUTF8 ("  \xc2\xb7");
-        g.setColour (paletteColour (Role::cyan).withAlpha (0.95f));
+        g.setColour (theme::readableText (paletteColour (Role::cyan).withAlpha (0.95f)));
         const auto width = juce::roundToInt (theme::textWidth (g.getCurrentFont(), editing)) + 10;
         g.drawText (editing, line.removeFromLeft (juce::jmin (width, line.getWidth())), juce::Justification::centredLeft, true);
     }
-    g.setColour (paletteColour (Role::orange).withAlpha (0.9f));
+    g.setColour (theme::readableText (paletteColour (Role::orange).withAlpha (0.9f)));
     g.drawFittedText (bandStatus, line, juce::Justification::centredLeft, 1, 0.85f);
 }
 
@@ -350,16 +351,20 @@ void EQBandComponent::paintBadge (juce::Graphics& g, const BandSettings& b)
     const auto [lighter, darker] = theme::bandBadgeShades (band);
     g.setGradientFill (juce::ColourGradient (lighter, disc.getTopLeft(), darker, disc.getBottomRight(), false));
     g.fillEllipse (disc);
-    g.setColour (b.on ? theme::fixedColour (theme::FixedColour::white) : paletteColour (Role::textDim));
+    // The number in a deep shade of the band's colour (dim for a band that is off), dark enough
+    // to read where the disc's gradient runs under it: white would not on the bright bands.
+    const std::vector<juce::Colour> underNumber { lighter.interpolatedWith (darker, 0.3f), lighter.interpolatedWith (darker, 0.7f) };
+    g.setColour (theme::readableOnAll (b.on ? colour : paletteColour (Role::textDim), underNumber));
     g.setFont (theme::uiFont (13.5f, juce::Font::bold));
     g.drawText (juce::String (band + 1), disc, juce::Justification::centred, false);
 
     if (targetCount > 1)
     {
         const auto pill = juce::Rectangle<float> (disc.getX() + 20.0f, disc.getY() - 5.0f, 22.0f, 15.0f);
-        g.setColour (paletteColour (Role::cyan).withAlpha (0.9f));
+        const auto pillFill = paletteColour (Role::cyan).withAlpha (0.9f);
+        g.setColour (pillFill);
         g.fillRoundedRectangle (pill, 7.5f);
-        g.setColour (paletteColour (Role::bgBottom));
+        g.setColour (theme::readableOnFill (paletteColour (Role::bgBottom), pillFill));
         g.setFont (theme::uiFont (10.5f, juce::Font::bold));
         g.drawText ("+" + juce::String (targetCount - 1), pill, juce::Justification::centred, false);
     }

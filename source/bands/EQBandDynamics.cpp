@@ -8,6 +8,7 @@
 #include "processor/ParameterLayout.h"
 #include "processor/ValueTexts.h"
 #include "settings/Translations.h"
+#include "theme/Contrast.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Skins.h"
@@ -211,15 +212,15 @@ void EQBandComponent::paintDynamicPanel (juce::Graphics& g)
     const int width = dynamicPanel.getWidth(), height = dynamicPanel.getHeight();
     if (band < 0)
     {
-        theme::drawSectionLabel (g, "Dynamic EQ", dynamicTitleArea.toFloat(), paletteColour (Role::textSecondary));
-        g.setColour (paletteColour (Role::textDim));
+        theme::drawSectionLabel (g, "Dynamic EQ", dynamicTitleArea.toFloat(), theme::readableText (Role::textSecondary));
+        g.setColour (theme::readableText (Role::textDim));
         g.setFont (theme::uiFont (13.0f));
         g.drawFittedText (i18n::translate ("Select a Bell, Shelf or Tilt band to make its gain follow the signal level"),
                           dynamicPanel.getLocalBounds().reduced (24, 40), juce::Justification::centred, 2);
         return;
     }
 
-    theme::drawSectionLabel (g, "Dynamic EQ", dynamicTitleArea.toFloat(), paletteColour (dynamicsActive ? Role::text : Role::textSecondary));
+    theme::drawSectionLabel (g, "Dynamic EQ", dynamicTitleArea.toFloat(), theme::readableText (dynamicsActive ? Role::text : Role::textSecondary));
 
     juce::ignoreUnused (width, height);
     const auto meterSlot = dynamicMeterArea;
@@ -234,7 +235,7 @@ void EQBandComponent::paintDynamicPanel (juce::Graphics& g)
         g.fillRoundedRectangle (track.withWidth (track.getWidth() * fraction), 3.0f);
     }
     // One line, or two when the text needs them, as a block centred on the meter.
-    g.setColour (paletteColour (dynamicsActive ? Role::textSecondary : Role::textDim));
+    g.setColour (theme::readableText (dynamicsActive ? Role::textSecondary : Role::textDim));
     theme::drawTextInLines (g, dynamicStatus, theme::uiFont (12.0f), dynamicStatusArea, 2);
 }
 

@@ -5,6 +5,7 @@
 #include "PresetActions.h"
 #include "processor/EqProcessor.h"
 #include "settings/Translations.h"
+#include "theme/Contrast.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
@@ -151,7 +152,7 @@ void PresetSidebar::lookAndFeelChanged()
 
 void PresetSidebar::applySearchPlaceholder()
 {
-    searchBox.setTextToShowWhenEmpty (i18n::translate ("Search presets..."), theme::paletteColour (Role::textDim));
+    searchBox.setTextToShowWhenEmpty (i18n::translate ("Search presets..."), theme::readableText (Role::textDim));
 }
 
 void PresetSidebar::selectTab (int index)
@@ -208,7 +209,7 @@ void PresetSidebar::paint (juce::Graphics& g)
 {
     auto label = titleArea.toFloat();
     label.removeFromRight (juce::jmin (label.getWidth(), 34.0f)); // the hide button's place
-    theme::drawSectionLabel (g, "Presets", label, theme::paletteColour (Role::text, (juce::uint8) 0xe6));
+    theme::drawSectionLabel (g, "Presets", label, theme::readableText (theme::paletteColour (Role::text, (juce::uint8) 0xe6)));
 
     const auto box = searchBox.getBounds().toFloat();
     const float iconX = box.getX() + (juce::jmin (box.getHeight(), 32.0f) - 16.0f) / 2.0f;
@@ -226,7 +227,8 @@ void PresetSidebar::paint (juce::Graphics& g)
 void PresetSidebar::paintCard (juce::Graphics& g) const
 {
     const auto card = cardArea.toFloat();
-    g.setColour (theme::paletteColour (Role::shadow, (juce::uint8) 0x38));
+    const auto fill = theme::paletteColour (Role::shadow, (juce::uint8) 0x38);
+    g.setColour (fill);
     g.fillRoundedRectangle (card, 10.0f);
     g.setColour (theme::paletteColour (Role::ink, (juce::uint8) 0x14));
     g.drawRoundedRectangle (card.reduced (0.5f), 10.0f, 1.0f);
@@ -237,7 +239,7 @@ void PresetSidebar::paintCard (juce::Graphics& g) const
     const bool modified = model.isModified();
 
     g.setFont (theme::uiFont (13.5f, juce::Font::bold));
-    g.setColour (theme::paletteColour (Role::text));
+    g.setColour (theme::readableOnFill (theme::paletteColour (Role::text), fill));
     g.drawText (model.currentName, text.removeFromTop (18.0f), juce::Justification::centredLeft, true);
 
     juce::String kind;
@@ -249,13 +251,13 @@ void PresetSidebar::paintCard (juce::Graphics& g) const
         kind = i18n::translate ("Modified") + "  |  " + kind;
 
     g.setFont (theme::uiFont (11.0f, juce::Font::bold));
-    g.setColour (theme::paletteColour (modified ? Role::orange : Role::textSecondary));
+    g.setColour (theme::readableOnFill (theme::paletteColour (modified ? Role::orange : Role::textSecondary), fill));
     g.drawText (kind, text.removeFromTop (16.0f), juce::Justification::centredLeft, true);
 
     const auto description = entry != nullptr ? i18n::translate (entry->description)
                                               : i18n::translate ("Loaded from a file or pasted settings.");
     g.setFont (theme::uiFont (11.5f));
-    g.setColour (theme::paletteColour (Role::textSecondary));
+    g.setColour (theme::readableOnFill (theme::paletteColour (Role::textSecondary), fill));
     g.drawFittedText (description, text.toNearestInt(), juce::Justification::topLeft, 3, 1.0f);
 }
 

@@ -3,6 +3,7 @@
 #include "PresetActions.h"
 #include "PresetMenus.h"
 #include "settings/Translations.h"
+#include "theme/Contrast.h"
 #include "theme/CategoryIcons.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
@@ -165,7 +166,7 @@ void PresetSidebar::List::paintCategoryHeader (juce::Graphics& g, const PresetRo
                      { w - 20.0f, top + 11.0f, 14.0f, 14.0f }, theme::paletteColour (Role::textSecondary));
 
     g.setFont (theme::uiFont (11.5f));
-    g.setColour (theme::paletteColour (Role::textDim));
+    g.setColour (theme::readableText (Role::textDim));
     g.drawText (juce::String (row.count), juce::Rectangle<float> (w - 54.0f, top + 2.0f, 30.0f, 32.0f),
                 juce::Justification::centredRight, false);
 
@@ -181,7 +182,7 @@ void PresetSidebar::List::paintGenresHeader (juce::Graphics& g, int y) const
     g.fillRect (8.0f, (float) y + 6.0f, w - 16.0f, 1.0f);
 
     g.setFont (theme::uiFont (11.0f, juce::Font::bold));
-    g.setColour (theme::paletteColour (Role::textSecondary));
+    g.setColour (theme::readableText (Role::textSecondary));
     g.drawText (i18n::translate ("GENRES"), juce::Rectangle<float> (8.0f, (float) y + 8.0f, w - 16.0f, 22.0f),
                 juce::Justification::centredLeft, true);
 }
@@ -189,7 +190,7 @@ void PresetSidebar::List::paintGenresHeader (juce::Graphics& g, int y) const
 void PresetSidebar::List::paintMessage (juce::Graphics& g, const PresetRow& row, int y) const
 {
     g.setFont (theme::uiFont (13.0f));
-    g.setColour (theme::paletteColour (Role::textDim));
+    g.setColour (theme::readableText (Role::textDim));
     g.drawFittedText (row.text, { 12, y + 8, getWidth() - 24, 54 }, juce::Justification::centred, 3);
 }
 
@@ -205,9 +206,12 @@ void PresetSidebar::List::paintPreset (juce::Graphics& g, const PresetRow& row, 
     const float top = (float) y;
     const auto card = juce::Rectangle<float> (14.0f, top + 2.0f, w - 18.0f, 42.0f);
 
+    // The current row's texts lie on its tint, strongest at its left, where they start.
+    const auto currentTint = theme::paletteColour (Role::accent, (juce::uint8) 0x52);
+    const auto onRow = [&] (juce::Colour text) { return current ? theme::readableOnFill (text, currentTint) : theme::readableText (text); };
     if (current)
     {
-        g.setGradientFill (juce::ColourGradient (theme::paletteColour (Role::accent, (juce::uint8) 0x52), card.getX(), 0.0f,
+        g.setGradientFill (juce::ColourGradient (currentTint, card.getX(), 0.0f,
                                                  theme::paletteColour (Role::blue, (juce::uint8) 0x1f), card.getRight(), 0.0f, false));
         g.fillRoundedRectangle (card, 9.0f);
         g.setColour (theme::paletteColour (Role::accent, (juce::uint8) 0xbf));
@@ -225,9 +229,9 @@ void PresetSidebar::List::paintPreset (juce::Graphics& g, const PresetRow& row, 
     const auto nameFont = theme::uiFont (13.5f, current ? juce::Font::bold : juce::Font::plain);
     g.setFont (nameFont);
     if (! entry.valid)
-        g.setColour (theme::paletteColour (Role::red, (juce::uint8) 0xcc));
+        g.setColour (onRow (theme::paletteColour (Role::red, (juce::uint8) 0xcc)));
     else
-        g.setColour (current ? theme::paletteColour (Role::text) : theme::paletteColour (Role::text, (juce::uint8) 0xd9));
+        g.setColour (onRow (current ? theme::paletteColour (Role::text) : theme::paletteColour (Role::text, (juce::uint8) 0xd9)));
     g.drawText (entry.name, juce::Rectangle<float> (70.0f, top + 6.0f, tw, 34.0f * 0.55f), juce::Justification::bottomLeft, true);
 
     if (current && model.isModified())
@@ -238,7 +242,7 @@ void PresetSidebar::List::paintPreset (juce::Graphics& g, const PresetRow& row, 
     }
 
     g.setFont (theme::uiFont (11.0f));
-    g.setColour (theme::paletteColour (Role::textDim));
+    g.setColour (onRow (theme::paletteColour (Role::textDim)));
     g.drawText (i18n::translate (entry.description), juce::Rectangle<float> (70.0f, top + 24.7f, tw, 15.3f),
                 juce::Justification::topLeft, true);
 

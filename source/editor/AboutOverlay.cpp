@@ -2,6 +2,7 @@
 
 #include "ExternalLink.h"
 #include "OverlayIds.h"
+#include "theme/Contrast.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
 #include "theme/Retranslation.h"
@@ -66,9 +67,14 @@ AboutOverlay::LinkButton::LinkButton (const juce::String& shownText, const juce:
     : juce::HyperlinkButton (shownText, juce::URL (linkTarget)), target (linkTarget)
 {
     setFont (theme::uiFont (textHeight), false, juce::Justification::centredLeft);
-    theme::setThemedColour (*this, juce::HyperlinkButton::textColourId, Role::cyan);
+    lookAndFeelChanged();
     // Addresses read the same in every language.
     getProperties().set (i18n::noTranslateProperty, true);
+}
+
+void AboutOverlay::LinkButton::lookAndFeelChanged()
+{
+    setColour (juce::HyperlinkButton::textColourId, theme::readableText (Role::cyan));
 }
 
 void AboutOverlay::LinkButton::clicked()
@@ -121,7 +127,7 @@ void AboutOverlay::paintOnCard (juce::Graphics& g)
     g.setFont (theme::uiFont (26.0f, juce::Font::bold));
     g.drawText ("VORANT", layout.name, left, true);
 
-    g.setColour (p[Role::textSecondary]);
+    g.setColour (theme::readableText (Role::textSecondary));
     g.setFont (theme::uiFont (textHeight));
     g.drawText (i18n::translate ("Precision equalizer."), layout.tagline, left, true);
     g.drawText (aboutVersionText(), layout.version, left, true);

@@ -65,6 +65,8 @@ private:
     private:
         void clicked() override;
         void clicked (const juce::ModifierKeys&) override { clicked(); }
+        // A skin change comes as a look-and-feel change: the link takes the new skin's colour.
+        void lookAndFeelChanged() override;
 
         juce::String target;
     };

@@ -3,6 +3,7 @@
 #include "processor/EqProcessor.h"
 #include "processor/UiState.h"
 #include "settings/Translations.h"
+#include "theme/Contrast.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
 
@@ -236,14 +237,14 @@ void GraphPanel::paint (juce::Graphics& g)
         g.fillEllipse ((float) status.getX() + 2.0f, cy - 4.0f, 8.0f, 8.0f);
 
         g.setFont (theme::uiFont (12.5f));
-        g.setColour (theme::paletteColour (Role::textSecondary));
+        g.setColour (theme::readableText (Role::textSecondary));
         g.drawText (statusText(), status.withTrimmedLeft (std::min (status.getWidth(), 18)), juce::Justification::centredLeft, true);
     }
 
     if (! layout.analyzerLabel.isEmpty())
     {
         g.setFont (theme::uiFont (analyzerCaptionFontHeight));
-        g.setColour (theme::paletteColour (Role::textSecondary));
+        g.setColour (theme::readableText (Role::textSecondary));
         g.drawFittedText (i18n::translate ("Analyzer"), analyzerCaptionArea (layout), juce::Justification::centredRight, 1, 0.75f);
     }
 }

@@ -7,6 +7,7 @@
 #include "presets/PresetManager.h"
 #include "processor/EqProcessor.h"
 #include "settings/Translations.h"
+#include "theme/Contrast.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
@@ -192,7 +193,7 @@ void HeaderBar::paintTitle (juce::Graphics& g) const
             for (const auto shift : { juce::Point<float> (0.0f, 0.8f), { 0.0f, -0.8f }, { 0.8f, 0.0f }, { -0.8f, 0.0f } })
                 g.drawText (caption, area + shift, juce::Justification::centredLeft, false);
         }
-        g.setColour (skin.tagline);
+        g.setColour (theme::readableText (skin.tagline));
         g.drawText (caption, area, juce::Justification::centredLeft, false);
         return;
     }
@@ -214,7 +215,7 @@ void HeaderBar::paintTitle (juce::Graphics& g) const
     l -= 32.0f;
 
     g.setFont (font);
-    g.setColour (theme::paletteColour (Role::textSecondary));
+    g.setColour (theme::readableText (Role::textSecondary));
     g.drawText (caption, juce::Rectangle<float> (x0, t.getY(), l, t.getHeight()), juce::Justification::centredLeft, false);
 }
 } // namespace vorant

@@ -1,5 +1,6 @@
 #include "LevelMeter.h"
 
+#include "theme/Contrast.h"
 #include "theme/Fonts.h"
 #include "theme/MeterColours.h"
 #include "theme/Skins.h"
@@ -167,7 +168,7 @@ void LevelMeter::paint (juce::Graphics& g)
     const MeterGeometry m (h);
 
     g.setFont (theme::uiFont (10.5f, juce::Font::bold));
-    g.setColour (theme::paletteColour (Role::textSecondary));
+    g.setColour (theme::readableText (Role::textSecondary));
     g.drawText (label, juce::Rectangle<float> (0.0f, 0.0f, w, m.top), juce::Justification::centred, true);
 
     const int n = numChannels;
@@ -219,7 +220,7 @@ void LevelMeter::paint (juce::Graphics& g)
 
     const float highest = highestPeak();
     g.setFont (theme::monoFont (10.5f));
-    g.setColour (theme::paletteColour (highest > 0.0f ? Role::red : Role::textSecondary));
+    g.setColour (theme::readableText (highest > 0.0f ? Role::red : Role::textSecondary));
     g.drawText (peakText (highest), juce::Rectangle<float> (0.0f, m.numberY, w, m.numberH), juce::Justification::centred, true);
 }
 } // namespace vorant

@@ -1,5 +1,6 @@
 #include "LoudnessView.h"
 
+#include "theme/Contrast.h"
 #include "theme/Fonts.h"
 #include "theme/MeterColours.h"
 #include "theme/Skins.h"
@@ -107,7 +108,7 @@ void LoudnessView::paint (juce::Graphics& g)
     const auto yOf = [&v] (float lufs) { return v.yOf (lufs); };
 
     g.setFont (theme::uiFont (10.5f, juce::Font::bold));
-    g.setColour (theme::paletteColour (Role::textSecondary));
+    g.setColour (theme::readableText (Role::textSecondary));
     g.drawText ("LUFS", juce::Rectangle<float> (0.0f, 0.0f, w, top), juce::Justification::centred, true);
 
     const juce::Rectangle<float> body (x, v.barTop, barW, v.barH);
@@ -144,7 +145,7 @@ void LoudnessView::paint (juce::Graphics& g)
     }
 
     g.setFont (theme::monoFont (10.5f));
-    g.setColour (theme::paletteColour (marked ? Role::orange : Role::textSecondary));
+    g.setColour (theme::readableText (marked ? Role::orange : Role::textSecondary));
     g.drawText (integratedText (integrated), juce::Rectangle<float> (0.0f, numberY, w, numberH), juce::Justification::centred,
                 true);
 }

@@ -1,6 +1,7 @@
 #include "ModuleCard.h"
 
 #include "ModuleCardIds.h"
+#include "theme/Contrast.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
@@ -212,7 +213,7 @@ void ModuleCard::paint (juce::Graphics& g)
     if (badgeText.isNotEmpty())
     {
         g.setFont (theme::uiFont (10.5f, juce::Font::bold));
-        g.setColour (theme::paletteColour (Role::teal));
+        g.setColour (theme::readableText (Role::teal));
         g.drawText (badgeText, label, juce::Justification::centredRight, false);
     }
 }

@@ -249,6 +249,11 @@ private:
     void paintAnalyzer (juce::Graphics& g);
     void paintStaticLayer (juce::Graphics& g);
     void paintBackdrop (juce::Graphics& g);
+    /** text's colour made to read anywhere on the plot, over fill (a text's own tint, or
+        none): on the plot's shade at its top and at its bottom, with its glow, over any panel
+        of the skin. One colour for the whole plot, so that a label that moves with a handle
+        keeps its colour and the colour is found once per skin (readableOnFill keeps it). */
+    static juce::Colour readableOnPlot (juce::Colour text, juce::Colour fill = {});
     void paintGrid (juce::Graphics& g);
     void paintPiano (juce::Graphics& g);
     void paintPianoHighlight (juce::Graphics& g);

@@ -151,7 +151,10 @@ void FrequencyGraph::paintHints (juce::Graphics& g, const GraphHint& hint)
         else
         {
             g.setFont (last ? theme::uiFont (12.5f) : theme::uiFont (14.5f, juce::Font::bold));
-            g.setColour (theme::readableOn (last ? paletteColour (Role::textDim) : paletteColour (Role::text, 0.95f), boxBackground (cardFill)));
+            // The card lies under the curves, whose fill tints it: a margin over the least
+            // contrast keeps its lines readable there.
+            g.setColour (theme::readableOn (last ? paletteColour (Role::textDim) : paletteColour (Role::text, 0.95f), boxBackground (cardFill),
+                                            plotTextContrast));
         }
         g.drawFittedText (row.text, row.area.toNearestInt(), list ? juce::Justification::centredLeft : juce::Justification::centred, 1, 0.85f);
     }

@@ -180,7 +180,7 @@ void FrequencyGraph::paintInstances (juce::Graphics& g)
         const float e = std::min (widthLeft, theme::textWidth (font, instance->name) + 22.0f);
         g.setColour (juce::Colour (instance->colour));
         g.fillRoundedRectangle (juce::Rectangle<float> (x, y + h / 2.0f - 1.5f, 10.0f, 3.0f), 1.5f);
-        g.setColour (paletteColour (Role::textSecondary));
+        g.setColour (readableOnPlot (paletteColour (Role::textSecondary)));
         g.drawText (instance->name, juce::Rectangle<float> (x + 15.0f, y, std::max (e - 15.0f, 0.0f), h), juce::Justification::centredLeft, false);
         x += e;
         widthLeft -= e;
@@ -188,7 +188,7 @@ void FrequencyGraph::paintInstances (juce::Graphics& g)
 
     if (showCollisions)
     {
-        g.setColour (paletteColour (Role::red, (juce::uint8) 0xE6));
+        g.setColour (readableOnPlot (paletteColour (Role::red, (juce::uint8) 0xE6)));
         const auto caption = collisionSources < 1 ? i18n::translate ("Collisions: no other VORANT instance")
                                                   : i18n::translate ("Collisions with tracks: {n}", { { "n", juce::String (collisionSources) } });
         g.drawText (caption, juce::Rectangle<float> (x, y, widthLeft, h), juce::Justification::centredLeft, false);

@@ -9,6 +9,7 @@
 #include "processor/EqProcessor.h"
 #include "processor/ValueTexts.h"
 #include "settings/Translations.h"
+#include "theme/Contrast.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Skins.h"
@@ -65,14 +66,31 @@ namespace
     /** How far from its centre drawHandleBody draws, with a pixel to spare either side. */
     float handleBodyExtent (float r, bool selected, bool on) { return (on ? (selected ? 3.6f : 2.6f) * r : r) + 2.0f; }
 
-    /** The octave mark of a C whose key starts at left: a line at that edge over the strip's
-        height and, on a key wider than 5 px, its "C" + octave label. */
-    void drawOctaveMark (juce::Graphics& g, int note, float left, float keyWidth, juce::Rectangle<float> strip)
+    juce::Colour octaveMarkColour() { return theme::fixedColour (theme::FixedColour::black).withAlpha ((juce::uint8) 0x99); }
+
+    /** The piano strip's shade and an unlit white key's wash, as paintPiano lays them. */
+    juce::Colour pianoShade() { return paletteColour (Role::shadow, (juce::uint8) 0x59); }
+    juce::Colour whiteKeyWash() { return theme::fixedColour (theme::FixedColour::white).withAlpha ((juce::uint8) 0x8C); }
+
+    /** What a C's label is drawn in on its unlit white key: the mark's colour, made to read on
+        the key over any panel of the skin. */
+    juce::Colour unlitOctaveLabelColour()
     {
-        g.setColour (theme::fixedColour (theme::FixedColour::black).withAlpha ((juce::uint8) 0x99));
+        auto keys = theme::panelBackdrops();
+        for (auto& k : keys)
+            k = k.overlaidWith (pianoShade()).overlaidWith (whiteKeyWash());
+        return theme::readableOnAll (octaveMarkColour(), keys);
+    }
+
+    /** The octave mark of a C whose key starts at left: a line at that edge over the strip's
+        height and, on a key wider than 5 px, its "C" + octave label in labelColour. */
+    void drawOctaveMark (juce::Graphics& g, int note, float left, float keyWidth, juce::Rectangle<float> strip, juce::Colour labelColour)
+    {
+        g.setColour (octaveMarkColour());
         g.fillRect (juce::Rectangle<float> (left, strip.getY(), 1.0f, strip.getHeight()));
         if (keyWidth > 5.0f)
         {
+            g.setColour (labelColour);
             g.setFont (theme::uiFont (9.0f, juce::Font::bold));
             g.drawText ("C" + juce::String (note / 12 - 1), juce::Rectangle<float> (left + 2.0f, strip.getY(), 24.0f, strip.getHeight()),
                         juce::Justification::centredLeft, false);
@@ -114,6 +132,17 @@ void FrequencyGraph::paintBackdrop (juce::Graphics& g)
     }
 }
 
+juce::Colour FrequencyGraph::readableOnPlot (juce::Colour text, juce::Colour fill)
+{
+    // As paintBackdrop shades the plot: darker towards its bottom, the accent's glow at its
+    // most. Every backdrop is dark in a dark skin and light in Light, so making the colour read
+    // on the second shade keeps it reading on the first.
+    const auto glow = paletteColour (Role::accent, (juce::uint8) 0x17);
+    const auto top = paletteColour (Role::shadow, (juce::uint8) 0x29).overlaidWith (glow).overlaidWith (fill);
+    const auto bottom = paletteColour (Role::shadow, (juce::uint8) 0x57).overlaidWith (glow).overlaidWith (fill);
+    return theme::readableOnFill (theme::readableOnFill (text, top), bottom);
+}
+
 void FrequencyGraph::paintGrid (juce::Graphics& g)
 {
     const auto& plot = layout.plot;
@@ -138,8 +167,10 @@ void FrequencyGraph::paintGrid (juce::Graphics& g)
             g.fillRect (juce::Rectangle<float> ((float) juce::roundToInt (x), plot.getY(), 1.0f, plot.getHeight()));
         }
 
+    // The scales' labels lie on the graph's panel, beside the plot: in their roles' colours made
+    // to read there; the dim ones stay the dimmest.
     g.setFont (theme::uiFont (11.5f));
-    g.setColour (paletteColour (Role::textDim));
+    g.setColour (theme::readableText (Role::textDim));
     const auto& scale = layout.frequencyScale;
     for (const auto& label : frequencyLabels (c))
         g.drawText (label.text, juce::Rectangle<float> (label.x - 20.0f, scale.getY() + scale.getHeight() / 2.0f - 9.0f, 40.0f, 18.0f),
@@ -153,15 +184,15 @@ void FrequencyGraph::paintGrid (juce::Graphics& g)
         g.setColour (zero ? scaledAlpha (paletteColour (Role::gridMajor), 2.2f) : scaledAlpha (paletteColour (Role::gridMinor), 1.5f));
         g.fillRect (juce::Rectangle<float> (plot.getX(), y, plot.getWidth(), 1.0f));
 
-        g.setColour (zero ? paletteColour (Role::text, (juce::uint8) 0xD9)
-                          : paletteColour (std::abs (gain - range) < 1.0e-6 ? Role::orange : Role::textSecondary));
+        g.setColour (zero ? theme::readableText (paletteColour (Role::text, (juce::uint8) 0xD9))
+                          : theme::readableText (std::abs (gain - range) < 1.0e-6 ? Role::orange : Role::textSecondary));
         g.drawText (gainLabelText (gain), juce::Rectangle<float> (plot.getRight() + 4.0f, y - 8.0f, 26.0f, 16.0f),
                     juce::Justification::centredLeft, true);
     }
 
     if (analyzer.mode != ui::AnalyzerMode::off)
     {
-        g.setColour (paletteColour (Role::textDim, (juce::uint8) 0xCC));
+        g.setColour (theme::readableText (paletteColour (Role::textDim, (juce::uint8) 0xCC)));
         for (int level : analyzerScaleLevels (analyzerFloorDb))
             g.drawText (juce::String (level), juce::Rectangle<float> (plot.getRight() + 30.0f, c.yForLevel ((float) level) - 8.0f, 30.0f, 16.0f),
                         juce::Justification::centredLeft, true);
@@ -186,8 +217,9 @@ void FrequencyGraph::paintPiano (juce::Graphics& g)
         return;
     const auto c = coordinates();
 
-    g.setColour (paletteColour (Role::shadow, (juce::uint8) 0x59));
+    g.setColour (pianoShade());
     g.fillRoundedRectangle (strip, 3.0f);
+    const auto labelColour = unlitOctaveLabelColour();
 
     for (int n = 0; n <= 135; ++n)
     {
@@ -203,12 +235,12 @@ void FrequencyGraph::paintPiano (juce::Graphics& g)
         }
         else
         {
-            g.setColour (theme::fixedColour (theme::FixedColour::white).withAlpha ((juce::uint8) 0x8C));
+            g.setColour (whiteKeyWash());
             g.fillRect (juce::Rectangle<float> (left, strip.getY() + 0.5f, right - left, strip.getHeight() - 1.0f));
         }
 
         if (n % 12 == 0)
-            drawOctaveMark (g, n, left, x1 - x0, strip);
+            drawOctaveMark (g, n, left, x1 - x0, strip, labelColour);
     }
 }
 
@@ -232,7 +264,8 @@ void FrequencyGraph::paintPianoHighlight (juce::Graphics& g)
         return;
     const float left = std::max (x0, strip.getX()), right = std::min (x1, strip.getRight());
     const juce::Rectangle<float> key (left, strip.getY() + 0.5f, right - left, strip.getHeight() - 1.0f);
-    g.setColour (theme::bandColour (band).withAlpha ((juce::uint8) 0xE6));
+    const auto fill = theme::bandColour (band).withAlpha ((juce::uint8) 0xE6);
+    g.setColour (fill);
     g.fillRect (key);
 
     // A C's mark lies over its key's fill: it is drawn again over the lit key, and only there,
@@ -243,7 +276,8 @@ void FrequencyGraph::paintPianoHighlight (juce::Graphics& g)
         keyArea.addRectangle (key);
         g.saveState();
         g.reduceClipRegion (keyArea);
-        drawOctaveMark (g, n, left, x1 - x0, strip);
+        // The fill lets a tenth of the strip through: a margin over the least contrast covers it.
+        drawOctaveMark (g, n, left, x1 - x0, strip, theme::readableOn (octaveMarkColour(), fill, theme::readableContrast + 0.5));
         g.restoreState();
     }
 }
@@ -287,7 +321,7 @@ void FrequencyGraph::paintUpperCurves (juce::Graphics& g)
                 theme::strokeDashed (g, line, 3.0f, 4.0f, 1.0f);
             }
             g.setFont (theme::uiFont (10.0f, juce::Font::bold).withExtraKerningFactor (0.1f));
-            g.setColour (colour.brighter (0.3f));
+            g.setColour (readableOnPlot (colour.brighter (0.3f), colour.withAlpha (0.18f)));
             g.drawText (upper (i18n::translate ("TRIGGER")), bar, juce::Justification::centred, false);
         }
     }
@@ -313,7 +347,7 @@ void FrequencyGraph::paintUpperCurves (juce::Graphics& g)
         {
             g.setColour (colour);
             g.fillRoundedRectangle (x, y + 6.0f, 14.0f, 2.5f, 1.0f);
-            g.setColour (paletteColour (Role::textSecondary));
+            g.setColour (readableOnPlot (paletteColour (Role::textSecondary)));
             g.drawText (text, juce::Rectangle<float> (x + 20.0f, y, placementLegendTextWidth, 14.0f), juce::Justification::centredLeft, true);
             y += 16.0f;
         }
@@ -526,7 +560,7 @@ void FrequencyGraph::paintHandle (juce::Graphics& g, int i)
     if (b.placement > placeStereo && b.placement < numPlacements)
     {
         g.setFont (theme::uiFont (10.5f, juce::Font::bold));
-        g.setColour (colour.brighter (0.4f));
+        g.setColour (readableOnPlot (colour.brighter (0.4f)));
         g.drawText (letters[b.placement], juce::Rectangle<float> (x - 8.0f, y - r - 15.0f, 16.0f, 12.0f), juce::Justification::centred, true);
     }
 }

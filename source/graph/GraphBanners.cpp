@@ -105,8 +105,13 @@ GraphBanners graphBanners (const GraphBannerModel& m)
     {
         // As wide as the text with 14 px either side, within the plot less 20 px either side.
         const float w = std::min (theme::textWidth (theme::uiFont (12.0f, juce::Font::bold), m.notice) + 28.0f, plot.getWidth() - 40.0f);
-        shown.banners.push_back ({ BannerKind::notice, { plot.getX() + plot.getWidth() / 2.0f - w / 2.0f, plot.getY() + 10.0f, w, 24.0f },
-                                   m.notice });
+        juce::Rectangle<float> box (plot.getX() + plot.getWidth() / 2.0f - w / 2.0f, plot.getY() + 10.0f, w, 24.0f);
+        // Below every banner it would cover (they come top first): SOLO, SKETCH and FROZEN tell
+        // what the graph is doing and stay in view while the notice shows.
+        for (const auto& banner : shown.banners)
+            if (banner.box.intersects (box))
+                box.setY (banner.box.getBottom() + 6.0f);
+        shown.banners.push_back ({ BannerKind::notice, box, m.notice });
     }
 
     shown.hint = hintFor (m);

@@ -83,7 +83,8 @@ struct GraphHint
 
 struct GraphBanners
 {
-    /** In drawing order: solo, sketch, zoom, frozen, notice (a later one lies over an earlier). */
+    /** In drawing order: solo, sketch, zoom, frozen, notice (a later one lies over an earlier;
+        the notice goes below any it would cover). */
     std::vector<Banner> banners;
     GraphHint hint;
 

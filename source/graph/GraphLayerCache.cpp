@@ -70,6 +70,12 @@ namespace
 
 void GraphLayerCache::drawStatic (juce::Graphics& g, StaticKey key, const Painter& paint)
 {
+    if (g.isVectorDevice())
+    {
+        paint (g);
+        return;
+    }
+
     key.scale = displayScaleOf (g);
     const int w = juce::roundToInt ((float) key.width * key.scale), h = juce::roundToInt ((float) key.height * key.scale);
     if (w <= 0 || h <= 0)
@@ -94,6 +100,13 @@ void GraphLayerCache::drawStatic (juce::Graphics& g, StaticKey key, const Painte
 void GraphLayerCache::drawCurves (juce::Graphics& g, juce::Rectangle<int> clip, CurveKey lower, const Painter& paintLower,
                                   CurveKey upper, const Painter& paintUpper, bool upperMoving)
 {
+    if (g.isVectorDevice())
+    {
+        paintLower (g);
+        paintUpper (g);
+        return;
+    }
+
     const float scale = displayScaleOf (g);
     const auto area = (clip.toFloat() * scale).getSmallestIntegerContainer();
     if (area.isEmpty() || ! (scale > 0.0f))

@@ -94,13 +94,16 @@ public:
     };
 
     /** Draws the static layer of key (width and height in component pixels, scale filled in
-        here), rendered with paint in component coordinates when it is not kept already. */
+        here), rendered with paint in component coordinates when it is not kept already. A
+        vector device (a printer; a test's recorder of what is drawn) gets the layer painted
+        into it directly, its labels as text rather than as pixels of a picture. */
     void drawStatic (juce::Graphics& g, StaticKey key, const Painter& paint);
 
     /** Draws the curve layer over clip: the lower part of lowerKey painted with paintLower, the
         upper part of upperKey with paintUpper over it (area and scale filled in here), each in
         component coordinates and painted only when it is not kept already. While upperMoving
-        (a drag) the upper part is painted directly into g and not kept. */
+        (a drag) the upper part is painted directly into g and not kept; into a vector device
+        both are, as the static layer is. */
     void drawCurves (juce::Graphics& g, juce::Rectangle<int> clip, CurveKey lowerKey, const Painter& paintLower,
                      CurveKey upperKey, const Painter& paintUpper, bool upperMoving);
 

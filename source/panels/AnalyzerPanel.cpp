@@ -2,6 +2,7 @@
 
 #include "processor/EqProcessor.h"
 #include "settings/Translations.h"
+#include "theme/Contrast.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/LookAndFeel.h"
@@ -140,10 +141,10 @@ void AnalyzerPanel::resized()
 
 void AnalyzerPanel::paint (juce::Graphics& g)
 {
-    theme::drawSectionLabel (g, "Analyzer", geometry.title.toFloat(), paletteColour (Role::textSecondary));
+    theme::drawSectionLabel (g, "Analyzer", geometry.title.toFloat(), theme::readableText (Role::textSecondary));
 
     g.setFont (theme::uiFont (10.5f));
-    g.setColour (paletteColour (Role::textDim));
+    g.setColour (theme::readableText (Role::textDim));
     // The band editor's knob RANGE stays English; this column's RANGE is translated in its context.
     const std::pair<juce::String, juce::Rectangle<int>> labels[] = { { i18n::translate ("RESOLUTION"), geometry.resolutionLabel },
                                                                      { i18n::translate ("SPEED"), geometry.speedLabel },

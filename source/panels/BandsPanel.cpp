@@ -2,6 +2,7 @@
 
 #include "processor/EqProcessor.h"
 #include "settings/Translations.h"
+#include "theme/Contrast.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/LookAndFeel.h"
@@ -170,7 +171,7 @@ void BandsPanel::mouseUp (const juce::MouseEvent& e)
 void BandsPanel::paint (juce::Graphics& g)
 {
     const auto title = geometry.title.toFloat();
-    theme::drawSectionLabel (g, "Bands", title, paletteColour (Role::textSecondary));
+    theme::drawSectionLabel (g, "Bands", title, theme::readableText (Role::textSecondary));
 
     // The count after the title, where the title leaves room for it.
     const auto countFont = theme::uiFont (12.0f);
@@ -179,14 +180,14 @@ void BandsPanel::paint (juce::Graphics& g)
     if ((float) (geometry.title.getWidth() - countX) >= theme::textWidth (countFont, count))
     {
         g.setFont (countFont);
-        g.setColour (paletteColour (Role::textDim));
+        g.setColour (theme::readableText (Role::textDim));
         g.drawText (count, geometry.title.withTrimmedLeft (countX), juce::Justification::centredLeft, false);
     }
 
     if (layout.chips.empty() && layout.moreCount == 0)
     {
         g.setFont (theme::uiFont (12.5f));
-        g.setColour (paletteColour (Role::textDim));
+        g.setColour (theme::readableText (Role::textDim));
         g.drawFittedText (i18n::translate ("No bands yet. Double-click the graph or press \"+ Add band\"."), geometry.list,
                           juce::Justification::centredLeft, 2, 1.0f);
     }
@@ -201,10 +202,8 @@ void BandsPanel::paint (juce::Graphics& g)
         const bool selected = selection.contains (chip.band);
         const bool primary = selected && selection.primary == chip.band;
 
-        if (selected)
-            g.setColour (colour.withAlpha (primary ? 0.25f : 0.14f));
-        else
-            g.setColour (paletteColour (Role::ink, i == hoverChip ? 0.08f : 0.04f));
+        const auto fill = selected ? colour.withAlpha (primary ? 0.25f : 0.14f) : paletteColour (Role::ink, i == hoverChip ? 0.08f : 0.04f);
+        g.setColour (fill);
         g.fillRoundedRectangle (r, radius);
 
         if (selected)
@@ -217,14 +216,14 @@ void BandsPanel::paint (juce::Graphics& g)
         g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre ({ r.getX() + 12.0f, r.getCentreY() }));
 
         g.setFont (chipFont());
-        g.setColour (chip.on ? paletteColour (Role::text, 0.9f) : paletteColour (Role::textDim));
+        g.setColour (theme::readableOnFill (chip.on ? paletteColour (Role::text, 0.9f) : paletteColour (Role::textDim), fill));
         g.drawText (chip.text, r.withTrimmedLeft (juce::jmin (22.0f, r.getWidth())), juce::Justification::centredLeft, false);
     }
 
     if (layout.moreCount > 0)
     {
         g.setFont (theme::uiFont (11.5f));
-        g.setColour (paletteColour (Role::textDim));
+        g.setColour (theme::readableText (Role::textDim));
         g.drawText (i18n::translate ("+{n} more", { { "n", juce::String (layout.moreCount) } }),
                     geometry.list.withTop (geometry.list.getBottom() - 16), juce::Justification::bottomRight, true);
     }

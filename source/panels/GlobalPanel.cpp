@@ -3,6 +3,7 @@
 #include "processor/EqProcessor.h"
 #include "processor/ParameterLayout.h"
 #include "settings/Translations.h"
+#include "theme/Contrast.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Skins.h"
@@ -170,6 +171,6 @@ void GlobalPanel::resized()
 
 void GlobalPanel::paint (juce::Graphics& g)
 {
-    theme::drawSectionLabel (g, "Global", geometry.title.toFloat(), paletteColour (Role::textSecondary));
+    theme::drawSectionLabel (g, "Global", geometry.title.toFloat(), theme::readableText (Role::textSecondary));
 }
 } // namespace vorant

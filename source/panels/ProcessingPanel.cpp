@@ -2,6 +2,7 @@
 
 #include "processor/EqProcessor.h"
 #include "processor/ParameterLayout.h"
+#include "theme/Contrast.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Skins.h"
@@ -162,12 +163,12 @@ void ProcessingPanel::resized()
 
 void ProcessingPanel::paint (juce::Graphics& g)
 {
-    theme::drawSectionLabel (g, "Processing", geometry.title.toFloat(), paletteColour (Role::textSecondary));
+    theme::drawSectionLabel (g, "Processing", geometry.title.toFloat(), theme::readableText (Role::textSecondary));
 
     auto status = geometry.status;
     status.removeFromTop (juce::jmin (2, status.getHeight()));
     g.setFont (theme::uiFont (12.0f));
-    g.setColour (paletteColour (Role::textSecondary));
+    g.setColour (theme::readableText (Role::textSecondary));
     g.drawText (getStatusText(), status.withHeight (juce::jmin (17, status.getHeight())), juce::Justification::centredLeft, true);
 }
 } // namespace vorant

@@ -397,7 +397,8 @@ void StandaloneBar::resized()
 void StandaloneBar::paint (juce::Graphics& g)
 {
     const auto t = timelineArea.toFloat();
-    g.setColour (paletteColour (Role::shadow).withAlpha ((juce::uint8) 0x47));
+    const auto track = paletteColour (Role::shadow).withAlpha ((juce::uint8) 0x47);
+    g.setColour (track);
     g.fillRoundedRectangle (t, corner);
     g.setColour (paletteColour (Role::ink).withAlpha ((juce::uint8) 0x17));
     g.drawRoundedRectangle (t.reduced (0.5f), corner, 1.0f);
@@ -411,7 +412,7 @@ void StandaloneBar::paint (juce::Graphics& g)
     if (view.message.isNotEmpty())
     {
         // A hint too long for one line of a narrow timeline takes a second one.
-        g.setColour (paletteColour (view.messageRole));
+        g.setColour (theme::readableOnFill (paletteColour (view.messageRole), track));
         theme::drawTextInLines (g, view.message, theme::uiFont (12.5f), text, 2);
     }
     else
@@ -420,6 +421,14 @@ void StandaloneBar::paint (juce::Graphics& g)
         const auto right = view.reference ? paletteColour (Role::orange).withAlpha ((juce::uint8) 0x26) : paletteColour (Role::cyan).withAlpha ((juce::uint8) 0x59);
         g.setGradientFill (juce::ColourGradient (left, t.getX(), 0.0f, right, t.getRight(), 0.0f, false));
         g.fillRoundedRectangle (t.withWidth (t.getWidth() * view.progress), corner);
+
+        // The name and the time read on the track and on the progress that comes over them,
+        // in one colour that does not change as it passes.
+        const auto onTimeline = [&] (Role role)
+        {
+            const auto onTrack = theme::readableOnFill (paletteColour (role), track);
+            return theme::readableOnFill (theme::readableOnFill (onTrack, track.overlaidWith (left)), track.overlaidWith (right));
+        };
 
         // A notice takes a line of its own below the name and the time.
         auto line = text;
@@ -441,25 +450,26 @@ void StandaloneBar::paint (juce::Graphics& g)
             g.drawText (view.notice, lines, juce::Justification::centredLeft, true);
             g.setFont (theme::uiFont (12.5f));
         }
-        g.setColour (paletteColour (view.nameRole));
+        g.setColour (onTimeline (view.nameRole));
         g.drawText (view.name, line.withTrimmedRight (110), juce::Justification::centredLeft, true);
         g.setFont (theme::monoFont (12.0f));
-        g.setColour (paletteColour (Role::textSecondary));
+        g.setColour (onTimeline (Role::textSecondary));
         g.drawText (view.time, line, juce::Justification::centredRight, true);
     }
 
     const bool exporting = renderer.isThreadRunning();
     if (exporting)
     {
-        g.setColour (paletteColour (Role::bgBottom).withAlpha ((juce::uint8) 0xcc));
+        const auto veil = paletteColour (Role::bgBottom).withAlpha ((juce::uint8) 0xcc);
+        g.setColour (veil);
         g.fillRoundedRectangle (t, corner);
-        g.setColour (paletteColour (Role::orange));
+        g.setColour (theme::readableOnFill (paletteColour (Role::orange), track.overlaidWith (veil)));
         g.setFont (theme::uiFont (12.5f, juce::Font::bold));
         g.drawText (exportProgressText (renderer.getProgress()), text, juce::Justification::centredLeft, true);
     }
 
     g.setFont (theme::uiFont (11.5f));
-    g.setColour (paletteColour (Role::textDim));
+    g.setColour (theme::readableText (Role::textDim));
     const auto s = statusArea;
     if (! statusMessage.isEmpty() && ! exporting)
     {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Skins.h"
+
 #include <juce_graphics/juce_graphics.h>
+
+#include <vector>
 
 namespace vorant::theme
 {
@@ -22,4 +26,25 @@ inline constexpr double readableContrast = 4.5;
     kept, so an orange warning stays amber and an accent stays violet, only darker or lighter.
     minimumContrast above readableContrast leaves room for a background known only roughly. */
 juce::Colour readableOn (juce::Colour text, juce::Colour background, double minimumContrast = readableContrast);
+
+/** text made to read on every one of backgrounds (all light or all dark): readableOn the one
+    it reads least on, until it reads on all. */
+juce::Colour readableOnAll (juce::Colour text, const std::vector<juce::Colour>& backgrounds,
+                            double minimumContrast = readableContrast);
+
+/** The colour to draw a text of colour text in straight on the editor's panels and controls
+    in the current skin: readableOnAll of panelBackdrops (Drawing.h). A text on a box or a fill
+    of its own (a selected row, a progress fill, a banner) is made readable on that instead
+    (readableOn). Message thread. */
+juce::Colour readableText (juce::Colour text);
+
+/** The colour to draw a text of colour text in on a translucent fill (a selected row's tint, a
+    chip, a track) laid over the editor's panels: readableOnAll of panelBackdrops under fill.
+    Message thread. */
+juce::Colour readableOnFill (juce::Colour text, juce::Colour fill);
+
+/** readableText of the role's colour in the current skin: what the panels' texts of that role
+    are drawn in. The dim roles reach the least contrast and stay dimmer
+    than the main text. Message thread. */
+juce::Colour readableText (Role role);
 } // namespace vorant::theme

@@ -99,6 +99,35 @@ std::vector<Star> starField (juce::Rectangle<float> area)
     return stars;
 }
 
+namespace
+{
+    /** A soft glow of the window background: a role's colour at f times the skin's glow
+        strength in the middle of a radial gradient centred at (cx, cy) of the area, fading out
+        at radius times its width. */
+    struct Glow
+    {
+        Role role;
+        float f, cx, cy, radius;
+    };
+    constexpr Glow backgroundGlows[] = {
+        { Role::accent, 0.16f, 0.62f, 0.02f, 0.55f },
+        { Role::blue, 0.12f, 0.08f, 0.95f, 0.45f },
+        { Role::magenta, 0.07f, 0.98f, 0.75f, 0.35f },
+        { Role::cyan, 0.05f, 0.45f, 0.45f, 0.40f },
+    };
+
+    float glowAlpha (const Glow& glow) { return juce::jmin (currentSkin().glow * glow.f, 1.0f); }
+
+    /** The alphas of a panel's drop shadow and of its glow at elevation e. */
+    float panelShadowAlpha (float e) { return (currentSkin().light ? 0.28f : 0.55f) * e; }
+    float panelGlowAlpha (float e) { return 0.13f * e; }
+
+    // drawPanel's sheen at the panel's top edge, and the wash a control at rest lays over a
+    // panel (a button's or a combo box's, LookAndFeel).
+    constexpr juce::uint8 panelSheenAlpha = 11;
+    constexpr float restingControlWash = 0.045f;
+} // namespace
+
 void drawBackground (juce::Graphics& g, juce::Rectangle<float> area)
 {
     const auto& p = currentPalette();
@@ -108,20 +137,8 @@ void drawBackground (juce::Graphics& g, juce::Rectangle<float> area)
     g.setGradientFill (juce::ColourGradient (p[Role::bgTop], x, y, p[Role::bgBottom], x, y + h, false));
     g.fillRect (area);
 
-    struct Glow
-    {
-        Role role;
-        float f, cx, cy, radius;
-    };
-    static constexpr Glow glows[] = {
-        { Role::accent, 0.16f, 0.62f, 0.02f, 0.55f },
-        { Role::blue, 0.12f, 0.08f, 0.95f, 0.45f },
-        { Role::magenta, 0.07f, 0.98f, 0.75f, 0.35f },
-        { Role::cyan, 0.05f, 0.45f, 0.45f, 0.40f },
-    };
-    for (const auto& glow : glows)
-        fillRadialGlow (g, area, p[glow.role], juce::jmin (skin.glow * glow.f, 1.0f),
-                        { x + glow.cx * w, y + glow.cy * h }, glow.radius * w);
+    for (const auto& glow : backgroundGlows)
+        fillRadialGlow (g, area, p[glow.role], glowAlpha (glow), { x + glow.cx * w, y + glow.cy * h }, glow.radius * w);
 
     if (skin.neon)
     {
@@ -137,7 +154,6 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadi
                 juce::Colour glowColour)
 {
     const auto& p = currentPalette();
-    const bool light = currentSkin().light;
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
     const float r = cornerRadius, e = elevation;
 
@@ -146,14 +162,14 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadi
 
     if (e > 0.0f)
     {
-        juce::DropShadow (p[Role::shadow].withAlpha ((light ? 0.28f : 0.55f) * e), 26, { 0, 10 }).drawForPath (g, body);
-        juce::DropShadow (glowColour.withAlpha (0.13f * e), 34, { 0, 0 }).drawForPath (g, body);
+        juce::DropShadow (p[Role::shadow].withAlpha (panelShadowAlpha (e)), 26, { 0, 10 }).drawForPath (g, body);
+        juce::DropShadow (glowColour.withAlpha (panelGlowAlpha (e)), 34, { 0, 0 }).drawForPath (g, body);
     }
 
     g.setGradientFill (juce::ColourGradient (p[Role::panelTop], x, y, p[Role::panelBottom], x, y + h, false));
     g.fillPath (body);
 
-    g.setGradientFill (juce::ColourGradient (opaqueWhite().withAlpha ((juce::uint8) 11), x, y,
+    g.setGradientFill (juce::ColourGradient (opaqueWhite().withAlpha (panelSheenAlpha), x, y,
                                              opaqueWhite().withAlpha ((juce::uint8) 0), x, y + juce::jmin (0.45f * h, 90.0f), false));
     g.fillPath (body);
 
@@ -169,6 +185,36 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadi
     highlight.addColour (0.7, opaqueWhite().withAlpha ((juce::uint8) 26));
     g.setGradientFill (highlight);
     g.fillRect (juce::Rectangle<float> (x + r, y + 0.5f, w - 2 * r, 1.0f));
+}
+
+std::vector<juce::Colour> panelBackdrops()
+{
+    const auto& p = currentPalette();
+    std::vector<juce::Colour> windows;
+    for (const auto end : { Role::bgTop, Role::bgBottom })
+    {
+        windows.push_back (p[end]);
+        for (const auto& glow : backgroundGlows)
+            windows.push_back (p[end].overlaidWith (p[glow.role].withAlpha (glowAlpha (glow))));
+    }
+
+    // A panel's fill lets its own shadow and glow show through, in full away from its edges
+    // and hardly at them; the editor's panels glow in the accent.
+    const auto shadow = p[Role::shadow].withAlpha (panelShadowAlpha (1.0f));
+    const auto glow = p[Role::accent].withAlpha (panelGlowAlpha (1.0f));
+    std::vector<juce::Colour> backdrops;
+    for (const auto& window : windows)
+        for (const auto& under : { window, window.overlaidWith (shadow), window.overlaidWith (glow),
+                                   window.overlaidWith (shadow).overlaidWith (glow) })
+            for (const auto fill : { Role::panelTop, Role::panelBottom })
+            {
+                const auto panel = under.overlaidWith (p[fill]);
+                backdrops.push_back (panel);
+                backdrops.push_back (panel.overlaidWith (p[Role::ink].withAlpha (restingControlWash)));
+            }
+    for (const auto box : { Role::surfaceLow, Role::surface, Role::control })
+        backdrops.push_back (p[box].withAlpha ((juce::uint8) 0xFF));
+    return backdrops;
 }
 
 void strokeWithGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness,

@@ -15,6 +15,14 @@ void drawBackground (juce::Graphics& g, juce::Rectangle<float> area);
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, float elevation,
                 juce::Colour glowColour);
 
+/** What drawBackground and drawPanel can show behind a text in the current skin, opaque: the
+    window's background at its top and at its bottom, bare and under each of its glows where
+    that is strongest, seen through a panel's fill at its top and at its bottom, with and
+    without the panel's own shadow and glow under the fill, bare and under the wash of a
+    control at rest; and the opaque boxes (surfaceLow, surface, control). A text that reads on
+    all of them reads on any panel of the skin and on its controls. */
+std::vector<juce::Colour> panelBackdrops();
+
 /** Strokes path three times, widest and faintest first (thickness + glowWidth, + 2/3, + 1/3
     at 0.07, 0.14 and 0.21 of the colour's alpha), then once at thickness in colour. */
 void strokeWithGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, float thickness,

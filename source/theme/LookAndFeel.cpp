@@ -1,5 +1,6 @@
 #include "LookAndFeel.h"
 
+#include "Contrast.h"
 #include "FocusFrames.h"
 #include "Fonts.h"
 #include "Icons.h"
@@ -138,12 +139,12 @@ void LookAndFeel::applyPalette()
     setColour (juce::ComboBox::arrowColourId, paletteColour (Role::textSecondary));
     setColour (juce::PopupMenu::backgroundColourId, paletteColour (Role::surface));
     setColour (juce::PopupMenu::textColourId, paletteColour (Role::text));
-    setColour (juce::PopupMenu::headerTextColourId, paletteColour (Role::textSecondary));
+    setColour (juce::PopupMenu::headerTextColourId, readableText (Role::textSecondary));
     setColour (juce::PopupMenu::highlightedBackgroundColourId, paletteColour (Role::accent).withAlpha (0.3f));
     setColour (juce::PopupMenu::highlightedTextColourId, light ? paletteColour (Role::text) : white);
     setColour (juce::TextButton::buttonColourId, paletteColour (Role::control));
     setColour (juce::TextButton::buttonOnColourId, paletteColour (Role::accent));
-    setColour (juce::TextButton::textColourOffId, paletteColour (Role::textSecondary));
+    setColour (juce::TextButton::textColourOffId, readableText (Role::textSecondary));
     setColour (juce::TextButton::textColourOnId, light ? paletteColour (Role::text) : white);
     setColour (juce::ToggleButton::tickColourId, paletteColour (Role::cyan));
     setColour (juce::TextEditor::backgroundColourId, paletteColour (Role::ink).withAlpha (light ? 0.05f : 0.04f));
@@ -243,6 +244,7 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
 
     font.setHeight (shrunkButtonFontHeight (font.getHeight(), width, (float) area.getWidth()));
     g.setFont (font);
+    // A disabled button's text fades below the least contrast on purpose, as it does nothing.
     g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
                      .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
     g.drawText (text, area, juce::Justification::centred, true);
@@ -253,7 +255,7 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
     drawButtonBackground (g, button, {}, highlighted, down);
 
     const auto colour = button.getToggleState() ? (isLight() ? paletteColour (Role::text) : juce::Colours::white)
-                                                : paletteColour (Role::textSecondary);
+                                                : readableText (Role::textSecondary);
     g.setColour (colour.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
     g.setFont (uiFont (12.0f, juce::Font::bold));
     g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
@@ -490,7 +492,7 @@ void LookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, 
     if (! details)
         return;
 
-    g.setColour (isItemSelected ? text : paletteColour (Role::textSecondary));
+    g.setColour (isItemSelected ? text : readableText (Role::textSecondary));
     g.setFont ((float) height * 0.5f);
     g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
     g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);

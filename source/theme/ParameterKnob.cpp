@@ -1,5 +1,6 @@
 #include "ParameterKnob.h"
 
+#include "Contrast.h"
 #include "Fonts.h"
 #include "processor/EqProcessor.h"
 #include "processor/ValueTexts.h"
@@ -144,7 +145,9 @@ void ParameterKnob::paint (juce::Graphics& g)
     auto font = theme::uiFont (11.0f, juce::Font::bold);
     font.setExtraKerningFactor (0.12f);
     g.setFont (font);
-    g.setColour (enabled ? theme::paletteColour (theme::Role::textSecondary)
+    // A disabled knob's caption stays dim below the least contrast on purpose: it tells that
+    // the knob does nothing now.
+    g.setColour (enabled ? theme::readableText (theme::Role::textSecondary)
                          : theme::paletteColour (theme::Role::textDim, (juce::uint8) 0x99));
     g.drawText (caption, strip, juce::Justification::centredTop, true);
 }

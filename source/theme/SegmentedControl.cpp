@@ -1,5 +1,6 @@
 #include "SegmentedControl.h"
 
+#include "Contrast.h"
 #include "Fonts.h"
 #include "Skins.h"
 
@@ -110,7 +111,7 @@ void SegmentedControl::paint (juce::Graphics& g)
         }
 
         auto colour = selected ? p[Role::text]
-                               : (i == hoveredIndex ? p[Role::text].withAlpha ((juce::uint8) 217) : p[Role::textSecondary]);
+                               : readableText (i == hoveredIndex ? p[Role::text].withAlpha ((juce::uint8) 217) : p[Role::textSecondary]);
         g.setColour (colour.withMultipliedAlpha (m));
         g.setFont (uiFont (juce::jmin (0.48f * h4, 13.0f), selected ? juce::Font::bold : juce::Font::plain));
         const juce::Rectangle<int> caption (juce::roundToInt (left) + 4, 2, juce::jmax (juce::roundToInt (s - 8.0f), 0),

@@ -1,5 +1,6 @@
 #include "ToggleSwitch.h"
 
+#include "Contrast.h"
 #include "Fonts.h"
 #include "Skins.h"
 
@@ -64,7 +65,7 @@ void ToggleSwitch::paintButton (juce::Graphics& g, bool highlighted, bool)
     if (getButtonText().isNotEmpty())
     {
         g.setFont (uiFont (13.0f));
-        g.setColour (p[on ? Role::text : Role::textSecondary].withMultipliedAlpha (d));
+        g.setColour (readableText (on ? Role::text : Role::textSecondary).withMultipliedAlpha (d));
         g.drawFittedText (getButtonText(), layout.caption, juce::Justification::centredLeft, 1, 0.8f);
     }
 }

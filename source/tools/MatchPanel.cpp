@@ -2,6 +2,7 @@
 
 #include "processor/EqProcessor.h"
 #include "settings/Translations.h"
+#include "theme/Contrast.h"
 #include "theme/Drawing.h"
 #include "theme/Fonts.h"
 #include "theme/Skins.h"
@@ -431,10 +432,10 @@ void MatchPanel::resized()
 
 void MatchPanel::paint (juce::Graphics& g)
 {
-    theme::drawSectionLabel (g, "EQ Match", titleArea.toFloat(), theme::paletteColour (Role::textSecondary));
+    theme::drawSectionLabel (g, "EQ Match", titleArea.toFloat(), theme::readableText (Role::textSecondary));
 
     g.setFont (theme::uiFont (11.0f, juce::Font::bold));
-    g.setColour (theme::paletteColour (Role::textSecondary));
+    g.setColour (theme::readableText (Role::textSecondary));
     // Codes, the same in every language (as in the standalone bar's MIX / REF).
     g.drawText ("REF", referenceLabelArea, juce::Justification::centredLeft, false);
     g.drawText ("MIX", currentLabelArea, juce::Justification::centredLeft, false);
@@ -442,7 +443,7 @@ void MatchPanel::paint (juce::Graphics& g)
     g.setFont (theme::uiFont (11.5f));
     const auto drawStatus = [&g] (const MatchStatus& status, bool known, juce::Rectangle<int> area)
     {
-        g.setColour (theme::paletteColour (known ? Role::text : Role::textDim));
+        g.setColour (theme::readableText (known ? Role::text : Role::textDim));
         g.drawText (status.shown(), area, juce::Justification::centredLeft, true);
     };
     drawStatus (session.getReferenceStatus(), ! session.getReferenceSpectrum().empty(), referenceStatusArea);
@@ -452,14 +453,15 @@ void MatchPanel::paint (juce::Graphics& g)
         return;
 
     const auto area = previewArea.toFloat();
-    g.setColour (theme::paletteColour (Role::shadow, 0x40 / 255.0f));
+    const auto previewFill = theme::paletteColour (Role::shadow, 0x40 / 255.0f);
+    g.setColour (previewFill);
     g.fillRoundedRectangle (area, 4.0f);
 
     if (correction.size() != (size_t) matchGridSize)
     {
         // A low strip under the controls still has room for one line.
         const int insetY = juce::jlimit (0, 8, (previewArea.getHeight() - 14) / 2);
-        g.setColour (theme::paletteColour (Role::textDim));
+        g.setColour (theme::readableOnFill (theme::paletteColour (Role::textDim), previewFill));
         g.drawFittedText (i18n::translate ("Set a reference and learn the mix to see the difference"),
                           previewArea.reduced (8, insetY), juce::Justification::centred, 2);
         return;

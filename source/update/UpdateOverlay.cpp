@@ -4,6 +4,7 @@
 
 #include "settings/SettingsFile.h"
 #include "settings/Translations.h"
+#include "theme/Contrast.h"
 #include "theme/Fonts.h"
 #include "theme/Icons.h"
 #include "theme/Skins.h"
@@ -35,7 +36,7 @@ namespace
     void drawWrapped (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, Role role, const juce::Font& font,
                       int maxLines)
     {
-        g.setColour (theme::paletteColour (role));
+        g.setColour (theme::readableText (role));
         g.setFont (font);
 
         juce::GlyphArrangement glyphs;
@@ -480,7 +481,7 @@ void UpdateOverlay::paintOnCard (juce::Graphics& g)
 {
     const auto card = cardBounds();
 
-    g.setColour (theme::paletteColour (Role::cyan));
+    g.setColour (theme::readableText (Role::cyan));
     g.setFont (theme::uiFont (12.5f, juce::Font::bold));
     g.drawText (translate ("UPDATE"), onCard (card, columnX, 26, columnWidth, 20), juce::Justification::centredLeft, true);
 

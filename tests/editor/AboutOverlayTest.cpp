@@ -1,5 +1,6 @@
 #include "OverlayTestSupport.h"
 #include "editor/ExternalLink.h"
+#include "theme/Contrast.h"
 #include "theme/Retranslation.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST (AboutOverlay, LinksShowTheAddressesAndKeepThemInEveryLanguage)
 
     for (auto* link : { &website, &support })
     {
-        EXPECT_EQ (link->findColour (juce::HyperlinkButton::textColourId), theme::paletteColour (theme::Role::cyan));
+        EXPECT_EQ (link->findColour (juce::HyperlinkButton::textColourId), theme::readableText (theme::Role::cyan));
         EXPECT_TRUE (link->getProperties().contains (i18n::noTranslateProperty));
         EXPECT_EQ (link->getJustificationType(), juce::Justification::centredLeft);
     }

@@ -221,7 +221,7 @@ TEST (GraphOverPlotPictures, TheBannersReadInEverySkin)
         EXPECT_TRUE (test::writePng (picture, folder.getChildFile ("banners-" + skin.id + ".png")));
         shown.expectReadableTexts (picture, "the banners", 4);
 
-        // A notice takes the top of the plot, where the SOLO banner was (the solo ended).
+        // A notice, the solo ended: below the SKETCH banner, which stays in view.
         shown.processor->engine.setSoloBand (-1);
         graph.notice = "Resonances: none found (nothing stands out by 4.5 dB or more)";
         graph.noticeTime = juce::Time::getMillisecondCounter();

@@ -75,7 +75,18 @@ TEST (GraphBanners, EachBannerHasItsPlaceAndText)
             { BannerKind::sketch, { 260.0f, 55.0f, 300.0f, 22.0f }, "SKETCH  -  draw the curve you want" },
             { BannerKind::zoom, { 18.0f, 292.0f, 170.0f, 20.0f }, "ZOOM  100 - 1.00k" },
             { BannerKind::frozen, { 710.0f, 28.0f, 90.0f, 20.0f }, "FROZEN" },
-            { BannerKind::notice, { 410.0f - noticeWidth / 2.0f, 30.0f, noticeWidth, 24.0f }, notice } } },
+            { BannerKind::notice, { 410.0f - noticeWidth / 2.0f, 83.0f, noticeWidth, 24.0f }, notice } } },
+        { "a notice below the sketch banner", [notice] (GraphBannerModel& m) { m.sketchMode = m.noticeFresh = true; m.notice = notice; },
+          { { BannerKind::sketch, { 260.0f, 27.0f, 300.0f, 22.0f }, "SKETCH  -  draw the curve you want" },
+            { BannerKind::notice, { 410.0f - noticeWidth / 2.0f, 55.0f, noticeWidth, 24.0f }, notice } } },
+        { "a long notice below the frozen badge",
+          [] (GraphBannerModel& m)
+          {
+              m.analyzerFrozen = m.analyzerOn = m.noticeFresh = true;
+              m.notice = juce::String::repeatedString ("long words ", 40);
+          },
+          { { BannerKind::frozen, { 710.0f, 28.0f, 90.0f, 20.0f }, "FROZEN" },
+            { BannerKind::notice, { 30.0f, 54.0f, 760.0f, 24.0f }, juce::String::repeatedString ("long words ", 40) } } },
     };
 
     for (const auto& c : cases)
@@ -94,6 +105,35 @@ TEST (GraphBanners, EachBannerHasItsPlaceAndText)
         EXPECT_EQ (shown.soloLevelArea(), model.soloBand >= 0 ? c.banners.front().box : juce::Rectangle<float>());
         EXPECT_EQ (shown.hint.style, GraphHint::Style::none) << "bands are used and no file waits";
     }
+}
+
+// A notice never hides another banner: whatever else shows, its box lies in the plot and
+// overlaps none of the others (the SOLO and SKETCH banners above all).
+TEST (GraphBanners, ANoticeLeavesEveryOtherBannerInView)
+{
+    for (int shown = 0; shown < 16; ++shown)
+        for (const auto& notice : { juce::String ("Preset loaded"), juce::String::repeatedString ("long words ", 40) })
+        {
+            auto model = quiet();
+            model.soloBand = (shown & 1) != 0 ? 4 : -1;
+            model.sketchMode = (shown & 2) != 0;
+            model.analyzerOn = model.analyzerFrozen = (shown & 4) != 0;
+            if ((shown & 8) != 0)
+                model.zoom = { 100.0, 1000.0 };
+            model.notice = notice;
+            model.noticeFresh = true;
+
+            const size_t others = (size_t) (((shown & 1) != 0) + ((shown & 2) != 0) + ((shown & 4) != 0) + ((shown & 8) != 0));
+            const auto banners = graphBanners (model).banners;
+            SCOPED_TRACE (juce::String (shown) + ", " + notice.substring (0, 13));
+            ASSERT_FALSE (banners.empty());
+            ASSERT_EQ (banners.back().kind, BannerKind::notice);
+            const auto box = banners.back().box;
+            EXPECT_TRUE (model.plot.contains (box)) << box.toString();
+            ASSERT_EQ (banners.size(), others + 1);
+            for (size_t i = 0; i + 1 < banners.size(); ++i)
+                EXPECT_FALSE (banners[i].box.intersects (box)) << "banner " << (int) banners[i].kind << " at " << banners[i].box.toString();
+        }
 }
 
 TEST (GraphBanners, HintsForAnEmptyGraphAndAWaitingFile)

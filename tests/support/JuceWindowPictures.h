@@ -69,6 +69,41 @@ inline TextContrast textContrast (const juce::Image& image, juce::Rectangle<int>
     return result;
 }
 
+/** A text's contrast as WCAG measures it, free of how its glyphs were smoothed: the colour it
+    was drawn in, laid over the background of its area in image, against that background. The
+    background is the commonest colour of the area, as textContrast finds it, leaving out the
+    cores of a nearly opaque text's glyphs (bold glyphs can fill most of a small area). */
+inline TextContrast drawnTextContrast (const juce::Image& image, juce::Rectangle<int> area, juce::Colour drawn)
+{
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) <= 12;
+    };
+    const auto r = area.getIntersection (image.getBounds());
+    std::map<juce::uint32, int> counts;
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).withAlpha ((juce::uint8) 255).getARGB()];
+
+    // A text drawn nearly opaque has cores of its own colour; fainter ones blend with what
+    // is behind and leave no colour of their own to leave out.
+    const bool opaque = drawn.getAlpha() >= 0xE0;
+    TextContrast result;
+    int most = 0;
+    for (const auto& [argb, n] : counts)
+    {
+        const juce::Colour c (argb);
+        if (n > most && ! (opaque && near (c, drawn.withAlpha ((juce::uint8) 255))))
+        {
+            most = n;
+            result.background = c;
+        }
+    }
+    result.text = result.background.overlaidWith (drawn);
+    result.ratio = contrastRatio (result.text, result.background);
+    return result;
+}
+
 /** JUCE's own file chooser as FileChooser builds it where the desktop offers none: a
     FileChooserDialogBox, on no parent, around a FileBrowserComponent that opens one file of
     the pattern in folder, with fileName typed into its file box; it takes the look-and-feel

@@ -22,6 +22,9 @@ struct PaintedText
     juce::Rectangle<float> room;
     /** Where the glyphs went, in the root's coordinates. */
     juce::Rectangle<float> bounds;
+    /** The colour its glyphs were drawn in (the opacity of the graphics counted), or none
+        where they were filled with a gradient or an image. */
+    std::optional<juce::Colour> colour;
     /** The line ends in the dots JUCE puts where a text did not fit: three dots (or dots
         alone) filling the area to within one character. A whole text that ends in "..." has
         room to spare, or it would have been cut. */
@@ -54,6 +57,7 @@ namespace detail
             juce::juce_wchar character;
             float x, y, advance;
             juce::Font font;
+            std::optional<juce::Colour> colour;
         };
 
         struct Text
@@ -65,7 +69,7 @@ namespace detail
 
         explicit TextRecorder (juce::Rectangle<float> visible)
         {
-            states.push_back ({ {}, visible, juce::Font() });
+            states.push_back ({ {}, visible, juce::Font(), {} });
         }
 
         std::vector<Text> finish()
@@ -74,7 +78,9 @@ namespace detail
             return std::move (texts);
         }
 
-        bool isVectorDevice() const override { return false; }
+        // As a vector device it gets the texts of layers a component otherwise keeps as
+        // pictures (the frequency graph's scales).
+        bool isVectorDevice() const override { return true; }
         void setOrigin (juce::Point<int> o) override { addTransform (juce::AffineTransform::translation ((float) o.x, (float) o.y)); }
         void addTransform (const juce::AffineTransform& t) override
         {
@@ -125,8 +131,8 @@ namespace detail
         void beginTransparencyLayer (float) override { saveState(); }
         void endTransparencyLayer() override { restoreState(); }
 
-        void setFill (const juce::FillType&) override {}
-        void setOpacity (float) override {}
+        void setFill (const juce::FillType& fill) override { state().fill = fill; }
+        void setOpacity (float opacity) override { state().fill.setOpacity (opacity); }
         void setInterpolationQuality (juce::Graphics::ResamplingQuality) override {}
 
         // An underlined font's line is a rectangle drawn between its glyphs.
@@ -148,8 +154,12 @@ namespace detail
                 openDepth = states.size();
             const auto c = (juce::juce_wchar) glyphNumber;
             const auto& font = state().font;
+            const auto& fill = state().fill;
+            std::optional<juce::Colour> colour;
+            if (fill.isColour())
+                colour = fill.colour; // a fill's opacity is its colour's alpha
             open->glyphs.push_back ({ c, t.getTranslationX(), t.getTranslationY(), font.getStringWidthFloat (juce::String::charToString (c)),
-                                      font });
+                                      font, colour });
         }
 
     private:
@@ -158,6 +168,7 @@ namespace detail
             juce::AffineTransform transform;
             juce::Rectangle<float> clip; // in the painter's coordinates
             juce::Font font;
+            juce::FillType fill;
         };
 
         State& state() { return states.back(); }
@@ -238,6 +249,7 @@ namespace detail
             PaintedText painted;
             painted.painter = &painter;
             painted.text = characters;
+            painted.colour = line.front().colour;
             const auto toRoot = [&] (juce::Rectangle<float> r) { return root.getLocalArea (&painter, r.transformedBy (text.transform)); };
             painted.bounds = toRoot (glyphs);
             if (! text.room.isEmpty())
@@ -256,7 +268,8 @@ namespace detail
     their paint and paintOverChildren, each painted on its own into a context clipped to what
     its parents let show of it: a component outside its parents' bounds draws nothing, and a
     text whose area is clipped away is not drawn. Texts drawn into an image and blitted later
-    are not seen. */
+    are not seen, unless the component paints its kept layers straight into a vector device
+    (as the frequency graph does). */
 inline std::vector<PaintedText> paintedTexts (juce::Component& root)
 {
     std::vector<PaintedText> out;

@@ -1,8 +1,12 @@
 #include "support/JuceWindowPictures.h"
 #include "theme/Contrast.h"
+#include "theme/Drawing.h"
 #include "theme/Skins.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 using namespace vorant;
 using theme::Role;
@@ -53,4 +57,53 @@ TEST (Contrast, ATextReadsOnEveryBoxOfEverySkinAndKeepsItsColourWhereItReadsAlre
     // A margin asked for is kept.
     const auto light = theme::skinList()[3].colours;
     EXPECT_GE (theme::contrastRatio (theme::readableOn (light[Role::orange], light[Role::surface], 6.0), light[Role::surface]), 6.0);
+}
+
+
+// What the panels' texts are drawn in: each role's colour made to read on everything a panel
+// can show behind it, in the skin that is current, also after a switch away and back (the
+// colours found are kept per skin), and on a tint laid over the panels; where a role reads
+// already, it keeps its colour.
+TEST (Contrast, ThePanelsTextsReadInTheCurrentSkinAfterEverySwitch)
+{
+    struct ClassicAfterwards
+    {
+        ~ClassicAfterwards() { theme::setSkin ("classic", false); }
+    } classic;
+
+    const Role roles[] { Role::text, Role::textSecondary, Role::textDim, Role::orange, Role::cyan, Role::teal, Role::red };
+    int keptTheirs = 0;
+    for (const auto& id : { "classic", "light", "dark", "light", "neon", "classic" })
+    {
+        theme::setSkin (id, false);
+        const auto backdrops = theme::panelBackdrops();
+        const auto tint = theme::paletteColour (Role::accent, (juce::uint8) 0x52);
+        std::vector<std::pair<juce::String, juce::Colour>> colours;
+        for (const auto role : roles)
+            colours.push_back ({ "role " + juce::String ((int) role), theme::paletteColour (role) });
+        // Colours no skin changes (a band's, the piano's marks) ask for the same in every skin
+        // and get another in each.
+        colours.push_back ({ "band 3", theme::bandColour (3) });
+        colours.push_back ({ "the octave marks", theme::fixedColour (theme::FixedColour::black).withAlpha ((juce::uint8) 0x99) });
+        for (const auto& [name, own] : colours)
+        {
+            const auto shown = theme::readableText (own);
+            const auto onTint = theme::readableOnFill (own, tint);
+            bool readsAlready = true;
+            for (const auto& backdrop : backdrops)
+            {
+                SCOPED_TRACE (juce::String (id) + ", " + name + " on " + backdrop.toDisplayString (false));
+                EXPECT_GE (test::contrastRatio (backdrop.overlaidWith (shown), backdrop), 4.5) << shown.toDisplayString (true);
+                const auto tinted = backdrop.overlaidWith (tint);
+                EXPECT_GE (test::contrastRatio (tinted.overlaidWith (onTint), tinted), 4.5) << onTint.toDisplayString (true);
+                readsAlready = readsAlready && test::contrastRatio (backdrop.overlaidWith (own), backdrop) >= 4.5;
+            }
+            if (readsAlready)
+            {
+                ++keptTheirs;
+                EXPECT_EQ (shown, own) << id << ", " << name;
+            }
+        }
+    }
+    EXPECT_GT (keptTheirs, 0) << "the table holds colours that read already";
 }
