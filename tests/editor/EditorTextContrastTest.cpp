@@ -17,6 +17,7 @@
 #include "support/JuceWindowPictures.h"
 #include "support/PaintedTexts.h"
 #include "support/PngFiles.h"
+#include "support/StandaloneProcessor.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/Contrast.h"
 #include "theme/Skins.h"
@@ -36,11 +37,7 @@ struct StandaloneEditor
 {
     StandaloneEditor()
     {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-        processor = std::make_unique<VorantAudioProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor->createFilePlayers();
-        processor->prepareToPlay (48000.0, 512);
+        processor = test::standaloneProcessor();
         writeBand (processor->parameters, 0, test::band (lowShelf, 120.0f, 3.0f, 0.7f));
         writeBand (processor->parameters, 1, test::band (bell, 1000.0f, 5.0f, 1.0f));
 

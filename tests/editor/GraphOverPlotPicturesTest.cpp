@@ -18,6 +18,7 @@
 #include "support/PaintedTexts.h"
 #include "support/PictureProbes.h"
 #include "support/PngFiles.h"
+#include "support/StandaloneProcessor.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/Contrast.h"
 #include "theme/Skins.h"
@@ -50,11 +51,7 @@ struct PausedStandalone
 {
     PausedStandalone()
     {
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-        processor = std::make_unique<VorantAudioProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor->createFilePlayers();
-        processor->prepareToPlay (48000.0, 512);
+        processor = test::standaloneProcessor();
         writeBand (processor->parameters, 0, test::band (lowShelf, 120.0f, 3.0f, 0.7f));
         writeBand (processor->parameters, 1, test::band (bell, 1000.0f, 5.0f, 1.0f));
         writeBand (processor->parameters, 2, test::band (bell, 3000.0f, -4.0f, 2.0f));
