@@ -322,9 +322,7 @@ TEST_F (DialogKeys, TheNewFolderBoxOfTheExportChooserTakesTheTypedName)
     auto* bar = editor->getStandaloneBar();
     ASSERT_NE (bar, nullptr);
     ASSERT_TRUE (bar->openFile (song));
-    auto* exportButton = test::findControl<juce::Button> (*editor, ids::bar::exportFile);
-    ASSERT_NE (exportButton, nullptr);
-    ASSERT_TRUE (test::clickThroughWindow (*exportButton));
+    ASSERT_NO_FATAL_FAILURE (clickBar (ids::bar::exportFile));
 
     juce::Component::SafePointer<juce::FileChooserDialogBox> chooser (test::waitForModal<juce::FileChooserDialogBox>());
     ASSERT_NE (chooser, nullptr);
@@ -511,9 +509,7 @@ TEST_F (DialogKeys, TheExportsOutcomeInTheBarFollowsALanguageSwitch)
     auto* bar = editor->getStandaloneBar();
     ASSERT_NE (bar, nullptr);
     ASSERT_TRUE (bar->openFile (song));
-    auto* exportButton = test::findControl<juce::Button> (*editor, ids::bar::exportFile);
-    ASSERT_NE (exportButton, nullptr);
-    ASSERT_TRUE (test::clickThroughWindow (*exportButton));
+    ASSERT_NO_FATAL_FAILURE (clickBar (ids::bar::exportFile));
     const auto exported = scratch.file ("song.wav");
     ASSERT_TRUE (typeIntoDialog<juce::FileChooserDialogBox> (exported.getFileName(),
                                                              [] (juce::FileChooserDialogBox& d) { return fileBox (d); }));
