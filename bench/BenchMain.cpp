@@ -16,7 +16,10 @@
 // AVX.
 
 #include "dsp/VectorPath.h"
+#include "editor/VorantAudioProcessorEditor.h"
+#include "GraphScenes.h"
 #include "plugin/VorantAudioProcessor.h"
+#include "processor/ParameterLayout.h"
 #include "support/ProcessorScenarios.h"
 #include "theme/Skins.h"
 
@@ -32,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -191,16 +195,61 @@ int runIdleWindow()
     return 0;
 }
 
+/** What a window of --playing-editor or --playing-window shows: the editor (or an empty
+    window of its size) with its bands, at a size in the editor's pixels and an interface scale,
+    which makes the window that much larger. */
+struct PlayingCase
+{
+    bool editor = true;
+    vorant::bench::GraphBands bands = vorant::bench::GraphBands::none;
+    int width = 1360, height = 860;
+    float scale = 1.0f;
+};
+
+/** The case named by the arguments after the mode: bands=none|static|dynamic, size=WxH and
+    scale=S; what is not named keeps its default (an editor as it opens). Null for an argument
+    that means nothing. */
+std::optional<PlayingCase> playingCase (bool editor, int argc, char** argv)
+{
+    PlayingCase c;
+    c.editor = editor;
+    if (editor)
+        c.width = 1440, c.height = 900;
+    for (int i = 2; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        const auto value = arg.fromFirstOccurrenceOf ("=", false, false);
+        if (arg.startsWith ("bands=") && (value == "none" || value == "static" || value == "dynamic"))
+            c.bands = value == "none" ? vorant::bench::GraphBands::none
+                    : value == "static" ? vorant::bench::GraphBands::staticBells : vorant::bench::GraphBands::dynamicBells;
+        else if (arg.startsWith ("size=") && value.containsChar ('x'))
+        {
+            c.width = value.upToFirstOccurrenceOf ("x", false, false).getIntValue();
+            c.height = value.fromFirstOccurrenceOf ("x", false, false).getIntValue();
+            if (c.width < 100 || c.height < 100)
+                return std::nullopt;
+        }
+        else if (arg.startsWith ("scale=") && value.getFloatValue() >= 0.75f && value.getFloatValue() <= 2.0f)
+            c.scale = value.getFloatValue();
+        else
+            return std::nullopt;
+    }
+    return c;
+}
+
 /** The editor's CPU while audio plays (scripts/editor-cpu.sh): the plug-in's editor in a window,
     with its analyser as it opens (pre and post), while a thread stands in for an audio device
-    and runs the processor on 512-sample blocks of a changing signal at 48 kHz in real time,
-    until the program is ended. The figure holds the processing of that audio too; without the
-    editor (an empty window instead) it is the reference that shows the processing alone. */
-int runPlaying (bool withEditor)
+    and runs the processor on 512-sample blocks of a moving tone with noise at 48 kHz in real
+    time, until the program is ended. The figure holds the processing of that audio too;
+    without the editor (an empty window of the same size instead) it is the reference that
+    shows the processing alone. */
+int runPlaying (const PlayingCase& c)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
     VorantAudioProcessor processor;
+    for (int i = 0; i < vorant::numBands; ++i)
+        writeBand (processor.parameters, i, vorant::bench::graphSceneBand (c.bands, i));
     processor.prepareToPlay (rate, blockSize);
 
     std::atomic<bool> running { true };
@@ -219,8 +268,8 @@ int runPlaying (bool withEditor)
             {
                 phase += 1.0 / rate;
                 const float tone = 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 200.0 * std::sin (phase)) * phase);
-                for (int c = 0; c < 2; ++c)
-                    buffer.setSample (c, i, tone + noise (random));
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, tone + noise (random));
             }
             processor.processBlock (buffer, midi);
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
@@ -231,12 +280,17 @@ int runPlaying (bool withEditor)
     {
         juce::DocumentWindow window ("VORANT playing", vorant::theme::paletteColour (vorant::theme::Role::bgBottom), juce::DocumentWindow::allButtons);
         window.setUsingNativeTitleBar (true);
-        if (withEditor)
-            window.setContentOwned (processor.createEditorIfNeeded(), true);
+        if (c.editor)
+        {
+            auto* editor = dynamic_cast<VorantAudioProcessorEditor*> (processor.createEditorIfNeeded());
+            editor->setSize (c.width, c.height);
+            editor->setUiScale (c.scale);
+            window.setContentOwned (editor, true);
+        }
         else
         {
             window.setContentOwned (new juce::Component(), false);
-            window.setSize (1360, 860);
+            window.setSize (juce::roundToInt ((float) c.width * c.scale), juce::roundToInt ((float) c.height * c.scale));
         }
         window.setVisible (true);
         juce::MessageManager::getInstance()->runDispatchLoop();
@@ -277,10 +331,17 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     if (argc > 1 && juce::String (argv[1]) == "--idle-window")
         return runIdleWindow();
-    if (argc > 1 && juce::String (argv[1]) == "--playing-editor")
-        return runPlaying (true);
-    if (argc > 1 && juce::String (argv[1]) == "--playing-window")
-        return runPlaying (false);
+    for (const bool editor : { true, false })
+        if (argc > 1 && juce::String (argv[1]) == (editor ? "--playing-editor" : "--playing-window"))
+        {
+            const auto c = playingCase (editor, argc, argv);
+            if (! c.has_value())
+            {
+                std::fprintf (stderr, "%s [bands=none|static|dynamic] [size=WxH] [scale=0.75..2]\n", argv[1]);
+                return 2;
+            }
+            return runPlaying (*c);
+        }
     if (argc > 1 && juce::String (argv[1]) == "--device-window")
         return runDeviceWindow();
 

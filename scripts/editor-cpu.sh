@@ -8,19 +8,22 @@
 # With -j the programs have an audio device: a JACK server with the dummy driver (48 kHz,
 # 512-sample periods, a server name of its own, so that nothing else meets it) runs beside
 # them, and each program's HOME holds the VORANT settings that choose its device; the server's
-# own CPU is not counted. Without jackd it prints why and measures nothing.
+# own CPU is not counted. Without jackd it prints why and measures nothing. With -m it also
+# prints the CPU of the program's message thread (its main thread) over the same window, as
+# "<label>.message <percent>".
 #
-#   editor-cpu.sh [-s settle] [-w window] [-c cpu] [-r runs] [-j] label=command ...
+#   editor-cpu.sh [-s settle] [-w window] [-c cpu] [-r runs] [-j] [-m] label=command ...
 set -uo pipefail
 
-settle=5 window=20 cpu="" runs=1 jack=""
-while getopts "s:w:c:r:j" o; do
+settle=5 window=20 cpu="" runs=1 jack="" message=""
+while getopts "s:w:c:r:jm" o; do
     case "$o" in
         s) settle="$OPTARG" ;;
         w) window="$OPTARG" ;;
         c) cpu="$OPTARG" ;;
         r) runs="$OPTARG" ;;
         j) jack=1 ;;
+        m) message=1 ;;
         *) exit 2 ;;
     esac
 done
@@ -72,8 +75,14 @@ if [ -n "$jack" ]; then
 fi
 
 ticks=$(getconf CLK_TCK)
-# utime + stime of a process, in clock ticks (fields 14 and 15, after the command's parentheses).
-cpuTicks() { sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | awk '{ print $12 + $13 }'; }
+# utime + stime of a process, in clock ticks (fields 14 and 15, after the command's parentheses);
+# of its main thread alone when a second argument is given.
+cpuTicks()
+{
+    local stat="/proc/$1/stat"
+    [ $# -gt 1 ] && stat="/proc/$1/task/$1/stat"
+    sed 's/^.*) //' "$stat" 2>/dev/null | awk '{ print $12 + $13 }'
+}
 
 pin=()
 [ -n "$cpu" ] && command -v taskset >/dev/null && pin=(taskset -c "$cpu")
@@ -94,9 +103,9 @@ for run in $(seq "$runs"); do
             tail -5 "$scratch/$label.log"
             continue
         fi
-        t0=$(cpuTicks "$pid") s0=$(date +%s.%N)
+        t0=$(cpuTicks "$pid") m0=$(cpuTicks "$pid" main) s0=$(date +%s.%N)
         sleep "$window"
-        t1=$(cpuTicks "$pid") s1=$(date +%s.%N)
+        t1=$(cpuTicks "$pid") m1=$(cpuTicks "$pid" main) s1=$(date +%s.%N)
         kill -TERM "$pid" 2>/dev/null
         for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
         kill -KILL "$pid" 2>/dev/null
@@ -107,5 +116,9 @@ for run in $(seq "$runs"); do
         fi
         awk -v l="$label" -v a="$t0" -v b="$t1" -v s="$s0" -v e="$s1" -v hz="$ticks" \
             'BEGIN { printf "%s %.2f\n", l, 100.0 * (b - a) / hz / (e - s) }'
+        if [ -n "$message" ] && [ -n "$m0" ] && [ -n "$m1" ]; then
+            awk -v l="$label.message" -v a="$m0" -v b="$m1" -v s="$s0" -v e="$s1" -v hz="$ticks" \
+                'BEGIN { printf "%s %.2f\n", l, 100.0 * (b - a) / hz / (e - s) }'
+        fi
     done
 done

@@ -1,12 +1,12 @@
 #include "FrequencyGraph.h"
 
 #include "bands/BandActions.h"
+#include "BandLabel.h"
 #include "FrequencyGraphIds.h"
 #include "processor/EqProcessor.h"
 #include "theme/Skins.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace vorant
 {
@@ -99,7 +99,71 @@ void FrequencyGraph::selectBand (int band)
 }
 
 //==============================================================================
-void FrequencyGraph::resized() { updateLayout(); }
+void FrequencyGraph::resized()
+{
+    updateLayout();
+    updateBehind();
+}
+
+void FrequencyGraph::moved() { updateBehind(); }
+
+void FrequencyGraph::parentHierarchyChanged() { updateBehind(); }
+
+void FrequencyGraph::updateBehind()
+{
+    Behind found;
+    const juce::Component* child = this;
+    for (auto* parent = getParentComponent(); parent != nullptr; child = parent, parent = parent->getParentComponent())
+    {
+        // A sibling under the way up would show through a graph that is not opaque, and is
+        // not painted into the static layer: the graph stays translucent then.
+        bool covered = false;
+        for (int i = 0, index = parent->getIndexOfChildComponent (child); i < index && ! covered; ++i)
+        {
+            const auto* sibling = parent->getChildComponent (i);
+            covered = sibling->isVisible() && sibling->getBounds().intersects (child->getBounds());
+        }
+        if (covered)
+            break;
+        if (parent->isOpaque())
+        {
+            found = { parent, parent->getLocalArea (this, getLocalBounds().toFloat()) };
+            break;
+        }
+    }
+
+    behind = found;
+    if (isOpaque() != (found.base != nullptr))
+        setOpaque (found.base != nullptr);
+}
+
+void FrequencyGraph::paintBehind (juce::Graphics& g)
+{
+    if (behind.base == nullptr)
+        return;
+
+    std::vector<juce::Component*> chain;
+    for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+    {
+        chain.push_back (parent);
+        if (parent == behind.base)
+            break;
+    }
+    if (chain.empty() || chain.back() != behind.base)
+        return;
+
+    // Each one's own painting, without its children, from the opaque one down: what JUCE paints
+    // under a graph that is not opaque.
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    {
+        auto* c = *it;
+        const auto o = getLocalPoint (c, juce::Point<float>()), x = getLocalPoint (c, juce::Point<float> (1.0f, 0.0f)),
+                   y = getLocalPoint (c, juce::Point<float> (0.0f, 1.0f));
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (juce::AffineTransform::fromTargetPoints (o.x, o.y, x.x, x.y, y.x, y.y));
+        c->paint (g);
+    }
+}
 
 void FrequencyGraph::updateLayout()
 {
@@ -144,10 +208,13 @@ void FrequencyGraph::setSketchMode (bool on)
 
 void FrequencyGraph::updateCurves (bool force)
 {
+    // A live curve that moved, and the sums with it, is repainted where it moved by the tick
+    // that traces it; a band's settings show everywhere.
     if (curves.update (curveSource, force))
     {
         ++curvesVersion;
-        requestRepaint (getLocalBounds());
+        if (curves.settingsChanged)
+            requestRepaint (getLocalBounds());
     }
 }
 
@@ -194,25 +261,12 @@ void FrequencyGraph::timerCallback()
     if (analyzer.pullsAnything())
     {
         const double fs = processor.getSampleRate();
-        bool spectraChanged = false;
         if (analyzer.showsPre())
-            spectraChanged |= preSpectrum.pull (processor.preTap, fs);
+            preSpectrum.pull (processor.preTap, fs);
         if (analyzer.showsPost())
-            spectraChanged |= postSpectrum.pull (processor.postTap, fs);
+            postSpectrum.pull (processor.postTap, fs);
         if (analyzer.sidechain)
-            spectraChanged |= sidechainSpectrum.pull (processor.sidechainTap, fs);
-
-        // A spectrum that moves below the floor, or less than a step of the lines, shows
-        // nothing new: the plot is painted again only when the lines as drawn moved.
-        if (spectraChanged)
-        {
-            traceSpectra (spectrumTrace);
-            if (spectrumTrace != shownSpectrumTrace)
-            {
-                std::swap (spectrumTrace, shownSpectrumTrace);
-                plotChanged = true;
-            }
-        }
+            sidechainSpectrum.pull (processor.sidechainTap, fs);
     }
 
     const bool sidechainShown = analyzer.sidechain && processor.sidechainActive.load (std::memory_order_relaxed);
@@ -223,10 +277,29 @@ void FrequencyGraph::timerCallback()
     const bool bannersChanged = ! (banners == lastBanners);
     lastBanners = std::move (banners);
 
+    // A label that tells a live gain shows the new one.
+    const int labelled = dragBand >= 0 ? dragBand : hoverBand;
+    auto labelDetails = labelled >= 0 && labelled < numBands && curves.bands[(size_t) labelled].used
+                          ? bandLabelDetails (curves.bands[(size_t) labelled], curves.lastLiveGainDb[(size_t) labelled])
+                          : juce::String();
+    plotChanged |= labelDetails != shownLabelDetails;
+    shownLabelDetails = std::move (labelDetails);
+
+    // What moves of its own accord (a spectrum, a live curve, the sums) is repainted where it
+    // moved: a spectrum that moves below the floor, or less than a step of the lines, shows
+    // nothing new and paints nothing.
+    traceMoving (nextTrace);
+    const bool traceMoved = ! nextTrace.sameAs (shownTrace);
+
     if (settingsChanged || bannersChanged)
         requestRepaint (getLocalBounds());
     else if (plotChanged)
         requestRepaint (plotClipArea());
+    else if (traceMoved)
+        requestRepaint (changedAreas (shownTrace, nextTrace, plotClipArea(), repaintColumnPx));
+    if (traceMoved)
+        std::swap (shownTrace, nextTrace);
+    plotChanged |= traceMoved;
 
     // Without audio and edits the poll slows down; the first block or parameter change
     // brings it back to the full rate.
@@ -243,6 +316,15 @@ void FrequencyGraph::requestRepaint (juce::Rectangle<int> area)
 {
     ++repaintRequests;
     repaint (area);
+}
+
+void FrequencyGraph::requestRepaint (const std::vector<juce::Rectangle<int>>& areas)
+{
+    if (areas.empty())
+        return;
+    ++repaintRequests;
+    for (const auto& area : areas)
+        repaint (area);
 }
 
 //==============================================================================
@@ -281,23 +363,52 @@ juce::Path FrequencyGraph::spectrumPath (const GraphSpectrum& engine, bool holdL
     return path;
 }
 
-void FrequencyGraph::traceSpectra (std::vector<int>& trace) const
+namespace
+{
+    /** How far a stroke of that thickness reaches beyond its line: half of it, the longest
+        miter JUCE draws (three times the thickness) and a pixel of antialiasing. */
+    float miteredReach (float thickness) { return 3.5f * thickness + 1.0f; }
+
+    enum TracedLine { spectrumLines = 1000, liveCurveLines = 2000, sumLines = 3000, liveDotLines = 4000 };
+} // namespace
+
+void FrequencyGraph::traceMoving (GraphTrace& trace) const
 {
     trace.clear();
-    const auto add = [this, &trace] (const GraphSpectrum& engine, bool holdLine)
+    const auto spectrum = [this, &trace] (int id, const GraphSpectrum& engine, bool holdLine, float thickness)
     {
-        forEachSpectrumPoint (engine, holdLine, [&trace] (float, float y) { trace.push_back (juce::roundToInt (y * spectrumTraceSteps)); });
-        trace.push_back (INT_MIN);   // where one line ends
+        auto& line = trace.add (spectrumLines + id, miteredReach (thickness));
+        forEachSpectrumPoint (engine, holdLine, [&line] (float x, float y) { line.points.push_back ({ x, y }); });
     };
-
     if (analyzer.showsPre())
-        add (preSpectrum, false);
+        spectrum (0, preSpectrum, false, 1.0f);
     if (analyzer.showsPost())
-        add (postSpectrum, false);
+        spectrum (1, postSpectrum, false, 1.1f);
     if (analyzer.hold && analyzer.mode != ui::AnalyzerMode::off)
-        add (analyzer.mode == ui::AnalyzerMode::pre ? preSpectrum : postSpectrum, true);
+        spectrum (2, analyzer.mode == ui::AnalyzerMode::pre ? preSpectrum : postSpectrum, true, 1.0f);
     if (analyzer.sidechain && processor.sidechainActive.load (std::memory_order_relaxed))
-        add (sidechainSpectrum, false);
+        spectrum (3, sidechainSpectrum, false, 1.2f);
+
+    const auto c = coordinates();
+    const auto& plot = layout.plot;
+    bool anyLive = false;
+    for (int i = 0; i < numBands; ++i)
+    {
+        if (! showsLiveCurve (i))
+            continue;
+        anyLive = true;
+        c.curvePoints (curves.liveCurves[(size_t) i], trace.add (liveCurveLines + i, miteredReach (1.6f)).points);
+
+        const auto& b = curves.bands[(size_t) i];
+        const float yl = juce::jlimit (plot.getY(), std::max (plot.getY(), plot.getBottom()), c.yForGain (b.gain + curves.lastLiveGainDb[(size_t) i]));
+        trace.add (liveDotLines + i, 3.5f).points.push_back ({ handlePosition (i).x, yl });
+    }
+
+    // The sums move with the live curves in them; the main sum's widest stroke is 14 px.
+    if (anyLive)
+        for (int sum = 0; sum < ResponseCurves::numSums; ++sum)
+            c.curvePoints (curves.placementCurves[(size_t) sum],
+                           trace.add (sumLines + sum, sum == ResponseCurves::mainSum ? 8.0f : miteredReach (1.5f)).points);
 }
 
 void FrequencyGraph::paintAnalyzer (juce::Graphics& g)

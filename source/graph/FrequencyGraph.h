@@ -7,6 +7,7 @@
 #include "GraphInput.h"
 #include "GraphLayerCache.h"
 #include "GraphSpectrum.h"
+#include "GraphTrace.h"
 #include "meters/InstanceRegistry.h"
 #include "ResponseCurves.h"
 #include "theme/Skins.h"
@@ -85,6 +86,8 @@ public:
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void resized() override;
+    void moved() override;
+    void parentHierarchyChanged() override;
     void timerCallback() override;
     /** Whether the ticks come at their idle interval. */
     bool isIdle() const noexcept { return ticks.isSlow(); }
@@ -246,6 +249,7 @@ private:
     /** Where the analyser, the other instances, the curves and the handles are drawn. */
     juce::Rectangle<int> plotClipArea() const;
     void requestRepaint (juce::Rectangle<int> area);
+    void requestRepaint (const std::vector<juce::Rectangle<int>>& areas);
     void paintAnalyzer (juce::Graphics& g);
     void paintStaticLayer (juce::Graphics& g);
     void paintBackdrop (juce::Graphics& g);
@@ -257,12 +261,23 @@ private:
     void paintGrid (juce::Graphics& g);
     void paintPiano (juce::Graphics& g);
     void paintPianoHighlight (juce::Graphics& g);
-    /** The curve layer's two parts: every band but the primary one; the primary band, its
-        trigger range, the sums and their legend. */
-    void paintLowerCurves (juce::Graphics& g);
-    void paintUpperCurves (juce::Graphics& g);
+    /** The curve layer: every band but the primary one, then the primary band and its trigger
+        range, the placement sums, their legend and the main sum, as items of the kept stack. */
     void paintCurveLayer (juce::Graphics& g, juce::Rectangle<int> clip);
-    void paintBandCurve (juce::Graphics& g, int band);
+    /** A band's curve with its fill, and its range while it is dynamic; its live curve. */
+    void paintBandStatic (juce::Graphics& g, int band);
+    void paintBandLive (juce::Graphics& g, int band);
+    bool showsLiveCurve (int band) const;
+    void paintTriggerRange (juce::Graphics& g);
+    static juce::Colour placementSumColour (int sum);
+    void paintPlacementSum (juce::Graphics& g, int sum);
+    void paintPlacementLegend (juce::Graphics& g);
+    void paintMainSum (juce::Graphics& g);
+    /** What the opaque component behind the graph paints there (with the parents between),
+        into the static layer: the graph is opaque then, and nothing is painted under it. */
+    void paintBehind (juce::Graphics& g);
+    /** Finds the opaque component behind the graph, if any, and makes the graph opaque with it. */
+    void updateBehind();
     void paintHoverPreview (juce::Graphics& g, const GraphCoordinates& c);
     void paintHandle (juce::Graphics& g, int band);
     GraphBannerModel bannerModel() const;
@@ -282,9 +297,11 @@ private:
     template <typename Visit>
     void forEachSpectrumPoint (const GraphSpectrum& engine, bool holdLine, Visit&& visit) const;
     juce::Path spectrumPath (const GraphSpectrum& engine, bool holdLine) const;
-    /** The heights of every analyser line shown, in steps of 1 / spectrumTraceSteps px. */
-    void traceSpectra (std::vector<int>& trace) const;
-    static constexpr float spectrumTraceSteps = 8.0f;
+    /** Every line that moves of its own accord as painting draws it now: the analyser lines,
+        the live curves, the sums and the dots of the live gains. */
+    void traceMoving (GraphTrace& trace) const;
+    /** The width of the columns a tick repaints where its lines moved, in graph pixels. */
+    static constexpr int repaintColumnPx = 24;
 
     EqProcessor& processor;
     BandActions& bandActions;
@@ -335,16 +352,27 @@ private:
     /** What the banners showed at the last tick, and whether the sidechain spectrum did. */
     GraphBannerModel lastBanners;
     bool lastSidechainShown = false;
-    /** The analyser lines as last painted (traceSpectra), and the buffer of the next trace. */
-    std::vector<int> shownSpectrumTrace, spectrumTrace;
+    /** The moving lines as the last repaint asked for shows them, and the next trace. */
+    GraphTrace shownTrace, nextTrace;
+    /** The band label's details while one shows, to repaint it when the live gain in them moves. */
+    juce::String shownLabelDetails;
 
     /** Counts the changes of the curves, so that painting redraws its upper curve part only then. */
     std::uint64_t curvesVersion = 0;
     /** The processor's counts at the last tick: audio blocks and parameter changes. */
     std::uint32_t blocksSeen = 0, settingsSeen = 0;
     theme::VBlankTicks ticks { *this, *this, timerIntervalMs, idleIntervalMs, 30 };
-    /** The static layer, the two parts of the curve layer and the handle bodies, kept between paints. */
+    /** The static layer, the settled items of the curve layer and the handle bodies, kept between paints. */
     GraphLayerCache layerCache;
+    std::vector<GraphLayerCache::CurveItem> curveItems;
+    /** The nearest opaque ancestor, when no sibling under the graph overlaps it, and the
+        graph's area in its coordinates. */
+    struct Behind
+    {
+        juce::Component* base = nullptr;
+        juce::Rectangle<float> area;
+    };
+    Behind behind;
 
     std::set<int> shownInstances;
     bool showCollisions = false;

@@ -283,87 +283,88 @@ void FrequencyGraph::paintPianoHighlight (juce::Graphics& g)
 }
 
 //==============================================================================
-void FrequencyGraph::paintLowerCurves (juce::Graphics& g)
-{
-    const int primary = bandActions.selection.primary;
-    for (int i = 0; i < numBands; ++i)
-        if (i != primary)
-            paintBandCurve (g, i);
-}
-
-void FrequencyGraph::paintUpperCurves (juce::Graphics& g)
+void FrequencyGraph::paintTriggerRange (juce::Graphics& g)
 {
     const auto& plot = layout.plot;
     const auto c = coordinates();
     const int primary = bandActions.selection.primary;
+    if (primary < 0 || primary >= numBands)
+        return;
 
-    if (primary >= 0 && primary < numBands)
-        paintBandCurve (g, primary);
+    const auto& b = curves.bands[(size_t) primary];
+    if (! (b.used && b.dynamic && isGainType (b.type) && ! b.spectral && b.freeTrigger))
+        return;
 
-    if (primary >= 0 && primary < numBands)
+    const auto clampX = [&plot] (float x) { return juce::jlimit (plot.getX(), std::max (plot.getX(), plot.getRight()), x); };
+    const float lo = clampX (c.xForFrequency (std::min (b.triggerLow, b.triggerHigh)));
+    const float hi = clampX (c.xForFrequency (std::max (b.triggerLow, b.triggerHigh)));
+    const auto colour = theme::bandColour (primary);
+    const juce::Rectangle<float> bar (lo, plot.getBottom() - 18.0f, std::max (hi - lo, 2.0f), 18.0f);
+    g.setColour (colour.withAlpha (0.18f));
+    g.fillRect (bar);
+    g.setColour (colour.withAlpha ((juce::uint8) 0x73));
+    for (float x : { lo, hi })
     {
-        const auto& b = curves.bands[(size_t) primary];
-        if (b.used && b.dynamic && isGainType (b.type) && ! b.spectral && b.freeTrigger)
-        {
-            const auto clampX = [&plot] (float x) { return juce::jlimit (plot.getX(), std::max (plot.getX(), plot.getRight()), x); };
-            const float lo = clampX (c.xForFrequency (std::min (b.triggerLow, b.triggerHigh)));
-            const float hi = clampX (c.xForFrequency (std::max (b.triggerLow, b.triggerHigh)));
-            const auto colour = theme::bandColour (primary);
-            const juce::Rectangle<float> bar (lo, plot.getBottom() - 18.0f, std::max (hi - lo, 2.0f), 18.0f);
-            g.setColour (colour.withAlpha (0.18f));
-            g.fillRect (bar);
-            g.setColour (colour.withAlpha ((juce::uint8) 0x73));
-            for (float x : { lo, hi })
-            {
-                juce::Path line;
-                line.startNewSubPath (x, plot.getY());
-                line.lineTo (x, plot.getBottom());
-                theme::strokeDashed (g, line, 3.0f, 4.0f, 1.0f);
-            }
-            g.setFont (theme::uiFont (10.0f, juce::Font::bold).withExtraKerningFactor (0.1f));
-            g.setColour (readableOnPlot (colour.brighter (0.3f), colour.withAlpha (0.18f)));
-            g.drawText (upper (i18n::translate ("TRIGGER")), bar, juce::Justification::centred, false);
-        }
+        juce::Path line;
+        line.startNewSubPath (x, plot.getY());
+        line.lineTo (x, plot.getBottom());
+        theme::strokeDashed (g, line, 3.0f, 4.0f, 1.0f);
     }
+    g.setFont (theme::uiFont (10.0f, juce::Font::bold).withExtraKerningFactor (0.1f));
+    g.setColour (readableOnPlot (colour.brighter (0.3f), colour.withAlpha (0.18f)));
+    g.drawText (upper (i18n::translate ("TRIGGER")), bar, juce::Justification::centred, false);
+}
 
-    const std::tuple<int, int, juce::Colour> sums[] { { ResponseCurves::sideSum, ResponseCurves::shownSide, paletteColour (Role::magenta) },
-                                                      { ResponseCurves::leftSum, ResponseCurves::shownLeft, paletteColour (Role::blue) },
-                                                      { ResponseCurves::rightSum, ResponseCurves::shownRight, theme::fixedColour (theme::FixedColour::rightChannel) } };
-    for (const auto& [sum, shown, colour] : sums)
-    {
-        if (! curves.placementShown[(size_t) shown] || curves.placementCurves[(size_t) sum].empty())
-            continue;
-        g.setColour (colour.withAlpha ((juce::uint8) 0xE6));
-        g.strokePath (c.curvePath (curves.placementCurves[(size_t) sum]), juce::PathStrokeType (1.5f));
-    }
+juce::Colour FrequencyGraph::placementSumColour (int sum)
+{
+    return sum == ResponseCurves::sideSum ? paletteColour (Role::magenta)
+         : sum == ResponseCurves::leftSum ? paletteColour (Role::blue)
+                                          : theme::fixedColour (theme::FixedColour::rightChannel);
+}
 
+void FrequencyGraph::paintPlacementSum (juce::Graphics& g, int sum)
+{
+    const auto& curve = curves.placementCurves[(size_t) sum];
+    if (curve.empty())
+        return;
+    g.setColour (placementSumColour (sum).withAlpha ((juce::uint8) 0xE6));
+    g.strokePath (coordinates().curvePath (curve), juce::PathStrokeType (1.5f));
+}
+
+void FrequencyGraph::paintPlacementLegend (juce::Graphics& g)
+{
+    const auto& plot = layout.plot;
     const auto legend = placementLegend();
-    if (! legend.empty())
-    {
-        g.setFont (placementLegendFont());
-        float y = plot.getY() + 10.0f;
-        const float x = plot.getX() + 12.0f;
-        for (const auto& [colour, text] : legend)
-        {
-            g.setColour (colour);
-            g.fillRoundedRectangle (x, y + 6.0f, 14.0f, 2.5f, 1.0f);
-            g.setColour (readableOnPlot (paletteColour (Role::textSecondary)));
-            g.drawText (text, juce::Rectangle<float> (x + 20.0f, y, placementLegendTextWidth, 14.0f), juce::Justification::centredLeft, true);
-            y += 16.0f;
-        }
-    }
+    if (legend.empty())
+        return;
 
-    const auto& main = curves.placementCurves[ResponseCurves::mainSum];
-    if (! main.empty())
+    g.setFont (placementLegendFont());
+    float y = plot.getY() + 10.0f;
+    const float x = plot.getX() + 12.0f;
+    for (const auto& [colour, text] : legend)
     {
-        const auto path = c.curvePath (main);
-        for (const auto& [thickness, alpha] : { std::pair { 14.0f, 0.05f }, { 8.0f, 0.10f }, { 4.5f, 0.20f }, { 2.2f, 1.0f } })
-        {
-            juce::ColourGradient gradient (paletteColour (Role::curveTop, alpha), plot.getX(), 0.0f, paletteColour (Role::curveBottom, alpha), plot.getRight(), 0.0f, false);
-            gradient.addColour (0.5, paletteColour (Role::curveMid, alpha));
-            g.setGradientFill (gradient);
-            g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        }
+        g.setColour (colour);
+        g.fillRoundedRectangle (x, y + 6.0f, 14.0f, 2.5f, 1.0f);
+        g.setColour (readableOnPlot (paletteColour (Role::textSecondary)));
+        g.drawText (text, juce::Rectangle<float> (x + 20.0f, y, placementLegendTextWidth, 14.0f), juce::Justification::centredLeft, true);
+        y += 16.0f;
+    }
+}
+
+void FrequencyGraph::paintMainSum (juce::Graphics& g)
+{
+    const auto& plot = layout.plot;
+    const auto& main = curves.placementCurves[ResponseCurves::mainSum];
+    if (main.empty())
+        return;
+
+    const auto path = coordinates().curvePath (main);
+    for (const auto& [thickness, alpha] : { std::pair { 14.0f, 0.05f }, { 8.0f, 0.10f }, { 4.5f, 0.20f }, { 2.2f, 1.0f } })
+    {
+        juce::ColourGradient gradient (paletteColour (Role::curveTop, alpha), plot.getX(), 0.0f, paletteColour (Role::curveBottom, alpha), plot.getRight(), 0.0f, false);
+        gradient.addColour (0.5, paletteColour (Role::curveMid, alpha));
+        g.setGradientFill (gradient);
+        g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 }
 
@@ -442,7 +443,7 @@ void FrequencyGraph::paintHoverPreview (juce::Graphics& g, const GraphCoordinate
     g.drawText (text, juce::Rectangle<float> (bx + 8.0f, y - 26.0f, 174.0f, 18.0f), juce::Justification::centredLeft, true);
 }
 
-void FrequencyGraph::paintBandCurve (juce::Graphics& g, int i)
+void FrequencyGraph::paintBandStatic (juce::Graphics& g, int i)
 {
     const auto& b = curves.bands[(size_t) i];
     const auto& curve = curves.bandCurves[(size_t) i];
@@ -492,14 +493,23 @@ void FrequencyGraph::paintBandCurve (juce::Graphics& g, int i)
         g.fillPath (c.fillPath (range, &curve));
         g.setColour (colour.withAlpha ((juce::uint8) 0x80));
         theme::strokeDashed (g, c.curvePath (range), 2.0f, 3.0f, 1.0f);
-
-        const auto& live = curves.liveCurves[(size_t) i];
-        if (live.size() == curves.grid.size())
-        {
-            g.setColour (colour.brighter (0.4f).withAlpha ((juce::uint8) 0xF2));
-            g.strokePath (c.curvePath (live), juce::PathStrokeType (1.6f));
-        }
     }
+}
+
+bool FrequencyGraph::showsLiveCurve (int i) const
+{
+    const auto& b = curves.bands[(size_t) i];
+    const auto n = curves.grid.size();
+    return b.used && b.on && ! curves.bandCurves[(size_t) i].empty() && b.dynamic && isGainType (b.type)
+        && curves.rangeCurves[(size_t) i].size() == n && curves.liveCurves[(size_t) i].size() == n;
+}
+
+void FrequencyGraph::paintBandLive (juce::Graphics& g, int i)
+{
+    if (! showsLiveCurve (i))
+        return;
+    g.setColour (theme::bandColour (i).brighter (0.4f).withAlpha ((juce::uint8) 0xF2));
+    g.strokePath (coordinates().curvePath (curves.liveCurves[(size_t) i]), juce::PathStrokeType (1.6f));
 }
 
 //==============================================================================

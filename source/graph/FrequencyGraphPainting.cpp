@@ -1,8 +1,9 @@
-// What FrequencyGraph::paint draws and in which order. The layers that change only with the
-// size, the scale, the skin, the zoom, the gain range or the sample rate, and the curve layer in
-// its two parts (the bands under the primary one; the primary band and the sums), are kept
-// between paints (GraphLayerCache); everything that moves (analyser, instances, the hint,
-// handles, banners, the band label) is drawn over them on every paint. The layers themselves are in
+// What FrequencyGraph::paint draws and in which order. The layer that changes only with the
+// size, the scale, the skin, the zoom, the gain range or the sample rate (with what lies behind
+// the graph), and the settled items of the curve layer, are kept between paints
+// (GraphLayerCache); everything that moves (analyser, instances, the hint, live curves and sums,
+// handles, banners, the band label) is drawn over them on every paint, and a paint covers only
+// what changed since the last one. The layers themselves are in
 // FrequencyGraphLayers.cpp, the banners in FrequencyGraphBanners.cpp and the other instances in
 // FrequencyGraphInstances.cpp.
 
@@ -83,39 +84,94 @@ void FrequencyGraph::paintStaticLayer (juce::Graphics& g)
     key.rangeDb = displayRangeDb();
     key.sampleRate = processor.getSampleRate();
     key.floorDb = analyzerFloorDb;
+    key.behind = behind.area;
 
     layerCache.drawStatic (g, key, [this] (juce::Graphics& layer)
                            {
+                               paintBehind (layer);
                                paintBackdrop (layer);
                                paintGrid (layer);
                                paintPiano (layer);
                            });
 }
 
+//==============================================================================
+namespace
+{
+    /** The curve layer's items by what they are: each band's curves and its live curve, then
+        the trigger range, the placement sums, their legend and the main sum. */
+    int bandItem (int band) { return 2 * band; }
+    int liveItem (int band) { return 2 * band + 1; }
+    constexpr int triggerItem = 2 * numBands;
+    int sumItem (int sum) { return triggerItem + sum; }   // side, left, right
+    constexpr int legendItem = triggerItem + ResponseCurves::numSums;
+    constexpr int mainSumItem = legendItem + 1;
+    static_assert (mainSumItem < GraphLayerCache::maxItems);
+
+    /** Whether a band of that placement enters the sum. */
+    bool entersSum (int placement, int sum)
+    {
+        switch (sum)
+        {
+            case ResponseCurves::mainSum:  return placement == placeStereo || placement == placeMid;
+            case ResponseCurves::sideSum:  return placement == placeStereo || placement == placeSide;
+            case ResponseCurves::leftSum:  return placement == placeStereo || placement == placeLeft;
+            case ResponseCurves::rightSum: return placement == placeStereo || placement == placeRight;
+            default: return false;
+        }
+    }
+} // namespace
+
 void FrequencyGraph::paintCurveLayer (juce::Graphics& g, juce::Rectangle<int> clip)
 {
-    // The bands under the primary one are kept while only the primary band (the one a drag
-    // moves) and the sums change: the lower key's version is made of their own versions alone.
     const int primary = bandActions.selection.primary;
-    GraphLayerCache::CurveKey lower;
-    lower.skin = theme::currentSkinIndex();
-    lower.plot = layout.plot;
-    lower.zoom = zoom;
-    lower.rangeDb = displayRangeDb();
-    lower.selected = bandActions.selection.bits;
-    lower.primary = primary;
-    std::uint64_t sum = 0;
+    GraphLayerCache::CurveKey key;
+    key.skin = theme::currentSkinIndex();
+    key.plot = layout.plot;
+    key.zoom = zoom;
+    key.rangeDb = displayRangeDb();
+    key.selected = bandActions.selection.bits;
+    key.primary = primary;
+
+    // The sums move with the live curves of the dynamic bands in them.
+    std::array<bool, ResponseCurves::numSums> liveSum {};
+    for (int i = 0; i < numBands; ++i)
+        if (showsLiveCurve (i))
+            for (int sum = 0; sum < ResponseCurves::numSums; ++sum)
+                liveSum[(size_t) sum] = liveSum[(size_t) sum] || entersSum (curves.bands[(size_t) i].placement, sum);
+
+    auto& items = curveItems;
+    items.clear();
+    const auto addBand = [&] (int i)
+    {
+        items.push_back ({ bandItem (i), curves.settingsVersions[(size_t) i], false, [this, i] (juce::Graphics& l) { paintBandStatic (l, i); } });
+        if (showsLiveCurve (i))
+            items.push_back ({ liveItem (i), curves.liveVersions[(size_t) i], true, [this, i] (juce::Graphics& l) { paintBandLive (l, i); } });
+    };
     for (int i = 0; i < numBands; ++i)
         if (i != primary)
-            sum += curves.bandVersions[(size_t) i];
-    // Versions only grow, so their sum changes exactly when one of them does.
-    lower.version = sum;
+            addBand (i);
+    if (primary >= 0 && primary < numBands)
+    {
+        addBand (primary);
+        items.push_back ({ triggerItem, curves.settingsVersions[(size_t) primary], false, [this] (juce::Graphics& l) { paintTriggerRange (l); } });
+    }
 
-    auto upper = lower;
-    upper.version = curvesVersion;
+    const std::pair<int, int> sums[] { { ResponseCurves::sideSum, ResponseCurves::shownSide },
+                                       { ResponseCurves::leftSum, ResponseCurves::shownLeft },
+                                       { ResponseCurves::rightSum, ResponseCurves::shownRight } };
+    for (const auto& [sum, shown] : sums)
+        if (curves.placementShown[(size_t) shown])
+            items.push_back ({ sumItem (sum), curves.sumsVersion, liveSum[(size_t) sum],
+                               [this, sum = sum] (juce::Graphics& l) { paintPlacementSum (l, sum); } });
 
-    layerCache.drawCurves (g, clip, lower, [this] (juce::Graphics& layer) { paintLowerCurves (layer); },
-                           upper, [this] (juce::Graphics& layer) { paintUpperCurves (layer); }, dragBand >= 0);
+    std::uint64_t shownBits = 0;
+    for (size_t i = 0; i < curves.placementShown.size(); ++i)
+        shownBits |= (std::uint64_t) curves.placementShown[i] << i;
+    items.push_back ({ legendItem, shownBits, false, [this] (juce::Graphics& l) { paintPlacementLegend (l); } });
+    items.push_back ({ mainSumItem, curves.sumsVersion, liveSum[ResponseCurves::mainSum], [this] (juce::Graphics& l) { paintMainSum (l); } });
+
+    layerCache.drawCurves (g, clip, key, items);
 }
 
 } // namespace vorant

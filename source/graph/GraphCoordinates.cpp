@@ -121,18 +121,38 @@ float GraphCoordinates::curveY (float db) const noexcept
     return std::max (plot.getY() - 4.0f, std::min (y, plot.getBottom() + 4.0f));
 }
 
+template <typename Visit>
+void GraphCoordinates::forEachCurvePoint (const std::vector<float>& values, Visit&& visit) const
+{
+    const size_t n = values.size();
+    if (n < 2)
+        return;
+
+    const float step = plot.getWidth() / (float) (n - 1);
+    visit (juce::Point<float> (plot.getX(), curveY (values[0])));
+    for (size_t k = 1; k < n; ++k)
+        visit (juce::Point<float> (plot.getX() + (float) k * step, curveY (values[k])));
+}
+
 juce::Path GraphCoordinates::curvePath (const std::vector<float>& values) const
 {
     juce::Path path;
-    const size_t n = values.size();
-    if (n < 2)
-        return path;
-
-    const float step = plot.getWidth() / (float) (n - 1);
-    path.startNewSubPath (plot.getX(), curveY (values[0]));
-    for (size_t k = 1; k < n; ++k)
-        path.lineTo (plot.getX() + (float) k * step, curveY (values[k]));
+    bool started = false;
+    forEachCurvePoint (values, [&path, &started] (juce::Point<float> p)
+                       {
+                           if (started)
+                               path.lineTo (p);
+                           else
+                               path.startNewSubPath (p);
+                           started = true;
+                       });
     return path;
+}
+
+void GraphCoordinates::curvePoints (const std::vector<float>& values, std::vector<juce::Point<float>>& points) const
+{
+    points.clear();
+    forEachCurvePoint (values, [&points] (juce::Point<float> p) { points.push_back (p); });
 }
 
 juce::Path GraphCoordinates::fillPath (const std::vector<float>& values, const std::vector<float>* base) const

@@ -91,9 +91,13 @@ struct GraphCoordinates
     juce::Path curvePath (const std::vector<float>& values) const;
     /** The curvePath closed back along base (when it has as many values) or along the 0 dB line. */
     juce::Path fillPath (const std::vector<float>& values, const std::vector<float>* base = nullptr) const;
+    /** The points of curvePath, into points (emptied first). */
+    void curvePoints (const std::vector<float>& values, std::vector<juce::Point<float>>& points) const;
 
 private:
     float curveY (float db) const noexcept;
+    template <typename Visit>
+    void forEachCurvePoint (const std::vector<float>& values, Visit&& visit) const;
 };
 
 } // namespace vorant

@@ -8,13 +8,13 @@ namespace vorant
 
 namespace
 {
-    /** The parts of image that hold anything: rows of 32 px tiles, each row cut to runs of
-        tiles with a pixel that is not fully transparent. Compositing a layer costs only what
-        these cover, and much of a plot is transparent. */
-    std::vector<juce::Rectangle<int>> opaqueRuns (const juce::Image& image)
+    constexpr int tile = 16;
+
+    /** The parts of image that hold anything: rows of tiles, each row cut to runs of tiles
+        with a pixel that is not fully transparent, each copied out as a picture of its own. */
+    template <typename Add>
+    void forEachOpaqueRun (const juce::Image& image, Add&& add)
     {
-        constexpr int tile = 32;
-        std::vector<juce::Rectangle<int>> runs;
         const int w = image.getWidth(), h = image.getHeight();
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
         std::vector<bool> used ((size_t) ((w + tile - 1) / tile));
@@ -44,33 +44,53 @@ namespace
                 while (t < used.size() && used[t])
                     ++t;
                 const int x0 = (int) first * tile, x1 = std::min (w, (int) t * tile);
-                runs.push_back ({ x0, top, x1 - x0, bottom - top });
+                add (juce::Rectangle<int> (x0, top, x1 - x0, bottom - top));
             }
         }
-        return runs;
-    }
-
-    /** Draws image, rendered at scale, with its top-left pixel at device pixel origin: composited
-        pixel for pixel without resampling, the fastest way software rendering draws an image. */
-    void blit (juce::Graphics& g, const juce::Image& image, juce::Point<int> origin, float scale)
-    {
-        g.setOpacity (1.0f);
-        g.drawImageTransformed (image, juce::AffineTransform::translation ((float) origin.x, (float) origin.y).scaled (1.0f / scale));
-    }
-
-    /** blit for the runs of image that opaqueRuns found. */
-    void blitRuns (juce::Graphics& g, const juce::Image& image, const std::vector<juce::Rectangle<int>>& runs, juce::Point<int> origin, float scale)
-    {
-        for (const auto& run : runs)
-            blit (g, image.getClippedImage (run), origin + run.getPosition(), scale);
     }
 
     float displayScaleOf (juce::Graphics& g) { return g.getInternalContext().getPhysicalPixelScaleFactor(); }
+
+    /** Draws image, rendered at scale, with its top-left pixel at device pixel origin (of the
+        graph's own origin there): composited pixel for pixel, at the nearest device pixel where
+        the graph's origin falls between pixels, rather than resampled. Nothing is drawn where
+        the paint's clip does not reach. */
+    void blit (juce::Graphics& g, const juce::Image& image, juce::Point<int> origin, float scale)
+    {
+        const juce::Rectangle<float> area (juce::Rectangle<int> (origin.x, origin.y, image.getWidth(), image.getHeight()).toFloat() / scale);
+        if (! g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+            return;
+        g.drawImageTransformed (image, juce::AffineTransform::translation ((float) origin.x, (float) origin.y).scaled (1.0f / scale));
+    }
+
+    /** The clip's state around blits: opaque, and low resampling quality, which makes the
+        software renderer round a translation that is off by a fraction of a pixel instead of
+        resampling the picture (a blur and several times the cost). */
+    struct BlitState
+    {
+        explicit BlitState (juce::Graphics& graphics) : g (graphics)
+        {
+            g.saveState();
+            g.setOpacity (1.0f);
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        }
+        ~BlitState() { g.restoreState(); }
+        juce::Graphics& g;
+    };
 } // namespace
+
+void GraphLayerCache::setKeeping (bool on)
+{
+    keeping = on;
+    staticLayer = {};
+    staticRuns.clear();
+    kept.clear();
+    sprites.clear();
+}
 
 void GraphLayerCache::drawStatic (juce::Graphics& g, StaticKey key, const Painter& paint)
 {
-    if (g.isVectorDevice())
+    if (g.isVectorDevice() || ! keeping)
     {
         paint (g);
         return;
@@ -81,29 +101,37 @@ void GraphLayerCache::drawStatic (juce::Graphics& g, StaticKey key, const Painte
     if (w <= 0 || h <= 0)
         return;
 
+    const bool opaque = ! key.behind.isEmpty();
     if (staticLayer.isNull() || ! (key == staticKey))
     {
         staticKey = key;
-        staticLayer = juce::Image (juce::Image::ARGB, w, h, true);
+        staticLayer = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, w, h, true);
         {
             juce::Graphics layer (staticLayer);
             layer.addTransform (juce::AffineTransform::scale (key.scale));
             paint (layer);
         }
-        staticRuns = opaqueRuns (staticLayer);
+        staticRuns.clear();
+        if (! opaque)
+            forEachOpaqueRun (staticLayer, [this] (juce::Rectangle<int> run)
+                              { staticRuns.push_back ({ run.getPosition(), staticLayer.getClippedImage (run) }); });
         ++renders.staticLayer;
     }
 
-    blitRuns (g, staticLayer, staticRuns, {}, key.scale);
+    const BlitState state (g);
+    if (opaque)
+        blit (g, staticLayer, {}, key.scale);
+    else
+        for (const auto& run : staticRuns)
+            blit (g, run.image, run.origin, key.scale);
 }
 
-void GraphLayerCache::drawCurves (juce::Graphics& g, juce::Rectangle<int> clip, CurveKey lower, const Painter& paintLower,
-                                  CurveKey upper, const Painter& paintUpper, bool upperMoving)
+void GraphLayerCache::drawCurves (juce::Graphics& g, juce::Rectangle<int> clip, CurveKey key, const std::vector<CurveItem>& items)
 {
-    if (g.isVectorDevice())
+    if (g.isVectorDevice() || ! keeping)
     {
-        paintLower (g);
-        paintUpper (g);
+        for (const auto& item : items)
+            item.paint (g);
         return;
     }
 
@@ -111,53 +139,88 @@ void GraphLayerCache::drawCurves (juce::Graphics& g, juce::Rectangle<int> clip, 
     const auto area = (clip.toFloat() * scale).getSmallestIntegerContainer();
     if (area.isEmpty() || ! (scale > 0.0f))
         return;
-    lower.area = upper.area = area;
-    lower.scale = upper.scale = scale;
-
-    const auto render = [&area, scale] (juce::Image& image, std::vector<juce::Rectangle<int>>& runs, const Painter& paint)
+    key.area = area;
+    key.scale = scale;
+    if (! (key == curveKey))
     {
-        if (image.getWidth() == area.getWidth() && image.getHeight() == area.getHeight())
-            image.clear (image.getBounds());
-        else
-            image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        curveKey = key;
+        kept.clear();
+    }
+
+    // An item counts as changed when its version moved since the last paint; the first paint
+    // that shows it is no change.
+    ++paints;
+    const auto direct = [this] (const CurveItem& item)
+    {
+        auto& s = itemStates[juce::jlimit (0, maxItems - 1, item.id)];
+        if (! s.seen || s.version != item.version)
         {
-            juce::Graphics layer (image);
-            layer.addTransform (juce::AffineTransform::scale (scale).translated ((float) -area.getX(), (float) -area.getY()));
-            paint (layer);
+            s.changedAt = s.seen ? paints : paints - settlePaints;
+            s.version = item.version;
+            s.seen = true;
         }
-        runs = opaqueRuns (image);
+        return item.live || paints - s.changedAt < settlePaints;
     };
 
-    if (lowerLayer.isNull() || ! (lower == lowerKey))
-    {
-        lowerKey = lower;
-        render (lowerLayer, lowerRuns, paintLower);
-        ++renders.lowerCurves;
-    }
-    blitRuns (g, lowerLayer, lowerRuns, area.getPosition(), scale);
+    for (auto& k : kept)
+        k.used = false;
 
-    // While the upper part changes on every paint (a drag), keeping it would cost a clear, a
-    // scan and a blit on top of the painting: it is painted directly then.
-    if (upperMoving)
+    std::vector<std::pair<int, std::uint64_t>> run;
+    const auto drawRun = [&] (size_t first, size_t end)
     {
-        ++renders.upperCurves;
-        paintUpper (g);
-        return;
-    }
-    if (upperLayer.isNull() || ! (upper == upperKey))
+        run.clear();
+        for (size_t i = first; i < end; ++i)
+            run.emplace_back (items[i].id, items[i].version);
+
+        auto it = std::find_if (kept.begin(), kept.end(), [&run] (const Kept& k) { return ! k.used && k.items == run; });
+        if (it == kept.end())
+        {
+            if (scratch.getWidth() == area.getWidth() && scratch.getHeight() == area.getHeight())
+                scratch.clear (scratch.getBounds());
+            else
+                scratch = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+            {
+                juce::Graphics layer (scratch);
+                layer.addTransform (juce::AffineTransform::scale (scale).translated ((float) -area.getX(), (float) -area.getY()));
+                for (size_t i = first; i < end; ++i)
+                    items[i].paint (layer);
+            }
+            Kept k;
+            k.items = run;
+            forEachOpaqueRun (scratch, [&] (juce::Rectangle<int> r)
+                              { k.runs.push_back ({ area.getPosition() + r.getPosition(), scratch.getClippedImage (r).createCopy() }); });
+            it = kept.insert (kept.end(), std::move (k));
+            ++renders.curveRuns;
+        }
+        it->used = true;
+
+        const BlitState state (g);
+        for (const auto& r : it->runs)
+            blit (g, r.image, r.origin, scale);
+    };
+
+    size_t first = 0;
+    for (size_t i = 0; i < items.size(); ++i)
     {
-        upperKey = upper;
-        render (upperLayer, upperRuns, paintUpper);
-        ++renders.upperCurves;
+        if (! direct (items[i]))
+            continue;
+        if (first < i)
+            drawRun (first, i);
+        items[i].paint (g);
+        ++renders.directItems;
+        first = i + 1;
     }
-    blitRuns (g, upperLayer, upperRuns, area.getPosition(), scale);
+    if (first < items.size())
+        drawRun (first, items.size());
+
+    kept.erase (std::remove_if (kept.begin(), kept.end(), [] (const Kept& k) { return ! k.used; }), kept.end());
 }
 
 void GraphLayerCache::drawHandle (juce::Graphics& g, juce::Point<float> centre, const HandleKey& key, float extent, const HandlePainter& paint)
 {
     const float scale = displayScaleOf (g);
     const auto skin = theme::currentSkinIndex();
-    if (! (scale > 0.0f) || scale > 8.0f)
+    if (g.isVectorDevice() || ! (scale > 0.0f) || scale > 8.0f)
     {
         paint (g, centre);
         return;
@@ -183,6 +246,7 @@ void GraphLayerCache::drawHandle (juce::Graphics& g, juce::Point<float> centre, 
 
     // At the nearest device pixel: a shift of at most half a pixel, which a 7.5 px handle does not show.
     const juce::Point<int> origin { juce::roundToInt (centre.x * scale) - it->size / 2, juce::roundToInt (centre.y * scale) - it->size / 2 };
+    const BlitState state (g);
     blit (g, it->image, origin, scale);
 }
 

@@ -68,6 +68,7 @@ bool ResponseCurves::update (const CurveSource& source, bool force)
     }
 
     bool anyChanged = force;
+    settingsChanged = force;
     for (int i = 0; i < numBands; ++i)
     {
         const auto idx = (size_t) i;
@@ -81,7 +82,9 @@ bool ResponseCurves::update (const CurveSource& source, bool force)
         {
             bands[idx] = b;
             anyChanged = true;
-            ++bandVersions[idx];
+            settingsChanged = true;
+            ++settingsVersions[idx];
+            ++liveVersions[idx];
             if (b.used)
             {
                 design (b, b.gain, fs, bandCurves[idx]);
@@ -99,7 +102,7 @@ bool ResponseCurves::update (const CurveSource& source, bool force)
             if (updateSpectralLiveCurve (source, i, changed))
             {
                 anyChanged = true;
-                bandVersions[idx] += changed ? 0 : 1;
+                liveVersions[idx] += changed ? 0 : 1;
             }
         }
         else if (changed || std::abs (liveGain - lastLiveGainDb[idx]) > liveThresholdDb)
@@ -107,12 +110,15 @@ bool ResponseCurves::update (const CurveSource& source, bool force)
             lastLiveGainDb[idx] = liveGain;
             design (b, (double) b.gain + liveGain, fs, liveCurves[idx]);
             anyChanged = true;
-            bandVersions[idx] += changed ? 0 : 1;
+            liveVersions[idx] += changed ? 0 : 1;
         }
     }
 
     if (anyChanged)
+    {
         sumPlacements();
+        ++sumsVersion;
+    }
     return anyChanged;
 }
 

@@ -82,8 +82,13 @@ public:
     std::array<bool, numShown> placementShown {};
     double lastSampleRate = 0.0;
     double lastDisplayRangeDb = 0.0;
-    /** Counts the changes of each band's curves (settings, range or live curve). */
-    std::array<std::uint64_t, numBands> bandVersions {};
+    /** Count the changes of each band's static and range curves (its settings), of its live
+        curve alone, and of the sums: what painting keeps is drawn again only when its count moved. */
+    std::array<std::uint64_t, numBands> settingsVersions {}, liveVersions {};
+    std::uint64_t sumsVersion = 0;
+    /** Whether the last update changed a band's settings (or was forced), rather than only
+        live curves and the sums they enter: the whole graph shows such a change. */
+    bool settingsChanged = false;
     /** Filter designs done so far: what a tick costs. */
     uint64_t designs = 0;
 

@@ -5,6 +5,7 @@
 #include "processor/ValueTexts.h"
 #include "settings/Translations.h"
 #include "support/JuceWindowPictures.h"
+#include "support/PictureDifference.h"
 #include "support/PngFiles.h"
 #include "theme/Retranslation.h"
 #include "theme/Skins.h"
@@ -416,12 +417,14 @@ TEST_F (FrequencyGraphPaintingTest, KeptLayersFollowEveryChangeOfWhatTheyShow)
         shown.paintEntireComponent (g, false);
         return image;
     };
+    // The kept one composites what it keeps, the new one paints what it has not kept yet: the
+    // same picture up to the rounding of the blends, which a stack of two dozen translucent
+    // strokes along the 0 dB line takes to a few levels. What was not painted again differs by tens.
     const auto same = [] (const juce::Image& a, const juce::Image& b)
     {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return ::testing::AssertionFailure() << "differs at " << x << ", " << y;
+        const auto d = vorant::test::pictureDifference (a, b);
+        if (d.worst > 12)
+            return ::testing::AssertionFailure() << d;
         return ::testing::AssertionSuccess();
     };
 

@@ -5,6 +5,7 @@
 #include "bands/BandRig.h"
 
 #include "graph/FrequencyGraph.h"
+#include "graph/GraphLayerCache.h"
 #include "graph/GraphSpectrum.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +170,7 @@ TEST_F (FrequencyGraphRepaintTest, ChangesRepaintOnceWhenTheyHappen)
     EXPECT_EQ (repaintsOver (5), 0);
 }
 
-TEST_F (FrequencyGraphRepaintTest, ADragPaintsTheCurvesAgainButNotTheGrid)
+TEST_F (FrequencyGraphRepaintTest, ADragPaintsTheDraggedBandAndTheSumsButKeepsTheOtherBandsAndTheGrid)
 {
     ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::post);
     for (int i = 0; i < 6; ++i)
@@ -181,37 +182,48 @@ TEST_F (FrequencyGraphRepaintTest, ADragPaintsTheCurvesAgainButNotTheGrid)
     for (int scale : { 1, 2 })
     {
         SCOPED_TRACE (scale);
-        paint (scale);
-        paint (scale);
+        for (int i = 0; i < GraphLayerCache::settlePaints + 1; ++i)
+            paint (scale);
         const auto kept = graph->getLayerCache().getRenders();
         paint (scale);
         const auto still = graph->getLayerCache().getRenders();
         EXPECT_EQ (still.staticLayer, kept.staticLayer) << "a paint with nothing changed paints no layer";
-        EXPECT_EQ (still.lowerCurves, kept.lowerCurves);
-        EXPECT_EQ (still.upperCurves, kept.upperCurves);
+        EXPECT_EQ (still.curveRuns, kept.curveRuns);
+        EXPECT_EQ (still.directItems, kept.directItems) << "and nothing directly either";
 
-        // The primary band dragged over three frames: its curve and the sums are painted on
-        // each, the bands under it and the grid never.
+        // The primary band dragged over three frames: the bands around it are kept in the pictures
+        // the first frame splits them into, its curve and the sums are painted on each frame.
         graph->dragBand = 2;
+        std::vector<GraphLayerCache::Renders> frames;
         for (int frame = 0; frame < 3; ++frame)
         {
             put (2, band (bell, 240.0f + 40.0f * (float) (frame + 3 * scale), 3.0f + (float) frame));
             graph->updateCurves (false);
             paint (scale);
+            frames.push_back (graph->getLayerCache().getRenders());
         }
-        const auto dragged = graph->getLayerCache().getRenders();
-        EXPECT_EQ (dragged.staticLayer, still.staticLayer);
-        EXPECT_EQ (dragged.lowerCurves, still.lowerCurves);
-        EXPECT_EQ (dragged.upperCurves, still.upperCurves + 3);
+        EXPECT_EQ (frames.back().staticLayer, still.staticLayer);
+        EXPECT_LE (frames[0].curveRuns - still.curveRuns, 2) << "the bands under it, and the legend over it";
+        EXPECT_EQ (frames.back().curveRuns, frames[0].curveRuns) << "kept through the drag";
+        EXPECT_GE (frames.back().directItems - frames[0].directItems, 2 * 3) << "its curve, the trigger range and the sum each frame";
         graph->dragBand = -1;
 
-        // A band under the primary one changed (the host): that layer once, the grid still not.
+        // Settled, it joins the pictures again, and nothing is painted directly after that.
+        for (int i = 0; i < GraphLayerCache::settlePaints + 1; ++i)
+            paint (scale);
+        const auto settled = graph->getLayerCache().getRenders();
+        paint (scale);
+        EXPECT_EQ (graph->getLayerCache().getRenders().directItems, settled.directItems);
+        EXPECT_EQ (graph->getLayerCache().getRenders().curveRuns, settled.curveRuns);
+
+        // A band under the primary one changed (the host): the pictures around it once, the grid not.
         put (4, band (bell, 900.0f * (float) scale, -2.0f));
         graph->updateCurves (false);
         paint (scale);
         const auto other = graph->getLayerCache().getRenders();
-        EXPECT_EQ (other.staticLayer, dragged.staticLayer);
-        EXPECT_EQ (other.lowerCurves, dragged.lowerCurves + 1);
+        EXPECT_EQ (other.staticLayer, settled.staticLayer);
+        EXPECT_LE (other.curveRuns - settled.curveRuns, 2);
+        EXPECT_GE (other.curveRuns - settled.curveRuns, 1);
     }
 }
 
