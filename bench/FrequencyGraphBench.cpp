@@ -1,18 +1,24 @@
-// Message-thread costs of the frequency graph: one 33 ms timer tick in steady state (33 ms of
-// 48 kHz audio waiting in the pre- and post-EQ taps, no band change) and with a backlog (both
-// taps full), at 4096 and 16384 analyser points; and a forced curve update of 24 steep bands.
+// Message-thread costs of the frequency graph: one frame while audio plays (its tick and its
+// paint); one 33 ms timer tick in steady state (33 ms of 48 kHz audio waiting in the pre- and
+// post-EQ taps, no band change) and with a backlog (both taps full), at 4096 and 16384
+// analyser points; and a forced curve update of 24 steep bands.
 
 #include "plugin/VorantAudioProcessor.h"
 #include "bands/BandActions.h"
 #include "graph/FrequencyGraph.h"
+#include "GraphScenes.h"
+#include "theme/FrameRule.h"
 #include "theme/Skins.h"
+#include "theme/WindowRenderer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -206,4 +212,104 @@ void BM_GraphPaintReferenceBlit (benchmark::State& state)
     }
 }
 BENCHMARK (BM_GraphPaintReferenceBlit)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+// One frame of the graph while audio plays, as the editor shows it: 33 ms of a moving tone
+// with noise run through the processor (outside the timing), then the graph's tick (the
+// analyser's new spectra, the live curves of dynamic bands) and its paint of the plot, where
+// the analyser moves on every frame, into a software image at the display scale, over an
+// opaque panel as in the editor. Args: the bands (0 none, 1 24 static bells, 2 24 dynamic
+// bells, see GraphScenes.h) and the scale in percent. The counter settled_fps is the frame
+// rate the adaptive frame rule settles at with these frames' costs.
+struct FrameRig
+{
+    static constexpr double rate = 48000.0;
+    static constexpr int blockSize = 512;
+
+    juce::ScopedJuceInitialiser_GUI init;
+    VorantAudioProcessor processor;
+    BandActions actions { processor };
+    juce::Component panel;
+    std::unique_ptr<FrequencyGraph> graph;
+    juce::AudioBuffer<float> block { 2, blockSize };
+    juce::MidiBuffer midi;
+    std::mt19937 random { 7 };
+    double phase = 0.0;
+    juce::Image image;
+    float scale = 1.0f;
+
+    FrameRig (bench::GraphBands bands, float displayScale) : scale (displayScale)
+    {
+        for (int i = 0; i < numBands; ++i)
+            writeBand (processor.parameters, i, bench::graphSceneBand (bands, i));
+        ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::both);
+        processor.prepareToPlay (rate, blockSize);
+        graph = std::make_unique<FrequencyGraph> (processor, actions);
+        panel.setOpaque (true);
+        panel.setSize (1230, 420);
+        graph->setBounds (panel.getLocalBounds());
+        panel.addAndMakeVisible (*graph);
+        image = juce::Image (juce::Image::ARGB, juce::roundToInt (1230 * scale), juce::roundToInt (420 * scale), true);
+        for (int i = 0; i < 30; ++i)
+            frame();
+    }
+
+    /** The audio of one frame's interval, through the processor. */
+    void play()
+    {
+        std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
+        const int blocks = (int) std::ceil (rate * FrequencyGraph::timerIntervalMs / 1000.0 / blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                phase += 1.0 / rate;
+                const float tone = 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 200.0 * std::sin (phase)) * phase);
+                for (int ch = 0; ch < 2; ++ch)
+                    block.setSample (ch, i, tone + noise (random));
+            }
+            processor.processBlock (block, midi);
+        }
+    }
+
+    /** The tick and the paint of the plot, which is what the tick asks to repaint, as a
+        window paints it: its area cleared and painted through the windows' renderer. */
+    void draw()
+    {
+        static_cast<juce::Timer&> (*graph).timerCallback();
+        const auto plot = graph->getPlotArea().expanded (0.0f, 6.0f).getSmallestIntegerContainer();
+        const auto area = (plot.toFloat() * scale).getSmallestIntegerContainer();
+        image.clear (area);
+        theme::WindowRenderer renderer (image, {}, area);
+        juce::Graphics g (renderer);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        panel.paintEntireComponent (g, false);
+    }
+
+    void frame()
+    {
+        play();
+        draw();
+    }
+};
+
+void BM_GraphFramePlaying (benchmark::State& state)
+{
+    FrameRig rig ((bench::GraphBands) state.range (0), (float) state.range (1) / 100.0f);
+    theme::FrameRule rule;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        rig.play();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        rig.draw();
+        rule.frame (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["settled_fps"] = 1000.0 / rule.intervalMs();
+    state.SetLabel (bench::graphBandsName ((bench::GraphBands) state.range (0)));
+}
+BENCHMARK (BM_GraphFramePlaying)->ArgsProduct ({ { 0, 1, 2 }, { 100, 150 } })->Unit (benchmark::kMillisecond);
 } // namespace

@@ -18,6 +18,7 @@
 #include "theme/Fonts.h"
 #include "theme/Retranslation.h"
 #include "theme/Skins.h"
+#include "theme/WindowRenderer.h"
 
 #include <cmath>
 
@@ -44,7 +45,11 @@ void VorantAudioProcessorEditor::Content::paint (juce::Graphics& g)
         || image.getWidth() != juce::roundToInt ((float) getWidth() * p))
         editor.renderBackground (p);
 
-    g.drawImage (editor.backgroundImage, getLocalBounds().toFloat());
+    // Not under the graph, which holds this background in a picture of its own.
+    const auto& graph = editor.graphPanel.getGraph();
+    if (graph.isShowing())
+        g.excludeClipRegion (getLocalArea (&graph, graph.getCoveredArea()));
+    theme::drawOpaqueImage (g, editor.backgroundImage, {}, editor.backgroundImageScale);
 }
 
 void VorantAudioProcessorEditor::Content::focusOfChildComponentChanged (FocusChangeType)
@@ -533,7 +538,8 @@ void VorantAudioProcessorEditor::layoutContent (juce::Rectangle<int> area)
 void VorantAudioProcessorEditor::renderBackground (float pixelScale)
 {
     const int w = content.getWidth(), h = content.getHeight();
-    backgroundImage = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) w * pixelScale)),
+    // ARGB, as the windows' images are: a frame copies its rows as they are.
+    backgroundImage = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) w * pixelScale)),
                                    juce::jmax (1, juce::roundToInt ((float) h * pixelScale)), false,
                                    juce::NativeImageType());
     backgroundImageScale = pixelScale;
@@ -550,7 +556,9 @@ void VorantAudioProcessorEditor::renderBackground (float pixelScale)
 
 void VorantAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (theme::paletteColour (Role::bgBottom));
+    // The content, opaque, covers the whole editor.
+    if (! content.isVisible())
+        g.fillAll (theme::paletteColour (Role::bgBottom));
 }
 
 void VorantAudioProcessorEditor::paintOverChildren (juce::Graphics& g)

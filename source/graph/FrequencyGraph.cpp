@@ -154,6 +154,7 @@ void FrequencyGraph::paintBehind (juce::Graphics& g)
 
     // Each one's own painting, without its children, from the opaque one down: what JUCE paints
     // under a graph that is not opaque.
+    const juce::ScopedValueSetter<bool> painting (paintingBehind, true);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     {
         auto* c = *it;
@@ -322,29 +323,56 @@ void FrequencyGraph::requestRepaint (const std::vector<juce::Rectangle<int>>& ar
 {
     if (areas.empty())
         return;
-    ++repaintRequests;
+    // One rectangle around them all: JUCE clips every path it fills to each rectangle of a
+    // clip made of many, which costs more than painting the space between them.
+    juce::Rectangle<int> all;
     for (const auto& area : areas)
-        repaint (area);
+        all = all.getUnion (area);
+    requestRepaint (all);
 }
 
 //==============================================================================
+const FrequencyGraph::SpectrumColumns& FrequencyGraph::spectrumColumns() const
+{
+    const double rate = processor.getSampleRate();
+    if (columns.plot == layout.plot && columns.zoom == zoom && columns.sampleRate == rate)
+        return columns;
+
+    columns.plot = layout.plot;
+    columns.zoom = zoom;
+    columns.sampleRate = rate;
+    for (auto* v : { &columns.hz, &columns.lowHz, &columns.highHz })
+        v->clear();
+    columns.x.clear();
+    const auto c = coordinates();
+    const double nyquist = rate / 2.0;
+    for (float x = layout.plot.getX(); x <= layout.plot.getRight(); x += 2.0f)
+    {
+        const double f = c.frequencyAtX (x);
+        if (f > nyquist)
+            break;
+        columns.x.push_back (x);
+        columns.hz.push_back (f);
+        columns.lowHz.push_back (c.frequencyAtX (x - 1.0f));
+        columns.highHz.push_back (c.frequencyAtX (x + 1.0f));
+    }
+    return columns;
+}
+
 template <typename Visit>
 void FrequencyGraph::forEachSpectrumPoint (const GraphSpectrum& engine, bool holdLine, Visit&& visit) const
 {
     const auto c = coordinates();
     const auto& plot = layout.plot;
-    const double nyquist = processor.getSampleRate() / 2.0;
+    const auto& at = spectrumColumns();
 
-    for (float x = plot.getX(); x <= plot.getRight(); x += 2.0f)
+    for (size_t i = 0; i < at.x.size(); ++i)
     {
-        const double f = c.frequencyAtX (x);
-        if (f > nyquist)
-            break;
-
-        float level = holdLine ? engine.holdLevelAt (f) : engine.maxIn (c.frequencyAtX (x - 1.0f), c.frequencyAtX (x + 1.0f));
+        const double f = at.hz[i];
+        float level = holdLine ? engine.holdLevelAt (f) : engine.maxIn (at.lowHz[i], at.highHz[i]);
         if (analyzer.tilt)
             level += analyzerTiltDb (f);
-        visit (x, juce::jlimit (plot.getY(), std::max (plot.getY(), plot.getBottom()), c.yForLevel (level)));
+        visit (at.x[i], juce::jlimit (plot.getY(), std::max (plot.getY(), plot.getBottom()), c.yForLevel (level)));
     }
 }
 
@@ -415,31 +443,51 @@ void FrequencyGraph::paintAnalyzer (juce::Graphics& g)
 {
     const auto& plot = layout.plot;
     const bool both = analyzer.mode == ui::AnalyzerMode::both;
+    const auto preColour = theme::paletteColour (Role::textSecondary).withAlpha (both ? 0.32f : 0.6f);
+    const juce::ColourGradient fill (theme::paletteColour (Role::accent).withAlpha ((juce::uint8) 0x52), 0.0f, plot.getY() + 0.2f * plot.getHeight(),
+                                     theme::paletteColour (Role::blue).withAlpha ((juce::uint8) 0x08), 0.0f, plot.getBottom(), false);
 
-    if (analyzer.showsPre())
-    {
-        g.setColour (theme::paletteColour (Role::textSecondary).withAlpha (both ? 0.32f : 0.6f));
-        g.strokePath (spectrumPath (preSpectrum, false), juce::PathStrokeType (1.0f));
-    }
-
+    juce::Path postLine, postArea;
     if (analyzer.showsPost())
     {
-        const auto line = spectrumPath (postSpectrum, false);
-        if (! line.isEmpty())
+        postLine = spectrumPath (postSpectrum, false);
+        if (! postLine.isEmpty())
         {
-            auto area = line;
-            const auto end = area.getCurrentPosition();
-            area.lineTo (end.x, plot.getBottom());
-            area.lineTo (plot.getX(), plot.getBottom());
-            area.closeSubPath();
-            g.setGradientFill (juce::ColourGradient (theme::paletteColour (Role::accent).withAlpha ((juce::uint8) 0x52), 0.0f,
-                                                     plot.getY() + 0.2f * plot.getHeight(),
-                                                     theme::paletteColour (Role::blue).withAlpha ((juce::uint8) 0x08), 0.0f,
-                                                     plot.getBottom(), false));
-            g.fillPath (area);
-            g.setColour (theme::paletteColour (Role::spectrumLine).withAlpha ((juce::uint8) 0x73));
-            g.strokePath (line, juce::PathStrokeType (1.1f));
+            postArea = postLine;
+            const auto end = postArea.getCurrentPosition();
+            postArea.lineTo (end.x, plot.getBottom());
+            postArea.lineTo (plot.getX(), plot.getBottom());
+            postArea.closeSubPath();
         }
+    }
+
+    // The post-EQ fill lies over most of the plot: where the static layer is kept with the
+    // fill over it, the fill is a copy of that, and the pre-EQ line goes over it.
+    const bool fillCopied = ! postArea.isEmpty() && layerCache.drawStaticCovered (g, postArea, [&fill, &plot] (juce::Graphics& layer)
+                                                                                   {
+                                                                                       layer.setGradientFill (fill);
+                                                                                       layer.fillRect (plot);
+                                                                                   });
+    if (analyzer.showsPre())
+    {
+        if (fillCopied)
+            paintPreOverFill (g, preColour, fill);
+        else
+        {
+            g.setColour (preColour);
+            g.strokePath (spectrumPath (preSpectrum, false), juce::PathStrokeType (1.0f));
+        }
+    }
+
+    if (! postArea.isEmpty())
+    {
+        if (! fillCopied)
+        {
+            g.setGradientFill (fill);
+            g.fillPath (postArea);
+        }
+        g.setColour (theme::paletteColour (Role::spectrumLine).withAlpha ((juce::uint8) 0x73));
+        g.strokePath (postLine, juce::PathStrokeType (1.1f));
     }
 
     if (analyzer.hold && analyzer.mode != ui::AnalyzerMode::off)
@@ -454,6 +502,51 @@ void FrequencyGraph::paintAnalyzer (juce::Graphics& g)
         g.setColour (theme::paletteColour (Role::red).withAlpha ((juce::uint8) 0xA6));
         g.strokePath (spectrumPath (sidechainSpectrum, false), juce::PathStrokeType (1.2f));
     }
+}
+
+void FrequencyGraph::paintPreOverFill (juce::Graphics& g, juce::Colour colour, const juce::ColourGradient& fill)
+{
+    std::vector<juce::Point<float>> pre, post;
+    forEachSpectrumPoint (preSpectrum, false, [&pre] (float x, float y) { pre.push_back ({ x, y }); });
+    forEachSpectrumPoint (postSpectrum, false, [&post] (float x, float y) { post.push_back ({ x, y }); });
+
+    // The line split where it crosses the post-EQ line (both on the same columns): the parts
+    // above it, outside the fill, and those below it, under the fill.
+    juce::Path above, below;
+    const auto under = [&] (size_t i) { return pre[i].y >= post[i].y; };
+    if (pre.size() == post.size() && ! pre.empty())
+    {
+        bool inFill = under (0);
+        (inFill ? below : above).startNewSubPath (pre[0]);
+        for (size_t i = 1; i < pre.size(); ++i)
+        {
+            if (under (i) != inFill)
+            {
+                const float d0 = pre[i - 1].y - post[i - 1].y, d1 = pre[i].y - post[i].y;
+                const auto crossing = pre[i - 1] + (pre[i] - pre[i - 1]) * (d0 / (d0 - d1));
+                (inFill ? below : above).lineTo (crossing);
+                inFill = ! inFill;
+                (inFill ? below : above).startNewSubPath (crossing);
+            }
+            (inFill ? below : above).lineTo (pre[i]);
+        }
+    }
+    else
+        for (size_t i = 0; i < pre.size(); ++i)
+            i == 0 ? above.startNewSubPath (pre[i]) : above.lineTo (pre[i]);
+
+    g.setColour (colour);
+    g.strokePath (above, juce::PathStrokeType (1.0f));
+
+    // Under the fill the line shows as the fill over it: its colour with the fill's laid
+    // over, at its own alpha. The fill's gradient runs between two colours in premultiplied
+    // steps, and so does this one.
+    const auto opaque = colour.withAlpha (1.0f);
+    auto underFill = fill;
+    for (int i = 0; i < underFill.getNumColours(); ++i)
+        underFill.setColour (i, opaque.overlaidWith (fill.getColour (i)).withAlpha (colour.getFloatAlpha()));
+    g.setGradientFill (underFill);
+    g.strokePath (below, juce::PathStrokeType (1.0f));
 }
 
 } // namespace vorant

@@ -122,6 +122,14 @@ public:
     void selectBand (int band);
 
     juce::Rectangle<float> getPlotArea() const noexcept { return layout.plot; }
+    /** What the graph's ancestors need not paint under it, in its own pixels: all of it but a
+        pixel's rim while it is opaque (its static layer holds what they paint there, and the
+        rim keeps a device pixel that it covers only in part painted), nothing while that
+        layer is being painted or while the graph is translucent. */
+    juce::Rectangle<int> getCoveredArea() const noexcept
+    {
+        return behind.base != nullptr && ! paintingBehind ? getLocalBounds().reduced (1) : juce::Rectangle<int>();
+    }
     juce::Rectangle<float> getPianoArea() const noexcept { return layout.piano; }
     juce::Rectangle<float> getFrequencyScaleArea() const noexcept { return layout.frequencyScale; }
     const ResponseCurves& getCurves() const noexcept { return curves; }
@@ -243,6 +251,13 @@ public:
     int getRepaintRequests() const noexcept { return repaintRequests; }
     /** What the graph keeps between paints, with its render counts. */
     const GraphLayerCache& getLayerCache() const noexcept { return layerCache; }
+    /** Off, every paint draws everything anew and keeps nothing (GraphLayerCache::setKeeping):
+        the picture the kept layers stand for. On by default. */
+    void setKeepingLayers (bool on)
+    {
+        layerCache.setKeeping (on);
+        repaint();
+    }
 
 private:
     void showMenu (Menu built);
@@ -297,6 +312,22 @@ private:
     template <typename Visit>
     void forEachSpectrumPoint (const GraphSpectrum& engine, bool holdLine, Visit&& visit) const;
     juce::Path spectrumPath (const GraphSpectrum& engine, bool holdLine) const;
+    /** The analyser lines' columns: every second pixel of the plot up to Nyquist, with the
+        frequencies at it and a pixel either side, for the plot, zoom and rate they were made
+        for (remade when one changes). */
+    struct SpectrumColumns
+    {
+        juce::Rectangle<float> plot;
+        ZoomRange zoom;
+        double sampleRate = 0.0;
+        std::vector<float> x;
+        std::vector<double> hz, lowHz, highHz;
+    };
+    const SpectrumColumns& spectrumColumns() const;
+    /** The pre-EQ line over the post-EQ fill, where the fill comes from the static layer
+        kept under it (GraphLayerCache::drawStaticCovered): drawn after the fill, it is drawn
+        where it runs below the post-EQ line in the colour it has under the fill. */
+    void paintPreOverFill (juce::Graphics& g, juce::Colour colour, const juce::ColourGradient& fill);
     /** Every line that moves of its own accord as painting draws it now: the analyser lines,
         the live curves, the sums and the dots of the live gains. */
     void traceMoving (GraphTrace& trace) const;
@@ -365,6 +396,7 @@ private:
     /** The static layer, the settled items of the curve layer and the handle bodies, kept between paints. */
     GraphLayerCache layerCache;
     std::vector<GraphLayerCache::CurveItem> curveItems;
+    mutable SpectrumColumns columns;
     /** The nearest opaque ancestor, when no sibling under the graph overlaps it, and the
         graph's area in its coordinates. */
     struct Behind
@@ -373,6 +405,7 @@ private:
         juce::Rectangle<float> area;
     };
     Behind behind;
+    bool paintingBehind = false;
 
     std::set<int> shownInstances;
     bool showCollisions = false;

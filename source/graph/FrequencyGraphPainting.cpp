@@ -140,22 +140,27 @@ void FrequencyGraph::paintCurveLayer (juce::Graphics& g, juce::Rectangle<int> cl
             for (int sum = 0; sum < ResponseCurves::numSums; ++sum)
                 liveSum[(size_t) sum] = liveSum[(size_t) sum] || entersSum (curves.bands[(size_t) i].placement, sum);
 
+    // The bands' curves, the primary one last, with its trigger range; then the live curves
+    // over all of them, so that the bands that do not move make one kept picture beneath.
     auto& items = curveItems;
     items.clear();
-    const auto addBand = [&] (int i)
+    const auto inOrder = [primary] (auto&& add)
     {
-        items.push_back ({ bandItem (i), curves.settingsVersions[(size_t) i], false, [this, i] (juce::Graphics& l) { paintBandStatic (l, i); } });
-        if (showsLiveCurve (i))
-            items.push_back ({ liveItem (i), curves.liveVersions[(size_t) i], true, [this, i] (juce::Graphics& l) { paintBandLive (l, i); } });
+        for (int i = 0; i < numBands; ++i)
+            if (i != primary)
+                add (i);
+        if (primary >= 0 && primary < numBands)
+            add (primary);
     };
-    for (int i = 0; i < numBands; ++i)
-        if (i != primary)
-            addBand (i);
+    inOrder ([&] (int i)
+             { items.push_back ({ bandItem (i), curves.settingsVersions[(size_t) i], false, [this, i] (juce::Graphics& l) { paintBandStatic (l, i); } }); });
     if (primary >= 0 && primary < numBands)
-    {
-        addBand (primary);
         items.push_back ({ triggerItem, curves.settingsVersions[(size_t) primary], false, [this] (juce::Graphics& l) { paintTriggerRange (l); } });
-    }
+    inOrder ([&] (int i)
+             {
+                 if (showsLiveCurve (i))
+                     items.push_back ({ liveItem (i), curves.liveVersions[(size_t) i], true, [this, i] (juce::Graphics& l) { paintBandLive (l, i); } });
+             });
 
     const std::pair<int, int> sums[] { { ResponseCurves::sideSum, ResponseCurves::shownSide },
                                        { ResponseCurves::leftSum, ResponseCurves::shownLeft },

@@ -1,5 +1,7 @@
 #include "GraphCoordinates.h"
 
+#include "PolylineThinning.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -138,14 +140,16 @@ juce::Path GraphCoordinates::curvePath (const std::vector<float>& values) const
 {
     juce::Path path;
     bool started = false;
-    forEachCurvePoint (values, [&path, &started] (juce::Point<float> p)
-                       {
-                           if (started)
-                               path.lineTo (p);
-                           else
-                               path.startNewSubPath (p);
-                           started = true;
-                       });
+    PolylineThinning thinning (curveThinningPx, [&path, &started] (juce::Point<float> p)
+                               {
+                                   if (started)
+                                       path.lineTo (p);
+                                   else
+                                       path.startNewSubPath (p);
+                                   started = true;
+                               });
+    forEachCurvePoint (values, [&thinning] (juce::Point<float> p) { thinning.add (p); });
+    thinning.finish();
     return path;
 }
 
@@ -165,8 +169,10 @@ juce::Path GraphCoordinates::fillPath (const std::vector<float>& values, const s
     if (base != nullptr && base->size() == n)
     {
         const float step = plot.getWidth() / (float) (n - 1);
+        PolylineThinning thinning (curveThinningPx, [&path] (juce::Point<float> p) { path.lineTo (p); });
         for (size_t k = n; k-- > 0;)
-            path.lineTo (plot.getX() + (float) k * step, curveY ((*base)[k]));
+            thinning.add ({ plot.getX() + (float) k * step, curveY ((*base)[k]) });
+        thinning.finish();
     }
     else
     {

@@ -86,12 +86,16 @@ struct GraphCoordinates
         2 px inside the plot's top and bottom edges. */
     juce::Point<float> handlePosition (const BandSettings& band) const noexcept;
 
+    /** How far a drawn curve may lie from its values: a 64th of a pixel (PolylineThinning). */
+    static constexpr float curveThinningPx = 1.0f / 64.0f;
+
     /** dB values on an evenly spaced run across the plot (the log grid), joined by lines and
-        kept within 4 px of the plot; empty for fewer than two values. */
+        kept within 4 px of the plot, thinned to within curveThinningPx; empty for fewer than
+        two values. */
     juce::Path curvePath (const std::vector<float>& values) const;
     /** The curvePath closed back along base (when it has as many values) or along the 0 dB line. */
     juce::Path fillPath (const std::vector<float>& values, const std::vector<float>* base = nullptr) const;
-    /** The points of curvePath, into points (emptied first). */
+    /** The points of curvePath before thinning, into points (emptied first). */
     void curvePoints (const std::vector<float>& values, std::vector<juce::Point<float>>& points) const;
 
 private:

@@ -1,5 +1,7 @@
 #include "GraphLayerCache.h"
 
+#include "theme/WindowRenderer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -83,6 +85,7 @@ void GraphLayerCache::setKeeping (bool on)
 {
     keeping = on;
     staticLayer = {};
+    coveredLayer = {};
     staticRuns.clear();
     kept.clear();
     sprites.clear();
@@ -105,25 +108,46 @@ void GraphLayerCache::drawStatic (juce::Graphics& g, StaticKey key, const Painte
     if (staticLayer.isNull() || ! (key == staticKey))
     {
         staticKey = key;
-        staticLayer = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, w, h, true);
+        // ARGB when opaque too: the windows' images are, and a row of the same format is copied.
+        staticLayer = juce::Image (juce::Image::ARGB, w, h, true);
         {
             juce::Graphics layer (staticLayer);
             layer.addTransform (juce::AffineTransform::scale (key.scale));
             paint (layer);
         }
         staticRuns.clear();
+        coveredLayer = {};
         if (! opaque)
             forEachOpaqueRun (staticLayer, [this] (juce::Rectangle<int> run)
                               { staticRuns.push_back ({ run.getPosition(), staticLayer.getClippedImage (run) }); });
         ++renders.staticLayer;
     }
 
-    const BlitState state (g);
     if (opaque)
-        blit (g, staticLayer, {}, key.scale);
-    else
-        for (const auto& run : staticRuns)
-            blit (g, run.image, run.origin, key.scale);
+    {
+        theme::drawOpaqueImage (g, staticLayer, {}, key.scale);
+        return;
+    }
+    const BlitState state (g);
+    for (const auto& run : staticRuns)
+        blit (g, run.image, run.origin, key.scale);
+}
+
+bool GraphLayerCache::drawStaticCovered (juce::Graphics& g, const juce::Path& area, const Painter& paintOver)
+{
+    if (g.isVectorDevice() || ! keeping || staticLayer.isNull() || staticKey.behind.isEmpty() || displayScaleOf (g) != staticKey.scale)
+        return false;
+
+    if (coveredLayer.isNull())
+    {
+        coveredLayer = staticLayer.createCopy();
+        juce::Graphics layer (coveredLayer);
+        layer.addTransform (juce::AffineTransform::scale (staticKey.scale));
+        paintOver (layer);
+        ++renders.coveredLayer;
+    }
+    theme::drawOpaqueImage (g, coveredLayer, {}, staticKey.scale, &area);
+    return true;
 }
 
 void GraphLayerCache::drawCurves (juce::Graphics& g, juce::Rectangle<int> clip, CurveKey key, const std::vector<CurveItem>& items)

@@ -97,7 +97,7 @@ public:
     /** How often each layer was painted anew (tests: what a change costs). */
     struct Renders
     {
-        int staticLayer = 0;
+        int staticLayer = 0, coveredLayer = 0;
         /** Runs of settled curve items painted into a kept picture, and items painted directly. */
         int curveRuns = 0, directItems = 0;
     };
@@ -118,6 +118,13 @@ public:
     /** Draws the static layer of key (width and height in component pixels, scale filled in
         here), rendered with paint in component coordinates when it is not kept already. */
     void drawStatic (juce::Graphics& g, StaticKey key, const Painter& paint);
+
+    /** Draws, within area (a path in component pixels), the static layer with paintOver
+        painted over all of it: from a kept picture of the two, made once per static layer, so
+        that a translucent fill over most of the plot costs a copy rather than a blend of every
+        pixel. Only right after drawStatic drew an opaque layer (which the picture replaces
+        within area); false, with nothing drawn, otherwise. */
+    bool drawStaticCovered (juce::Graphics& g, const juce::Path& area, const Painter& paintOver);
 
     /** Draws the curve layer's items over clip (component pixels) in order: the live and the
         recently changed ones painted directly, the runs of settled ones from their kept
@@ -151,7 +158,7 @@ private:
     bool keeping = true;
 
     StaticKey staticKey;
-    juce::Image staticLayer;
+    juce::Image staticLayer, coveredLayer;
     std::vector<Run> staticRuns;
 
     CurveKey curveKey;

@@ -7,6 +7,7 @@
 #include "MessageWindow.h"
 #include "RotaryKnob.h"
 #include "Skins.h"
+#include "WindowRenderer.h"
 
 #include <cmath>
 
@@ -114,6 +115,12 @@ float linearSliderOrigin (juce::Slider& slider, float x, float width)
 }
 
 //==============================================================================
+std::unique_ptr<juce::LowLevelGraphicsContext> LookAndFeel::createGraphicsContext (const juce::Image& imageToRenderOn, juce::Point<int> origin,
+                                                                                   const juce::RectangleList<int>& initialClip)
+{
+    return std::make_unique<WindowRenderer> (imageToRenderOn, origin, initialClip);
+}
+
 LookAndFeel::LookAndFeel()
 {
     setDefaultSansSerifTypefaceName (uiFontFamily);

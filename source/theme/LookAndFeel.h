@@ -20,6 +20,10 @@ public:
     /** Copies the current palette into the JUCE colour ids this look-and-feel answers for. */
     void applyPalette();
 
+    /** The windows' renderer: a WindowRenderer. */
+    std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext (const juce::Image& imageToRenderOn, juce::Point<int> origin,
+                                                                          const juce::RectangleList<int>& initialClip) override;
+
     // juce::ScrollBar::LookAndFeelMethods
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
                         int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;
