@@ -90,6 +90,7 @@ LevelMeter::LevelMeter (MeterAccumulator& source, const juce::String& caption)
     : clock (highResolutionSeconds), accumulator (source), label (caption)
 {
     setTooltip ("Peak (bar) and RMS (inner bar). The number is the highest peak; click to reset.");
+    ticks.setPaced (true);
     ticks.start();
 }
 

@@ -54,6 +54,7 @@ LoudnessView::LoudnessView (LoudnessMeter& loudnessMeter) : meter (loudnessMeter
 {
     setTooltip ("Loudness of the output (ITU-R BS.1770-4, EBU R128). Bar: short-term (3 s). Line: momentary (400 ms). "
                 "Number and amber mark: integrated since the last reset. Click to reset.");
+    ticks.setPaced (true);
     ticks.start();
 }
 

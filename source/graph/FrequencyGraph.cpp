@@ -44,6 +44,7 @@ FrequencyGraph::FrequencyGraph (EqProcessor& p, BandActions& actions)
     updateInstanceSubscription();
 
     syncAnalyzerSettings();
+    ticks.setPaced (true);
     ticks.start();
 
     bandActions.selection.onChange = [this]

@@ -364,7 +364,7 @@ void FrequencyGraph::paintMainSum (juce::Graphics& g)
         juce::ColourGradient gradient (paletteColour (Role::curveTop, alpha), plot.getX(), 0.0f, paletteColour (Role::curveBottom, alpha), plot.getRight(), 0.0f, false);
         gradient.addColour (0.5, paletteColour (Role::curveMid, alpha));
         g.setGradientFill (gradient);
-        g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
     }
 }
 

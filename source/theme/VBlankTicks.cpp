@@ -1,5 +1,7 @@
 #include "VBlankTicks.h"
 
+#include "FramePace.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -132,9 +134,20 @@ void VBlankTicks::onVBlank()
     lastBlankMs = now;
 
     // Between its ticks a blank only notes the time: the many blanks of a window at rest cost
-    // each view no more than that.
-    if (mode == Mode::stopped || (mode == Mode::vblank && now < dueMs))
+    // each view no more than that. A paced view waits for the pacing's beat while that is
+    // slower than its own interval.
+    auto& pace = FramePace::get();
+    const bool pacedSlower = paced && ! slow && pace.intervalMs() > (double) fastMs;
+    const double due = pacedSlower ? std::max (dueMs, beatAfter (lastTickMs, (int) std::ceil (pace.intervalMs()))) : dueMs;
+    if (mode == Mode::stopped || (mode == Mode::vblank && now < due))
         return;
+
+    // Nothing runs where no one can see it.
+    if (ShownWindows::isHidden (component))
+    {
+        ++skippedHidden;
+        return;
+    }
 
     // A component taken out of its window may still hear that window's blanks.
     if (component.getPeer() == nullptr)
@@ -164,7 +177,15 @@ void VBlankTicks::onVBlank()
         // Slow ticks keep to the beats, a late one too.
         dueMs = slow ? beatAfter (now, slowMs) : *next;
         ++blankTicks;
+        lastTickMs = now;
+        if (! paced)
+        {
+            timer.timerCallback();
+            return;
+        }
+        pace.ticking (now);
         timer.timerCallback();
+        pace.ticked (juce::Time::getMillisecondCounterHiRes() - now);
     }
 }
 

@@ -39,7 +39,9 @@ private:
     the message loop per tick, which costs far more than the look.
 
     While the component is in a window, the timer stays stopped and its callback runs on the
-    first vertical blank at which a tick is due. Each tick is due one interval after the last
+    first vertical blank at which a tick is due, and at none while no one can see the window
+    (ShownWindows): there the first blank after it shows again ticks at once. Each tick is due
+    one interval after the last
     one was due, so the ticks keep the interval on average whatever the display's rate; after a
     stall of more than an interval the next tick is due an interval after the late one (no
     burst). While the component is in no window (before it is shown, or in a test without
@@ -86,6 +88,14 @@ public:
     /** Back to the full rate at once while slow (and not stopped): the user works in the view. */
     void wake();
 
+    /** The ticks of a view that moves while audio plays (the analyser, the meters): in a
+        window they keep to the frame pacing's interval (FramePace) where that is longer than
+        their own, on its beats, and what each tick takes counts in the frame. */
+    void setPaced (bool on) noexcept { paced = on; }
+    bool isPaced() const noexcept { return paced; }
+    /** The ticks the vertical blank skipped because no one could see the window. */
+    int hiddenBlanks() const noexcept { return skippedHidden; }
+
     bool isSlow() const noexcept { return slow; }
     /** The interval the ticks come at now: the slow one while slow. */
     int getIntervalMs() const noexcept { return slow ? slowMs : fastMs; }
@@ -124,10 +134,10 @@ private:
     juce::Timer& timer;
     const int fastMs, slowMs, quietTicks;
     Mode mode = Mode::stopped;
-    bool slow = false;
-    int still = 0, blankTicks = 0;
+    bool slow = false, paced = false;
+    int still = 0, blankTicks = 0, skippedHidden = 0;
     /** When the last tick carried by the vertical blank was due, and the next one is. */
-    double lastDueMs = 0.0, dueMs = 0.0, lastBlankMs = 0.0;
+    double lastDueMs = 0.0, dueMs = 0.0, lastBlankMs = 0.0, lastTickMs = 0.0;
     juce::SharedResourcePointer<VBlankWatch> watch;
     juce::VBlankAttachment attachment;
 

@@ -1,5 +1,7 @@
 #include "WindowRenderer.h"
 
+#include "FramePace.h"
+
 #include <cstring>
 
 namespace vorant::theme
@@ -42,8 +44,7 @@ WindowRenderer::WindowRenderer (const juce::Image& target, juce::Point<int> orig
 
 WindowRenderer::~WindowRenderer()
 {
-    if (onPainted)
-        onPainted (juce::Time::getMillisecondCounterHiRes() - startMs);
+    FramePace::get().painted (juce::Time::getMillisecondCounterHiRes() - startMs);
 }
 
 std::optional<juce::Rectangle<int>> WindowRenderer::copyArea (const juce::Image& picture, juce::Point<float> at, float scale) const

@@ -2,7 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
 #include <optional>
 
 namespace vorant::theme
@@ -18,9 +17,9 @@ namespace vorant::theme
     the graph's static layer and the editor's background, which a frame lays down before
     anything moves over them, then cost a memory copy.
 
-    And it tells how long each paint took: from the renderer's making, just before JUCE paints
-    the window's components into it, to its end, just after (onPainted, when set, gets the
-    milliseconds; the frame pacing listens). Message thread.
+    And it tells the frame pacing (FramePace) how long each paint took: from the renderer's
+    making, just before JUCE paints the window's components into it, to its end, just after.
+    Message thread.
 */
 class WindowRenderer : public juce::LowLevelGraphicsSoftwareRenderer
 {
@@ -37,9 +36,6 @@ public:
         the pixels along its edge blended by how much of each it covers, as JUCE fills a path
         with an image. */
     bool copyOpaqueWithin (const juce::Image& picture, juce::Point<float> at, float scale, const juce::Path& area);
-
-    /** Called with the time of each paint in milliseconds, as it ends. */
-    static inline std::function<void (double)> onPainted;
 
 private:
     /** Where picture goes in device pixels when it can be copied there, else nothing. */

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "FrameRule.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace vorant::theme
+{
+
+/**
+    The frame pacing of the process's windows: the adaptive frame rule (FrameRule), fed with
+    what each frame of the moving parts took the message thread, and the interval their ticks
+    keep to (VBlankTicks that are paced: the graph, the meters, the loudness view).
+
+    A frame opens with the first paced tick of a vertical blank; the ticks of that blank and
+    the paint that follows it (whose time WindowRenderer reports) count in it, and the frame
+    closes as that paint ends. A frame whose ticks asked for no paint closes at the next paced
+    tick. Paints outside a frame (the mouse's, a dialog's) are not the moving parts' and are
+    left to themselves.
+
+    One for the process (get); message thread.
+*/
+class FramePace
+{
+public:
+    static FramePace& get();
+
+    /** A paced view is about to tick at the vertical blank of nowMs. */
+    void ticking (double nowMs);
+    /** That tick took ms. */
+    void ticked (double ms);
+    /** A window's paint took ms. */
+    void painted (double ms);
+
+    /** The interval of the paced ticks now; FrameRule::baseMs where painting fits. */
+    double intervalMs() const noexcept { return rule.intervalMs(); }
+    const FrameRule& getRule() const noexcept { return rule; }
+    /** The frames closed so far, and the paints seen (within frames or not). */
+    int framesClosed() const noexcept { return frames; }
+    int paintsSeen() const noexcept { return paints; }
+
+    /** Back to a fresh rule (tests). */
+    void reset();
+
+private:
+    void close();
+
+    FrameRule rule;
+    bool open = false;
+    double openedAtMs = 0.0, cost = 0.0;
+    int frames = 0, paints = 0;
+};
+
+/**
+    Which windows no one can see now: their top-level components, as the editor's window
+    watch finds them (unmapped, hidden with an ancestor, minimised, fully covered). The views
+    of such a window take no ticks (VBlankTicks), so nothing moves, computes or paints there;
+    when it shows again the first vertical blank ticks them at once. Message thread.
+*/
+class ShownWindows
+{
+public:
+    static void setHidden (juce::Component& topLevel, bool hidden);
+    /** Whether the window component is in is one no one can see now. */
+    static bool isHidden (const juce::Component& component);
+    /** Forgets a window that goes. */
+    static void forget (juce::Component& topLevel);
+
+private:
+    static std::vector<const juce::Component*>& hidden();
+};
+
+} // namespace vorant::theme
