@@ -15,6 +15,10 @@ class Instance;
     texts, the host's value events applied where they fall, and the changes the plug-in makes
     itself (editor edits with their gestures, values the processor writes) sent to the host.
 
+    A host reads back the plain value it set, and otherwise the value of fewest digits that the
+    parameter holds (HostParameter::reading), so that a host that keeps values of its own and
+    compares them with what it reads finds them the same.
+
     Threads: the table is built on the main thread in init and read-only afterwards. Events come
     on the audio thread in process(), or in flush() on the audio thread while active and on the
     main thread otherwise. The plug-in's own changes may come on any thread; they wait in atomics
@@ -56,12 +60,32 @@ public:
     /** Every parameter's normalised value, in table order. Main thread. */
     std::vector<float> currentValues() const;
 
-    /** A state load changed values that the host may keep a copy of: it rescans them on the
-        next turn, after the load. Main thread. */
+    /** The host rescans values on the next turn. Any thread. */
     void rescanValuesLater() noexcept;
+
+    /** A state load changed values that the host may keep a copy of: the host rescans them
+        after its next process() or flush(), or once loadWaitMs have passed without either.
+        Main thread. */
+    void valuesLoaded();
+
+    /** process() begins: the loads it comes after. Any thread. */
+    uint32_t loadsBeforeNow() const noexcept { return loadsWaiting.load(); }
+
+    /** process() or flush() has taken the host's values: the loads before it are announced.
+        Any thread. */
+    void valuesTaken (uint32_t loadsBefore) noexcept;
+
+    /** A turn begins: loads that waited long enough are announced. Main thread. */
+    void turnBegins();
+
+    /** How long the values of a load wait for the host's own to arrive. */
+    static constexpr int loadWaitMs = 1000;
 
     /** On a turn: the rescan flags for the host, 0 for none. */
     uint32_t takeRescan() noexcept { return rescanDue.exchange (0); }
+
+    /** On a turn: whether the host is to be asked for a flush now. */
+    bool takeFlushRequest() noexcept { return flushDue.exchange (false); }
 
     /** The host's params extension, or null. */
     const clap_host_params* hostInterface() const noexcept { return hostParams; }
@@ -71,6 +95,7 @@ public:
 private:
     int indexForId (clap_id id) const noexcept;
     float currentNormalised (size_t index) const noexcept;
+    double reading (size_t index) const noexcept;
     void queueOutgoing (int index, uint32_t flag, float value);
     static bool pushGesture (const clap_output_events* out, clap_id id, uint16_t type);
 
@@ -88,11 +113,21 @@ private:
     // for as long as the parameter gives back what it gave then.
     std::unique_ptr<std::atomic<uint64_t>[]> lastSet;
 
+    // The plain value the host last set each parameter to (NaN for none): a host reads back what
+    // it set, not what the range computes from the normalised value, which is a few float steps
+    // off it. Written where the host's events are applied, read on the main thread.
+    std::unique_ptr<std::atomic<double>[]> hostPlain;
+
     // Changes the plug-in makes itself, from any thread, waiting for the next process() or flush().
     std::unique_ptr<std::atomic<float>[]> outgoingValue;
     std::unique_ptr<std::atomic<uint32_t>[]> outgoingFlags;
     std::atomic<bool> outgoingPending { false };
     std::atomic<uint32_t> rescanDue { 0 };
+    std::atomic<bool> flushDue { false };
+
+    // Loads that changed values, and how many of them the host has been told of.
+    std::atomic<uint32_t> loadsWaiting { 0 }, loadsAnnounced { 0 };
+    juce::uint32 loadWaitEndsMs = 0; // main thread
 };
 
 } // namespace vorant::clap

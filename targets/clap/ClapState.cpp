@@ -83,13 +83,13 @@ bool State::load (const clap_istream* stream)
             processor.setStateInformation (data.getData(), (int) data.getDataSize());
     }
 
-    // The values the load changed are announced on the next turn, after the load has returned:
-    // a host that reads them right after the load, or sets its own copy of them first, finds
-    // nothing different, and one that keeps the values it had learns of the new ones. A load
-    // that changed none announces nothing. A latency the state changes asks for a restart on
-    // a turn too.
+    // The values the load changed are announced on a turn after the load has returned, once the
+    // host has had the chance to set its own copy of them (Parameters::valuesLoaded): a host that
+    // reads them right after the load, or sets its own first, finds nothing different, and one
+    // that keeps the values it had learns of the new ones. A load that changed none announces
+    // nothing. A latency the state changes asks for a restart on a turn too.
     if (params.currentValues() != before)
-        params.rescanValuesLater();
+        params.valuesLoaded();
 
     if (taken)
         owner.latency().checkForChange();
