@@ -52,3 +52,49 @@ TEST (ChoiceFollower, APollBeforeTheChoiceIsToldKeepsTheUsersChoice)
         EXPECT_EQ (box.getSelectedId(), 1) << "a forgotten box shows the model again";
     }
 }
+
+// A choice the model does not take (a host's automation that writes the value back, a value
+// the model keeps in its own steps) is taken back from the box at the first poll after the
+// box told it: the box shows what the model holds.
+TEST (ChoiceFollower, AChoiceTheModelRefusedShowsWhatTheModelHolds)
+{
+    struct Case
+    {
+        const char* what;
+        bool byIndex;
+        int heldAfterChoice; // what the model holds once told of the choice of id 4
+    } cases[] = {
+        { "refused, by id", false, 2 },
+        { "refused, by index", true, 2 },
+        { "taken as another, by id", false, 3 },
+        { "taken as another, by index", true, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::ComboBox box;
+        box.addItemList ({ "Off", "Pre", "Post", "Pre + Post" }, 1);
+        int model = 2;
+        theme::ChoiceFollower shown;
+        const auto poll = [&]
+        {
+            if (c.byIndex)
+                shown.followIndex (box, model - 1);
+            else
+                shown.follow (box, model);
+        };
+        box.onChange = [&] { model = c.heldAfterChoice; };
+
+        poll();
+        box.setSelectedId (4);
+        poll();
+        EXPECT_EQ (box.getSelectedId(), 4) << "not told yet: the user's choice stays";
+        test::deliverPostedMessages();
+        ASSERT_EQ (model, c.heldAfterChoice);
+        poll();
+        EXPECT_EQ (box.getSelectedId(), c.heldAfterChoice) << "what the model holds";
+        poll();
+        EXPECT_EQ (box.getSelectedId(), c.heldAfterChoice);
+    }
+}
