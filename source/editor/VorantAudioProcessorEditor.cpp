@@ -106,7 +106,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     };
     presetActions.onListChanged = [this]
     {
-        presets.refresh();
+        presets.refreshIfChanged();
         presetSidebar.refresh();
         headerBar.repaint();
     };
