@@ -543,6 +543,35 @@ TEST_F (PresetCommands, ANameThatCannotBeUsedBringsTheDialogBackWithWhatWasTyped
     }
 }
 
+// The message of a failed rename leads back to the dialog only while its preset is listed:
+// another program deleted the file meanwhile and the list was read again.
+TEST_F (PresetCommands, AFailedRenameLeadsNowhereOnceItsPresetIsGone)
+{
+    addUserPreset ("Taken.vrnpreset", "Taken");
+    const int mine = addUserPreset ("Mine.vrnpreset", "Mine");
+    const auto mineId = model.presets[mine].id;
+
+    actions->rename (mine);
+    ASSERT_EQ (openDialogTitle(), "Rename preset");
+    actions->getOpenDialog()->getTextEditor ("name")->setText ("Taken");
+    answer (1);
+    ASSERT_EQ (errors.size(), 1);
+    ASSERT_TRUE (closeError);
+
+    ASSERT_TRUE (model.userFolder.getChildFile ("Mine.vrnpreset").deleteFile());
+    EXPECT_TRUE (model.refreshIfChanged());
+    ASSERT_LT (model.indexOfId (mineId), 0);
+    const int changes = listChanges;
+    closeError();
+    test::deliverPostedMessages();
+
+    EXPECT_EQ (actions->getOpenDialog(), nullptr);
+    EXPECT_FALSE (actions->isDialogPending());
+    EXPECT_EQ (errors.size(), 1) << "no new message";
+    EXPECT_EQ (listChanges, changes);
+    EXPECT_GE (model.indexOfId ("user:Taken.vrnpreset"), 0);
+}
+
 // Asked before the standalone application quits: with nothing to lose it quits at once; an open
 // preset dialog, or the message on its way back to one, stops the quit and comes to the front.
 TEST_F (PresetCommands, QuittingAsksOnlyWhenTheSettingsWouldBeLostAndNeverOverAnOpenDialog)

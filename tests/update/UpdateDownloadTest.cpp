@@ -394,6 +394,26 @@ TEST (UpdateNetwork, ADownloadOverASlowButWorkingLinkGetsTheTimeItsSizeNeeds)
     EXPECT_EQ (juce::SHA256 (file).toHexString(), sha256Of (body));
 }
 
+TEST (UpdateNetwork, ADownloadGivenNoLimitsOutlastsTheListsThirtySeconds)
+{
+    // The limits a download gets when its caller names none, as the update overlay's does:
+    // 35 pieces of 4 KiB a second apart, a steady link that needs 34 s, beyond the
+    // 30 s an update list gets in all and well within the minute a download gets at least.
+    const auto body = test::setupBytes (35 * 4096);
+    test::LoopbackServer server;
+    ASSERT_TRUE (server.isListening());
+    server.serve ("/setup", test::LoopbackServer::Response::trickling (body, 4096, 1000));
+    TemporaryFolder temp;
+    const auto file = temp.folder.getChildFile ("Setup.exe");
+
+    Cancellation none;
+    juce::int64 received = 0;
+    EXPECT_TRUE (downloadToFile (juce::URL (server.url ("/setup")), file, (juce::int64) body.size(), none,
+                                 [&] (juce::int64 bytes) { received = bytes; return true; }, server.addresses()));
+    EXPECT_EQ (received, (juce::int64) body.size());
+    EXPECT_EQ (juce::SHA256 (file).toHexString(), sha256Of (body));
+}
+
 TEST (UpdateNetwork, AServerThatNeverAnswersEndsTheTransferAtTheConnectLimit)
 {
     // A name server that does not answer (a resolver preloaded into a fresh process of this
