@@ -120,7 +120,7 @@ bool PresetActions::load (int index)
 
 void PresetActions::step (int delta)
 {
-    model.refresh();
+    model.refreshIfChanged();
     const int target = stepTarget (model.presets, model.indexOfId (model.currentId), delta);
     if (target >= 0)
         load (target);
@@ -410,7 +410,7 @@ void PresetActions::handlePresetMenuResult (int result, const juce::String& id, 
 void PresetActions::showOptionsMenu (juce::Component* target)
 {
     // Files added to or removed from the user folder since the list was read show in the menu.
-    model.refresh();
+    model.refreshIfChanged();
 
     // A preset is chosen by its id: the list may be read again while the menu is open.
     juce::StringArray listed;

@@ -106,7 +106,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     };
     presetActions.onListChanged = [this]
     {
-        presets.refresh();
+        presets.refreshIfChanged();
         presetSidebar.refresh();
         headerBar.repaint();
     };
@@ -154,11 +154,9 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
             const bool fromFile = players->inputSource.load() == InputSource::filePlayer;
             return FrequencyGraph::FileInput { fromFile && ! player.isPlaying(), player.hasFile() };
         };
-        matchPanel.setReferenceTrackSource ([this]
-        {
-            auto& reference = players->referencePlayer;
-            return reference.hasFile() ? reference.getFile() : juce::File();
-        });
+        const auto fileOf = [] (const FilePlayer& player) { return player.hasFile() ? player.getFile() : juce::File(); };
+        matchPanel.setReferenceTrackSource ([this, fileOf] { return fileOf (players->referencePlayer); });
+        matchPanel.inputFile = [this, fileOf] { return fileOf (players->filePlayer); };
         content.addAndMakeVisible (*standaloneBar);
     }
 

@@ -147,9 +147,7 @@ void StandaloneBar::setSource (bool live)
 
 juce::File StandaloneBar::chooserFolder() const
 {
-    return chooserStartFolder (player.hasFile() ? player.getFile() : juce::File(),
-                               juce::File::getSpecialLocation (juce::File::userMusicDirectory),
-                               juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    return audioChooserFolder (player.hasFile() ? player.getFile() : juce::File());
 }
 
 void StandaloneBar::openFileChooser()

@@ -88,14 +88,6 @@ StandaloneBarLayout layoutStandaloneBar (int width, int height, int sourceWidth)
     return l;
 }
 
-juce::File chooserStartFolder (const juce::File& playingFile, const juce::File& musicFolder, const juce::File& home)
-{
-    for (const auto& folder : { playingFile == juce::File() ? juce::File() : playingFile.getParentDirectory(), musicFolder })
-        if (folder != juce::File() && folder.isDirectory())
-            return folder;
-    return home;
-}
-
 juce::String formatPlayTime (double seconds)
 {
     const auto s = std::isfinite (seconds) ? juce::jmax ((juce::int64) 0, (juce::int64) seconds) : (juce::int64) 0;

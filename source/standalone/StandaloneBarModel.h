@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audiofiles/ChooserFolder.h" // where the bar's choosers open
 #include "theme/Skins.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -28,11 +29,6 @@ StandaloneBarLayout layoutStandaloneBar (int width, int height, int sourceWidth 
 /** The source box's width in a bar height px high: 118, or what the widest of its items
     needs in the box's font where that is more (a language with longer names widens it). */
 int sourceBoxWidth (const juce::StringArray& items, int height);
-
-/** Where the file choosers open: the playing file's folder, else the music folder, else
-    home, the first of them that exists (a chooser given a missing folder opens elsewhere
-    with the folder's name typed into its file name box). */
-juce::File chooserStartFolder (const juce::File& playingFile, const juce::File& musicFolder, const juce::File& home);
 
 /** Whole seconds as minutes and two-digit seconds: 0:00, 3:07, 75:42; below 0 gives 0:00. */
 juce::String formatPlayTime (double seconds);
