@@ -135,8 +135,14 @@ void FilePlayer::Stream::render (float* const* out, int numChannels, int numSamp
     const int got = consume (out, numChannels, numSamples, end, 1.0f, wantPlay ? 1.0f : 0.0f);
     audible = wantPlay && got == numSamples;
 
-    if (wantPlay && readCount.load (std::memory_order_relaxed) >= end)
+    // Stopped at the end of the pass, the position is the file's end also where the last block
+    // ended the pass exactly and nothing was left to copy now: a position still on the loop's
+    // start would keep play from starting the file again.
+    if (const auto consumed = readCount.load (std::memory_order_relaxed); wantPlay && consumed >= end)
+    {
+        publishPosition (consumed, end);
         player.transportState.compare_exchange_strong (state, state & ~1u, std::memory_order_acq_rel);
+    }
 }
 
 juce::int64 FilePlayer::Stream::endOfPlay() const noexcept
