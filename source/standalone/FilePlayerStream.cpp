@@ -55,8 +55,8 @@ FilePlayer::Stream::Stream (FilePlayer& p, const juce::File& file, std::unique_p
     reader->lengthInSamples = promisedLength;
     if (lengthCount->isDone())
     {
-        if (lengthCount->isIncomplete())
-            adoptLength (lengthCount->held());
+        if (lengthCount->changesLength())
+            adoptLength (lengthCount->held(), lengthCount->isIncomplete());
         lengthCount.reset();
     }
 }
@@ -216,21 +216,22 @@ void FilePlayer::Stream::countLength()
     if (! lengthCount->countOn (AudioFileLength::framesPerPiece))
         return;
 
-    if (lengthCount->isIncomplete())
+    if (lengthCount->changesLength())
     {
-        adoptLength (lengthCount->held());
+        adoptLength (lengthCount->held(), lengthCount->isIncomplete());
         if (configured)
             requestRestart();
     }
     lengthCount.reset();
 }
 
-void FilePlayer::Stream::adoptLength (juce::int64 held)
+void FilePlayer::Stream::adoptLength (juce::int64 held, bool holdsLessThanPromised)
 {
-    // The reader gives silence past its length; shortened, the loop wraps at the real end.
+    // The reader gives silence past its length; the loop wraps at the real end, and reads on
+    // to it where an estimate fell short of it.
     reader->lengthInSamples = held;
     fileLength.store (held, std::memory_order_release);
-    incomplete.store (true, std::memory_order_release);
+    incomplete.store (holdsLessThanPromised, std::memory_order_release);
 }
 
 double FilePlayer::Stream::takeTarget (double fallback) noexcept
