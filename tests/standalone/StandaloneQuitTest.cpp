@@ -9,6 +9,7 @@
 #include "plugin/VorantAudioProcessor.h"
 #include "processor/ParameterLayout.h"
 #include "standalone/StandaloneWindow.h"
+#include "support/BandMaker.h"
 #include "support/FindControl.h"
 #include "support/StandaloneStart.h"
 
@@ -71,6 +72,26 @@ struct StandaloneQuit : ::testing::Test
         ASSERT_TRUE (test::runMessagesUntil ([&] { return asked == nullptr; }));
     }
 
+    /** The ids of the buttons the question on top shows, in order. */
+    std::vector<juce::String> questionButtons()
+    {
+        std::vector<juce::String> found;
+        if (auto* asked = question())
+            for (const char* id : { ids::presets::quitSave, ids::presets::quitSwitchSlot, ids::presets::quitWithoutSaving,
+                                    ids::presets::quitCancel })
+                if (test::findControl<juce::Button> (asked, id) != nullptr)
+                    found.push_back (id);
+        return found;
+    }
+
+    int usedBands() const
+    {
+        int used = 0;
+        for (int b = 0; b < numBands; ++b)
+            used += readBand (processor->parameters, b).used ? 1 : 0;
+        return used;
+    }
+
     test::StandaloneStart start;
     test::EnglishAfterwards english;
     std::unique_ptr<StandaloneWindow> window;
@@ -108,7 +129,7 @@ TEST_F (StandaloneQuit, SaveAsWritesThePresetAndThenQuits)
 {
     changeTheSettings (-4.5f);
     window->closeButtonPressed();
-    ASSERT_NO_FATAL_FAILURE (answer (ids::presets::quitSaveAs));
+    ASSERT_NO_FATAL_FAILURE (answer (ids::presets::quitSave));
 
     // The "Save preset" dialog; until it is confirmed nothing quits.
     auto& actions = editor->getPresetActions();
@@ -162,4 +183,123 @@ TEST_F (StandaloneQuit, AnOpenSaveDialogIsNotLostToTheCloseButton)
         dialog->exitModalState (0);
         ASSERT_TRUE (test::runMessagesUntil ([&] { return dialog == nullptr; }));
     }
+}
+
+// Changes in the A/B slot not in view are work too: the issue's user added two bands in A,
+// clicked B, reset it (B is a clean Init) and closed, and A's bands were gone without a word.
+// Each slot changed alone, both and neither: the question comes whenever a slot would lose
+// its changes, offers to save the slot in view and to switch to the other, and switching
+// brings the other slot's settings into view without quitting.
+TEST_F (StandaloneQuit, EitherSlotThatHoldsChangesAsksAndTheOtherSlotCanBeBroughtIntoView)
+{
+    auto& states = processor->stateManager;
+    auto& actions = editor->getPresetActions();
+    const auto addTwoBands = [this]
+    {
+        writeBand (processor->parameters, 0, test::band (bell, 200.0f, 4.0f));
+        writeBand (processor->parameters, 1, test::band (bell, 3000.0f, -3.0f));
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool changeA, changeB;
+        std::vector<juce::String> buttons;
+    };
+    const Case cases[] = {
+        { "neither", false, false, {} },
+        { "A alone, B in view", true, false, { ids::presets::quitSwitchSlot, ids::presets::quitWithoutSaving, ids::presets::quitCancel } },
+        { "B alone, in view", false, true, { ids::presets::quitSave, ids::presets::quitWithoutSaving, ids::presets::quitCancel } },
+        { "both, B in view", true, true,
+          { ids::presets::quitSave, ids::presets::quitSwitchSlot, ids::presets::quitWithoutSaving, ids::presets::quitCancel } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        states.clearAll();
+        actions.resetToInit();
+        if (c.changeA)
+            addTwoBands();
+        states.selectSlot (1);
+        actions.resetToInit(); // B starts as a copy of A: now a clean Init
+        if (c.changeB)
+            setParameterValue (processor->parameters, "outputGain", -2.0f);
+        ASSERT_EQ (model().isModified(), c.changeB);
+
+        window->closeButtonPressed();
+        if (c.buttons.empty())
+        {
+            EXPECT_EQ (quits, 1);
+            EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+            quits = 0;
+            continue;
+        }
+        EXPECT_EQ (quits, 0);
+        EXPECT_EQ (questionButtons(), c.buttons);
+        ASSERT_NO_FATAL_FAILURE (answer (c.changeA ? ids::presets::quitSwitchSlot : ids::presets::quitCancel));
+        test::deliverPostedMessages();
+        EXPECT_EQ (quits, 0);
+        if (c.changeA)
+        {
+            EXPECT_EQ (states.getCurrentSlot(), 0) << "A is in view, to be saved there";
+            EXPECT_EQ (usedBands(), 2);
+            EXPECT_TRUE (model().isModified());
+        }
+    }
+}
+
+// With both slots changed, saving the slot in view brings the question back for the other one;
+// quitting without saving then quits, the preset saved.
+TEST_F (StandaloneQuit, SavingTheSlotInViewAsksAgainForTheOtherSlot)
+{
+    auto& states = processor->stateManager;
+    auto& actions = editor->getPresetActions();
+    writeBand (processor->parameters, 0, test::band (bell, 200.0f, 4.0f));
+    states.selectSlot (1);
+    actions.resetToInit();
+    setParameterValue (processor->parameters, "outputGain", -2.0f);
+
+    window->closeButtonPressed();
+    ASSERT_NO_FATAL_FAILURE (answer (ids::presets::quitSave));
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return actions.getOpenDialog() != nullptr; }));
+    auto* dialog = actions.getOpenDialog();
+    ASSERT_EQ (dialog->getName(), "Save preset");
+    dialog->getTextEditor ("name")->setText ("Slot B");
+    dialog->exitModalState (1);
+
+    EXPECT_EQ (questionButtons(), (std::vector<juce::String> { ids::presets::quitSwitchSlot, ids::presets::quitWithoutSaving,
+                                                               ids::presets::quitCancel }));
+    EXPECT_EQ (quits, 0);
+    EXPECT_TRUE (model().userFolder.getChildFile ("Slot B.vrnpreset").existsAsFile());
+    ASSERT_NO_FATAL_FAILURE (answer (ids::presets::quitWithoutSaving));
+    EXPECT_EQ (quits, 1);
+}
+
+// A changed user preset is saved into its own file from the question: "Save", not only "Save
+// as..." under a new name.
+TEST_F (StandaloneQuit, SaveWritesTheUserPresetItselfAndThenQuits)
+{
+    juce::String error;
+    setParameterValue (processor->parameters, "outputGain", 1.5f);
+    ASSERT_TRUE (model().saveAs ("Mix Bus", "User", "", &error)) << error;
+    const auto file = model().userFolder.getChildFile ("Mix Bus.vrnpreset");
+    ASSERT_TRUE (file.existsAsFile());
+    changeTheSettings (-6.0f);
+
+    window->closeButtonPressed();
+    auto* asked = question();
+    ASSERT_NE (asked, nullptr);
+    auto* save = test::findControl<juce::Button> (asked, ids::presets::quitSave);
+    ASSERT_NE (save, nullptr);
+    EXPECT_EQ (save->getButtonText(), "Save");
+    ASSERT_NO_FATAL_FAILURE (answer (ids::presets::quitSave));
+
+    ASSERT_TRUE (test::runMessagesUntil ([this] { return quits == 1; }));
+    EXPECT_EQ (editor->getPresetActions().getOpenDialog(), nullptr) << "no dialog asks for a name";
+    EXPECT_EQ (model().userFolder.findChildFiles (juce::File::findFiles, true, "*.vrnpreset").size(), 1);
+    const auto saved = juce::parseXML (file);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_NEAR (saved->getChildByName ("Global")->getDoubleAttribute ("outputGain"), -6.0, 1e-3);
+    EXPECT_FALSE (model().isModified());
 }
