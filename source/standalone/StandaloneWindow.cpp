@@ -60,6 +60,7 @@ StandaloneWindow::~StandaloneWindow()
 void StandaloneWindow::saveState()
 {
     holder->savePluginState();
+    holder->saveAudioDeviceState();
 
     if (settings != nullptr)
     {
@@ -90,26 +91,34 @@ void StandaloneWindow::saveState()
         settings->setValue (windowXKey, position.x);
         settings->setValue (windowYKey, position.y);
     }
+
+    // On disk now, not on the properties file's own timer: the program may be ended before it.
+    if (auto* file = dynamic_cast<juce::PropertiesFile*> (settings))
+        file->saveIfNeeded();
 }
 
 void StandaloneWindow::closeButtonPressed()
 {
-    requestQuit ([safe = juce::Component::SafePointer<StandaloneWindow> (this)]
+    requestQuit();
+}
+
+void StandaloneWindow::requestQuit (std::function<bool()> onceAgreed)
+{
+    saveState();
+
+    auto agreed = [safe = juce::Component::SafePointer<StandaloneWindow> (this), onceAgreed = std::move (onceAgreed)]
     {
-        if (safe == nullptr)
+        if (safe == nullptr || (onceAgreed && ! onceAgreed()))
             return;
         safe->saveState();
         if (safe->quitApplication)
             safe->quitApplication();
-    });
-}
+    };
 
-void StandaloneWindow::requestQuit (std::function<void()> quit)
-{
     if (auto* guard = dynamic_cast<QuitGuard*> (getContentComponent()))
-        guard->quitRequested (std::move (quit));
-    else if (quit)
-        quit();
+        guard->quitRequested (std::move (agreed));
+    else
+        agreed();
 }
 
 juce::BorderSize<int> StandaloneWindow::getDesktopFrame() const

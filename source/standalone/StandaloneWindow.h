@@ -41,18 +41,25 @@ public:
 
     juce::StandalonePluginHolder& getHolder() noexcept { return *holder; }
 
-    /** Saves the processor state and the window position into the settings. */
+    /** Saves the processor state (the window's size and view), the window position and the
+        audio device into the settings, and writes them to their file now when they are a
+        properties file. */
     void saveState();
 
-    /** Closing the window (its close button, the desktop's close) quits the application once
-        the editor agreed (requestQuit): the state saved, then quitApplication. */
+    /** Closing the window (its close button, Alt+F4, the desktop's close): requestQuit. */
     void closeButtonPressed() override;
 
-    /** Runs quit once the editor agreed: at once when nothing would be lost, after its
-        question, or never when the user chose to stay. Without an editor that asks, at once. */
-    void requestQuit (std::function<void()> quit);
+    /** A request to quit (the close button, the desktop's quit, the update's hand-off): the
+        state is saved at once, before anything is asked, so that a session manager that ends
+        the program while the question shows loses nothing of it. Then, once the editor agreed
+        (at once when the presets would lose nothing, after its question, or never when the
+        user chose to stay), onceAgreed runs when given, and the application quits unless it
+        returned false: the state saved once more, then quitApplication. Without an editor
+        that asks, it is agreed at once. */
+    void requestQuit (std::function<bool()> onceAgreed = {});
 
-    /** Ends the application: JUCE's quit, unless replaced (a test has no application). */
+    /** Ends the application: JUCE's quit, unless replaced (the application closes its modal
+        windows first; a test has no application). */
     std::function<void()> quitApplication = [] { juce::JUCEApplicationBase::quit(); };
 
     /** The frame the desktop has around the window now, as it states it; none before it

@@ -11,7 +11,9 @@
 #include "standalone/StandaloneWindow.h"
 #include "support/BandMaker.h"
 #include "support/FindControl.h"
+#include "support/StandaloneSettings.h"
 #include "support/StandaloneStart.h"
+#include "editor/UpdateWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -302,4 +304,83 @@ TEST_F (StandaloneQuit, SaveWritesTheUserPresetItselfAndThenQuits)
     ASSERT_NE (saved, nullptr);
     EXPECT_NEAR (saved->getChildByName ("Global")->getDoubleAttribute ("outputGain"), -6.0, 1e-3);
     EXPECT_FALSE (model().isModified());
+}
+
+// The close button writes the settings that come back at the next start (the window's size and
+// view, its place, the device) to their file before anything is asked, so that a session
+// manager that ends the program while the question shows loses none of it, and again once the
+// quit is agreed. Tests that call saveState themselves would not see it missing here.
+TEST_F (StandaloneQuit, TheCloseButtonWritesTheSettingsFileBeforeItAsksAndBeforeItQuits)
+{
+    const auto file = start.settings->getFile();
+    const auto sizeOnDisk = [&file]
+    {
+        const test::StandaloneSettings saved (file);
+        return saved.uiValue ("editorWidth").value_or ("none") + "x" + saved.uiValue ("editorHeight").value_or ("none");
+    };
+
+    editor->setSize (1500, 1000);
+    ASSERT_NE (sizeOnDisk(), "1500x1000");
+    changeTheSettings (2.0f);
+    window->closeButtonPressed();
+    ASSERT_NE (question(), nullptr);
+    EXPECT_EQ (sizeOnDisk(), "1500x1000") << "written before the question";
+    EXPECT_TRUE (test::StandaloneSettings (file).windowPlace().has_value());
+    ASSERT_NO_FATAL_FAILURE (answer (ids::presets::quitCancel));
+
+    editor->setSize (1600, 1050);
+    ASSERT_NO_FATAL_FAILURE (model().markClean());
+    window->closeButtonPressed();
+    EXPECT_EQ (quits, 1);
+    EXPECT_EQ (sizeOnDisk(), "1600x1050");
+}
+
+// The update's hand-off is a way out like the close button: the settings file written first,
+// the question asked while the presets hold changes, and the setup program started only once
+// the user agreed to quit; Cancel starts nothing and quits nothing.
+TEST_F (StandaloneQuit, TheUpdatesHandOffAsksFirstAndStartsTheInstallerOnlyOnceQuittingIsAgreed)
+{
+    const struct Restore
+    {
+        ~Restore() { updateEnvironment() = saved; }
+        UpdateEnvironment saved = updateEnvironment();
+    } restore;
+    juce::StringArray started;
+    updateEnvironment().startSetup = [&started] (const juce::File& setup, const juce::String&)
+    {
+        started.add (setup.getFileName());
+        return true;
+    };
+    // The editor takes the environment when it is built.
+    window = nullptr;
+    window = std::make_unique<StandaloneWindow> ("VORANT", start.settings.get());
+    window->quitApplication = [this] { ++quits; };
+    editor = dynamic_cast<VorantAudioProcessorEditor*> (window->getContentComponent());
+    processor = dynamic_cast<VorantAudioProcessor*> (window->getHolder().processor.get());
+    ASSERT_TRUE (editor != nullptr && processor != nullptr);
+
+    const auto setup = start.documents.folder.getChildFile ("Setup-1.3.exe");
+    ASSERT_TRUE (setup.replaceWithText ("setup"));
+    std::vector<bool> reported;
+    const auto report = [&reported] (bool ok) { reported.push_back (ok); };
+    auto& overlay = editor->getUpdateOverlay();
+    changeTheSettings (-3.0f);
+    editor->setSize (1480, 990);
+
+    ASSERT_TRUE (overlay.startInstaller (setup, report));
+    ASSERT_NE (question(), nullptr);
+    EXPECT_TRUE (started.isEmpty()) << "started before the question was answered";
+    EXPECT_EQ (test::StandaloneSettings (start.settings->getFile()).uiValue ("editorWidth"), juce::String ("1480"));
+    ASSERT_NO_FATAL_FAILURE (answer (ids::presets::quitCancel));
+    test::deliverPostedMessages();
+    EXPECT_TRUE (started.isEmpty());
+    EXPECT_TRUE (reported.empty());
+    EXPECT_EQ (quits, 0);
+    EXPECT_TRUE (model().isModified());
+
+    ASSERT_TRUE (overlay.startInstaller (setup, report));
+    ASSERT_NO_FATAL_FAILURE (answer (ids::presets::quitWithoutSaving));
+    EXPECT_EQ (started, juce::StringArray ("Setup-1.3.exe"));
+    EXPECT_EQ (reported, std::vector<bool> { true });
+    EXPECT_EQ (quits, 1);
 }

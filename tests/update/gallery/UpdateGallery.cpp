@@ -98,7 +98,7 @@ public:
         overlay.publicKey = signer.publicKey();
         overlay.tempFolder = downloads;
         overlay.installKind = update::InstallKind::installed;
-        overlay.startInstaller = [] (const juce::File&) { return false; };
+        overlay.startInstaller = [] (const juce::File&, std::function<void (bool)>) { return false; };
 
         const auto answer = [&overlay] (const SignedList& texts)
         {
