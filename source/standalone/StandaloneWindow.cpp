@@ -2,6 +2,7 @@
 
 #include "QuitGuard.h"
 #include "StandaloneShell.h"
+#include "processor/EqProcessor.h"
 #include "theme/Skins.h"
 
 namespace vorant
@@ -32,6 +33,13 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::PropertySet
                                                             juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
     setStandaloneHolder (holder.get());
 
+    // Before the editor, whose standalone bar follows the keeper from its first poll.
+    std::function<uint32_t()> blockCount;
+    if (const auto* eq = dynamic_cast<EqProcessor*> (holder->processor.get()))
+        blockCount = [eq] { return eq->audioBlockCount(); };
+    deviceKeeper = std::make_unique<AudioDeviceKeeper> (holder->deviceManager, std::move (blockCount));
+    setAudioDeviceKeeper (deviceKeeper.get());
+
     if (auto* processor = holder->processor.get())
     {
         if (auto* editor = processor->createEditorIfNeeded())
@@ -50,6 +58,8 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::PropertySet
 StandaloneWindow::~StandaloneWindow()
 {
     stopTimer();
+    setAudioDeviceKeeper (nullptr);
+    deviceKeeper = nullptr;
     holder->stopPlaying();
     // The editor goes before the processor it shows.
     clearContentComponent();

@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "AudioDeviceKeeper.h"
 #include "DesktopWindowReading.h"
 #include "WindowPlacement.h"
 
@@ -16,7 +17,8 @@ namespace vorant
     mute and the device settings kept in the application's properties file). The window is
     exactly as large as the editor, which sizes itself; there is no menu of its own: audio
     settings open from the standalone bar, and presets live in the preset model.
-    The holder restores the processor state it saved when the window closed the last time,
+    A device that goes away is closed, reported and opened again once it is back
+    (AudioDeviceKeeper). The holder restores the processor state it saved when the window closed the last time,
     of which the processor keeps only the window's size and layout and the view the user
     chose (the preset browser shown or hidden and its tab, the graph's range, analyser source
     and piano strip).
@@ -40,6 +42,8 @@ public:
     ~StandaloneWindow() override;
 
     juce::StandalonePluginHolder& getHolder() noexcept { return *holder; }
+    /** Watches the holder's audio device and brings it back when it goes away. */
+    AudioDeviceKeeper& getDeviceKeeper() noexcept { return *deviceKeeper; }
 
     /** Saves the processor state (the window's size and view), the window position and the
         audio device into the settings, and writes them to their file now when they are a
@@ -82,6 +86,7 @@ private:
     const std::function<UserAreas()> userAreas;
     const DesktopReader readDesktop;
     std::unique_ptr<juce::StandalonePluginHolder> holder;
+    std::unique_ptr<AudioDeviceKeeper> deviceKeeper;
     juce::Rectangle<int> openingBounds; // frame included, as asked for at the opening
     bool placing = false;
     double placingSince = 0.0;
