@@ -74,14 +74,20 @@ Played playAndSwitch (const juce::File& file, bool loopingFirst, juce::int64 swi
     return { { listener.heard[0], listener.heard[1] }, player.isPlaying(), player.getPosition(), player.getLength() };
 }
 
+/** The player playing file from its start, prepared for blocks of `block` frames at the device rate. */
+void startPlaying (FilePlayer& player, const juce::File& file, int block)
+{
+    player.prepareToPlay (block, deviceRate);
+    EXPECT_TRUE (player.open (file));
+    player.play();
+}
+
 /** What a player that loops from the start hears over the first `frames` frames: what a seamless
     loop of file sounds like at the device rate. */
 std::vector<float> loopedThroughout (const juce::File& file, juce::int64 frames)
 {
     FilePlayer player;
-    player.prepareToPlay (blockFrames, deviceRate);
-    EXPECT_TRUE (player.open (file));
-    player.play();
+    startPlaying (player, file, blockFrames);
     PlayerListener listener (player, blockFrames, deviceRate);
     EXPECT_TRUE (listener.listen (frames));
     return listener.heard[0];
@@ -217,9 +223,8 @@ TEST (FilePlayerLoop, LoopSwitchedOffWhereAPassEndsOnABlockEndStopsAtTheEndAndPl
     ASSERT_TRUE (writeWav (file, deviceRate, 2, fileFrames, frameCounter));
 
     FilePlayer player;
-    player.prepareToPlay (block, deviceRate);
-    ASSERT_TRUE (player.open (file));
-    player.play();
+    startPlaying (player, file, block);
+    ASSERT_TRUE (player.hasFile());
     PlayerListener pass (player, block, deviceRate);
     ASSERT_TRUE (pass.listen (fileFrames));
     EXPECT_EQ (player.getPosition(), 0.0); // a looping pass that ended stands at the start

@@ -7,6 +7,7 @@
 
 #include "browser/PresetDialogIds.h"
 #include "settings/SettingsFile.h"
+#include "support/SpawnStrings.h"
 #include "support/StandaloneSettings.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -51,11 +50,8 @@ public:
 
         // The user's own settings, presets and sound server stay out of reach.
         const auto folder = home.getFullPathName().toStdString();
-        std::vector<std::string> environment;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (! startsWithAny (*e, { "HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "TMPDIR=", "JACK_DEFAULT_SERVER=",
-                                       vorant::documentsOverrideVariable }))
-                environment.emplace_back (*e);
+        auto environment = vorant::test::environmentWithout ({ "HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "TMPDIR=",
+                                                               "JACK_DEFAULT_SERVER=", vorant::documentsOverrideVariable });
         home.getChildFile ("tmp").createDirectory();
         environment.push_back ("HOME=" + folder);
         environment.push_back ("XDG_CONFIG_HOME=" + folder + "/.config");
@@ -63,19 +59,15 @@ public:
         environment.push_back ("TMPDIR=" + folder + "/tmp");
         environment.push_back ("JACK_DEFAULT_SERVER=vorant-shell-none-" + std::to_string (::getpid()));
 
-        std::string program = VORANT_DRIVEN_STANDALONE;
-        std::vector<char*> argv { program.data(), nullptr };
-        std::vector<char*> envp;
-        for (auto& e : environment)
-            envp.push_back (e.data());
-        envp.push_back (nullptr);
+        std::vector<std::string> arguments { VORANT_DRIVEN_STANDALONE };
+        auto argv = vorant::test::spawnStrings (arguments), envp = vorant::test::spawnStrings (environment);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_adddup2 (&actions, input[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2 (&actions, output[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2 (&actions, output[1], STDERR_FILENO);
-        if (::posix_spawn (&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        if (::posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy (&actions);
         ::close (input[0]);
@@ -161,14 +153,6 @@ public:
     const std::string& output() const { return everything; }
 
 private:
-    static bool startsWithAny (const char* entry, std::initializer_list<const char*> prefixes)
-    {
-        for (const auto* prefix : prefixes)
-            if (std::strncmp (entry, prefix, std::strlen (prefix)) == 0)
-                return true;
-        return false;
-    }
-
     // More output, until the deadline; false once the shell closed its end or the deadline passed.
     bool readMore (Clock::time_point until)
     {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "support/SpawnStrings.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,8 +14,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace vorant::test
 {
@@ -92,20 +91,10 @@ public:
 private:
     pid_t spawn (const std::vector<std::string>& arguments, bool toLog) const
     {
-        std::vector<std::string> environment;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp (*e, "JACK_DEFAULT_SERVER=", 20) != 0)
-                environment.emplace_back (*e);
+        auto environment = environmentWithout ({ "JACK_DEFAULT_SERVER=" });
         environment.push_back ("JACK_DEFAULT_SERVER=" + name);
-
         std::vector<std::string> args (arguments);
-        std::vector<char*> argv, envp;
-        for (auto& a : args)
-            argv.push_back (a.data());
-        argv.push_back (nullptr);
-        for (auto& e : environment)
-            envp.push_back (e.data());
-        envp.push_back (nullptr);
+        auto argv = spawnStrings (args), envp = spawnStrings (environment);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);

@@ -94,6 +94,16 @@ protected:
         ASSERT_TRUE (signer->error().isEmpty()) << signer->error();
     }
 
+    /** An installed copy offered 1.3 by a manual check, whose setup program of these bytes the
+        server holds. */
+    void offerInstalledCopy (const std::string& setup)
+    {
+        overlay.installKind = InstallKind::installed;
+        publish ("1.3", setup);
+        server.serve ("/downloads/Setup-1.3.exe", { 200, setup });
+        checkNow (true);
+    }
+
     /** Runs a check and waits for its answer. */
     void checkNow (bool manual)
     {
@@ -471,10 +481,7 @@ TEST_F (UpdateOverlayTest, EachEndOfADownloadSaysWhatHappened)
 TEST_F (UpdateOverlayTest, TheInstallerWaitsUntilQuittingIsAgreed)
 {
     const auto setup = test::setupBytes (50000);
-    overlay.installKind = InstallKind::installed;
-    publish ("1.3", setup);
-    server.serve ("/downloads/Setup-1.3.exe", { 200, setup });
-    checkNow (true);
+    offerInstalledCopy (setup);
     quitAgreedAtOnce = false;
 
     for (const bool starts : { true, false })
@@ -496,10 +503,7 @@ TEST_F (UpdateOverlayTest, TheInstallerWaitsUntilQuittingIsAgreed)
 TEST_F (UpdateOverlayTest, TheFileIsProvedAgainRightBeforeItStarts)
 {
     const auto setup = test::setupBytes (50000);
-    overlay.installKind = InstallKind::installed;
-    publish ("1.3", setup);
-    server.serve ("/downloads/Setup-1.3.exe", { 200, setup });
-    checkNow (true);
+    offerInstalledCopy (setup);
 
     overlay.update(); // the primary button's action, with no message delivered meanwhile
     // The worker has posted its result; before the message thread takes it, the file changes.
