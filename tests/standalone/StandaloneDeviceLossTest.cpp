@@ -2,7 +2,9 @@
 // a server name of its own), ended while a file plays and started again: the bar reports the
 // device gone at once, the transport stands, the analyser empties, the audio settings show no
 // device, and once the server is back the same device plays again where the file stood, with
-// the bands as they were.
+// the bands as they were. The device is JACK's own, or an ALSA device that feeds the server (a
+// `jack` plug of an ALSA configuration in a HOME of the test's own, libasound2-plugins), which
+// goes on saying it runs but calls back for no block once the server has gone.
 
 #include "AudioFixtures.h"
 
@@ -56,7 +58,20 @@ juce::String settingShown (juce::Component& settings, const juce::String& captio
     return shown;
 }
 
-struct StandaloneDeviceLoss : ::testing::Test
+/** A device of the server, as the audio settings store it. */
+struct ServerDevice
+{
+    const char* type;
+    const char* output;
+    const char* input;
+};
+
+void PrintTo (const ServerDevice& device, std::ostream* out)
+{
+    *out << device.type << " " << device.output;
+}
+
+struct StandaloneDeviceLoss : ::testing::TestWithParam<ServerDevice>
 {
     void SetUp() override
     {
@@ -64,11 +79,21 @@ struct StandaloneDeviceLoss : ::testing::Test
             << "this test needs a display (scripts/test.sh starts one)";
         ASSERT_TRUE (server.start()) << "the JACK server did not start (scripts/deps.sh installs jackd2):\n" << server.log();
 
-        // The JACK device, as the audio settings store it.
+        // ALSA reads ~/.asoundrc as its first device type opens.
+        ASSERT_TRUE (alsaHome.getChildFile (".asoundrc").replaceWithText (R"(
+pcm.vorant_jack {
+    type jack
+    playback_ports { 0 system:playback_1 1 system:playback_2 }
+    hint { show on description "VORANT JACK" }
+}
+)"));
+        home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        ::setenv ("HOME", alsaHome.getFullPathName().toRawUTF8(), 1);
+
         juce::XmlElement setup ("DEVICESETUP");
-        setup.setAttribute ("deviceType", "JACK");
-        setup.setAttribute ("audioOutputDeviceName", "system");
-        setup.setAttribute ("audioInputDeviceName", "system");
+        setup.setAttribute ("deviceType", GetParam().type);
+        setup.setAttribute ("audioOutputDeviceName", GetParam().output);
+        setup.setAttribute ("audioInputDeviceName", GetParam().input);
         start.settings->setValue ("audioSetup", &setup);
 
         window = std::make_unique<StandaloneWindow> ("VORANT", start.settings.get());
@@ -79,12 +104,16 @@ struct StandaloneDeviceLoss : ::testing::Test
         bar = findChild<StandaloneBar> (*editor);
         ASSERT_NE (bar, nullptr);
         window->setVisible (true);
+        ::setenv ("HOME", home.toRawUTF8(), 1);
     }
 
     void TearDown() override
     {
         window = nullptr;
         server.end();
+        if (home.isNotEmpty())
+            ::setenv ("HOME", home.toRawUTF8(), 1);
+        alsaHome.deleteRecursively();
     }
 
     FilePlayer& player() { return processor->players->filePlayer; }
@@ -107,6 +136,8 @@ struct StandaloneDeviceLoss : ::testing::Test
     }
 
     test::JackServer server { "device-loss" };
+    juce::File alsaHome = [] { auto folder = juce::File::createTempFile ("alsa-home"); folder.createDirectory(); return folder; }();
+    juce::String home;
     test::StandaloneStart start;
     test::ScratchFolder scratch;
     std::unique_ptr<StandaloneWindow> window;
@@ -116,9 +147,11 @@ struct StandaloneDeviceLoss : ::testing::Test
 };
 } // namespace
 
-TEST_F (StandaloneDeviceLoss, AJackServerThatEndsWhileAFilePlaysIsReportedAtOnceAndPlaysAgainOnceItIsBack)
+TEST_P (StandaloneDeviceLoss, AJackServerThatEndsWhileAFilePlaysIsReportedAtOnceAndPlaysAgainOnceItIsBack)
 {
-    ASSERT_TRUE (describeAudioDevice().startsWith ("system")) << describeAudioDevice();
+    const auto line = describeAudioDevice(), settings = outputShown();
+    ASSERT_TRUE (line.startsWith (GetParam().output)) << line;
+    ASSERT_TRUE (settings.endsWith ("48000 Hz")) << settings;
     const auto file = scratch.file ("tone.wav");
     ASSERT_TRUE (test::writeWav (file, 48000.0, 2, 48000 * 30, [] (int, juce::int64 i)
     {
@@ -147,14 +180,14 @@ TEST_F (StandaloneDeviceLoss, AJackServerThatEndsWhileAFilePlaysIsReportedAtOnce
 
     // Back: the same device opens within a few seconds, the file standing where it stood.
     ASSERT_TRUE (server.start()) << server.log();
-    EXPECT_TRUE (test::runMessagesUntil ([] { return describeAudioDevice() == "system  -  48.0 kHz  -  256 samples"; }, 10.0))
-        << describeAudioDevice();
-    EXPECT_EQ (outputShown(), "system | 48000 Hz");
+    EXPECT_TRUE (test::runMessagesUntil ([&] { return describeAudioDevice() == line; }, 10.0)) << describeAudioDevice();
+    EXPECT_EQ (outputShown(), settings);
     EXPECT_FALSE (isAudioDeviceLost());
     EXPECT_FALSE (player().isPlaying());
     EXPECT_EQ (player().getFile(), file);
     // Where it stood, give or take the one block the device took as it went.
-    EXPECT_NEAR (player().getPosition(), stoodAt, 256.0 / 48000.0 + 1.0e-6);
+    const int block = window->getHolder().deviceManager.getCurrentAudioDevice()->getCurrentBufferSizeSamples();
+    EXPECT_NEAR (player().getPosition(), stoodAt, block / 48000.0 + 1.0e-6);
     const auto kept = readBand (processor->parameters, 0);
     EXPECT_TRUE (kept.used);
     EXPECT_FLOAT_EQ (kept.freq, 250.0f);
@@ -164,3 +197,7 @@ TEST_F (StandaloneDeviceLoss, AJackServerThatEndsWhileAFilePlaysIsReportedAtOnce
     EXPECT_TRUE (playsOn()) << "plays again on the device that came back";
     EXPECT_GT (player().getPosition(), stoodAt);
 }
+
+INSTANTIATE_TEST_SUITE_P (Devices, StandaloneDeviceLoss,
+                          ::testing::Values (ServerDevice { "JACK", "system", "system" }, ServerDevice { "ALSA", "VORANT JACK", "" }),
+                          [] (const auto& tested) { return std::string (tested.param.type); });
