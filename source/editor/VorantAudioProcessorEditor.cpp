@@ -148,6 +148,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     if (players != nullptr)
     {
         standaloneBar = std::make_unique<StandaloneBar> (processor, *players);
+        standaloneBar->onAudioDeviceLost = [this] { graphPanel.getGraph().clearSpectra(); };
         graphPanel.getGraph().fileInput = [this]
         {
             auto& player = players->filePlayer;

@@ -312,20 +312,52 @@ juce::String PresetManager::cleanStateText() const
     return juce::MemoryBlock (cleanValues.data(), cleanValues.size() * sizeof (float)).toBase64Encoding();
 }
 
-void PresetManager::restoreCleanState (const juce::String& text)
+std::optional<std::vector<float>> PresetManager::decodeCleanState (const juce::String& text) const
 {
     juce::MemoryBlock block;
     const auto count = comparedParameters.size();
 
-    if (text.isNotEmpty() && block.fromBase64Encoding (text) && block.getSize() == count * sizeof (float))
+    if (text.isEmpty() || ! block.fromBase64Encoding (text) || block.getSize() != count * sizeof (float))
+        return std::nullopt;
+
+    std::vector<float> values (count);
+    std::memcpy (values.data(), block.getData(), block.getSize());
+    return values;
+}
+
+void PresetManager::restoreCleanState (const juce::String& text)
+{
+    if (auto values = decodeCleanState (text))
     {
-        cleanValues.resize (count);
-        std::memcpy (cleanValues.data(), block.getData(), block.getSize());
+        cleanValues = std::move (*values);
         identityChanged();
         return;
     }
 
     markClean();
+}
+
+bool PresetManager::isModified (const StateSnapshot& snapshot) const
+{
+    if (! snapshot.holdsState())
+        return false;
+
+    // Clean values that do not decode make the snapshot's own values clean, as a restore does.
+    const auto clean = decodeCleanState (snapshot.extra.getProperty ("clean").toString());
+    if (! clean)
+        return false;
+
+    for (size_t i = 0; i < comparedParameters.size(); ++i)
+    {
+        auto* parameter = comparedParameters[i];
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto stored = ranged != nullptr ? snapshot.parameters.getChildWithProperty ("id", ranged->paramID) : juce::ValueTree();
+        const float value = stored.isValid() ? ranged->convertTo0to1 ((float) stored.getProperty ("value"))
+                                             : parameter->getDefaultValue();
+        if (! (std::abs (value - (*clean)[i]) <= modifiedThreshold))
+            return true;
+    }
+    return false;
 }
 
 void PresetManager::identityChanged()

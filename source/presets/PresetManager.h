@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/StateManager.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -98,6 +100,10 @@ public:
     /** Takes clean values from such a text when it decodes to the current count of values;
         otherwise the current values become clean. */
     void restoreCleanState (const juce::String& text);
+    /** Whether a snapshot's parameters differ from the clean values its "Preset" tree
+        carries, as isModified judges the current ones: the other A/B slot's. False for an
+        empty snapshot. */
+    bool isModified (const StateSnapshot& snapshot) const;
 
     //==============================================================================
     /** Runs once a preset has been read and found a preset, right before the parameters
@@ -221,6 +227,9 @@ private:
     juce::File userFileFor (const juce::String& name) const;
 
     juce::AudioProcessorValueTreeState& parameters;
+    /** The values of a clean state text, when it holds one for each compared parameter. */
+    std::optional<std::vector<float>> decodeCleanState (const juce::String& text) const;
+
     std::vector<juce::AudioProcessorParameter*> comparedParameters;
     std::vector<float> cleanValues;
     juce::ListenerList<Listener> listeners;

@@ -94,6 +94,7 @@ StandaloneBar::StandaloneBar (EqProcessor& p, StandalonePlayers& sp)
     if (isInputMuted())
         unmuteInput();
 
+    devicesLostSeen = audioDeviceLossCount();
     timerCallback();
     ticks.start();
 }
@@ -293,6 +294,16 @@ void StandaloneBar::timerCallback()
     // Live audio flowing moves nothing the bar shows: only a playing file, an export and what
     // the painting compares below do.
     bool moved = player.isPlaying() || renderer.isThreadRunning();
+
+    // The device went away: the file stands where it was, and the transport says so.
+    if (const int lostNow = audioDeviceLossCount(); lostNow != devicesLostSeen)
+    {
+        devicesLostSeen = lostNow;
+        pauseInput (players);
+        moved = true;
+        if (onAudioDeviceLost)
+            onAudioDeviceLost();
+    }
 
     if (player.isPlaying() != wasPlaying)
     {

@@ -222,6 +222,12 @@ void stopInput (StandalonePlayers& players)
     syncReference (players);
 }
 
+void pauseInput (StandalonePlayers& players)
+{
+    players.filePlayer.pause();
+    syncReference (players);
+}
+
 void seekInputTo (StandalonePlayers& players, double fraction)
 {
     auto* player = &players.filePlayer;

@@ -107,6 +107,10 @@ bool toggleInputPlayback (StandalonePlayers& players);
 /** Stops the input file at 0 and syncs the reference. */
 void stopInput (StandalonePlayers& players);
 
+/** Pauses the input file where it stands and syncs the reference: the audio device went
+    away, and the file goes on from there once the user plays it again. */
+void pauseInput (StandalonePlayers& players);
+
 /** Seeks the input to a fraction of its length and syncs the reference. */
 void seekInputTo (StandalonePlayers& players, double fraction);
 
