@@ -3,6 +3,7 @@
 // opens by itself (the audio settings, message boxes and JUCE's own file chooser, used when
 // neither zenity nor kdialog is installed).
 
+#include "DesktopWindowReading.h"
 #include "StandaloneWindow.h"
 #include "VorantIdentity.h"
 #include "theme/LookAndFeel.h"
@@ -38,6 +39,7 @@ public:
         lookAndFeel = std::make_unique<theme::LookAndFeel>();
         juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
+        heldEvents = std::make_unique<HeldDesktopEvents>();
         window = std::make_unique<StandaloneWindow> (getApplicationName(), properties.getUserSettings());
         window->setVisible (true);
     }
@@ -45,6 +47,7 @@ public:
     void shutdown() override
     {
         window = nullptr;
+        heldEvents = nullptr;
         properties.saveIfNeeded();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         lookAndFeel = nullptr;
@@ -91,6 +94,7 @@ private:
 
     juce::ApplicationProperties properties;
     std::unique_ptr<theme::LookAndFeel> lookAndFeel;
+    std::unique_ptr<HeldDesktopEvents> heldEvents;
     std::unique_ptr<StandaloneWindow> window;
 };
 } // namespace

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -474,13 +477,21 @@ TEST_F (Processor, BadStateDataChangesNothing)
     EXPECT_EQ (processor.uiState.getNumProperties(), 9);
 }
 
-TEST (HostState, SignificantDigitRounding)
+TEST (HostState, AStateValueIsTheFloatWithSixSignificantDigitsAsPrintfWritesIt)
 {
-    const std::pair<double, double> cases[] = { { 1000.0, 1000.0 },     { 0.123456, 0.12346 }, { 14.142136, 14.142 },
-                                                { -6.000003, -6.0 },    { 0.025, 0.025 },      { 1.23456789, 1.2346 },
-                                                { 0.0, 0.0 },           { 123456.0, 123460.0 }, { -0.000123456, -0.00012346 } };
-    for (auto [in, out] : cases)
-        EXPECT_NEAR (roundToSignificantDigits (in), out, std::abs (out) * 1e-12) << in;
+    // The oracle: what a host that keeps values as floats writes into its own text.
+    const double cases[] = { 1000.0, 0.123456, 14.142136, -6.000003, 0.7071, 1.23456789, 0.0, 123456.7, 4450.1201,
+                             -0.000123456, 981.0245, 19999.99, 1.0e-7, 30.0, -30.0 };
+    for (const double in : cases)
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "%g", (double) (float) in);
+        EXPECT_EQ (stateValue (in), std::strtod (text, nullptr)) << in << " written " << text;
+    }
+
+    EXPECT_EQ (stateValue (14.142136), 14.1421);
+    EXPECT_EQ (stateValue (123456.7), 123457.0);
+    EXPECT_TRUE (std::isnan (stateValue (std::nan (""))));
 }
 
 TEST_F (Processor, BlocksFeedMetersTapsAndLoudness)
