@@ -385,7 +385,7 @@ TEST_F (Processor, TrackProperties)
     EXPECT_EQ (processor.getTrackColour(), 0u);
 }
 
-TEST_F (Processor, StateRoundTripKeepsParametersToFiveDigitsAndTheUiTree)
+TEST_F (Processor, StateRoundTripKeepsParametersToSixDigitsAndTheUiTree)
 {
     set ("b01_gain", 1.23456789f);
     set ("b01_freq", 987.654f);
@@ -412,16 +412,16 @@ TEST_F (Processor, StateRoundTripKeepsParametersToFiveDigitsAndTheUiTree)
                 return p->getStringAttribute ("value");
         return juce::String ("missing");
     };
-    EXPECT_EQ (saved ("b01_gain"), "1.2346");
-    EXPECT_EQ (saved ("b01_freq"), "987.65");
+    EXPECT_EQ (saved ("b01_gain"), "1.23457");
+    EXPECT_EQ (saved ("b01_freq"), "987.654");
     EXPECT_EQ (saved ("b01_q"), "0.025");
     EXPECT_EQ (saved ("inputGain"), "0.0");
 
     VorantAudioProcessor other;
     other.setStateInformation (block.getData(), (int) block.getSize());
     const auto otherValue = [&] (const char* id) { return other.parameters.getRawParameterValue (id)->load(); };
-    EXPECT_NEAR (otherValue ("b01_gain"), 1.2346f, 1e-5f);
-    EXPECT_NEAR (otherValue ("b01_freq"), 987.65f, 1e-3f);
+    EXPECT_NEAR (otherValue ("b01_gain"), 1.23457f, 1e-5f);
+    EXPECT_NEAR (otherValue ("b01_freq"), 987.654f, 1e-3f);
     EXPECT_EQ (otherValue ("b02_used"), 1.0f);
     EXPECT_EQ (otherValue ("mode"), 2.0f);
     EXPECT_EQ (otherValue ("b03_slope"), 7.0f);
