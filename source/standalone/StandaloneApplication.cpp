@@ -42,6 +42,7 @@ void StandaloneApplication::initialise (const juce::String&)
     lookAndFeel = std::make_unique<theme::LookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
+    heldEvents = std::make_unique<HeldDesktopEvents>();
     window = std::make_unique<StandaloneWindow> (getApplicationName(), properties.getUserSettings());
     window->quitApplication = []
     {
@@ -64,6 +65,7 @@ void StandaloneApplication::shutdown()
     if (window != nullptr)
         window->saveState();
     window = nullptr;
+    heldEvents = nullptr;
     properties.saveIfNeeded();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     lookAndFeel = nullptr;

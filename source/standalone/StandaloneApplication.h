@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesktopWindowReading.h"
 #include "QuitSignals.h"
 #include "StandaloneWindow.h"
 
@@ -54,6 +55,7 @@ private:
 
     juce::ApplicationProperties properties;
     std::unique_ptr<theme::LookAndFeel> lookAndFeel;
+    std::unique_ptr<HeldDesktopEvents> heldEvents;
     std::unique_ptr<StandaloneWindow> window;
     std::unique_ptr<QuitSignals> quitSignals;
 };

@@ -144,7 +144,6 @@ int32_t Instance::process (const clap_process& p)
 
     params.sendOutgoing (p.out_events);
     playHead.update (p.transport, p.steady_time);
-    const auto loadsBefore = params.loadsBeforeNow();
 
     const auto frames = p.frames_count;
     loop.audioProcessed (frames);
@@ -157,7 +156,6 @@ int32_t Instance::process (const clap_process& p)
             params.handleEvent (p.in_events->get (p.in_events, nextEvent));
 
         params.sendOutgoing (p.out_events);
-        params.valuesTaken (loadsBefore);
         latencyReport.checkForChange();
         return active ? clapProcessContinue : clapProcessError;
     }
@@ -193,7 +191,6 @@ int32_t Instance::process (const clap_process& p)
 
     finishChannels (p);
     params.sendOutgoing (p.out_events);
-    params.valuesTaken (loadsBefore);
     latencyReport.checkForChange();
     return clapProcessContinue;
 }
@@ -403,7 +400,6 @@ void Instance::turn()
         return;
     }
 
-    params.turnBegins();
     const bool flush = params.takeFlushRequest();
     const auto rescan = params.takeRescan();
     const bool dirty = stateChunks.takeDirty();

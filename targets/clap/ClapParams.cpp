@@ -199,14 +199,12 @@ void Parameters::flush (const clap_input_events* in, const clap_output_events* o
 {
     {
         const ProcessCall inside;
-        const auto loadsBefore = loadsBeforeNow();
 
         if (in != nullptr)
             for (uint32_t i = 0, n = in->size (in); i < n; ++i)
                 handleEvent (in->get (in, i));
 
         sendOutgoing (out);
-        valuesTaken (loadsBefore);
     }
 
     // The latency the new values imply is checked now, not when processing resumes.
@@ -364,43 +362,14 @@ void Parameters::rescanValuesLater() noexcept
     owner.wantTurn();
 }
 
-// A host that keeps values of its own sets them right after the load, and they arrive in its
-// next process() or flush(): the rescan waits for that, so the host compares the values it
-// set with what it reads, not with what the state held. (The state keeps five digits where a
-// host's own text may keep six, and any value the user dragged has more.) A host that neither
-// processes nor flushes hears of them a little later all the same.
-void Parameters::valuesLoaded()
+std::optional<double> Parameters::readingFor (const juce::String& identifier) const noexcept
 {
-    loadsWaiting.fetch_add (1);
-    loadWaitEndsMs = juce::Time::getMillisecondCounter() + (juce::uint32) loadWaitMs;
-    owner.wantTurnIn (loadWaitMs);
-}
+    const auto index = indexForId (clapIdForIdentifier (identifier));
 
-void Parameters::valuesTaken (uint32_t loadsBefore) noexcept
-{
-    // One rescan for the loads before the call, whichever thread sees them first; a call that
-    // began before loads already announced announces nothing again.
-    for (auto done = loadsAnnounced.load(); (int32_t) (loadsBefore - done) > 0;)
-        if (loadsAnnounced.compare_exchange_weak (done, loadsBefore))
-        {
-            rescanValuesLater();
-            return;
-        }
-}
+    if (index < 0)
+        return std::nullopt;
 
-void Parameters::turnBegins()
-{
-    const auto waiting = loadsWaiting.load();
-
-    if (waiting == loadsAnnounced.load())
-        return;
-
-    const auto left = (juce::int32) (loadWaitEndsMs - juce::Time::getMillisecondCounter());
-
-    if (left <= 0)
-        valuesTaken (waiting);
-    else
-        owner.wantTurnIn (left);
+    return reading ((size_t) index);
 }
 
 //==============================================================================

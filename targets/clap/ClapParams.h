@@ -3,6 +3,7 @@
 #include "ClapParameter.h"
 
 #include <atomic>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -63,23 +64,9 @@ public:
     /** The host rescans values on the next turn. Any thread. */
     void rescanValuesLater() noexcept;
 
-    /** A state load changed values that the host may keep a copy of: the host rescans them
-        after its next process() or flush(), or once loadWaitMs have passed without either.
-        Main thread. */
-    void valuesLoaded();
-
-    /** process() begins: the loads it comes after. Any thread. */
-    uint32_t loadsBeforeNow() const noexcept { return loadsWaiting.load(); }
-
-    /** process() or flush() has taken the host's values: the loads before it are announced.
-        Any thread. */
-    void valuesTaken (uint32_t loadsBefore) noexcept;
-
-    /** A turn begins: loads that waited long enough are announced. Main thread. */
-    void turnBegins();
-
-    /** How long the values of a load wait for the host's own to arrive. */
-    static constexpr int loadWaitMs = 1000;
+    /** The value the host reads of the parameter with this identifier (get_value); none for an
+        identifier the table does not hold. Main thread. */
+    std::optional<double> readingFor (const juce::String& identifier) const noexcept;
 
     /** On a turn: the rescan flags for the host, 0 for none. */
     uint32_t takeRescan() noexcept { return rescanDue.exchange (0); }
@@ -125,9 +112,6 @@ private:
     std::atomic<uint32_t> rescanDue { 0 };
     std::atomic<bool> flushDue { false };
 
-    // Loads that changed values, and how many of them the host has been told of.
-    std::atomic<uint32_t> loadsWaiting { 0 }, loadsAnnounced { 0 };
-    juce::uint32 loadWaitEndsMs = 0; // main thread
 };
 
 } // namespace vorant::clap

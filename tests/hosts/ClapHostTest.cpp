@@ -91,8 +91,10 @@ enum class Manner
 
     /** Acts at once, inside the plug-in's own call, as Qtractor 0.9.31 does: a restart asked on
         the main thread is done before request_restart returns (deactivate when the host counts
-        the plug-in as active, which it does only once activate() has returned; activate; the
-        saved settings walked and loaded again), latency changed() is answered with the same
+        the plug-in as active, which it does only once activate() has returned; its list of
+        parameters made again, its own copy of every value back at the default, compared with
+        nothing; activate; the saved settings walked and loaded again while it is walking them),
+        latency changed() is answered with the same
         restart, a restart asked on the audio thread is dropped, request_callback is never
         answered, and request_flush only sets a flag that its process() reads: the plug-in's
         parameter changes reach it through process() alone. Parameter events from the plug-in,
@@ -521,8 +523,15 @@ public:
         gui = ext<clap_plugin_gui> (clapExtGui);
         ready = ports != nullptr && params != nullptr && state != nullptr && latency != nullptr && tail != nullptr;
 
-        // The host's own copy of every value starts at the parameter's default.
-        for (uint32_t i = 0; ready && i < params->count (plugin); ++i)
+        if (ready)
+            hostValuesAtTheirDefaults();
+    }
+
+    // The host's own copy of every value at the parameter's default, as it starts and as it
+    // makes its list of parameters again.
+    void hostValuesAtTheirDefaults()
+    {
+        for (uint32_t i = 0; i < params->count (plugin); ++i)
         {
             clap_param_info info {};
             if (params->get_info (plugin, i, &info))
@@ -633,7 +642,8 @@ public:
 
     // A session the host opens: the plug-in's saved state among the host's saved settings, and
     // the values the host keeps of its own, as it wrote them in its session's text: each value it
-    // read with get_value, with six significant digits (printf's %g), read back as a float.
+    // read with get_value and keeps as a float, with six significant digits (printf's %g), read
+    // back as a float.
     struct Session
     {
         std::vector<uint8_t> state;
@@ -647,7 +657,7 @@ public:
         for (auto& [id, v] : values)
         {
             char text[64];
-            std::snprintf (text, sizeof (text), "%g", v);
+            std::snprintf (text, sizeof (text), "%g", (double) (float) v);
             written[id] = std::strtof (text, nullptr);
         }
 
@@ -658,10 +668,11 @@ public:
     Session saveSession() { return { save(), writtenDown (values()) }; }
 
     // Opens a session as the host that acts at once does: it takes the saved settings into its
-    // list, walks the list loading each, lets the list go, takes the session's values for its own
-    // and sets each of them as it keeps it, by an event its next process() delivers. Returns
-    // whether every load was taken.
-    bool open (const Session& session)
+    // list, walks the list loading each, lets the list go and takes the session's values for its
+    // own. With `valuesSent` it sets each of them as it keeps it, by an event its next process()
+    // delivers; Qtractor 0.9.31 queues them so, but its next flush or restart clears the queue
+    // first, and none reaches the plug-in. Returns whether every load was taken.
+    bool open (const Session& session, bool valuesSent = true)
     {
         savedSettings = { session.state };
         const bool taken = walkSavedSettings();
@@ -669,7 +680,8 @@ public:
         for (auto& [id, v] : session.values)
         {
             hostValues[id] = v;
-            hostEvents.value (id, (double) v);
+            if (valuesSent)
+                hostEvents.value (id, (double) v);
         }
 
         return taken;
@@ -703,6 +715,7 @@ public:
         if (active)
             deactivate();
 
+        hostValuesAtTheirDefaults();
         activate (sampleRate, maxFrames);
         walkSavedSettings();
         --restartDepth;
@@ -1311,6 +1324,117 @@ TEST_F (ClapHost, EveryValueAHostSetsReadsBackAsItWasSet)
 
     EXPECT_EQ (differ.size(), 0u) << "of " << rounds * infos.size() << " values set: "
                                   << ::testing::PrintToString (std::vector<std::string> (differ.begin(), differ.begin() + (long) std::min<size_t> (differ.size(), 40)));
+}
+
+// The state chunk with some parameters' values written as given, in place of the saved ones
+// (JUCE's binary wrapper of the XML text: a magic number, the text's size, the text and a 0).
+std::vector<uint8_t> withParameterValues (const std::vector<uint8_t>& chunk, const std::map<std::string, std::string>& values)
+{
+    std::string text (chunk.begin() + 8, chunk.end() - 1);
+
+    for (auto& [id, value] : values)
+    {
+        const auto at = text.find ("id=\"" + id + "\" value=\"");
+        EXPECT_NE (at, std::string::npos) << id;
+        if (at == std::string::npos)
+            continue;
+        const auto from = text.find ("value=\"", at) + 7;
+        text.replace (from, text.find ('"', from) - from, value);
+    }
+
+    std::vector<uint8_t> result (chunk.begin(), chunk.begin() + 8);
+    result.insert (result.end(), text.begin(), text.end());
+    result.push_back (0);
+    const auto size = (uint32_t) text.size();
+    std::memcpy (result.data() + 4, &size, sizeof (size));
+    return result;
+}
+
+// Every parameter's identifier in a state chunk, in the chunk's order.
+std::vector<std::string> identifiersIn (const std::vector<uint8_t>& chunk)
+{
+    const std::string text (chunk.begin(), chunk.end());
+    std::vector<std::string> ids;
+
+    for (auto at = text.find ("<PARAM id=\""); at != std::string::npos; at = text.find ("<PARAM id=\"", at + 1))
+    {
+        const auto from = at + 11;
+        ids.push_back (text.substr (from, text.find ('"', from) - from));
+    }
+
+    return ids;
+}
+
+TEST_F (ClapHost, EveryValueAHostWroteDownAtASaveReadsTheSameAfterTheLoad)
+{
+    // A host that writes down each value it reads at a save (six digits, read back as a float)
+    // and, once the saved state is loaded again, compares that with what it reads (Qtractor,
+    // which sends none of its own values after the load): values the host set, and values of
+    // the plug-in's own with many digits (a drag in its editor).
+    Instance saver, loader;
+    ASSERT_TRUE (saver.ready && loader.ready);
+    const auto infos = parameterInfos (saver);
+    std::map<clap_id, clap_param_info> infoOf;
+    for (const auto& info : infos)
+        infoOf[info.id] = info;
+
+    std::vector<std::vector<double>> values;
+    size_t rounds = 0;
+    for (const auto& info : infos)
+    {
+        values.push_back (valuesAHostSets (info));
+        rounds = std::max (rounds, values.back().size());
+    }
+
+    ASSERT_TRUE (saver.activate (48000.0, 512));
+    const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
+    const auto identifiers = identifiersIn (saver.save());
+    ASSERT_EQ (identifiers.size(), infos.size());
+
+    std::vector<std::string> differ;
+    size_t compared = 0;
+    const auto saveAndLoad = [&] (const std::string& what)
+    {
+        const auto written = Instance::writtenDown (saver.values());
+        ASSERT_TRUE (loader.load (saver.save()));
+        const auto read = loader.values();
+
+        for (auto& [id, v] : written)
+        {
+            ++compared;
+            if ((float) read.at (id) != v && differ.size() < 40)
+                differ.push_back (what + ", " + infoOf[id].name + ": written " + std::to_string (v) + ", reads " + std::to_string (read.at (id)));
+        }
+    };
+
+    for (size_t round = 0; round < rounds; ++round)
+    {
+        EventList events;
+        for (size_t p = 0; p < infos.size(); ++p)
+            events.value (infos[p].id, values[p][round % values[p].size()]);
+        saver.process (input, 512, &events);
+        saveAndLoad ("set by the host, round " + std::to_string (round));
+    }
+
+    for (const double fraction : { 0.3141592653, 0.7182818284, 0.0123456789, 0.9876543219 })
+    {
+        std::map<std::string, std::string> own;
+        for (const auto& identifier : identifiers)
+        {
+            const auto& info = infoOf[idOf (identifier)];
+            if ((info.flags & clapParamIsStepped) != 0)
+                continue;
+            const double v = info.min_value > 0.0 ? info.min_value * std::pow (info.max_value / info.min_value, fraction)
+                                                  : info.min_value + (info.max_value - info.min_value) * fraction;
+            char text[32];
+            std::snprintf (text, sizeof (text), "%.9g", v);
+            own[identifier] = text;
+        }
+        ASSERT_TRUE (saver.load (withParameterValues (saver.save(), own)));
+        saveAndLoad ("the plug-in's own at " + std::to_string (fraction));
+    }
+
+    EXPECT_EQ (differ.size(), 0u) << "of " << compared << " values: " << ::testing::PrintToString (differ);
 }
 
 TEST_F (ClapHost, AValueTheHostReadsAndSendsBackChangesNothing)
@@ -2529,11 +2653,9 @@ TEST_F (ClapClientEdits, AHostThatRestartsInsideTheLatencyChangeOfActivateHasIts
 //==============================================================================
 // What a state load, an edit and the turns of the plug-in's loop tell the host, and when.
 
-TEST_F (ClapHost, AStateLoadThatChangesValuesIsFollowedByOneValueRescanOnceTheHostsOwnValuesAreIn)
+TEST_F (ClapHost, AStateLoadThatChangesValuesIsFollowedByOneValueRescanOnTheNextTurn)
 {
-    // The rescan comes on a turn after the host's next process() (or flush()), which brings the
-    // values a host that keeps its own sets right after the load; a host that never processes
-    // hears of the values all the same, a little later.
+    // The rescan comes on the plug-in's next turn, before the host's next block if there is one.
     struct Case
     {
         Manner manner;
@@ -2568,12 +2690,7 @@ TEST_F (ClapHost, AStateLoadThatChangesValuesIsFollowedByOneValueRescanOnceTheHo
 
         ASSERT_TRUE (loadTheSession());
         EXPECT_EQ (host.valueRescans, 0) << "a value rescan inside the load";
-        plugin.pumpTurns (4);
-
-        if (c.processes)
-            EXPECT_EQ (host.valueRescans, 0) << "a value rescan before the host's next block";
-
-        EXPECT_TRUE (vorant::test::pumpUntil ([&] { return host.valueRescans > 0; }, hostTurn)) << "no value rescan after the load";
+        EXPECT_TRUE (plugin.pumpUntil ([&] { return host.valueRescans > 0; })) << "no value rescan on the turns after the load";
         for (int i = 0; i < 8; ++i)
             hostTurn();
         EXPECT_EQ (host.valueRescans, 1);
@@ -2590,32 +2707,8 @@ TEST_F (ClapHost, AStateLoadThatChangesValuesIsFollowedByOneValueRescanOnceTheHo
     }
 }
 
-// The state chunk with some parameters' values written as given, in place of the saved ones
-// (JUCE's binary wrapper of the XML text: a magic number, the text's size, the text and a 0).
-std::vector<uint8_t> withParameterValues (const std::vector<uint8_t>& chunk, const std::map<std::string, std::string>& values)
-{
-    std::string text (chunk.begin() + 8, chunk.end() - 1);
-
-    for (auto& [id, value] : values)
-    {
-        const auto at = text.find ("id=\"" + id + "\" value=\"");
-        EXPECT_NE (at, std::string::npos) << id;
-        if (at == std::string::npos)
-            continue;
-        const auto from = text.find ("value=\"", at) + 7;
-        text.replace (from, text.find ('"', from) - from, value);
-    }
-
-    std::vector<uint8_t> result (chunk.begin(), chunk.begin() + 8);
-    result.insert (result.end(), text.begin(), text.end());
-    result.push_back (0);
-    const auto size = (uint32_t) text.size();
-    std::memcpy (result.data() + 4, &size, sizeof (size));
-    return result;
-}
-
-// A session saved after the user dragged band 1 in `mode`: the plug-in's own values, with more
-// digits than the state chunk keeps (five), and its Q with more than the host's text keeps (six).
+// A session saved after the user dragged band 1 in `mode`: the plug-in's own values, its Q with
+// more digits than the host's text keeps (six).
 Instance::Session draggedSession (const PhaseMode& mode)
 {
     Instance recorder;
@@ -2628,10 +2721,12 @@ Instance::Session draggedSession (const PhaseMode& mode)
 
 TEST_F (ClapHost, SavedSessionsOpenUnmodifiedInAHostThatComparesTheValuesItKeeps)
 {
-    // As Qtractor 0.9.31 opens a session: the plug-in's state loaded, then its own values (its
-    // text, six digits, read as floats) set by events that its next process() delivers; on the
-    // value rescan the plug-in asks for, every value it reads is compared as a float with its
-    // own, and any difference marks the session modified. Its loop turns before its next block.
+    // As Qtractor 0.9.31 opens a session: the plug-in's state loaded, its own values (its text,
+    // six digits, read as floats) taken for its copy, and set by events that its next process()
+    // delivers, or lost before (as Qtractor's are, measured); on the value rescan the plug-in
+    // asks for, every value it reads is compared as a float with its copy, and any difference
+    // marks the session modified. A restart makes its list of parameters again, at their
+    // defaults. Its loop turns before its next block.
     struct Case
     {
         const char* name;
@@ -2654,17 +2749,19 @@ TEST_F (ClapHost, SavedSessionsOpenUnmodifiedInAHostThatComparesTheValuesItKeeps
             EXPECT_EQ (session.values[idOf ("b01_gain")], 6.09231f);
             EXPECT_EQ (session.values[idOf ("b01_q")], 1.23457f);
             const std::string chunk (session.state.begin(), session.state.end());
-            EXPECT_NE (chunk.find ("value=\"981.02\""), std::string::npos) << "the chunk keeps five digits";
+            EXPECT_NE (chunk.find ("value=\"981.024\""), std::string::npos) << "the chunk keeps six digits";
         }
 
-        for (const char* opening : { "opened", "saved again and opened" })
+        for (const char* opening : { "opened, its values sent", "saved again and opened, its values sent",
+                                     "opened, its values lost", "saved again and opened, its values lost" })
         {
             SCOPED_TRACE (::testing::Message() << c.name << ", " << opening);
+            const bool valuesSent = std::string (opening).find ("sent") != std::string::npos;
             Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, true, true, Manner::atOnce);
             ASSERT_TRUE (plugin.ready);
             ASSERT_TRUE (plugin.activate (48000.0, 512));
             auto& host = plugin.testHost;
-            ASSERT_TRUE (plugin.open (session));
+            ASSERT_TRUE (plugin.open (session, valuesSent));
             plugin.pumpTurns (4);
 
             const auto hostTurn = [&] { plugin.process (input, 512); plugin.pumpOnce(); };
