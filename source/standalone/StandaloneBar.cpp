@@ -117,6 +117,7 @@ bool StandaloneBar::openFile (const juce::File& file)
     }
 
     sourceBox.setSelectedId (fileItem, juce::dontSendNotification);
+    showPlayTooltip();
     repaint();
     return true;
 }
@@ -134,6 +135,7 @@ void StandaloneBar::togglePlayback()
         return;
     }
     sourceBox.setSelectedId (fileItem, juce::dontSendNotification);
+    showPlayTooltip();
     repaint();
 }
 
@@ -143,7 +145,16 @@ void StandaloneBar::setSource (bool live)
     sourceBox.setSelectedId (live ? liveItem : fileItem, juce::dontSendNotification);
     if (live && isInputMuted())
         unmuteInput();
+    showPlayTooltip();
     repaint();
+}
+
+void StandaloneBar::showPlayTooltip()
+{
+    // The stored text, not getTooltip(), which adds the button's key shortcut.
+    const auto tip = playTooltip (players.inputSource.load() == InputSource::liveInput, player.hasFile());
+    if (tip != playButton.SettableTooltipClient::getTooltip())
+        playButton.setTooltip (tip);
 }
 
 juce::File StandaloneBar::chooserFolder() const
@@ -294,6 +305,7 @@ void StandaloneBar::timerCallback()
     // Live audio flowing moves nothing the bar shows: only a playing file, an export and what
     // the painting compares below do.
     bool moved = player.isPlaying() || renderer.isThreadRunning();
+    showPlayTooltip();
 
     // The device went away: the file stands where it was, and the transport says so.
     if (const int lostNow = audioDeviceLossCount(); lostNow != devicesLostSeen)

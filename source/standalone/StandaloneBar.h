@@ -62,6 +62,7 @@ public:
 
 private:
     void setSource (bool live);
+    void showPlayTooltip();
     void openFileChooser();
     void chooseReferenceTrack();
     void referenceChosen (const juce::File& file);

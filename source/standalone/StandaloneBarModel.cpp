@@ -107,6 +107,14 @@ std::optional<double> timelineFraction (float x, juce::Rectangle<int> timeline) 
     return juce::jlimit (0.0, 1.0, (double) (x - (float) timeline.getX()) / (double) timeline.getWidth());
 }
 
+juce::String playTooltip (bool liveInput, bool hasFile)
+{
+    if (! liveInput)
+        return i18n::translate ("Play / pause (Space)");
+    return hasFile ? i18n::translate ("Play the file instead of the live input (Space)")
+                   : i18n::translate ("Open an audio file to play instead of the live input");
+}
+
 juce::String formatDeviceLine (const juce::String& deviceName, double sampleRate, int bufferSize)
 {
     return deviceName + "  -  " + juce::String (sampleRate / 1000.0, 1) + " kHz  -  " + juce::String (bufferSize) + " "

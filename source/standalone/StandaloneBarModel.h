@@ -41,6 +41,11 @@ bool isSupportedAudioFile (const juce::File& file, const juce::String& wildcard)
 /** The place a press at x picks on the timeline, 0..1; none when it is narrower than 1 px. */
 std::optional<double> timelineFraction (float x, juce::Rectangle<int> timeline) noexcept;
 
+/** The play button's tooltip, translated: what a press does with the source and the file as
+    they are. In Live input a press switches to the file, and opens one first when there is
+    none, so the button says so there. */
+juce::String playTooltip (bool liveInput, bool hasFile);
+
 /** The device line: "<name>  -  <kHz, one decimal> kHz  -  <n> samples". */
 juce::String formatDeviceLine (const juce::String& deviceName, double sampleRate, int bufferSize);
 
