@@ -9,7 +9,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
     libxcursor-dev libxcomposite-dev libfreetype-dev libfontconfig1-dev libcurl4-openssl-dev
     libflac-dev libvorbis-dev libogg-dev libopusfile-dev libfftw3-dev
-    libgtest-dev googletest libbenchmark-dev libebur128-dev libopusenc-dev jackd2
+    libgtest-dev googletest libbenchmark-dev libebur128-dev libopusenc-dev jackd2 libasound2-plugins
     xvfb xauth openbox wmctrl x11-utils libxtst-dev
     fonts-inter fonts-jetbrains-mono openssl ca-certificates
     clang-14 libclang-rt-14-dev libpng-dev libjpeg-dev

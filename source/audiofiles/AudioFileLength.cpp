@@ -281,11 +281,13 @@ AudioFileLength::AudioFileLength (const juce::File& file, const juce::AudioForma
 
     if (format == juce::FlacAudioFormat().getFormatName())
         decoder = std::make_unique<FlacDecoder> (file);
-    else if (format == juce::MP3AudioFormat().getFormatName() && mp3HasFrameCountTag (file))
+    else if (format == juce::MP3AudioFormat().getFormatName())
     {
-        // Without a tag the length is the file's size over its frames' size: what it holds.
         decoder = std::make_unique<Mp3Decoder> (file);
-        slack = 2 * mp3FrameSamples;
+        if (mp3HasFrameCountTag (file))
+            slack = 2 * mp3FrameSamples;
+        else
+            estimate = true; // the file's size over its first frame's: counted to the end, whichever way it is off
     }
 
     if (decoder != nullptr)
@@ -302,8 +304,8 @@ bool AudioFileLength::countOn (juce::int64 frames, const FrameSink& sink)
     if (done)
         return true;
 
-    // Once the file holds all it promises, the rest does not matter.
-    if (! decoder->decodeOn (juce::jmax ((juce::int64) 1, frames), counted, sink) || counted >= promisedFrames)
+    // Once the file holds all it promises, the rest does not matter; an estimate promises nothing.
+    if (! decoder->decodeOn (juce::jmax ((juce::int64) 1, frames), counted, sink) || (! estimate && counted >= promisedFrames))
     {
         done = true;
         decoder.reset();
@@ -313,7 +315,7 @@ bool AudioFileLength::countOn (juce::int64 frames, const FrameSink& sink)
 
 bool AudioFileLength::isIncomplete() const noexcept
 {
-    return done && (damaged || held() < promisedFrames - slack);
+    return done && ! estimate && (damaged || held() < promisedFrames - slack);
 }
 
 juce::int64 heldFramesUpTo (const juce::File& file, const juce::AudioFormatReader& reader, juce::int64 limit,
@@ -330,7 +332,7 @@ juce::int64 readHeldFrames (const juce::File& file, juce::AudioFormatReader& rea
                             const AudioFileLength::FrameSink& take, const std::function<bool()>& shouldStop)
 {
     AudioFileLength length (file, reader);
-    limit = juce::jlimit ((juce::int64) 0, length.promised(), limit);
+    limit = length.isEstimate() ? juce::jmax ((juce::int64) 0, limit) : juce::jlimit ((juce::int64) 0, length.promised(), limit);
     juce::int64 handed = 0;
 
     if (! length.isDone())

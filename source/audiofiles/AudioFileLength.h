@@ -23,9 +23,12 @@ namespace vorant
     - FLAC: the header's total says nothing about what follows, so the file is decoded to
       its end (libFLAC, no MD5 check) and the frames of its intact frames counted.
     - MP3: the reader's length is the frame count of a Xing or Info tag in the first frame,
-      or else an estimate from the file's size. Only a tag promises anything, so only a
-      tagged file is decoded to its end and can count as incomplete; an untagged one holds
-      what its size says, at once.
+      or else an estimate: the file's size over the size of its first frame. The estimate is
+      right only where every frame has that size; a file of variable bit rate without its tag
+      holds more or fewer frames, by as much as the first frame's size is off from their mean.
+      So every MP3 file is decoded to its end: a tagged one counts as incomplete when it holds
+      less than its tag promises; an untagged one, which promised nothing, is never
+      incomplete, and what it holds replaces the estimate, be it longer or shorter.
     - Ogg Vorbis and Opus: the reader's length already comes from the granule position of
       the file's last intact page, so it is what the file holds.
     - Any other format: the reader's length.
@@ -46,8 +49,12 @@ public:
     ~AudioFileLength();
 
     /** The frames the reader's header promises (for a damaged WAV or AIFF header, what the
-        file holds). */
+        file holds; for an MP3 file without a frame-count tag, the reader's estimate). */
     juce::int64 promised() const noexcept { return promisedFrames; }
+
+    /** Whether promised() is the reader's estimate (an MP3 file without a frame-count tag),
+        which the count replaces once done. */
+    bool isEstimate() const noexcept { return estimate; }
 
     /** Receives decoded frames: the file's first channels (1 or 2) and their frame count. */
     using FrameSink = std::function<void (const float* const* channels, int numChannels, int frames)>;
@@ -58,12 +65,16 @@ public:
 
     bool isDone() const noexcept { return done; }
 
-    /** The frames counted so far; once done, the frames the file holds, never more than
-        promised(). */
-    juce::int64 held() const noexcept { return juce::jmin (counted, promisedFrames); }
+    /** The frames counted so far; once done, the frames the file holds: never more than
+        promised(), unless that is an estimate. */
+    juce::int64 held() const noexcept { return estimate ? counted : juce::jmin (counted, promisedFrames); }
 
     /** Done, and the file holds less than its header promises (or its header is damaged). */
     bool isIncomplete() const noexcept;
+
+    /** Done, and the length to play is held() rather than promised(): the file is incomplete,
+        or it holds another number of frames than its reader estimated. */
+    bool changesLength() const noexcept { return isIncomplete() || (done && estimate && counted != promisedFrames); }
 
     /** The header's promise is negative or longer than any recording: see the class comment. */
     bool hasDamagedHeader() const noexcept { return damaged; }
@@ -77,7 +88,7 @@ private:
     class Mp3Decoder;
 
     juce::int64 promisedFrames = 0, counted = 0;
-    bool done = true, damaged = false;
+    bool done = true, damaged = false, estimate = false;
     // Frames a complete file may hold fewer of than its tag says (an MP3 tag counts its own frame).
     juce::int64 slack = 0;
     std::unique_ptr<Decoder> decoder;

@@ -120,7 +120,7 @@ bool PresetActions::load (int index)
 
 void PresetActions::step (int delta)
 {
-    model.refresh();
+    model.refreshIfChanged();
     const int target = stepTarget (model.presets, model.indexOfId (model.currentId), delta);
     if (target >= 0)
         load (target);
@@ -158,24 +158,32 @@ void PresetActions::duplicate (int index)
     listChanged();
 }
 
-void PresetActions::save()
+bool PresetActions::currentIsWritableUserPreset() const
 {
-    const int current = model.indexOfId (model.currentId);
-
     // Factory presets are never overwritten; neither is a file that could not be read.
-    if (current < 0 || model.presets.getReference (current).isFactory || ! model.presets.getReference (current).valid)
+    const int current = model.indexOfId (model.currentId);
+    return current >= 0 && ! model.presets.getReference (current).isFactory && model.presets.getReference (current).valid;
+}
+
+void PresetActions::save (std::function<void()> afterSave)
+{
+    if (! currentIsWritableUserPreset())
     {
-        saveAs();
+        saveAs (std::move (afterSave));
         return;
     }
 
-    const auto entry = model.presets[current];
+    const auto entry = model.presets[model.indexOfId (model.currentId)];
     juce::String error;
-    if (model.writePresetFile (entry.file, entry.name, &error, entry.category, entry.description))
+    const bool saved = model.writePresetFile (entry.file, entry.name, &error, entry.category, entry.description);
+    if (saved)
         model.markClean();
     else
         showError (error);
     listChanged();
+
+    if (saved && afterSave)
+        afterSave();
 }
 
 void PresetActions::saveAs (std::function<void()> afterSave)
@@ -410,7 +418,7 @@ void PresetActions::handlePresetMenuResult (int result, const juce::String& id, 
 void PresetActions::showOptionsMenu (juce::Component* target)
 {
     // Files added to or removed from the user folder since the list was read show in the menu.
-    model.refresh();
+    model.refreshIfChanged();
 
     // A preset is chosen by its id: the list may be read again while the menu is open.
     juce::StringArray listed;
@@ -495,9 +503,24 @@ void PresetActions::confirm (const juce::String& title, const juce::String& mess
 }
 
 //==============================================================================
+QuitSlots PresetActions::quitSlots() const
+{
+    auto& states = processor.stateManager;
+    QuitSlots slots;
+    slots.inViewModified = model.isModified();
+    slots.inViewIsUserPreset = currentIsWritableUserPreset();
+    slots.inViewName = model.currentName;
+    slots.otherSlot = states.getCurrentSlot() == 0 ? 1 : 0;
+    const auto other = states.getSlotSnapshot (slots.otherSlot);
+    slots.otherModified = model.isModified (other);
+    slots.otherName = other.extra.getProperty ("name").toString();
+    return slots;
+}
+
 void PresetActions::askBeforeQuit (std::function<void()> quit)
 {
-    switch (quitStep (model.isModified(), isDialogPending()))
+    const auto slots = quitSlots();
+    switch (quitStep (slots, isDialogPending()))
     {
         case QuitStep::quit:
             if (quit)
@@ -516,25 +539,25 @@ void PresetActions::askBeforeQuit (std::function<void()> quit)
             break;
     }
 
-    const auto name = model.currentName.isNotEmpty() ? model.currentName : juce::String ("Init");
-    auto window = makeDialog (i18n::translate ("Save your changes?"),
-                              i18n::translate ("The settings differ from the preset \"{name}\". Save them as a preset before VORANT quits?",
-                                               { { "name", name } }),
-                              juce::MessageBoxIconType::QuestionIcon);
+    const auto question = quitQuestion (slots);
+    auto window = makeDialog (question.title, question.message, juce::MessageBoxIconType::QuestionIcon);
     window->setComponentID (ids::presets::quitQuestion);
 
-    const std::pair<QuitAnswer, const char*> buttons[] = { { QuitAnswer::saveAs, ids::presets::quitSaveAs },
-                                                           { QuitAnswer::quitWithoutSaving, ids::presets::quitWithoutSaving },
-                                                           { QuitAnswer::cancel, ids::presets::quitCancel } };
-    window->addButton (i18n::translate ("Save as..."), (int) QuitAnswer::saveAs, returnKey);
-    window->addButton (i18n::translate ("Quit without saving"), (int) QuitAnswer::quitWithoutSaving);
-    window->addButton (i18n::translate ("Cancel"), (int) QuitAnswer::cancel, escapeKey);
+    const std::pair<QuitAnswer, const char*> buttonIds[] = { { QuitAnswer::save, ids::presets::quitSave },
+                                                             { QuitAnswer::switchSlot, ids::presets::quitSwitchSlot },
+                                                             { QuitAnswer::quitWithoutSaving, ids::presets::quitWithoutSaving },
+                                                             { QuitAnswer::cancel, ids::presets::quitCancel } };
+    for (size_t i = 0; i < question.buttons.size(); ++i)
+    {
+        const auto& [answer, text] = question.buttons[i];
+        window->addButton (text, (int) answer, i == 0 ? returnKey : answer == QuitAnswer::cancel ? escapeKey : juce::KeyPress());
+    }
 
     // JUCE keeps an AlertWindow's buttons to itself: they are its text buttons, each with the
     // result it gives as its command.
     for (auto* child : window->getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            for (const auto& [answer, id] : buttons)
+            for (const auto& [answer, id] : buttonIds)
                 if (button->getCommandID() == (int) answer)
                     button->setComponentID (id);
 
@@ -542,9 +565,34 @@ void PresetActions::askBeforeQuit (std::function<void()> quit)
     {
         switch (quitOutcome (result))
         {
-            case QuitOutcome::stay:         break;
-            case QuitOutcome::quit:         if (quit) quit(); break;
-            case QuitOutcome::saveThenQuit: saveAs (quit); break;
+            case QuitOutcome::stay:
+                break;
+
+            case QuitOutcome::quit:
+                if (quit)
+                    quit();
+                break;
+
+            case QuitOutcome::switchSlot:
+            {
+                auto& states = processor.stateManager;
+                states.selectSlot (states.getCurrentSlot() == 0 ? 1 : 0);
+                presetLoaded();
+                break;
+            }
+
+            case QuitOutcome::saveThenAskAgain:
+                // Once saved, asked again on the next turn, after the save dialog has gone: the
+                // other slot may still hold changes.
+                save ([this, weak = std::weak_ptr<bool> (alive), quit]
+                {
+                    juce::MessageManager::callAsync ([this, weak, quit]
+                    {
+                        if (! weak.expired())
+                            askBeforeQuit (quit);
+                    });
+                });
+                break;
         }
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/PresetManager.h"
+#include "QuitQuestion.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -56,8 +57,9 @@ public:
     /** Records an undo step, then applies entry index and makes it current; false (with the
         error shown, and nothing recorded) when the entry cannot be read. */
     bool load (int index);
-    /** Rewrites the current user preset in place; for anything else opens "Save preset". */
-    void save();
+    /** Rewrites the current user preset in place; for anything else opens "Save preset".
+        afterSave runs once the preset is saved. */
+    void save (std::function<void()> afterSave = {});
     /** The "Save preset" dialog; afterSave runs once the preset is saved. A name that cannot
         be saved (none, one that exists and is not to be replaced, one the disk refuses)
         brings the dialog back with what was typed. */
@@ -95,10 +97,16 @@ public:
     void handleOptionsMenuResult (int result);
 
     /** Asked before the standalone application quits: quit runs at once while the settings
-        are those of their preset; otherwise a question offers to save them as a preset (the
-        "Save preset" dialog, then quit), to quit without saving, or to cancel (nothing
-        closes). While a preset dialog is open it comes to the front and nothing closes. */
+        of both A/B slots are those of their presets; otherwise a question says which slot
+        holds changes and offers to save those in view ("Save" for a user preset, "Save as..."
+        for any other; once saved, the question comes again while the other slot still holds
+        changes), to switch to the other slot to save it there (nothing quits), to quit
+        without saving, or to cancel (nothing closes). While a preset dialog is open it comes
+        to the front and nothing closes. */
     void askBeforeQuit (std::function<void()> quit);
+
+    /** What quitting now would lose, slot by slot. */
+    QuitSlots quitSlots() const;
 
     /** The preset model the commands act on. */
     PresetManager& getModel() const noexcept { return model; }
@@ -140,6 +148,8 @@ private:
     PresetManager::BeforeChange recordUndo();
     void listChanged();
     void presetLoaded();
+    /** The current preset is a user preset that save() writes again. */
+    bool currentIsWritableUserPreset() const;
 
     EqProcessor& processor;
     PresetManager& model;

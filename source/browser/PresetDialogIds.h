@@ -5,7 +5,8 @@ namespace vorant::ids::presets
 {
 /** The question before the standalone application quits with changed settings, and its buttons. */
 inline constexpr const char* quitQuestion = "presets.quitQuestion";
-inline constexpr const char* quitSaveAs = "presets.quitQuestion.saveAs";
+inline constexpr const char* quitSave = "presets.quitQuestion.save";
+inline constexpr const char* quitSwitchSlot = "presets.quitQuestion.switchSlot";
 inline constexpr const char* quitWithoutSaving = "presets.quitQuestion.quit";
 inline constexpr const char* quitCancel = "presets.quitQuestion.cancel";
 } // namespace vorant::ids::presets

@@ -82,7 +82,7 @@ PresetSidebar::PresetSidebar (EqProcessor& p, PresetActions& presetActions)
     lastPresetId = model.currentId;
     list->expandCategoryOf (lastPresetId);
     model.addListener (this);
-    model.refresh();
+    model.refreshIfChanged();
     refresh();
     juce::Desktop::getInstance().addFocusChangeListener (this);
     ticks.start();
@@ -118,7 +118,7 @@ void PresetSidebar::presetListChanged()
 void PresetSidebar::visibilityChanged()
 {
     if (isShowing())
-        model.refresh();
+        model.refreshIfChanged();
 }
 
 void PresetSidebar::globalFocusChanged (juce::Component* focused)
@@ -130,7 +130,7 @@ void PresetSidebar::globalFocusChanged (juce::Component* focused)
     const bool gained = inWindow && ! focusInWindow;
     focusInWindow = inWindow;
     if (gained && isShowing())
-        model.refresh();
+        model.refreshIfChanged();
 }
 
 void PresetSidebar::favouritesChanged()

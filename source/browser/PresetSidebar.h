@@ -29,8 +29,9 @@ class PresetActions;
     "Save as..." and options buttons. It follows the current preset on a 250 ms timer
     (expanding its category and scrolling it into view) and shows the modified state; it
     rebuilds its rows whenever the model's list changes, keeping the place the list was
-    scrolled to. The user folder is read again whenever the sidebar opens and whenever its
-    window gains the focus while it shows, so preset files added or removed meanwhile show.
+    scrolled to. The user folder is looked at whenever the sidebar opens and whenever its
+    window gains the focus while it shows, and read again when it changed, so preset files
+    added, removed or written meanwhile show.
     Every command goes to PresetActions. The tab lives in the "UI" tree (presetTab). The
     panel's body is painted by the editor. Message thread.
 */
@@ -118,7 +119,7 @@ public:
     void resized() override;
     void lookAndFeelChanged() override;
     void languageChanged() override;
-    /** Opened: the user folder is read again. */
+    /** Opened: the user folder is read again when it changed. */
     void visibilityChanged() override;
 
     /** Follows the current preset (expands, rebuilds, scrolls it into view) and its

@@ -147,11 +147,15 @@ GraphPanel::~GraphPanel()
     stopTimer();
 }
 
-juce::String GraphPanel::statusText() const
+int GraphPanel::modeIndex() const
 {
     const auto* mode = processor.parameters.getRawParameterValue ("mode");
-    return graphStatusText (mode != nullptr ? juce::roundToInt (mode->load()) : 0, processor.hasSpectralDynamicBand(),
-                            processor.computeLatency(), processor.getSampleRate());
+    return mode != nullptr ? juce::roundToInt (mode->load()) : 0;
+}
+
+juce::String GraphPanel::statusText() const
+{
+    return graphStatusText (modeIndex(), processor.hasSpectralDynamicBand(), processor.computeLatency(), processor.getSampleRate());
 }
 
 void GraphPanel::timerCallback()
@@ -236,9 +240,13 @@ void GraphPanel::paint (juce::Graphics& g)
         g.setColour (theme::paletteColour (Role::teal));
         g.fillEllipse ((float) status.getX() + 2.0f, cy - 4.0f, 8.0f, 8.0f);
 
-        g.setFont (theme::uiFont (12.5f));
+        const auto font = theme::uiFont (12.5f);
+        const auto textArea = status.withTrimmedLeft (std::min (status.getWidth(), 18));
+        g.setFont (font);
         g.setColour (theme::readableText (Role::textSecondary));
-        g.drawText (statusText(), status.withTrimmedLeft (std::min (status.getWidth(), 18)), juce::Justification::centredLeft, true);
+        g.drawText (fittedGraphStatusText (modeIndex(), processor.hasSpectralDynamicBand(), processor.computeLatency(),
+                                           processor.getSampleRate(), (float) textArea.getWidth(), font),
+                    textArea, juce::Justification::centredLeft, true);
     }
 
     if (! layout.analyzerLabel.isEmpty())

@@ -68,7 +68,8 @@ public:
     ResonanceTool& getResonanceTool() noexcept { return resonanceTool; }
     const GraphPanelLayout& getLayout() const noexcept { return layout; }
     const theme::VBlankTicks& getTicks() const noexcept { return ticks; }
-    /** The status text as it is drawn now (translated). */
+    /** The status text in full (translated); the toolbar draws the longest of its forms
+        that fits the status area (fittedGraphStatusText). */
     juce::String statusText() const;
 
     void paint (juce::Graphics& g) override;
@@ -76,6 +77,8 @@ public:
     void timerCallback() override;
 
 private:
+    /** The "mode" parameter's value, rounded (0 when it is missing). */
+    int modeIndex() const;
     /** What the status text is made of, as values that move with every change. */
     struct StatusInputs
     {

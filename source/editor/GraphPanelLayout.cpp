@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace vorant
 {
@@ -106,15 +107,53 @@ bool sameToolbar (const GraphPanelLayout& a, const GraphPanelLayout& b)
     return static_cast<const GraphToolbarLayout&> (a) == static_cast<const GraphToolbarLayout&> (b);
 }
 
+std::vector<juce::String> graphStatusTexts (int mode, bool spectral, int latencySamples, double sampleRate)
+{
+    const double ms = latencySamples * 1000.0 / std::max (sampleRate, 1.0);
+    const auto latency = ms > 0.0 ? juce::String (juce::roundToInt (ms)) + " ms" : juce::String();
+
+    struct Words
+    {
+        const char* mode;
+        const char* spectral;
+        const char* separator;
+    };
+    const char* shortMode = mode == 2 ? "Linear" : mode == 1 ? "Natural" : "Zero Lat.";
+    const Words steps[] = {
+        { mode == 2 ? "Linear Phase" : mode == 1 ? "Natural Phase" : "Zero Latency", "spectral", "  |  " },
+        { shortMode, "spectral", "  |  " },
+        { shortMode, "spec.", "  |  " },
+        { shortMode, "spec.", " | " },
+    };
+
+    std::vector<juce::String> texts;
+    for (const auto& step : steps)
+    {
+        auto text = i18n::translate (step.mode);
+        if (spectral)
+            text << " + " << i18n::translate (step.spectral);
+        if (latency.isNotEmpty())
+            text << step.separator << latency;
+        if (std::find (texts.begin(), texts.end(), text) == texts.end())
+            texts.push_back (text);
+    }
+    if (latency.isNotEmpty())
+        texts.push_back (latency);
+    return texts;
+}
+
 juce::String graphStatusText (int mode, bool spectral, int latencySamples, double sampleRate)
 {
-    auto text = i18n::translate (mode == 2 ? "Linear Phase" : mode == 1 ? "Natural Phase" : "Zero Latency");
-    if (spectral)
-        text << " + " << i18n::translate ("spectral");
+    return graphStatusTexts (mode, spectral, latencySamples, sampleRate).front();
+}
 
-    const double ms = latencySamples * 1000.0 / std::max (sampleRate, 1.0);
-    if (ms > 0.0)
-        text << "  |  " << juce::String (juce::roundToInt (ms)) << " ms";
-    return text;
+juce::String fittedGraphStatusText (int mode, bool spectral, int latencySamples, double sampleRate, float width,
+                                    const juce::Font& font)
+{
+    const auto texts = graphStatusTexts (mode, spectral, latencySamples, sampleRate);
+    for (const auto& text : texts)
+        if (theme::textWidth (font, text) <= width)
+            return text;
+    return texts.back();
 }
 } // namespace vorant

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 namespace vorant
 {
 /** Where the toolbar's parts go: the row, its controls, the "Analyzer" caption and the
@@ -47,4 +49,14 @@ bool sameToolbar (const GraphPanelLayout& a, const GraphPanelLayout& b);
     1 Natural Phase, 2 Linear Phase), " + spectral" while a spectral dynamic band is active,
     and "  |  <n> ms" while the latency is above 0 ms; translated. */
 juce::String graphStatusText (int mode, bool spectral, int latencySamples, double sampleRate);
+
+/** The status in ever shorter forms, each different from the one before: graphStatusText
+    first; then the mode's words shortened ("Linear", "Natural", "Zero Lat."), then "spectral"
+    shortened to "spec.", then a narrower separator; last, while there is latency, the
+    latency alone. The latency figure, what a user looks for, stays in every form. */
+std::vector<juce::String> graphStatusTexts (int mode, bool spectral, int latencySamples, double sampleRate);
+
+/** The first of graphStatusTexts that fits width in font; the last when none does. */
+juce::String fittedGraphStatusText (int mode, bool spectral, int latencySamples, double sampleRate, float width,
+                                    const juce::Font& font);
 } // namespace vorant

@@ -4,6 +4,7 @@
 #include "processor/EqProcessor.h"
 #include "settings/SettingsFile.h"
 #include "settings/Translations.h"
+#include "standalone/StandaloneWindow.h"
 #include "VorantAudioProcessorEditor.h"
 
 #include "VorantIdentity.h"
@@ -71,20 +72,29 @@ void VorantAudioProcessorEditor::wireUpdateCheck()
     overlay.canShowNow = [this] { return ! helpOverlay.isVisible() && ! aboutOverlay.isVisible(); };
     overlay.checkSignature = update::checkInstallerSignature;
     overlay.openProductPage = [page = overlay.productPageUrl] { openExternalLink (page); };
-    overlay.startInstaller = [start = environment.startSetup, quit = environment.quitApplication] (const juce::File& setup)
+    overlay.startInstaller = [this, start = environment.startSetup, requestQuit = environment.requestQuit] (
+                                 const juce::File& setup, std::function<void (bool)> started)
     {
-        const auto arguments = update::installerArguments (i18n::currentLanguage().code);
-        if (setup.getFullPathName().isEmpty() || ! setup.exists() || start == nullptr || ! start (setup, arguments))
+        const auto window = juce::Component::SafePointer<StandaloneWindow> (findParentComponentOfClass<StandaloneWindow>());
+        if (setup.getFullPathName().isEmpty() || ! setup.exists() || start == nullptr || (requestQuit == nullptr && window == nullptr))
             return false;
 
-        // Asked once the overlay has said so: quitting closes the window and this editor.
-        juce::MessageManager::callAsync ([quit]
+        // The setup program replaces the program's files: it starts only once quitting is
+        // agreed, after the question where the presets hold changes, never while the program
+        // stays. Asked once the overlay has said so; quitting closes the window and this editor.
+        std::function<bool()> onceAgreed = [setup, start, started]
         {
-            if (quit != nullptr)
-                quit();
-            else if (juce::JUCEApplicationBase::isStandaloneApp())
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
+            const bool ok = setup.existsAsFile() && start (setup, update::installerArguments (i18n::currentLanguage().code));
+            if (started)
+                started (ok);
+            return ok;
+        };
+        juce::MessageManager::callAsync ([requestQuit, window, onceAgreed]
+        {
+            if (requestQuit != nullptr)
+                requestQuit (onceAgreed);
+            else if (window != nullptr)
+                window->requestQuit (onceAgreed);
         });
         return true;
     };

@@ -32,9 +32,12 @@ struct UpdateEnvironment
     /** Starts a checked setup program with its command line; true when it started. */
     std::function<bool (const juce::File& setup, const juce::String& arguments)> startSetup = update::startSetupProgram;
 
-    /** Asks the application to quit once the setup program has started. Empty: the
-        standalone application's normal quit (nothing in a plug-in). */
-    std::function<void()> quitApplication;
+    /** Asks the application to quit, as the standalone window's close button does: the
+        settings saved at once, the editor's question where the presets hold changes; once
+        quitting is agreed, onceAgreed runs (it starts the setup program) and the application
+        quits unless it returned false. Empty: the standalone window around the editor (an
+        editor in no such window hands nothing over). */
+    std::function<void (std::function<bool()> onceAgreed)> requestQuit;
 
     /** Whether an editor checks by itself when it opens (the build's switch). */
     bool automaticCheck = true;

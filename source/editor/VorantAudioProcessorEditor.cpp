@@ -111,7 +111,7 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     };
     presetActions.onListChanged = [this]
     {
-        presets.refresh();
+        presets.refreshIfChanged();
         presetSidebar.refresh();
         headerBar.repaint();
     };
@@ -153,17 +153,16 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
     if (players != nullptr)
     {
         standaloneBar = std::make_unique<StandaloneBar> (processor, *players);
+        standaloneBar->onAudioDeviceLost = [this] { graphPanel.getGraph().clearSpectra(); };
         graphPanel.getGraph().fileInput = [this]
         {
             auto& player = players->filePlayer;
             const bool fromFile = players->inputSource.load() == InputSource::filePlayer;
             return FrequencyGraph::FileInput { fromFile && ! player.isPlaying(), player.hasFile() };
         };
-        matchPanel.setReferenceTrackSource ([this]
-        {
-            auto& reference = players->referencePlayer;
-            return reference.hasFile() ? reference.getFile() : juce::File();
-        });
+        const auto fileOf = [] (const FilePlayer& player) { return player.hasFile() ? player.getFile() : juce::File(); };
+        matchPanel.setReferenceTrackSource ([this, fileOf] { return fileOf (players->referencePlayer); });
+        matchPanel.inputFile = [this, fileOf] { return fileOf (players->filePlayer); };
         content.addAndMakeVisible (*standaloneBar);
     }
 

@@ -240,6 +240,14 @@ void FrequencyGraph::syncAnalyzerSettings()
     switchTap (processor.sidechainTap, analyzer.sidechain);
 }
 
+void FrequencyGraph::clearSpectra()
+{
+    for (auto* engine : { &preSpectrum, &postSpectrum, &sidechainSpectrum })
+        engine->setOrder (engine->getOrder());
+    traceSpectra (shownSpectrumTrace);
+    requestRepaint (plotClipArea());
+}
+
 void FrequencyGraph::timerCallback()
 {
     // Repaints only what moved since the last tick: a tick with no new analyser frame, no

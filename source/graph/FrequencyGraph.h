@@ -134,6 +134,10 @@ public:
     juce::Rectangle<float> getFrequencyScaleArea() const noexcept { return layout.frequencyScale; }
     const ResponseCurves& getCurves() const noexcept { return curves; }
     const AnalyzerSettings& getAnalyzerSettings() const noexcept { return analyzer; }
+    /** Empties the analyser spectra and their hold lines: the audio that fed them stopped
+        (the standalone application's device went away), and a spectrum that stands still
+        would look live. They rise again with the next audio. */
+    void clearSpectra();
     const GraphSpectrum& getPreSpectrum() const noexcept { return preSpectrum; }
     const GraphSpectrum& getPostSpectrum() const noexcept { return postSpectrum; }
     const GraphSpectrum& getSidechainSpectrum() const noexcept { return sidechainSpectrum; }

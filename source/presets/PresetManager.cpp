@@ -7,9 +7,15 @@
 #include "settings/Translations.h"
 #include "UserTrash.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
+#include <utility>
 #include <cmath>
 #include <cstring>
 
@@ -143,28 +149,92 @@ int PresetManager::indexOfId (const juce::String& id) const
 
 void PresetManager::refresh()
 {
-    listPresets();
+    listPresets (listUserFolder());
     listeners.call ([] (Listener& l) { l.presetListChanged(); });
 }
 
-void PresetManager::listPresets()
+bool PresetManager::refreshIfChanged()
+{
+    auto files = listUserFolder();
+    if (listedFiles.has_value() && files == *listedFiles)
+        return false;
+    listPresets (std::move (files));
+    listeners.call ([] (Listener& l) { l.presetListChanged(); });
+    return true;
+}
+
+std::vector<PresetManager::ListedFile> PresetManager::listUserFolder() const
+{
+    std::vector<ListedFile> files;
+    if (userFolder == juce::File() || ! userFolder.isDirectory())
+        return files;
+
+    // One look at each entry, as the folder lists it: a file that is no preset by its name
+    // costs nothing more, a preset file one stat relative to its folder (its size and time of
+    // last writing to the nanosecond; JUCE's listing stats every file, asks for its access
+    // too, and keeps whole seconds). Links are followed, a folder reached again is not entered
+    // again (no cycles), hidden files and folders count.
+    std::set<std::pair<dev_t, ino_t>> entered;
+    const std::function<void (const juce::String&)> walk = [&] (const juce::String& folder)
+    {
+        const int folderHandle = ::open (folder.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderHandle < 0)
+            return;
+        struct stat self {};
+        DIR* listing = ::fstat (folderHandle, &self) == 0 && entered.insert ({ self.st_dev, self.st_ino }).second
+                           ? ::fdopendir (folderHandle)
+                           : nullptr;
+        if (listing == nullptr)
+        {
+            ::close (folderHandle);
+            return;
+        }
+
+        std::vector<juce::String> subfolders;
+        while (const auto* entry = ::readdir (listing))
+        {
+            const juce::String name (juce::CharPointer_UTF8 (entry->d_name));
+            if (name == "." || name == "..")
+                continue;
+            const bool preset = name.endsWithIgnoreCase (presetExtension);
+            if (entry->d_type == DT_REG && ! preset)
+                continue;
+
+            struct stat info {};
+            const bool known = ::fstatat (folderHandle, entry->d_name, &info, 0) == 0;
+            const auto path = folder + "/" + name;
+            if (known && S_ISDIR (info.st_mode))
+                subfolders.push_back (path);
+            else if (preset)
+                files.push_back ({ juce::File (path), known ? (juce::int64) info.st_size : 0,
+                                   known ? (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec : 0 });
+        }
+        ::closedir (listing);
+        for (const auto& subfolder : subfolders)
+            walk (subfolder);
+    };
+    walk (userFolder.getFullPathName());
+    return files;
+}
+
+void PresetManager::listPresets (std::vector<ListedFile> files)
 {
     presets = factoryRows();
+    listedFiles = std::move (files);
 
-    if (userFolder == juce::File() || ! userFolder.isDirectory())
-        return;
-
-    // Every file whose name ends with the extension in any letter case, hidden ones too.
-    auto files = userFolder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles);
-    files.removeIf ([] (const juce::File& f) { return ! f.getFileName().endsWithIgnoreCase (presetExtension); });
-
-    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    // The rows by full path ignoring case; the listing stays in the folder's order, in which
+    // the next look lists it again.
+    std::vector<juce::File> sorted;
+    sorted.reserve (listedFiles->size());
+    for (const auto& listed : *listedFiles)
+        sorted.push_back (listed.file);
+    std::sort (sorted.begin(), sorted.end(), [] (const juce::File& a, const juce::File& b)
     {
         const int order = a.getFullPathName().compareIgnoreCase (b.getFullPathName());
         return order != 0 ? order < 0 : a.getFullPathName() < b.getFullPathName();
     });
 
-    for (const auto& file : files)
+    for (const auto& file : sorted)
     {
         PresetEntry row;
         row.id = userIdForFile (file);
@@ -242,20 +312,52 @@ juce::String PresetManager::cleanStateText() const
     return juce::MemoryBlock (cleanValues.data(), cleanValues.size() * sizeof (float)).toBase64Encoding();
 }
 
-void PresetManager::restoreCleanState (const juce::String& text)
+std::optional<std::vector<float>> PresetManager::decodeCleanState (const juce::String& text) const
 {
     juce::MemoryBlock block;
     const auto count = comparedParameters.size();
 
-    if (text.isNotEmpty() && block.fromBase64Encoding (text) && block.getSize() == count * sizeof (float))
+    if (text.isEmpty() || ! block.fromBase64Encoding (text) || block.getSize() != count * sizeof (float))
+        return std::nullopt;
+
+    std::vector<float> values (count);
+    std::memcpy (values.data(), block.getData(), block.getSize());
+    return values;
+}
+
+void PresetManager::restoreCleanState (const juce::String& text)
+{
+    if (auto values = decodeCleanState (text))
     {
-        cleanValues.resize (count);
-        std::memcpy (cleanValues.data(), block.getData(), block.getSize());
+        cleanValues = std::move (*values);
         identityChanged();
         return;
     }
 
     markClean();
+}
+
+bool PresetManager::isModified (const StateSnapshot& snapshot) const
+{
+    if (! snapshot.holdsState())
+        return false;
+
+    // Clean values that do not decode make the snapshot's own values clean, as a restore does.
+    const auto clean = decodeCleanState (snapshot.extra.getProperty ("clean").toString());
+    if (! clean)
+        return false;
+
+    for (size_t i = 0; i < comparedParameters.size(); ++i)
+    {
+        auto* parameter = comparedParameters[i];
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto stored = ranged != nullptr ? snapshot.parameters.getChildWithProperty ("id", ranged->paramID) : juce::ValueTree();
+        const float value = stored.isValid() ? ranged->convertTo0to1 ((float) stored.getProperty ("value"))
+                                             : parameter->getDefaultValue();
+        if (! (std::abs (value - (*clean)[i]) <= modifiedThreshold))
+            return true;
+    }
+    return false;
 }
 
 void PresetManager::identityChanged()

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "processor/StateManager.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorant
@@ -74,6 +77,12 @@ public:
     /** Rebuilds presets: the factory rows, then every preset file below userFolder sorted by
         full path ignoring case. A damaged file becomes an invalid row; nothing fails. */
     void refresh();
+    /** Rebuilds presets as refresh does, but only when the user folder changed since the list
+        was last built: a preset file added, removed or renamed, or one written anew (its size
+        or its time of last writing moved). Without a change it only lists the folder and
+        tells no listener (what a window's focus asks for, whatever the number of presets).
+        Whether it rebuilt the list. */
+    bool refreshIfChanged();
 
     //==============================================================================
     /** Sets the current id and name, then markClean. */
@@ -91,6 +100,10 @@ public:
     /** Takes clean values from such a text when it decodes to the current count of values;
         otherwise the current values become clean. */
     void restoreCleanState (const juce::String& text);
+    /** Whether a snapshot's parameters differ from the clean values its "Preset" tree
+        carries, as isModified judges the current ones: the other A/B slot's. False for an
+        empty snapshot. */
+    bool isModified (const StateSnapshot& snapshot) const;
 
     //==============================================================================
     /** Runs once a preset has been read and found a preset, right before the parameters
@@ -192,17 +205,37 @@ public:
     float presetOutputGain = 0.0f;
 
 private:
+    /** A preset file as the folder lists it: what tells that it changed. */
+    struct ListedFile
+    {
+        juce::File file;
+        juce::int64 size = 0;
+        juce::int64 writtenNs = 0; // time of last writing, ns since the epoch
+        bool operator== (const ListedFile& other) const noexcept
+        {
+            return size == other.size && writtenNs == other.writtenNs && file.getFullPathName() == other.file.getFullPathName();
+        }
+    };
+
     void identityChanged();
-    void listPresets();
+    /** The preset files below userFolder, in the order the folders list them. */
+    std::vector<ListedFile> listUserFolder() const;
+    /** presets from the factory rows and the files listed. */
+    void listPresets (std::vector<ListedFile> files);
     void readFavorites();
     /** userFolder/<legal file name of name>.vrnpreset; empty without a user folder. */
     juce::File userFileFor (const juce::String& name) const;
 
     juce::AudioProcessorValueTreeState& parameters;
+    /** The values of a clean state text, when it holds one for each compared parameter. */
+    std::optional<std::vector<float>> decodeCleanState (const juce::String& text) const;
+
     std::vector<juce::AudioProcessorParameter*> comparedParameters;
     std::vector<float> cleanValues;
     juce::ListenerList<Listener> listeners;
     juce::uint32 identityChanges = 0;
+    /** The user folder as the list was last built from it; nothing before the first build. */
+    std::optional<std::vector<ListedFile>> listedFiles;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };

@@ -425,6 +425,11 @@ void EqProcessor::setLevelMatch (bool on)
 //==============================================================================
 void EqProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    writeState (destData, nullptr);
+}
+
+void EqProcessor::writeState (juce::MemoryBlock& destData, const HostReading& hostReading)
+{
     juce::XmlElement root ("VORANTState");
     root.setAttribute ("version", "1");
 
@@ -446,9 +451,12 @@ void EqProcessor::getStateInformation (juce::MemoryBlock& destData)
             if (! param->hasAttribute ("value"))
                 continue;
 
-            const double v = param->getDoubleAttribute ("value");
+            auto v = param->getDoubleAttribute ("value");
+            if (hostReading != nullptr)
+                if (const auto read = hostReading (param->getStringAttribute ("id")); read && std::isfinite (*read))
+                    v = *read;
             if (v != 0.0 && std::isfinite (v))
-                param->setAttribute ("value", roundToSignificantDigits (v));
+                param->setAttribute ("value", stateValue (v));
         }
 
         p->setAttribute ("slopeTable", "2");

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vorant
 {
@@ -84,6 +85,15 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /** The value a host reads of a parameter, by the parameter's identifier; none where it
+        reads the parameter's own value. */
+    using HostReading = std::function<std::optional<double> (const juce::String& parameterId)>;
+
+    /** The state as getStateInformation writes it, each parameter's value kept as the host
+        reads it (a host may read a value it set itself, a float step away from the one the
+        range gives back). */
+    void writeState (juce::MemoryBlock& destData, const HostReading& hostReading);
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     void updateTrackProperties (const TrackProperties& properties) override;

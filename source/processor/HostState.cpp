@@ -4,6 +4,7 @@
 #include "UiState.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace vorant
@@ -15,14 +16,17 @@ namespace
     constexpr int firstSlopeNumbering[8] = { 1, 3, 5, 6, 8, 9, 10, 11 };
 } // namespace
 
-double roundToSignificantDigits (double value) noexcept
+double stateValue (double value) noexcept
 {
     if (value == 0.0 || ! std::isfinite (value))
         return value;
 
-    const double e = std::floor (std::log10 (std::abs (value)));
-    const double f = std::pow (10.0, 4.0 - e);
-    return std::round (value * f) / f;
+    // As printf's "%g" in the C locale, whatever locale the host set.
+    char text[32];
+    const auto end = std::to_chars (text, text + sizeof (text), (double) (float) value, std::chars_format::general, 6).ptr;
+    double result = value;
+    std::from_chars (text, end, result);
+    return result;
 }
 
 void migrateParameterState (juce::XmlElement& x)

@@ -13,8 +13,12 @@ namespace vorant
 /** Brings a saved "PARAMETERS" element to the current slope numbering and parameter set, in place. */
 void migrateParameterState (juce::XmlElement& parametersXml);
 
-/** A value rounded to 5 significant digits, halves away from zero; 0 and non-finite values unchanged. */
-double roundToSignificantDigits (double value) noexcept;
+/** The number a state chunk keeps for a parameter's value: the value as a float, written with
+    six significant digits as printf's "%g" writes it (in the C locale), read back. A host that keeps the values it
+    reads as floats and writes them into its own text so (Qtractor) finds every value of a state
+    loaded again the same as the one it wrote down at the save. 0 and non-finite values
+    unchanged. */
+double stateValue (double value) noexcept;
 
 /** The deepest element nesting a state chunk may have. The program's own states nest three
     deep (VORANTState, PARAMETERS, PARAM); the margin is for hand-made ones. */

@@ -148,6 +148,12 @@ juce::ValueTree StateManager::getSlotExtra (int slot) const
     return slots[s].snapshot.extra.createCopy();
 }
 
+StateSnapshot StateManager::getSlotSnapshot (int slot) const
+{
+    const int s = limitSlot (slot);
+    return s == currentSlot ? capture() : slots[s].snapshot;
+}
+
 void StateManager::clearHistory()
 {
     undoStack.clear();

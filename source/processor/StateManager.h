@@ -102,6 +102,10 @@ public:
         slot, a fresh captureExtra, so it always shows the live preset name. */
     juce::ValueTree getSlotExtra (int slot) const;
 
+    /** The settings of a slot: for the current slot a fresh capture, for the other its stored
+        settings (empty while it has none). */
+    StateSnapshot getSlotSnapshot (int slot) const;
+
     /** A count that moves with every change of the histories, the current slot or a slot's
         stored settings (each time a change message goes out): a view of them skips its poll
         while it stands still. */

@@ -139,6 +139,31 @@ void wakeDesktopEvents (juce::ComponentPeer& peer)
     x11().xSendEvent (display, window, False, NoEventMask, &event);
 }
 
+HeldDesktopEvents::HeldDesktopEvents()
+{
+    startTimer (20);
+}
+
+HeldDesktopEvents::~HeldDesktopEvents()
+{
+    stopTimer();
+}
+
+bool HeldDesktopEvents::held()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    return system != nullptr && system->getDisplay() != nullptr && x11().xEventsQueued (system->getDisplay(), QueuedAlready) > 0;
+}
+
+bool HeldDesktopEvents::check()
+{
+    // Any window of JUCE's connection takes the wake: the events held are all of it.
+    if (! held() || juce::ComponentPeer::getNumPeers() == 0)
+        return false;
+    wakeDesktopEvents (*juce::ComponentPeer::getPeer (0));
+    return true;
+}
+
 void showDesktopFullScreen (juce::ResizableWindow& window)
 {
     auto* peer = window.getPeer();
@@ -171,6 +196,10 @@ void showDesktopFullScreen (juce::ResizableWindow& window)
     x11().xSendEvent (display, x11().xDefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 #else
+HeldDesktopEvents::HeldDesktopEvents() {}
+HeldDesktopEvents::~HeldDesktopEvents() {}
+bool HeldDesktopEvents::held() { return false; }
+bool HeldDesktopEvents::check() { return false; }
 std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer&) { return std::nullopt; }
 void wakeDesktopEvents (juce::ComponentPeer&) {}
 void showDesktopFullScreen (juce::ResizableWindow& window) { window.setFullScreen (true); }

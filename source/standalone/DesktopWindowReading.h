@@ -31,6 +31,32 @@ std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer& peer
     sent it before, also those the X library holds already. */
 void wakeDesktopEvents (juce::ComponentPeer& peer);
 
+/** Keeps JUCE handling the events the desktop sends while the X library holds them already.
+    JUCE handles X events only when its connection has new data to read; an X call of JUCE's
+    own in between (the wait for a finished paint among them) can read them off the
+    connection into the X library's queue, where they wait until the next event comes: a
+    dialog that grew stays white, and a window the menu covered keeps the menu's picture,
+    until the mouse moves. While one lives, every 20 ms, events found waiting in that queue
+    are handed on by an event JUCE ignores (wakeDesktopEvents). Finding them is a look at the
+    X library's queue, without a request to the server. One for the application; message
+    thread. */
+class HeldDesktopEvents : private juce::Timer
+{
+public:
+    HeldDesktopEvents();
+    ~HeldDesktopEvents() override;
+
+    /** Whether the X library holds events read off JUCE's connection that JUCE has not
+        handled yet; false without a window system. */
+    static bool held();
+
+    /** One look, as the timer takes it: the events held are handed on; whether there were. */
+    bool check();
+
+private:
+    void timerCallback() override { check(); }
+};
+
 /** Shows the window full screen as the desktop's own: the whole display, without title bar
     or edges (_NET_WM_STATE_FULLSCREEN). JUCE 7 on Linux makes a window with the desktop's
     title bar full screen by maximising it, title bar and all. This asks the desktop instead

@@ -58,10 +58,10 @@ public:
     void setPosition (double seconds);
 
     double getPosition() const;
-    /** What the file really holds: a file that holds less than its header promises is
-        played, looped and measured for what it holds, once that is known (at once for WAV
-        and AIFF, after the reader thread has decoded the file for FLAC and an MP3 with a
-        frame-count tag). */
+    /** What the file really holds: a file that holds less than its header promises, and an
+        MP3 file without a frame-count tag whose size gave a wrong estimate (one of variable
+        bit rate), is played, looped and measured for what it holds, once that is known (at
+        once for WAV and AIFF, after the reader thread has decoded the file for FLAC and MP3). */
     double getLength() const;
     /** The length the file's header promises (for a damaged WAV or AIFF header, what the file holds). */
     double getPromisedLength() const;

@@ -55,8 +55,8 @@ FilePlayer::Stream::Stream (FilePlayer& p, const juce::File& file, std::unique_p
     reader->lengthInSamples = promisedLength;
     if (lengthCount->isDone())
     {
-        if (lengthCount->isIncomplete())
-            adoptLength (lengthCount->held());
+        if (lengthCount->changesLength())
+            adoptLength (lengthCount->held(), lengthCount->isIncomplete());
         lengthCount.reset();
     }
 }
@@ -135,8 +135,14 @@ void FilePlayer::Stream::render (float* const* out, int numChannels, int numSamp
     const int got = consume (out, numChannels, numSamples, end, 1.0f, wantPlay ? 1.0f : 0.0f);
     audible = wantPlay && got == numSamples;
 
-    if (wantPlay && readCount.load (std::memory_order_relaxed) >= end)
+    // Stopped at the end of the pass, the position is the file's end also where the last block
+    // ended the pass exactly and nothing was left to copy now: a position still on the loop's
+    // start would keep play from starting the file again.
+    if (const auto consumed = readCount.load (std::memory_order_relaxed); wantPlay && consumed >= end)
+    {
+        publishPosition (consumed, end);
         player.transportState.compare_exchange_strong (state, state & ~1u, std::memory_order_acq_rel);
+    }
 }
 
 juce::int64 FilePlayer::Stream::endOfPlay() const noexcept
@@ -210,21 +216,22 @@ void FilePlayer::Stream::countLength()
     if (! lengthCount->countOn (AudioFileLength::framesPerPiece))
         return;
 
-    if (lengthCount->isIncomplete())
+    if (lengthCount->changesLength())
     {
-        adoptLength (lengthCount->held());
+        adoptLength (lengthCount->held(), lengthCount->isIncomplete());
         if (configured)
             requestRestart();
     }
     lengthCount.reset();
 }
 
-void FilePlayer::Stream::adoptLength (juce::int64 held)
+void FilePlayer::Stream::adoptLength (juce::int64 held, bool holdsLessThanPromised)
 {
-    // The reader gives silence past its length; shortened, the loop wraps at the real end.
+    // The reader gives silence past its length; the loop wraps at the real end, and reads on
+    // to it where an estimate fell short of it.
     reader->lengthInSamples = held;
     fileLength.store (held, std::memory_order_release);
-    incomplete.store (true, std::memory_order_release);
+    incomplete.store (holdsLessThanPromised, std::memory_order_release);
 }
 
 double FilePlayer::Stream::takeTarget (double fallback) noexcept

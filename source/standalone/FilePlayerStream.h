@@ -100,12 +100,13 @@ private:
 
     void publishPosition (juce::int64 consumed, juce::int64 end) noexcept;
 
-    /** Counts on through a piece of the file; once the count is done and the file holds less
-        than its header promises, plays only what it holds. */
+    /** Counts on through a piece of the file; once the count is done and the file holds
+        another length than its reader said (less than its header promises, or other than an
+        untagged MP3's estimate), plays what it holds. */
     void countLength();
-    /** The file holds frames frames: the stream's length becomes that, and a ring filled
-        with the longer length is filled again from where the audio stands. */
-    void adoptLength (juce::int64 frames);
+    /** The file holds frames frames: the stream's length becomes that (the caller fills the
+        ring again from where the audio stands); holdsLessThanPromised marks it incomplete. */
+    void adoptLength (juce::int64 frames, bool holdsLessThanPromised);
 
     static juce::int64 framesAt (juce::int64 fileFrames, double fileRate, double rate) noexcept;
 

@@ -94,6 +94,7 @@ StandaloneBar::StandaloneBar (EqProcessor& p, StandalonePlayers& sp)
     if (isInputMuted())
         unmuteInput();
 
+    devicesLostSeen = audioDeviceLossCount();
     timerCallback();
     ticks.start();
 }
@@ -116,6 +117,7 @@ bool StandaloneBar::openFile (const juce::File& file)
     }
 
     sourceBox.setSelectedId (fileItem, juce::dontSendNotification);
+    showPlayTooltip();
     repaint();
     return true;
 }
@@ -133,6 +135,7 @@ void StandaloneBar::togglePlayback()
         return;
     }
     sourceBox.setSelectedId (fileItem, juce::dontSendNotification);
+    showPlayTooltip();
     repaint();
 }
 
@@ -142,14 +145,21 @@ void StandaloneBar::setSource (bool live)
     sourceBox.setSelectedId (live ? liveItem : fileItem, juce::dontSendNotification);
     if (live && isInputMuted())
         unmuteInput();
+    showPlayTooltip();
     repaint();
+}
+
+void StandaloneBar::showPlayTooltip()
+{
+    // The stored text, not getTooltip(), which adds the button's key shortcut.
+    const auto tip = playTooltip (players.inputSource.load() == InputSource::liveInput, player.hasFile());
+    if (tip != playButton.SettableTooltipClient::getTooltip())
+        playButton.setTooltip (tip);
 }
 
 juce::File StandaloneBar::chooserFolder() const
 {
-    return chooserStartFolder (player.hasFile() ? player.getFile() : juce::File(),
-                               juce::File::getSpecialLocation (juce::File::userMusicDirectory),
-                               juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    return audioChooserFolder (player.hasFile() ? player.getFile() : juce::File());
 }
 
 void StandaloneBar::openFileChooser()
@@ -295,6 +305,17 @@ void StandaloneBar::timerCallback()
     // Live audio flowing moves nothing the bar shows: only a playing file, an export and what
     // the painting compares below do.
     bool moved = player.isPlaying() || renderer.isThreadRunning();
+    showPlayTooltip();
+
+    // The device went away: the file stands where it was, and the transport says so.
+    if (const int lostNow = audioDeviceLossCount(); lostNow != devicesLostSeen)
+    {
+        devicesLostSeen = lostNow;
+        pauseInput (players);
+        moved = true;
+        if (onAudioDeviceLost)
+            onAudioDeviceLost();
+    }
 
     if (player.isPlaying() != wasPlaying)
     {

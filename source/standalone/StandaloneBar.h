@@ -51,6 +51,10 @@ public:
     juce::String getStatusMessage() const { return statusMessage.text(); }
     juce::Rectangle<int> getTimelineArea() const noexcept { return timelineArea; }
 
+    /** Told when the bar saw that the audio device went away (and paused the file): the
+        editor stops the views that show what the audio brings. */
+    std::function<void()> onAudioDeviceLost;
+
     /** One poll, as the ticks make it: follows the players and repaints what moved. */
     void timerCallback() override;
     /** The polls' ticks (in a window they ride its vertical blank). */
@@ -58,6 +62,7 @@ public:
 
 private:
     void setSource (bool live);
+    void showPlayTooltip();
     void openFileChooser();
     void chooseReferenceTrack();
     void referenceChosen (const juce::File& file);
@@ -96,6 +101,7 @@ private:
     // Kept in English with its values: painted in the language of the moment.
     i18n::Phrase statusMessage;
     bool wasPlaying = false;
+    int devicesLostSeen = 0;
     Shown lastShown;
     OfflineRenderer renderer;
     std::unique_ptr<juce::FileChooser> fileChooser;

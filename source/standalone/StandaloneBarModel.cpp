@@ -88,14 +88,6 @@ StandaloneBarLayout layoutStandaloneBar (int width, int height, int sourceWidth)
     return l;
 }
 
-juce::File chooserStartFolder (const juce::File& playingFile, const juce::File& musicFolder, const juce::File& home)
-{
-    for (const auto& folder : { playingFile == juce::File() ? juce::File() : playingFile.getParentDirectory(), musicFolder })
-        if (folder != juce::File() && folder.isDirectory())
-            return folder;
-    return home;
-}
-
 juce::String formatPlayTime (double seconds)
 {
     const auto s = std::isfinite (seconds) ? juce::jmax ((juce::int64) 0, (juce::int64) seconds) : (juce::int64) 0;
@@ -113,6 +105,14 @@ std::optional<double> timelineFraction (float x, juce::Rectangle<int> timeline) 
     if (timeline.getWidth() < 1)
         return std::nullopt;
     return juce::jlimit (0.0, 1.0, (double) (x - (float) timeline.getX()) / (double) timeline.getWidth());
+}
+
+juce::String playTooltip (bool liveInput, bool hasFile)
+{
+    if (! liveInput)
+        return i18n::translate ("Play / pause (Space)");
+    return hasFile ? i18n::translate ("Play the file instead of the live input (Space)")
+                   : i18n::translate ("Open an audio file to play instead of the live input");
 }
 
 juce::String formatDeviceLine (const juce::String& deviceName, double sampleRate, int bufferSize)
@@ -227,6 +227,12 @@ bool toggleInputPlayback (StandalonePlayers& players)
 void stopInput (StandalonePlayers& players)
 {
     players.filePlayer.stop();
+    syncReference (players);
+}
+
+void pauseInput (StandalonePlayers& players)
+{
+    players.filePlayer.pause();
     syncReference (players);
 }
 

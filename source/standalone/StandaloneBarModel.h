@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audiofiles/ChooserFolder.h" // where the bar's choosers open
 #include "theme/Skins.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -29,11 +30,6 @@ StandaloneBarLayout layoutStandaloneBar (int width, int height, int sourceWidth 
     needs in the box's font where that is more (a language with longer names widens it). */
 int sourceBoxWidth (const juce::StringArray& items, int height);
 
-/** Where the file choosers open: the playing file's folder, else the music folder, else
-    home, the first of them that exists (a chooser given a missing folder opens elsewhere
-    with the folder's name typed into its file name box). */
-juce::File chooserStartFolder (const juce::File& playingFile, const juce::File& musicFolder, const juce::File& home);
-
 /** Whole seconds as minutes and two-digit seconds: 0:00, 3:07, 75:42; below 0 gives 0:00. */
 juce::String formatPlayTime (double seconds);
 
@@ -44,6 +40,11 @@ bool isSupportedAudioFile (const juce::File& file, const juce::String& wildcard)
 
 /** The place a press at x picks on the timeline, 0..1; none when it is narrower than 1 px. */
 std::optional<double> timelineFraction (float x, juce::Rectangle<int> timeline) noexcept;
+
+/** The play button's tooltip, translated: what a press does with the source and the file as
+    they are. In Live input a press switches to the file, and opens one first when there is
+    none, so the button says so there. */
+juce::String playTooltip (bool liveInput, bool hasFile);
 
 /** The device line: "<name>  -  <kHz, one decimal> kHz  -  <n> samples". */
 juce::String formatDeviceLine (const juce::String& deviceName, double sampleRate, int bufferSize);
@@ -110,6 +111,10 @@ bool toggleInputPlayback (StandalonePlayers& players);
 
 /** Stops the input file at 0 and syncs the reference. */
 void stopInput (StandalonePlayers& players);
+
+/** Pauses the input file where it stands and syncs the reference: the audio device went
+    away, and the file goes on from there once the user plays it again. */
+void pauseInput (StandalonePlayers& players);
 
 /** Seeks the input to a fraction of its length and syncs the reference. */
 void seekInputTo (StandalonePlayers& players, double fraction);

@@ -1,5 +1,7 @@
 #include "StandaloneShell.h"
 
+#include "AudioDeviceKeeper.h"
+
 #include "StandaloneBarModel.h"
 #include "settings/Translations.h"
 #include "theme/Retranslation.h"
@@ -12,6 +14,7 @@ namespace vorant
 namespace
 {
 juce::StandalonePluginHolder* currentHolder = nullptr;
+AudioDeviceKeeper* currentKeeper = nullptr;
 
 juce::StandalonePluginHolder* shell()
 {
@@ -103,6 +106,21 @@ private:
 void setStandaloneHolder (juce::StandalonePluginHolder* holder)
 {
     currentHolder = holder;
+}
+
+void setAudioDeviceKeeper (AudioDeviceKeeper* keeper)
+{
+    currentKeeper = keeper;
+}
+
+bool isAudioDeviceLost()
+{
+    return currentKeeper != nullptr && currentKeeper->isDeviceLost();
+}
+
+int audioDeviceLossCount()
+{
+    return currentKeeper != nullptr ? currentKeeper->getLossCount() : 0;
 }
 
 bool isInputMuted()

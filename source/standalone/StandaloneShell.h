@@ -12,6 +12,8 @@ class StandalonePluginHolder;
 
 namespace vorant
 {
+class AudioDeviceKeeper;
+
 /** The standalone application's shell (JUCE's StandalonePluginHolder, which the standalone
     window owns): its audio device, its input mute and its settings dialog. Each answers as
     stated, or does nothing, when there is no shell (in the plug-ins and in tests). Message
@@ -19,6 +21,15 @@ namespace vorant
 
 /** The standalone window names its holder while it lives (nullptr when it goes). */
 void setStandaloneHolder (juce::StandalonePluginHolder* holder);
+
+/** The standalone window names its audio device keeper while it lives (nullptr when it goes). */
+void setAudioDeviceKeeper (AudioDeviceKeeper* keeper);
+/** The audio device went away and is being tried again (AudioDeviceKeeper); false without a
+    keeper. */
+bool isAudioDeviceLost();
+/** The audio devices lost since the start, 0 without a keeper: a view that polls sees every
+    loss by it, however short. */
+int audioDeviceLossCount();
 
 /** The shell's mute-input switch; true without a shell. */
 bool isInputMuted();

@@ -2,6 +2,7 @@
 
 #include "QuitGuard.h"
 #include "StandaloneShell.h"
+#include "processor/EqProcessor.h"
 #include "theme/Skins.h"
 
 namespace vorant
@@ -32,6 +33,13 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::PropertySet
                                                             juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
     setStandaloneHolder (holder.get());
 
+    // Before the editor, whose standalone bar follows the keeper from its first poll.
+    std::function<uint32_t()> blockCount;
+    if (const auto* eq = dynamic_cast<EqProcessor*> (holder->processor.get()))
+        blockCount = [eq] { return eq->audioBlockCount(); };
+    deviceKeeper = std::make_unique<AudioDeviceKeeper> (holder->deviceManager, std::move (blockCount));
+    setAudioDeviceKeeper (deviceKeeper.get());
+
     if (auto* processor = holder->processor.get())
     {
         if (auto* editor = processor->createEditorIfNeeded())
@@ -50,6 +58,8 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::PropertySet
 StandaloneWindow::~StandaloneWindow()
 {
     stopTimer();
+    setAudioDeviceKeeper (nullptr);
+    deviceKeeper = nullptr;
     holder->stopPlaying();
     // The editor goes before the processor it shows.
     clearContentComponent();
@@ -60,6 +70,7 @@ StandaloneWindow::~StandaloneWindow()
 void StandaloneWindow::saveState()
 {
     holder->savePluginState();
+    holder->saveAudioDeviceState();
 
     if (settings != nullptr)
     {
@@ -90,26 +101,34 @@ void StandaloneWindow::saveState()
         settings->setValue (windowXKey, position.x);
         settings->setValue (windowYKey, position.y);
     }
+
+    // On disk now, not on the properties file's own timer: the program may be ended before it.
+    if (auto* file = dynamic_cast<juce::PropertiesFile*> (settings))
+        file->saveIfNeeded();
 }
 
 void StandaloneWindow::closeButtonPressed()
 {
-    requestQuit ([safe = juce::Component::SafePointer<StandaloneWindow> (this)]
+    requestQuit();
+}
+
+void StandaloneWindow::requestQuit (std::function<bool()> onceAgreed)
+{
+    saveState();
+
+    auto agreed = [safe = juce::Component::SafePointer<StandaloneWindow> (this), onceAgreed = std::move (onceAgreed)]
     {
-        if (safe == nullptr)
+        if (safe == nullptr || (onceAgreed && ! onceAgreed()))
             return;
         safe->saveState();
         if (safe->quitApplication)
             safe->quitApplication();
-    });
-}
+    };
 
-void StandaloneWindow::requestQuit (std::function<void()> quit)
-{
     if (auto* guard = dynamic_cast<QuitGuard*> (getContentComponent()))
-        guard->quitRequested (std::move (quit));
-    else if (quit)
-        quit();
+        guard->quitRequested (std::move (agreed));
+    else
+        agreed();
 }
 
 juce::BorderSize<int> StandaloneWindow::getDesktopFrame() const

@@ -3,6 +3,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "AudioDeviceKeeper.h"
 #include "DesktopWindowReading.h"
 #include "WindowPlacement.h"
 
@@ -16,7 +17,8 @@ namespace vorant
     mute and the device settings kept in the application's properties file). The window is
     exactly as large as the editor, which sizes itself; there is no menu of its own: audio
     settings open from the standalone bar, and presets live in the preset model.
-    The holder restores the processor state it saved when the window closed the last time,
+    A device that goes away is closed, reported and opened again once it is back
+    (AudioDeviceKeeper). The holder restores the processor state it saved when the window closed the last time,
     of which the processor keeps only the window's size and layout and the view the user
     chose (the preset browser shown or hidden and its tab, the graph's range, analyser source
     and piano strip).
@@ -40,19 +42,28 @@ public:
     ~StandaloneWindow() override;
 
     juce::StandalonePluginHolder& getHolder() noexcept { return *holder; }
+    /** Watches the holder's audio device and brings it back when it goes away. */
+    AudioDeviceKeeper& getDeviceKeeper() noexcept { return *deviceKeeper; }
 
-    /** Saves the processor state and the window position into the settings. */
+    /** Saves the processor state (the window's size and view), the window position and the
+        audio device into the settings, and writes them to their file now when they are a
+        properties file. */
     void saveState();
 
-    /** Closing the window (its close button, the desktop's close) quits the application once
-        the editor agreed (requestQuit): the state saved, then quitApplication. */
+    /** Closing the window (its close button, Alt+F4, the desktop's close): requestQuit. */
     void closeButtonPressed() override;
 
-    /** Runs quit once the editor agreed: at once when nothing would be lost, after its
-        question, or never when the user chose to stay. Without an editor that asks, at once. */
-    void requestQuit (std::function<void()> quit);
+    /** A request to quit (the close button, the desktop's quit, the update's hand-off): the
+        state is saved at once, before anything is asked, so that a session manager that ends
+        the program while the question shows loses nothing of it. Then, once the editor agreed
+        (at once when the presets would lose nothing, after its question, or never when the
+        user chose to stay), onceAgreed runs when given, and the application quits unless it
+        returned false: the state saved once more, then quitApplication. Without an editor
+        that asks, it is agreed at once. */
+    void requestQuit (std::function<bool()> onceAgreed = {});
 
-    /** Ends the application: JUCE's quit, unless replaced (a test has no application). */
+    /** Ends the application: JUCE's quit, unless replaced (the application closes its modal
+        windows first; a test has no application). */
     std::function<void()> quitApplication = [] { juce::JUCEApplicationBase::quit(); };
 
     /** The frame the desktop has around the window now, as it states it; none before it
@@ -75,6 +86,7 @@ private:
     const std::function<UserAreas()> userAreas;
     const DesktopReader readDesktop;
     std::unique_ptr<juce::StandalonePluginHolder> holder;
+    std::unique_ptr<AudioDeviceKeeper> deviceKeeper;
     juce::Rectangle<int> openingBounds; // frame included, as asked for at the opening
     bool placing = false;
     double placingSince = 0.0;

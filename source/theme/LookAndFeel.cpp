@@ -293,7 +293,7 @@ juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, co
     // JUCE's own box, buttons and keys; only its size and the place of its parts are this look's.
     auto* window = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, icon, numButtons,
                                                             associatedComponent);
-    MessageFit::attach (*window, message).fitToText();
+    MessageFit::attach (*window, message, associatedComponent).fitToText();
     return window;
 }
 

@@ -47,6 +47,21 @@ MessageBoxGeometry messageBoxGeometry (juce::Point<float> titleSize, juce::Point
     return g;
 }
 
+juce::Rectangle<int> messageBoxPlace (juce::Point<int> size, juce::Point<float> target, juce::Rectangle<float> area)
+{
+    const auto inside = area.reduced ((float) messageBoxWindowMargin);
+    const auto along = [] (float centre, int length, float low, float high, float areaLow, float areaHigh)
+    {
+        const float start = centre - (float) length / 2.0f;
+        if ((float) length > high - low)
+            return 0.5f * (areaLow + areaHigh) - (float) length / 2.0f;
+        return juce::jlimit (low, high - (float) length, start);
+    };
+    const float x = along (target.x, size.x, inside.getX(), inside.getRight(), area.getX(), area.getRight());
+    const float y = along (target.y, size.y, inside.getY(), inside.getBottom(), area.getY(), area.getBottom());
+    return { juce::roundToInt (x), juce::roundToInt (y), size.x, size.y };
+}
+
 namespace
 {
     /** Keeps a box's fit alive as long as the box: a component does not own its children. */
@@ -57,13 +72,13 @@ namespace
     const juce::Identifier fitProperty ("vorantMessageFit");
 } // namespace
 
-MessageFit& MessageFit::attach (juce::AlertWindow& window, const juce::String& message)
+MessageFit& MessageFit::attach (juce::AlertWindow& window, const juce::String& message, juce::Component* near)
 {
     if (auto* existing = of (window))
         return *existing;
 
     auto* owner = new FitOwner();
-    owner->fit.reset (new MessageFit (window, message));
+    owner->fit.reset (new MessageFit (window, message, near));
     window.getProperties().set (fitProperty, juce::var (owner));
     return *owner->fit;
 }
@@ -75,7 +90,8 @@ MessageFit* MessageFit::of (const juce::AlertWindow& window)
     return nullptr;
 }
 
-MessageFit::MessageFit (juce::AlertWindow& window, const juce::String& shownMessage) : box (window), message (shownMessage)
+MessageFit::MessageFit (juce::AlertWindow& window, const juce::String& shownMessage, juce::Component* nearComponent)
+    : box (window), message (shownMessage), near (nearComponent)
 {
     setInterceptsMouseClicks (false, false);
     setWantsKeyboardFocus (false);
@@ -97,13 +113,37 @@ juce::AttributedString MessageFit::messageText() const
     return s;
 }
 
+std::optional<std::pair<juce::Rectangle<float>, juce::Point<float>>> MessageFit::windowAndTarget() const
+{
+    if (near == nullptr)
+        return std::nullopt;
+    auto* window = near->getTopLevelComponent();
+    // JUCE's own reckoning of where a box belongs (TopLevelWindow::centreAroundComponent): the
+    // box is drawn at the scale of the component it belongs to.
+    const float scale = juce::Component::getApproximateScaleFactorForComponent (near);
+    auto area = window->localAreaToGlobal (window->getLocalBounds()).toFloat() / scale;
+    // A window that reaches past the display's edge keeps its box on the display.
+    if (const auto shown = area.getIntersection (near->getParentMonitorArea().toFloat() / scale); ! shown.isEmpty())
+        area = shown;
+    const auto target = near->localPointToGlobal (near->getLocalBounds().getCentre()).toFloat() / scale;
+    return std::pair { area, target };
+}
+
 void MessageFit::fitToText()
 {
+    const auto placed = windowAndTarget();
+    const auto placeInWindow = [this, &placed]
+    {
+        if (placed.has_value())
+            box.setBounds (messageBoxPlace ({ box.getWidth(), box.getHeight() }, placed->second, placed->first));
+        box.repaint();
+    };
+
     // Only this look draws the texts where the fit puts them.
     fitted = false;
     if (box.containsAnyExtraComponents() || dynamic_cast<LookAndFeel*> (&box.getLookAndFeel()) == nullptr)
     {
-        box.repaint();
+        placeInWindow();
         return;
     }
 
@@ -118,8 +158,11 @@ void MessageFit::fitToText()
             buttonHeight = juce::jmax (buttonHeight, button->getHeight());
         }
 
-    // Wider than the display allows a text never gets.
-    wrap = juce::jmax (1.0f, juce::jmin (messageWrapWidth, 0.7f * (float) box.getParentWidth() - 2.0f * (float) sideMargin));
+    // Wider than the display or the window allows a text never gets.
+    auto room = 0.7f * (float) box.getParentWidth();
+    if (placed.has_value())
+        room = juce::jmin (room, placed->first.getWidth() - 2.0f * (float) messageBoxWindowMargin);
+    wrap = juce::jmax (1.0f, juce::jmin (messageWrapWidth, room - 2.0f * (float) sideMargin));
     geometry = messageBoxGeometry (sizeOf (titleText(), wrap), sizeOf (messageText(), wrap), widths, buttonHeight);
     for (size_t i = 0; i < row.size(); ++i)
         row[i]->setBounds (geometry.buttons[i]);
@@ -129,10 +172,11 @@ void MessageFit::fitToText()
         if (auto* label = dynamic_cast<juce::Label*> (child))
             label->setBounds (geometry.title.getUnion (geometry.message).getSmallestIntegerContainer());
 
-    // JUCE placed the box around its associated component (or the screen's centre): so does this.
+    // JUCE placed the box around its associated component (or the screen's centre): so does
+    // this, inside the window.
     box.setBounds (box.getBounds().withSizeKeepingCentre (geometry.bounds.getWidth(), geometry.bounds.getHeight()));
     fitted = true;
-    box.repaint();
+    placeInWindow();
 }
 
 void MessageFit::drawTexts (juce::Graphics& g)
@@ -154,7 +198,7 @@ void MessageFit::lookAndFeelChanged()
 
 MessageWindow::MessageWindow (const juce::String& title, const juce::String& shownMessage, juce::MessageBoxIconType icon,
                               juce::Component* near)
-    : juce::AlertWindow (title, shownMessage, icon, near), fit (MessageFit::attach (*this, shownMessage))
+    : juce::AlertWindow (title, shownMessage, icon, near), fit (MessageFit::attach (*this, shownMessage, near))
 {
 }
 } // namespace vorant::theme

@@ -136,6 +136,11 @@ void ParameterKnob::resized()
     slider.setBounds (0, 0, getWidth(), juce::jmax (0, getHeight() - 16));
 }
 
+void ParameterKnob::enablementChanged()
+{
+    repaint();
+}
+
 void ParameterKnob::paint (juce::Graphics& g)
 {
     const auto stripHeight = juce::jmin (16, getHeight());

@@ -57,6 +57,9 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** The caption is painted dim while the knob or its panel is disabled: it repaints when
+        that changes (the slider repaints only itself, above it). */
+    void enablementChanged() override;
 
 private:
     const juce::String caption;

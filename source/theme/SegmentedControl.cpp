@@ -77,6 +77,11 @@ void SegmentedControl::mouseDown (const juce::MouseEvent& e)
         setSelectedIndex (i, juce::sendNotificationSync);
 }
 
+void SegmentedControl::enablementChanged()
+{
+    repaint();
+}
+
 void SegmentedControl::paint (juce::Graphics& g)
 {
     const auto& p = currentPalette();

@@ -40,6 +40,8 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    /** Disabled, the segments are painted faded: a change of that repaints them. */
+    void enablementChanged() override;
 
 private:
     float segmentWidth() const;

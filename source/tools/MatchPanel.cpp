@@ -1,5 +1,6 @@
 #include "MatchPanel.h"
 
+#include "audiofiles/ChooserFolder.h"
 #include "processor/EqProcessor.h"
 #include "settings/Translations.h"
 #include "theme/Contrast.h"
@@ -156,22 +157,30 @@ void MatchPanel::chooseReferenceFile()
     if (formats.getNumKnownFormats() == 0)
         formats.registerBasicFormats();
 
-    chooser = std::make_unique<juce::FileChooser> (i18n::translate ("Reference audio file"),
-                                                   juce::File::getSpecialLocation (juce::File::userMusicDirectory),
+    chooser = std::make_unique<juce::FileChooser> (i18n::translate ("Reference audio file"), referenceChooserFolder(),
                                                    formats.getWildcardForAllFormats());
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [safe = juce::Component::SafePointer<MatchPanel> (this)] (const juce::FileChooser& fc)
                           {
                               if (safe == nullptr)
                                   return;
-                              const auto file = fc.getResult();
-                              if (file != juce::File())
+                              if (const auto file = fc.getResult(); file != juce::File())
                                   safe->loadReferenceFile (file);
                           });
 }
 
+juce::File MatchPanel::referenceChooserFolder() const
+{
+    auto inUse = lastReferenceFile;
+    if (inUse == juce::File() && inputFile != nullptr)
+        inUse = inputFile();
+    return audioChooserFolder (inUse);
+}
+
 void MatchPanel::loadReferenceFile (const juce::File& file, bool isReferenceTrack)
 {
+    if (! isReferenceTrack)
+        lastReferenceFile = file;
     if (formats.getNumKnownFormats() == 0)
         formats.registerBasicFormats();
 

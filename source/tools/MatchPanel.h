@@ -47,6 +47,10 @@ public:
         empty File for none). Also switches the Input button's tooltip to the standalone one. */
     void setReferenceTrackSource (std::function<juce::File()> source);
 
+    /** The standalone application's input file (an empty File for none): the reference file
+        chooser opens in its folder until a reference file was read here. */
+    std::function<juce::File()> inputFile;
+
     /** The decoders for reference files; JUCE's basic formats unless the owner registers its
         own before the first file is read. */
     juce::AudioFormatManager& getFormatManager() noexcept { return formats; }
@@ -56,8 +60,12 @@ public:
     void startLearning (LearnMode mode);
     void stopLearning();
 
-    /** The file chooser for a reference file. */
+    /** The file chooser for a reference file, opened in referenceChooserFolder. */
     void chooseReferenceFile();
+    /** Where the reference file chooser opens, as the other audio file choosers do: the folder
+        of the reference file last read here, else of the input file, else the music folder,
+        else home (audioChooserFolder). */
+    juce::File referenceChooserFolder() const;
     /** Analyses file in the background; meanwhile the reference status says the file is being
         read and Match waits. The file becomes the reference when it reads, else its error shows
         as the reference status. A standalone reference track shows as "REF track". */
@@ -108,6 +116,8 @@ private:
     std::vector<float> correction;
     juce::String lastReferenceTrack;
     std::function<juce::File()> referenceTrack;
+    /** The reference file last read here (not the standalone reference track). */
+    juce::File lastReferenceFile;
 
     juce::AudioFormatManager formats;
     std::unique_ptr<juce::FileChooser> chooser;

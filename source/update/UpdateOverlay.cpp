@@ -379,10 +379,23 @@ void UpdateOverlay::onJobFinished (JobResult result, const juce::File& installer
         installer.getParentDirectory().deleteRecursively();
         setMessage (jobMessage (JobResult::fileMismatch), true);
     }
-    else if (startInstaller != nullptr && startInstaller (installer))
-        setMessage (jobMessage (JobResult::readyToInstall), false);
     else
-        setMessage (translate ("The installer could not be started. Nothing was changed."), true);
+    {
+        // Said before the hand-off, which may answer at once, or after a question, or never
+        // (the user chose to stay: the offer stands).
+        setMessage (translate ("The installer starts once VORANT has closed. Where presets hold unsaved changes, it asks first."), false);
+        const auto started = [this, weak = std::weak_ptr<bool> (alive)] (bool ok)
+        {
+            if (weak.expired())
+                return;
+            if (ok)
+                setMessage (jobMessage (JobResult::readyToInstall), false);
+            else
+                setMessage (translate ("The installer could not be started. Nothing was changed."), true);
+        };
+        if (startInstaller == nullptr || ! startInstaller (installer, started))
+            started (false);
+    }
 }
 
 //==============================================================================

@@ -86,8 +86,11 @@ public:
     std::function<void()> recordCheck;
     /** False while the owner shows another overlay: an automatic offer then waits. */
     std::function<bool()> canShowNow;
-    /** Starts the checked setup program (and quits); true when it started. */
-    std::function<bool (const juce::File& setup)> startInstaller;
+    /** Hands the checked setup program over to be started once the application agreed to
+        quit (the user may be asked first, and may choose to stay): true when it was taken,
+        false when it cannot be started at all. Once quitting was agreed, started reports
+        whether the setup program started (the application then quits; it stays when not). */
+    std::function<bool (const juce::File& setup, std::function<void (bool started)> started)> startInstaller;
     /** The signer check of a download, on the worker thread. Without it nothing is installed. */
     update::SignatureCheck checkSignature;
     std::function<void()> openProductPage;

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <optional>
 
 namespace vorant::clap
 {
@@ -15,6 +16,15 @@ using ProcessorCreator = juce::AudioProcessor* (*)();
 /** Applies a state chunk to a processor and says whether anything of it was taken: false
     leaves the processor as it was. Called on the host's main thread. */
 using StateLoader = bool (*) (juce::AudioProcessor&, const void* data, int sizeInBytes);
+
+/** The value the host reads of a parameter, by the parameter's identifier; none where it
+    reads the parameter's own value. */
+using HostReading = std::function<std::optional<double> (const juce::String& parameterId)>;
+
+/** Writes the processor's state with each parameter's value kept as the host reads it, so that
+    a host comparing what it wrote down at the save with what it reads after the load finds the
+    two the same. Called on the host's main thread. */
+using StateSaver = void (*) (juce::AudioProcessor&, juce::MemoryBlock& destData, const HostReading& reading);
 
 /** The latency in samples that the processor's current settings imply, known as soon as a
     setting has changed (a processor reports its latency through setLatencySamples only later,
@@ -38,6 +48,9 @@ struct ProcessorHooks
     /** Without it, a state load hands any non-empty chunk to setStateInformation and counts
         as taken. */
     StateLoader loadState = nullptr;
+
+    /** Without it, a state save is getStateInformation. */
+    StateSaver saveState = nullptr;
 
     /** Without it, a latency change is seen when the processor reports it. */
     LatencyProbe latency = nullptr;

@@ -42,6 +42,12 @@ bool loadState (juce::AudioProcessor& processor, const void* data, int sizeInByt
     return true;
 }
 
+// Each value as the host reads it, kept so that the host finds it the same after a load.
+void saveState (juce::AudioProcessor& processor, juce::MemoryBlock& destData, const vorant::clap::HostReading& reading)
+{
+    static_cast<VorantAudioProcessor&> (processor).writeState (destData, reading);
+}
+
 // The latency the settings imply as soon as they change: the processor itself reports it from
 // its message thread only. createPluginFilter makes a VorantAudioProcessor.
 int latencyFor (const juce::AudioProcessor& processor)
@@ -56,7 +62,7 @@ void watchEdits (juce::AudioProcessor& processor, std::function<void()> onEdit)
     static_cast<VorantAudioProcessor&> (processor).stateManager.onEdit = std::move (onEdit);
 }
 
-const vorant::clap::ProcessorHooks hooks { createProcessor, loadState, latencyFor, watchEdits };
+const vorant::clap::ProcessorHooks hooks { createProcessor, loadState, saveState, latencyFor, watchEdits };
 
 const clap_plugin_factory factory {
     [] (const clap_plugin_factory*) -> uint32_t { return 1; },

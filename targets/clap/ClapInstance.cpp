@@ -364,8 +364,8 @@ void Instance::userEdited() noexcept
         stateChunks.markDirty();
 }
 
-// The loop's descriptors first, where the loop runs from callbacks: the turn they bring may
-// call into the host, which may destroy the instance inside that call.
+// JUCE's work first, the turn last: the turn may call into the host, which may destroy the
+// instance inside that call.
 void Instance::onMainThread()
 {
     const std::weak_ptr<char> alive = life;
@@ -373,6 +373,20 @@ void Instance::onMainThread()
 
     if (! alive.expired())
         turns.onMainThread();
+}
+
+void Instance::onTimer (clap_id id)
+{
+    const std::weak_ptr<char> alive = life;
+
+    if (loop.onTimer (id) && ! alive.expired())
+        turns.onTimer();
+}
+
+void Instance::onFd (int fd)
+{
+    if (! turns.onFd (fd))
+        MessageLoop::onFd (fd);
 }
 
 // Every part decides first; the calls into the host come last, the restart the very last: a
@@ -386,6 +400,7 @@ void Instance::turn()
         return;
     }
 
+    const bool flush = params.takeFlushRequest();
     const auto rescan = params.takeRescan();
     const bool dirty = stateChunks.takeDirty();
     const bool restart = latencyReport.takeRestart();
@@ -394,6 +409,14 @@ void Instance::turn()
     const auto* const hostParams = params.hostInterface();
     const auto* const hostState = stateChunks.hostInterface();
     const std::weak_ptr<char> alive = life;
+
+    if (flush && hostParams != nullptr)
+    {
+        hostParams->request_flush (h);
+
+        if (alive.expired())
+            return;
+    }
 
     if (rescan != 0 && hostParams != nullptr)
     {

@@ -34,9 +34,10 @@ namespace vorant::clap
     render.set, the latency and the tail read, the ports, the editor). Not marked are
     start_processing and stop_processing, which do nothing, and the three through which the
     host runs the plug-in's own loop: on_main_thread, the timer's on_timer and the descriptor's
-    on_fd. The plug-in asks the host to act (a restart, a rescan, mark_dirty) only on a turn of
-    that loop (Turns), so inside one of those three, where a host may act there and then; a turn
-    that comes inside a marked call is put off. */
+    on_fd. The plug-in asks the host to act (a flush from the main thread, a rescan, mark_dirty,
+    a restart) only on a turn of that loop (Turns), so inside one of those three, where a host
+    may act there and then, and never inside a JUCE callback; a turn that comes inside a marked
+    call is put off. */
 class Instance final : private juce::AudioProcessorListener
 {
 public:
@@ -68,6 +69,11 @@ public:
     /** A turn: what the parts have come to ask of the host is asked now. Main thread, from
         Turns only. */
     void turn();
+
+    /** The host's calls that run the plug-in's loop (MessageLoop) and bring its turns (Turns).
+        The instance may be gone once they return. */
+    void onTimer (clap_id id);
+    void onFd (int fd);
 
     AudioPorts& audioPorts() noexcept { return ports; }
     Parameters& parameters() noexcept { return params; }

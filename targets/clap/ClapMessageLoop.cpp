@@ -240,19 +240,28 @@ void MessageLoop::onMainThread()
     }
 }
 
-void MessageLoop::onTimer (clap_id id)
+bool MessageLoop::onTimer (clap_id id)
 {
-    if (id == timerId)
-        dispatchPending();
+    if (id != timerId)
+        return false;
+
+    dispatchPending();
+    return true;
+}
+
+void MessageLoop::onFd (int fd)
+{
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
 }
 
 //==============================================================================
+// Through the instance, whose turns may come in these calls (Turns).
 const clap_plugin_timer_support MessageLoop::timerExtension {
-    [] (const clap_plugin* p, clap_id id) { Instance::of (p).messageLoop().onTimer (id); }
+    [] (const clap_plugin* p, clap_id id) { Instance::of (p).onTimer (id); }
 };
 
 const clap_plugin_posix_fd_support MessageLoop::fdExtension {
-    [] (const clap_plugin*, int fd, uint32_t) { juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd); }
+    [] (const clap_plugin* p, int fd, uint32_t) { Instance::of (p).onFd (fd); }
 };
 
 } // namespace vorant::clap

@@ -14,9 +14,10 @@ class Instance;
     descriptors. With a host that offers posix-fd-support, the descriptors are registered with
     it and each is served when the host's loop sees it readable. Failing that, a host timer
     polls them; failing that too, so do main-thread callbacks, which the audio thread asks for
-    about every timer period of audio it processes (and the plug-in's own turns whenever they
-    are wanted, Turns): a stopped host then runs none of JUCE's messages, timers or X11 events
-    but in those. Main thread, but for audioProcessed. */
+    about every timer period of audio it processes (and the plug-in's own turns when they are
+    wanted, Turns): a stopped host then runs none of JUCE's messages, timers or X11 events but
+    in those. The plug-in's own turns come in the same host calls, after JUCE's work (Turns).
+    Main thread, but for audioProcessed. */
 class MessageLoop
 {
 public:
@@ -33,9 +34,14 @@ public:
 
     void onMainThread();
 
-    /** The host offers neither descriptors nor timers: the loop runs only when the host calls
-        the plug-in on its main thread, so whoever wants a turn asks for that callback. */
-    bool runsFromCallbacks() const noexcept { return pollFromCallbacks; }
+    /** The loop runs from a timer of the host's (timer-support, no descriptors). */
+    bool runsFromHostTimer() const noexcept { return timerId != clapInvalidId; }
+
+    /** The host's on_timer: whether it was the loop's timer (JUCE's work is done then). */
+    bool onTimer (clap_id id);
+
+    /** The host's on_fd for one of JUCE's descriptors. */
+    static void onFd (int fd);
 
     const clap_host& host() const noexcept;
     const clap_host_posix_fd_support* hostFds() const noexcept { return fds; }
@@ -44,8 +50,6 @@ public:
     static const clap_plugin_posix_fd_support fdExtension;
 
 private:
-    void onTimer (clap_id id);
-
     Instance& owner;
     const clap_host_posix_fd_support* fds = nullptr;
     const clap_host_timer_support* timers = nullptr;

@@ -1,7 +1,9 @@
 #include "ClapParameter.h"
 #include "ClapClient.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace vorant::clap
 {
@@ -31,7 +33,7 @@ HostParameter HostParameter::describe (juce::AudioProcessorParameter& parameter,
         const auto& range = p.ranged->getNormalisableRange();
         p.minValue = range.start;
         p.maxValue = range.end;
-        p.defaultValue = p.ranged->convertFrom0to1 (p.ranged->getDefaultValue());
+        p.defaultValue = p.reading (p.ranged->getDefaultValue());
     }
     else
     {
@@ -62,6 +64,57 @@ float HostParameter::normalised (double plainValue) const noexcept
 double HostParameter::plain (float normalisedValue) const noexcept
 {
     return ranged != nullptr ? (double) ranged->convertFrom0to1 (normalisedValue) : (double) normalisedValue;
+}
+
+namespace
+{
+// Nine significant digits tell every float apart.
+constexpr int maxReadingDigits = 9;
+
+// The double nearest to the decimal `digits` x 10^exponent, as a host reading the text back gets it.
+double decimal (long long digits, int exponent) noexcept
+{
+    char text[48];
+    auto end = std::to_chars (text, text + 24, digits).ptr;
+    *end++ = 'e';
+    end = std::to_chars (end, text + sizeof (text), exponent).ptr;
+    double value = 0.0;
+    std::from_chars (text, end, value);
+    return value;
+}
+} // namespace
+
+double HostParameter::reading (float normalisedValue) const noexcept
+{
+    const auto exact = plain (normalisedValue);
+
+    if (ranged == nullptr || ! std::isfinite (exact))
+        return exact;
+
+    const auto takesBack = [&] (double v) { return v >= minValue && v <= maxValue && normalised (v) == normalisedValue; };
+
+    if (takesBack (0.0))
+        return 0.0;
+
+    if (exact == 0.0)
+        return exact;
+
+    // With d significant digits the candidates are the decimals on either side of the exact
+    // value and the nearest; the span of plain values that give one normalised value may lie on
+    // one side of it.
+    const int magnitude = (int) std::floor (std::log10 (std::abs (exact)));
+
+    for (int d = 1; d <= maxReadingDigits; ++d)
+    {
+        const int exponent = magnitude - d + 1;
+        const double scaled = exact / std::pow (10.0, exponent);
+
+        for (const double k : { std::round (scaled), std::floor (scaled), std::ceil (scaled) })
+            if (const auto v = decimal ((long long) k, exponent); takesBack (v))
+                return v;
+    }
+
+    return exact;
 }
 
 juce::String HostParameter::text (float normalisedValue) const

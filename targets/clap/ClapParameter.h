@@ -28,6 +28,14 @@ struct HostParameter
 
     double plain (float normalisedValue) const noexcept;
 
+    /** The plain value a host reads for `normalisedValue`: the one of fewest significant digits
+        that the parameter takes back to that same normalised value. A host that writes it down
+        (six digits, as printf's %g does) and sets it again, or compares it as a float with what
+        it wrote, finds it unchanged; the plain value the range computes is a few float steps
+        off the round figure that was set (10 reads 10.0000019). A stepped parameter's value is
+        a whole number already. Any thread: it neither locks nor allocates. */
+    double reading (float normalisedValue) const noexcept;
+
     /** The text with its unit: "1.00k" and "Hz" read "1.00 kHz", "+3.00" and "dB" "+3.00 dB". */
     juce::String text (float normalisedValue) const;
 

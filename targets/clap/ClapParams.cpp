@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 
 namespace vorant::clap
@@ -101,6 +102,7 @@ void Parameters::init()
     outgoingValue.reset (new std::atomic<float>[params.size()]);
     outgoingFlags.reset (new std::atomic<uint32_t>[params.size()]);
     lastSet.reset (new std::atomic<uint64_t>[params.size()]);
+    hostPlain.reset (new std::atomic<double>[params.size()]);
 
     for (size_t i = 0; i < params.size(); ++i)
     {
@@ -108,6 +110,7 @@ void Parameters::init()
         outgoingFlags[i] = 0;
         const auto now = params[i].parameter->getValue();
         lastSet[i] = packValues (now, now);
+        hostPlain[i] = std::numeric_limits<double>::quiet_NaN();
     }
 }
 
@@ -122,6 +125,22 @@ float Parameters::currentNormalised (size_t index) const noexcept
     const auto now = params[index].parameter->getValue();
     const auto last = lastSet[index].load();
     return floatOf ((uint32_t) last) == now ? floatOf ((uint32_t) (last >> 32)) : now;
+}
+
+// The plain value the host last set, while the parameter still holds what that value gave;
+// otherwise the value of fewest digits that gives what the parameter holds. A stepped value is
+// the whole number it is, whatever the host sent.
+double Parameters::reading (size_t index) const noexcept
+{
+    const auto& p = params[index];
+    const auto n = currentNormalised (index);
+    const auto set = hostPlain[index].load();
+
+    if ((p.flags & clapParamIsStepped) == 0 && std::isfinite (set) && p.normalised (set) == n)
+        return set;
+
+    const auto v = p.reading (n);
+    return std::isfinite (v) ? v : p.defaultValue;
 }
 
 int Parameters::indexForId (clap_id id) const noexcept
@@ -154,12 +173,7 @@ bool Parameters::value (clap_id id, double& value) const
     if (index < 0)
         return false;
 
-    const auto& p = params[(size_t) index];
-    value = p.plain (currentNormalised ((size_t) index));
-
-    if (! std::isfinite (value))
-        value = p.defaultValue;
-
+    value = reading ((size_t) index);
     return true;
 }
 
@@ -214,12 +228,24 @@ void Parameters::handleEvent (const clap_event_header* event)
         return;
 
     auto& p = params[(size_t) index];
-    const auto value = p.normalised (change.value);
+    const auto plainValue = juce::jlimit (p.minValue, p.maxValue, change.value);
+    const auto value = p.normalised (plainValue);
     const auto current = currentNormalised ((size_t) index);
 
-    // What the host reads back and sends again changes nothing.
-    if (current == value || p.plain (current) == change.value)
+    // A value the parameter holds already, and what the host reads back and sends again, change
+    // nothing; the host reads back what it sent.
+    if (current == value)
+    {
+        hostPlain[(size_t) index] = plainValue;
         return;
+    }
+
+    if (change.value == reading ((size_t) index))
+        return;
+
+    // Kept before the parameter moves: a reading in between finds it does not give what the
+    // parameter holds yet.
+    hostPlain[(size_t) index] = plainValue;
 
     // The parameter's listeners (the value tree's atomics among them) learn of the value
     // through JUCE's notification, as under JUCE's own plug-in clients.
@@ -255,8 +281,10 @@ void Parameters::sendOutgoing (const clap_output_events* out)
             e.port_index = -1;
             e.channel = -1;
             e.key = -1;
+            // The value as the host reads it after: a host that keeps what it was sent and
+            // compares it with what it reads later finds the two the same.
             const auto v = outgoingValue[i].load();
-            e.value = params[i].plain (std::isfinite (v) ? v : currentNormalised (i));
+            e.value = ! std::isfinite (v) || v == currentNormalised (i) ? reading (i) : params[i].reading (v);
             sent &= out->try_push (out, &e.header);
         }
 
@@ -290,8 +318,21 @@ void Parameters::queueOutgoing (int index, uint32_t flag, float value)
     outgoingFlags[(size_t) index].fetch_or (flag);
     outgoingPending = true;
 
-    if (! ProcessCall::isInside() && hostParams != nullptr)
+    if (ProcessCall::isInside() || hostParams == nullptr)
+        return;
+
+    // On the main thread the change comes of a JUCE message or a host call, inside which a host
+    // that acts at once would flush, or worse: the request waits for a turn. Other threads ask
+    // at once (the request is thread-safe; the host answers it on its main thread).
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        flushDue = true;
+        owner.wantTurn();
+    }
+    else
+    {
         hostParams->request_flush (&owner.host);
+    }
 }
 
 void Parameters::processorChangedValue (int index, float normalisedValue) { queueOutgoing (index, pendingValue, normalisedValue); }
@@ -319,6 +360,16 @@ void Parameters::rescanValuesLater() noexcept
 {
     rescanDue.fetch_or (clapParamRescanValues);
     owner.wantTurn();
+}
+
+std::optional<double> Parameters::readingFor (const juce::String& identifier) const noexcept
+{
+    const auto index = indexForId (clapIdForIdentifier (identifier));
+
+    if (index < 0)
+        return std::nullopt;
+
+    return reading ((size_t) index);
 }
 
 //==============================================================================

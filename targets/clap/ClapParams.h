@@ -3,6 +3,7 @@
 #include "ClapParameter.h"
 
 #include <atomic>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,10 @@ class Instance;
 /** The params extension: the processor's parameters under stable CLAP ids, their values and
     texts, the host's value events applied where they fall, and the changes the plug-in makes
     itself (editor edits with their gestures, values the processor writes) sent to the host.
+
+    A host reads back the plain value it set, and otherwise the value of fewest digits that the
+    parameter holds (HostParameter::reading), so that a host that keeps values of its own and
+    compares them with what it reads finds them the same.
 
     Threads: the table is built on the main thread in init and read-only afterwards. Events come
     on the audio thread in process(), or in flush() on the audio thread while active and on the
@@ -56,12 +61,18 @@ public:
     /** Every parameter's normalised value, in table order. Main thread. */
     std::vector<float> currentValues() const;
 
-    /** A state load changed values that the host may keep a copy of: it rescans them on the
-        next turn, after the load. Main thread. */
+    /** The host rescans values on the next turn. Any thread. */
     void rescanValuesLater() noexcept;
+
+    /** The value the host reads of the parameter with this identifier (get_value); none for an
+        identifier the table does not hold. Main thread. */
+    std::optional<double> readingFor (const juce::String& identifier) const noexcept;
 
     /** On a turn: the rescan flags for the host, 0 for none. */
     uint32_t takeRescan() noexcept { return rescanDue.exchange (0); }
+
+    /** On a turn: whether the host is to be asked for a flush now. */
+    bool takeFlushRequest() noexcept { return flushDue.exchange (false); }
 
     /** The host's params extension, or null. */
     const clap_host_params* hostInterface() const noexcept { return hostParams; }
@@ -71,6 +82,7 @@ public:
 private:
     int indexForId (clap_id id) const noexcept;
     float currentNormalised (size_t index) const noexcept;
+    double reading (size_t index) const noexcept;
     void queueOutgoing (int index, uint32_t flag, float value);
     static bool pushGesture (const clap_output_events* out, clap_id id, uint16_t type);
 
@@ -88,11 +100,18 @@ private:
     // for as long as the parameter gives back what it gave then.
     std::unique_ptr<std::atomic<uint64_t>[]> lastSet;
 
+    // The plain value the host last set each parameter to (NaN for none): a host reads back what
+    // it set, not what the range computes from the normalised value, which is a few float steps
+    // off it. Written where the host's events are applied, read on the main thread.
+    std::unique_ptr<std::atomic<double>[]> hostPlain;
+
     // Changes the plug-in makes itself, from any thread, waiting for the next process() or flush().
     std::unique_ptr<std::atomic<float>[]> outgoingValue;
     std::unique_ptr<std::atomic<uint32_t>[]> outgoingFlags;
     std::atomic<bool> outgoingPending { false };
     std::atomic<uint32_t> rescanDue { 0 };
+    std::atomic<bool> flushDue { false };
+
 };
 
 } // namespace vorant::clap

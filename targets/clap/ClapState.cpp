@@ -25,7 +25,11 @@ bool State::save (const clap_ostream* stream)
         return false;
 
     juce::MemoryBlock data;
-    owner.processor().getStateInformation (data);
+
+    if (const auto saver = owner.hooks.saveState)
+        saver (owner.processor(), data, [this] (const juce::String& id) { return owner.parameters().readingFor (id); });
+    else
+        owner.processor().getStateInformation (data);
 
     auto* bytes = static_cast<const char*> (data.getData());
     uint64_t written = 0;
@@ -83,11 +87,10 @@ bool State::load (const clap_istream* stream)
             processor.setStateInformation (data.getData(), (int) data.getDataSize());
     }
 
-    // The values the load changed are announced on the next turn, after the load has returned:
-    // a host that reads them right after the load, or sets its own copy of them first, finds
-    // nothing different, and one that keeps the values it had learns of the new ones. A load
-    // that changed none announces nothing. A latency the state changes asks for a restart on
-    // a turn too.
+    // The values the load changed are announced on the next turn, after the load has returned;
+    // a load that changed none announces nothing. A latency the state changes asks for a restart
+    // on a turn too, and the rescan goes first: a host that rebuilds its list of values on a
+    // restart (Qtractor) has compared the values it keeps by then.
     if (params.currentValues() != before)
         params.rescanValuesLater();
 

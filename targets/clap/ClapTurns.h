@@ -1,14 +1,11 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
-
 #include <atomic>
-#include <memory>
-
-namespace vorant
-{
-class AsyncTrigger;
-}
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace vorant::clap
 {
@@ -16,71 +13,100 @@ namespace vorant::clap
 class Instance;
 
 /** The turns of the plug-in's own loop on the main thread, on which it asks the host to act
-    (Instance::turn): the restart a new latency needs, a rescan of values, the session marked
-    modified. A request made inside a call the host is making into the plug-in may be acted on
-    there and then, inside that call, so it waits for a turn.
+    (Instance::turn): a flush, a rescan of values, the session marked modified, the restart a
+    new latency needs. A host may act on such a request there and then, inside it, and may even
+    destroy the plug-in there. So a turn runs only from one of the host's own calls that run the
+    plug-in's loop, and its requests come last in that call: never inside a JUCE message or
+    timer callback (JUCE would walk on through a destroyed instance), and never inside another
+    call the host is making into the plug-in (such a turn is put off, Instance::turn).
 
-    A turn is wanted from any thread. It comes through an AsyncTrigger, answered wherever JUCE's
-    loop runs (the client runs it from the host's descriptors, its timer or its callbacks, so it
-    comes also in a host that never answers request_callback), and, where the loop runs from the
-    host's main-thread callbacks only, through a callback asked for as well. Each of the host's
-    on_main_thread calls is a turn too. A turn wanted later (wantIn) comes from a JUCE timer that
-    only wants it: nothing calls into the host from a JUCE timer's callback, as the host may
-    destroy the instance inside its call, and JUCE walks its timers on after a callback. Where
-    the loop runs from callbacks only, JUCE's timers run only while the host processes (the
-    audio thread asks for the callbacks), so the callback is also asked for from a thread of the
-    turn's own when the time comes: a host may answer a request made on its main thread inside
-    the request, and so inside the very call the turn waits to be outside of.
+    One way per kind of host loop, chosen once in init():
+
+    - descriptors (the host offers posix-fd-support): an eventfd that want() writes, and a
+      timerfd set for a turn later, both registered with the host. The host's on_fd for either
+      of them is the turn.
+    - hostTimer (timer-support only): the host's on_timer, every period of the loop's timer,
+      is the turn when one is due.
+    - callbacks (neither): the host's on_main_thread is the turn. A turn is asked for with
+      request_callback: at once from the audio thread and any other thread but the main one,
+      where the host answers on its loop; from the main thread, where a host may answer inside
+      the request (and so inside a JUCE callback or a call of its own), and for a turn later,
+      by the instance's one thread of its own, which sleeps on a condition variable until a
+      request is due.
 
     Threads: want() any thread (the audio thread included: it takes no lock and allocates
     nothing); the rest the main thread. */
-class Turns final : private juce::AsyncUpdater, private juce::Timer
+class Turns final
 {
 public:
-    explicit Turns (Instance& instance) noexcept;
-    ~Turns() override;
+    enum class Way
+    {
+        descriptors,
+        hostTimer,
+        callbacks
+    };
 
-    /** Main thread, once the message loop knows how it runs. */
+    explicit Turns (Instance& instance) noexcept : owner (instance) {}
+    ~Turns();
+
+    Turns (const Turns&) = delete;
+    Turns& operator= (const Turns&) = delete;
+
+    /** Chooses the way, once the message loop knows how it runs. */
     void init();
 
-    /** No turn runs from now on. Main thread, before the instance takes itself apart. */
+    /** No turn runs from now on. Ends the instance's thread, where there is one: this waits for
+        the one request_callback it may be making at that moment, and for nothing else. */
     void release();
 
-    /** A turn on the next round of the loop. Any thread; wants made before it comes are one. */
+    Way way() const noexcept { return chosen; }
+
+    /** A turn soon. Any thread; wants made before it comes are one. */
     void want() noexcept;
 
-    /** A turn in `ms` or soon after (the earliest of the times wanted, until a turn comes).
-        Main thread. */
+    /** A turn in `ms` or soon after (the earliest of the times wanted, until a turn comes). */
     void wantIn (int ms);
 
-    /** The host's callback: a turn, whether one was wanted or not. */
+    /** The host's on_fd: whether `fd` is one of the turns' own. When it is, the turn has run
+        and the instance may be gone. */
+    bool onFd (int fd);
+
+    /** The host's on_timer, the loop's own work done: the turn, when one is due. The instance
+        may be gone afterwards. */
+    void onTimer();
+
+    /** The host's on_main_thread: the turn, where callbacks bring it (whether or not one was
+        wanted). The instance may be gone afterwards. */
     void onMainThread();
 
     /** How long a turn that came inside a call of the host waits before it is tried again. */
     static constexpr int putOffMs = 20;
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    bool openDescriptors();
+    void closeDescriptors();
+    void ask (bool now, Clock::time_point at);
+    void askLoop();
     void run();
-    void handleAsyncUpdate() override;
-    void timerCallback() override;
-
-    // Asks for a callback every period from its own thread until stopped (on the main thread).
-    class CallbackLater final : public juce::HighResolutionTimer
-    {
-    public:
-        explicit CallbackLater (Instance& instance) noexcept : owner (instance) {}
-        ~CallbackLater() override { stopTimer(); }
-
-    private:
-        void hiResTimerCallback() override;
-        Instance& owner;
-    };
 
     Instance& owner;
-    std::unique_ptr<AsyncTrigger> trigger;
+    Way chosen = Way::callbacks;
+    std::atomic<bool> ready { false };
     std::atomic<bool> due { false };
-    juce::uint32 timerEndsMs = 0; // main thread, while the timer runs
-    CallbackLater callbackLater { owner };
+
+    std::optional<Clock::time_point> laterAt; // main thread: the turn wanted later
+
+    // descriptors
+    int wakeFd = -1, laterFd = -1;
+
+    // callbacks: the thread that asks from the main thread's wants, and what it is to ask
+    std::thread asker;
+    std::mutex askLock;
+    std::condition_variable askChanged;
+    bool askNow = false, askLater = false, askStop = false;
+    Clock::time_point askAt;
 };
 
 } // namespace vorant::clap

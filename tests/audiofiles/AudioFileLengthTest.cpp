@@ -99,11 +99,11 @@ TEST (AudioFileLength, ACutOggFilesReaderAlreadyPromisesOnlyWhatItHolds)
     EXPECT_FALSE (length.isIncomplete());
 }
 
-// An MP3 reader's length is a Xing tag's frame count or an estimate from the file's size. Only
-// a tag promises anything, so only a tagged file is counted by decoding, and it is incomplete
-// only when its tag promised more than it holds: a tag that counts its own frame, or an ID3v1
-// tag after the last frame, leaves a complete file complete. An untagged file's length is
-// what its size says, trailing bytes and all, with nothing to decode.
+// An MP3 reader's length is a Xing tag's frame count or an estimate from the file's size. Every
+// MP3 file is counted by decoding. Only a tag promises anything, so a file is incomplete only
+// when its tag promised more than it holds: a tag that counts its own frame, or an ID3v1 tag
+// after the last frame, leaves a complete file complete. An untagged file holds the frames it
+// decodes to, whatever bytes trail them.
 TEST (AudioFileLength, AnMp3FileIsIncompleteOnlyWhenItsTagPromisedMore)
 {
     struct Case
@@ -139,13 +139,10 @@ TEST (AudioFileLength, AnMp3FileIsIncompleteOnlyWhenItsTagPromisedMore)
         ASSERT_NE (reader, nullptr);
 
         AudioFileLength length (file, *reader);
-        const bool tagged = c.tagged >= 0;
-        EXPECT_EQ (length.isDone(), ! tagged);
+        EXPECT_FALSE (length.isDone());
+        EXPECT_EQ (length.isEstimate(), c.tagged < 0);
         const auto held = countToTheEnd (length);
-        if (tagged)
-            EXPECT_NEAR ((double) held, c.frames * 1152.0, 2 * 1152.0);
-        else
-            EXPECT_EQ (held, reader->lengthInSamples);
+        EXPECT_NEAR ((double) held, c.frames * 1152.0, 2 * 1152.0);
         EXPECT_EQ (length.isIncomplete(), c.incomplete) << "promised " << length.promised() << ", held " << held;
     }
 }
@@ -187,6 +184,55 @@ TEST (AudioFileLength, AWavHeaderStatingAnySizePastTheFileHoldsTheFramesInTheFil
         EXPECT_EQ (handed, c.frames);
         EXPECT_TRUE (same);
         EXPECT_EQ (heldFramesUpTo (file, *reader, std::numeric_limits<juce::int64>::max()), c.frames);
+    }
+}
+
+// An MP3 file of variable bit rate without its frame-count tag: JUCE's reader estimates its
+// length from its size over its first frame's, too long where that frame is smaller than the
+// others and too short where it is larger. The count finds the frames the file holds, either
+// way, and that is its length, complete; reading what it holds hands over every one of them.
+TEST (AudioFileLength, AnUntaggedVariableBitRateMp3HoldsTheFramesItDecodesToNotItsEstimate)
+{
+    struct Case
+    {
+        const char* what;
+        int firstKbps, restKbps;
+        double estimateLow, estimateHigh; // JUCE's estimate over what the file holds
+    };
+    const Case cases[] = {
+        { "a small first frame: an estimate too long", 32, 48, 1.3, 2.0 },
+        { "a large first frame: an estimate too short", 320, 128, 0.3, 0.7 },
+        { "constant bit rate: the estimate is right", 128, 128, 0.99, 1.01 },
+    };
+    constexpr int frames = 200;
+
+    ScratchFolder scratch;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = scratch.file ("vbr.mp3");
+        const auto data = untaggedVbrMp3 (frames, c.firstKbps, c.restKbps);
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+        auto reader = readerFor (file);
+        ASSERT_NE (reader, nullptr);
+        const double estimated = (double) reader->lengthInSamples / (frames * 1152.0);
+        ASSERT_TRUE (estimated >= c.estimateLow && estimated <= c.estimateHigh) << estimated;
+
+        AudioFileLength length (file, *reader);
+        EXPECT_TRUE (length.isEstimate());
+        EXPECT_EQ (length.promised(), reader->lengthInSamples);
+        const auto held = countToTheEnd (length);
+        EXPECT_NEAR ((double) held, frames * 1152.0, 1152.0);
+        EXPECT_FALSE (length.isIncomplete());
+        EXPECT_EQ (length.changesLength(), held != reader->lengthInSamples);
+
+        EXPECT_EQ (heldFramesUpTo (file, *reader, std::numeric_limits<juce::int64>::max()), held);
+        EXPECT_EQ (heldFramesUpTo (file, *reader, held / 2), held / 2);
+        juce::int64 handed = 0;
+        EXPECT_EQ (readHeldFrames (file, *reader, std::numeric_limits<juce::int64>::max(), 4096,
+                                   [&] (const float* const*, int, int n) { handed += n; }),
+                   held);
+        EXPECT_EQ (handed, held);
     }
 }
 

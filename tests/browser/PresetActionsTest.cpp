@@ -45,6 +45,15 @@ struct PresetCommands : ::testing::Test, test::PresetRig
         ASSERT_TRUE (test::runMessagesUntil ([&dialog] { return dialog == nullptr; }));
     }
 
+    /** Opens "Rename preset" for the preset at index, types typed and presses Rename. */
+    void renameTo (int index, const juce::String& typed)
+    {
+        actions->rename (index);
+        ASSERT_EQ (openDialogTitle(), "Rename preset");
+        actions->getOpenDialog()->getTextEditor ("name")->setText (typed);
+        answer (1);
+    }
+
     /** Reports when the component it listens to is being deleted. */
     struct DeletionWatch : juce::ComponentListener
     {
@@ -483,10 +492,7 @@ TEST_F (PresetCommands, ANameThatCannotBeUsedBringsTheDialogBackWithWhatWasTyped
     const auto mineId = model.presets[mine].id;
 
     // Rename to a name that exists: the message, and back to "Rename preset" holding it.
-    actions->rename (mine);
-    ASSERT_EQ (openDialogTitle(), "Rename preset");
-    actions->getOpenDialog()->getTextEditor ("name")->setText ("Taken");
-    answer (1);
+    ASSERT_NO_FATAL_FAILURE (renameTo (mine, "Taken"));
     EXPECT_EQ (errors, juce::StringArray ("A user preset called \"Taken\" already exists."));
     EXPECT_EQ (actions->getOpenDialog(), nullptr);
     EXPECT_TRUE (actions->isDialogPending()) << "the message leads back to the dialog";
@@ -541,6 +547,32 @@ TEST_F (PresetCommands, ANameThatCannotBeUsedBringsTheDialogBackWithWhatWasTyped
         answer (0);
         EXPECT_EQ (actions->getOpenDialog(), nullptr) << "Cancel closes it for good";
     }
+}
+
+// The message of a failed rename leads back to the dialog only while its preset is listed:
+// another program deleted the file meanwhile and the list was read again.
+TEST_F (PresetCommands, AFailedRenameLeadsNowhereOnceItsPresetIsGone)
+{
+    addUserPreset ("Taken.vrnpreset", "Taken");
+    const int mine = addUserPreset ("Mine.vrnpreset", "Mine");
+    const auto mineId = model.presets[mine].id;
+
+    ASSERT_NO_FATAL_FAILURE (renameTo (mine, "Taken"));
+    ASSERT_EQ (errors.size(), 1);
+    ASSERT_TRUE (closeError);
+
+    ASSERT_TRUE (model.userFolder.getChildFile ("Mine.vrnpreset").deleteFile());
+    EXPECT_TRUE (model.refreshIfChanged());
+    ASSERT_LT (model.indexOfId (mineId), 0);
+    const int changes = listChanges;
+    closeError();
+    test::deliverPostedMessages();
+
+    EXPECT_EQ (actions->getOpenDialog(), nullptr);
+    EXPECT_FALSE (actions->isDialogPending());
+    EXPECT_EQ (errors.size(), 1) << "no new message";
+    EXPECT_EQ (listChanges, changes);
+    EXPECT_GE (model.indexOfId ("user:Taken.vrnpreset"), 0);
 }
 
 // Asked before the standalone application quits: with nothing to lose it quits at once; an open

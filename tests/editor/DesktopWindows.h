@@ -63,6 +63,39 @@ inline bool focus (juce::Component& window)
     return focused();
 }
 
+/** A window of its own on the desktop that takes the focus from the program's other windows,
+    as another program's window would. */
+struct OtherWindow : juce::Component
+{
+    OtherWindow()
+    {
+        setBounds (100, 100, 300, 200);
+        setWantsKeyboardFocus (true);
+        addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        setVisible (true);
+    }
+
+    /** Until the focus has left every other window: the program holds it here too (the
+        window manager may have moved it here, or back, before the program heard). Only the
+        window system's focus is moved, as a click into another program's window moves it:
+        the window that loses it keeps in mind which of its components had it. */
+    bool takeFocus()
+    {
+        for (int attempt = 0; attempt < 10 && ! holdsFocus(); ++attempt)
+        {
+            getPeer()->toFront (true);
+            getPeer()->grabFocus();
+            runMessagesUntil ([this] { return holdsFocus(); }, 1.0);
+        }
+        return holdsFocus();
+    }
+
+    bool holdsFocus() const
+    {
+        return getPeer() != nullptr && getPeer()->isFocused() && juce::Component::getCurrentlyFocusedComponent() == this;
+    }
+};
+
 /** A left click at the centre of target, through the peer of its window as the windowing
     system gives it: as JUCE's X11 layer does for a press, the window first comes to the front
     with the keyboard focus. False when target is not showing. */

@@ -455,25 +455,8 @@ TEST_F (DialogKeys, APresetFileAddedMeanwhileShowsOnceTheWindowGainsTheFocus)
     ASSERT_TRUE (sidebar.isShowing());
     const auto listed = [&] { return model.indexOfId ("user:From Elsewhere.vrnpreset") >= 0; };
 
-    juce::Component elsewhere;
-    elsewhere.setBounds (100, 100, 300, 200);
-    elsewhere.setWantsKeyboardFocus (true);
-    elsewhere.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    elsewhere.setVisible (true);
-    // The focus has left the editor's window once the program holds it in the other window
-    // too: the window manager may have moved it there, or back, before the program heard.
-    const auto holdsFocus = [&elsewhere]
-    {
-        return elsewhere.getPeer() != nullptr && elsewhere.getPeer()->isFocused()
-               && juce::Component::getCurrentlyFocusedComponent() == &elsewhere;
-    };
-    for (int attempt = 0; attempt < 10 && ! holdsFocus(); ++attempt)
-    {
-        elsewhere.toFront (true);
-        elsewhere.grabKeyboardFocus();
-        test::runMessagesUntil (holdsFocus, 1.0);
-    }
-    ASSERT_TRUE (holdsFocus());
+    test::OtherWindow elsewhere;
+    ASSERT_TRUE (elsewhere.takeFocus());
 
     auto file = model.userFolder.getChildFile ("From Elsewhere.vrnpreset");
     ASSERT_TRUE (model.writePresetFile (file, "From Elsewhere", nullptr));
@@ -498,7 +481,6 @@ TEST_F (DialogKeys, APresetFileAddedMeanwhileShowsOnceTheWindowGainsTheFocus)
     sidebar.getSearchBox().grabKeyboardFocus();
     test::deliverPostedMessages();
     EXPECT_TRUE (listed());
-    elsewhere.removeFromDesktop();
 }
 
 // The export's outcome in the bar's status line follows a switch of language.

@@ -1,28 +1,44 @@
 // Every text the standalone editor paints, measured in a picture of the editor against what
 // shows behind it: at least 4.5:1 in every skin, with a file loaded, bands and a selected band,
 // with the graph's banners and a notice, with the getting-started card and a band's label,
-// and with the help and about overlays open. The pictures, for a look by eye, go to
+// with the help and about overlays open, and after bands and a reference track came while the
+// window showed. Each picture is what the window shows: it repaints only what the editor
+// asked to have repainted since the window opened, so a text that changed its colour without
+// a repaint is measured as it still shows. The pictures, for a look by eye, go to
 // text-contrast-pictures/ beside the test program.
 
 #include "OverlayTestSupport.h"
+#include "browser/PresetSidebar.h"
+#include "editor/HeaderBar.h"
 #include "editor/VorantAudioProcessorEditor.h"
+#include "panels/AnalyzerPanel.h"
+#include "panels/GlobalPanel.h"
+#include "panels/ProcessingPanel.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "processor/ParameterLayout.h"
 #include "processor/UiState.h"
 #include "standalone/AudioFixtures.h"
 #include "standalone/FilePlayer.h"
 #include "standalone/StandaloneBar.h"
+#include "standalone/SilentAudioDevice.h"
+#include "standalone/StandaloneBarModel.h"
+#include "standalone/StandaloneShell.h"
 #include "standalone/StandalonePlayers.h"
 #include "support/BandMaker.h"
+#include "support/FindControl.h"
 #include "support/JuceWindowPictures.h"
 #include "support/PaintedTexts.h"
 #include "support/PngFiles.h"
+#include "support/ShownPicture.h"
 #include "support/StandaloneProcessor.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/Contrast.h"
 #include "theme/Skins.h"
 
 #include <gtest/gtest.h>
+
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <functional>
 #include <memory>
@@ -31,8 +47,24 @@ using namespace vorant;
 
 namespace
 {
+/** The standalone application's shell on a silent device, so that the bar shows its device
+    line. */
+struct SilentShell
+{
+    SilentShell()
+    {
+        auto& devices = holder.deviceManager;
+        devices.addAudioDeviceType (std::make_unique<test::SilentAudioDeviceType>());
+        devices.setCurrentAudioDeviceType ("Silent", true);
+        setStandaloneHolder (&holder);
+    }
+    ~SilentShell() { setStandaloneHolder (nullptr); }
+
+    juce::StandalonePluginHolder holder { nullptr, false, {}, nullptr, {}, false };
+};
+
 /** The standalone editor at its opening size with a file loaded and playing at 60 %, a low
-    shelf and a selected bell. */
+    shelf and a selected bell, in a window that has shown it once. */
 struct StandaloneEditor
 {
     StandaloneEditor()
@@ -43,6 +75,7 @@ struct StandaloneEditor
 
         editor = std::make_unique<VorantAudioProcessorEditor> (*processor, processor->presetManager, processor->players.get());
         editor->setSize (1440, 962);
+        window = std::make_unique<test::ShownPicture> (*editor);
         EXPECT_TRUE (test::writeWav (song, 8000.0, 1, 8000 * 4, [] (int, juce::int64) { return 0.1f; }, 16));
         EXPECT_TRUE (editor->getStandaloneBar()->openFile (song));
         auto& player = processor->players->filePlayer;
@@ -50,15 +83,25 @@ struct StandaloneEditor
         editor->getBandsPanel().refresh();
         editor->getBandActions().selection.selectOnly (1);
         refresh();
+        window->take();
     }
 
     FrequencyGraph& graph() { return editor->getGraphPanel().getGraph(); }
 
+    /** Every view polls what it shows, as its timer does. */
     void refresh()
     {
         editor->getStandaloneBar()->timerCallback();
         graph().updateCurves (true);
         graph().timerCallback();
+        editor->getGraphPanel().timerCallback();
+        editor->getHeaderBar().timerCallback();
+        editor->getPresetSidebar().timerCallback();
+        editor->getBandEditor().refresh();
+        editor->getBandsPanel().refresh();
+        test::findFirst<AnalyzerPanel> (*editor)->refresh();
+        test::findFirst<ProcessingPanel> (*editor)->refresh();
+        test::findFirst<GlobalPanel> (*editor)->refresh();
     }
 
     void hover (juce::Point<float> p)
@@ -73,6 +116,8 @@ struct StandaloneEditor
     juce::File song = scratch.file ("song.wav");
     std::unique_ptr<VorantAudioProcessor> processor;
     std::unique_ptr<VorantAudioProcessorEditor> editor;
+    std::unique_ptr<test::ShownPicture> window;
+    std::unique_ptr<SilentShell> shell;
 };
 
 /** Whether c and every component between it and root are enabled and visible (root, on no
@@ -139,7 +184,15 @@ TEST (EditorTextContrast, EveryEnabledTextReadsInEverySkin)
     ASSERT_TRUE (folder.createDirectory().wasOk());
 
     const Scene scenes[] = {
-        { "playing", [] (StandaloneEditor& s) -> juce::Component& { return *s.editor; }, 120 },
+        { "playing",
+          [] (StandaloneEditor& s) -> juce::Component&
+          {
+              s.shell = std::make_unique<SilentShell>();
+              s.refresh();
+              EXPECT_TRUE (describeAudioDevice().startsWith ("Silent")) << describeAudioDevice();
+              return *s.editor;
+          },
+          120 },
         { "banners",
           [] (StandaloneEditor& s) -> juce::Component&
           {
@@ -162,6 +215,30 @@ TEST (EditorTextContrast, EveryEnabledTextReadsInEverySkin)
               return *s.editor;
           },
           120, false },
+        { "changed while shown",
+          [] (StandaloneEditor& s) -> juce::Component&
+          {
+              // The window opens with both bands switched off: SCALE, which scales only the
+              // gain bands that sound, is disabled; and MIX / REF without a reference track.
+              const auto shelfBand = test::band (lowShelf, 120.0f, 3.0f, 0.7f), bellBand = test::band (bell, 1000.0f, 5.0f, 1.0f);
+              for (auto [band, settings] : { std::pair { 0, shelfBand }, std::pair { 1, bellBand } })
+              {
+                  settings.on = false;
+                  writeBand (s.processor->parameters, band, settings);
+              }
+              s.refresh();
+              s.window.reset();
+              s.window = std::make_unique<test::ShownPicture> (*s.editor);
+              s.window->take();
+
+              writeBand (s.processor->parameters, 0, shelfBand);
+              writeBand (s.processor->parameters, 1, bellBand);
+              juce::String error;
+              EXPECT_TRUE (openReferenceFile (*s.processor->players, s.song, error)) << error;
+              s.refresh();
+              return *s.editor;
+          },
+          120 },
         { "help",
           [] (StandaloneEditor& s) -> juce::Component&
           {
@@ -186,8 +263,11 @@ TEST (EditorTextContrast, EveryEnabledTextReadsInEverySkin)
             StandaloneEditor shown;
             auto& measured = scene.set (shown);
             auto& editor = *shown.editor;
-            const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-            EXPECT_TRUE (test::writePng (picture, folder.getChildFile (juce::String (scene.name) + "-" + skin.id + ".png")));
+            const auto picture = shown.window->take();
+            EXPECT_TRUE (test::writePng (picture, folder.getChildFile (juce::String (scene.name).replaceCharacter (' ', '-') + "-" + skin.id + ".png")));
+            // What the editor paints now, all of it: where the window shows something else, it
+            // missed a repaint.
+            const auto painted = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
 
             const auto texts = test::paintedTexts (editor);
             int count = 0;
@@ -199,6 +279,13 @@ TEST (EditorTextContrast, EveryEnabledTextReadsInEverySkin)
                     || ! (t.painter == &measured || measured.isParentOf (t.painter)) || drawnOverLater (texts, i))
                     continue;
                 ++count;
+                const auto box = t.bounds.getSmallestIntegerContainer();
+                if (! test::ShownPicture::showsTheSame (picture, painted, box))
+                {
+                    ADD_FAILURE() << skin.id << ", " << scene.name << ": " << t.describe() << " at " << t.bounds.toString()
+                                  << ": the window still shows an earlier paint there, " << test::textContrast (picture, box).describe();
+                    continue;
+                }
                 const auto shownContrast = leastContrast (picture, t, scene.inPieces);
                 EXPECT_GE (shownContrast.ratio, theme::readableContrast)
                     << skin.id << ", " << scene.name << ": " << t.describe() << " at " << t.bounds.toString() << ": " << shownContrast.describe();

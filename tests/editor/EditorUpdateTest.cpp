@@ -56,7 +56,11 @@ struct EditorUpdate : ::testing::Test
             started.add (setup.getFullPathName() + " " + arguments);
             return true;
         };
-        e.quitApplication = [quits = quits] { ++*quits; };
+        e.requestQuit = [quits = quits, agree = agree] (std::function<bool()> onceAgreed)
+        {
+            ++*quits;
+            *agree = std::move (onceAgreed);
+        };
     }
 
     std::unique_ptr<VorantAudioProcessorEditor> open()
@@ -92,6 +96,8 @@ struct EditorUpdate : ::testing::Test
     std::shared_ptr<update::ListTexts> answer = std::make_shared<update::ListTexts>();
     std::shared_ptr<std::atomic<int>> fetches = std::make_shared<std::atomic<int>> (0);
     std::shared_ptr<std::atomic<int>> quits = std::make_shared<std::atomic<int>> (0);
+    // What runs once the last quit request is agreed (the question answered).
+    std::shared_ptr<std::function<bool()>> agree = std::make_shared<std::function<bool()>>();
     juce::StringArray started;
 };
 
@@ -256,11 +262,16 @@ TEST_F (EditorUpdate, AnOfferFoundWhileHelpOrAboutIsOpenShowsOnTheFirstTickAfter
     }
 }
 
-TEST_F (EditorUpdate, TheInstallerStartsOnlyFromAFileThatIsThereAndThenTheApplicationQuits)
+// The hand-off asks the application to quit first, as the close button does, and starts the
+// setup program only once quitting is agreed: never while the program stays (the user
+// cancelled the question), so no installer replaces the files of a program that runs on.
+TEST_F (EditorUpdate, TheInstallerStartsOnlyOnceQuittingIsAgreedAndOnlyFromAFileThatIsThere)
 {
     const auto editor = open();
     answered (*editor);
     auto& overlay = editor->getUpdateOverlay();
+    std::vector<bool> reported;
+    const auto report = [&reported] (bool ok) { reported.push_back (ok); };
 
     const auto folder = juce::File::createTempFile ("setup");
     ASSERT_TRUE (folder.createDirectory());
@@ -268,21 +279,42 @@ TEST_F (EditorUpdate, TheInstallerStartsOnlyFromAFileThatIsThereAndThenTheApplic
     ASSERT_TRUE (setup.replaceWithText ("#!/bin/sh\n"));
     ASSERT_TRUE (setup.deleteFile());
 
-    EXPECT_FALSE (overlay.startInstaller (setup)); // deleted meanwhile
-    EXPECT_FALSE (overlay.startInstaller ({}));
-    EXPECT_TRUE (started.isEmpty());
+    EXPECT_FALSE (overlay.startInstaller (setup, report)); // deleted meanwhile
+    EXPECT_FALSE (overlay.startInstaller ({}, report));
     test::deliverPostedMessages();
-    EXPECT_EQ (quits->load(), 0); // the program keeps running
+    EXPECT_TRUE (started.isEmpty());
+    EXPECT_EQ (quits->load(), 0); // the program keeps running, and is not asked to quit
 
     ASSERT_TRUE (setup.replaceWithText ("#!/bin/sh\n"));
     i18n::setLanguage ("es", false);
-    EXPECT_TRUE (overlay.startInstaller (setup));
-    EXPECT_EQ (started, juce::StringArray (setup.getFullPathName() + " /SILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS /LANG=es /AUTOUPDATE"));
+    EXPECT_TRUE (overlay.startInstaller (setup, report));
     test::deliverPostedMessages();
     EXPECT_EQ (quits->load(), 1);
+    EXPECT_TRUE (started.isEmpty()) << "the installer waits for the answer";
+    EXPECT_TRUE (reported.empty());
+
+    // The user stays: the request is never agreed, and nothing starts. Asked again and agreed,
+    // the installer starts, in the language of that moment, and quitting goes on.
+    EXPECT_TRUE (overlay.startInstaller (setup, report));
+    test::deliverPostedMessages();
+    EXPECT_EQ (quits->load(), 2);
+    ASSERT_TRUE (*agree != nullptr);
+    EXPECT_TRUE (started.isEmpty());
+    EXPECT_TRUE ((*agree)());
+    EXPECT_EQ (started, juce::StringArray (setup.getFullPathName() + " /SILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS /LANG=es /AUTOUPDATE"));
+    EXPECT_EQ (reported, std::vector<bool> { true });
+
+    // A file gone by the time quitting is agreed does not start, and the program stays.
+    EXPECT_TRUE (overlay.startInstaller (setup, report));
+    test::deliverPostedMessages();
+    ASSERT_TRUE (setup.deleteFile());
+    EXPECT_FALSE ((*agree)());
+    EXPECT_EQ (started.size(), 1);
+    EXPECT_EQ (reported, (std::vector<bool> { true, false }));
 
     // The program's own start: this file carries no trusted code signature, so it is not
     // started, and nothing asks the program to quit.
+    ASSERT_TRUE (setup.replaceWithText ("#!/bin/sh\n"));
     ASSERT_TRUE (setup.setExecutePermission (true));
     EXPECT_FALSE (update::startSetupProgram (setup, update::installerArguments ("en")));
     folder.deleteRecursively();

@@ -6,6 +6,7 @@
 #include "editor/VorantAudioProcessorEditor.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "support/BandMaker.h"
+#include "support/PaintedTexts.h"
 #include "support/PngFiles.h"
 #include "support/TemporaryDocuments.h"
 #include "theme/Drawing.h"
@@ -17,6 +18,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace vorant;
 
@@ -88,6 +91,108 @@ TEST_F (GraphPanelTest, StatusNamesTheModeAndTheLatencyAt48Kilohertz)
     EXPECT_EQ (graphStatusText (0, true, 2048, 44100.0), "Zero Latency + spectral  |  46 ms");
     EXPECT_EQ (graphStatusText (2, false, 4096, 48000.0), "Linear Phase  |  85 ms");
     EXPECT_EQ (graphStatusText (1, false, 0, 0.0), "Natural Phase");
+}
+
+// Where the status has not the room for all of it, the mode's words are shortened first, then
+// "spectral", then the separator; the latency figure, the part a user looks for, goes last:
+// every form but the full one is what is drawn in the width between it and the longer one.
+TEST (GraphToolbar, TheStatusShortensTheModesWordsBeforeItDropsTheLatency)
+{
+    test::EnglishAfterwards english;
+    struct Case
+    {
+        const char* language;
+        int mode;
+        bool spectral;
+        int latencySamples; // at 48 kHz
+        std::vector<const char*> forms;
+    } cases[] = {
+        { "en", 2, true, 6144,
+          { "Linear Phase + spectral  |  128 ms", "Linear + spectral  |  128 ms", "Linear + spec.  |  128 ms", "Linear + spec. | 128 ms", "128 ms" } },
+        { "ru", 2, true, 6144,
+          { "Линейная фаза + спектральная  |  128 ms", "Лин. + спектральная  |  128 ms", "Лин. + спектр.  |  128 ms",
+            "Лин. + спектр. | 128 ms", "128 ms" } },
+        { "es", 2, true, 6144,
+          { "Fase lineal + espectral  |  128 ms", "Lineal + espectral  |  128 ms", "Lineal + espec.  |  128 ms", "Lineal + espec. | 128 ms",
+            "128 ms" } },
+        { "es", 0, true, 2048,
+          { "Latencia cero + espectral  |  43 ms", "Lat. cero + espectral  |  43 ms", "Lat. cero + espec.  |  43 ms",
+            "Lat. cero + espec. | 43 ms", "43 ms" } },
+        { "ru", 1, false, 1296, { "Натуральная фаза  |  27 ms", "Натур.  |  27 ms", "Натур. | 27 ms", "27 ms" } },
+        { "en", 0, false, 0, { "Zero Latency", "Zero Lat." } },
+    };
+
+    const auto font = theme::uiFont (12.5f);
+    for (const auto& c : cases)
+    {
+        i18n::setLanguage (c.language, false);
+        std::vector<juce::String> forms;
+        for (const auto* form : c.forms)
+            forms.push_back (juce::String::fromUTF8 (form));
+        SCOPED_TRACE (forms.front());
+
+        EXPECT_EQ (graphStatusTexts (c.mode, c.spectral, c.latencySamples, 48000.0), forms);
+        EXPECT_EQ (graphStatusText (c.mode, c.spectral, c.latencySamples, 48000.0), forms.front());
+        for (size_t i = 0; i < forms.size(); ++i)
+        {
+            const float width = theme::textWidth (font, forms[i]);
+            EXPECT_EQ (fittedGraphStatusText (c.mode, c.spectral, c.latencySamples, 48000.0, width, font), forms[i]);
+            EXPECT_EQ (fittedGraphStatusText (c.mode, c.spectral, c.latencySamples, 48000.0, width - 0.5f, font),
+                       forms[std::min (i + 1, forms.size() - 1)])
+                << "half a pixel short of " << forms[i];
+        }
+    }
+}
+
+// The user's case: Linear Phase at High with a spectral band, at every window size of the
+// plug-in and the standalone application and in every language: the toolbar's status shows
+// the latency, whole.
+TEST (GraphToolbar, TheStatusShowsTheLatencyAtEveryWindowSizeAndLanguage)
+{
+    test::TemporaryDocuments documents;
+    test::EnglishAfterwards english;
+    int shown = 0;
+    for (const bool standalone : { false, true })
+    {
+        VorantAudioProcessor processor;
+        processor.isStandalone = standalone;
+        if (standalone)
+            processor.createFilePlayers();
+        auto band = test::band (bell, 1000.0f, 3.0f);
+        band.dynamic = band.spectral = true;
+        writeBand (processor.parameters, 0, band);
+        for (const auto& [id, value] : { std::pair { "mode", 2.0f }, std::pair { "lpres", 2.0f } })
+        {
+            auto* p = processor.parameters.getParameter (id);
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+        }
+        const auto latency = juce::String (juce::roundToInt (processor.computeLatency() * 1000.0 / processor.getSampleRate())) + " ms";
+
+        VorantAudioProcessorEditor editor (processor, processor.presetManager, processor.players.get());
+        auto& panel = editor.getGraphPanel();
+        for (const auto& language : i18n::languageList())
+            for (const auto& size : windowSizeChoices (standalone))
+            {
+                i18n::setLanguage (language.code, false);
+                editor.setSize (size.width, size.height);
+                panel.timerCallback();
+                SCOPED_TRACE (language.code + (standalone ? " standalone " : " plug-in ") + size.name + ": status "
+                              + juce::String (panel.getLayout().status.getWidth()) + " px");
+                if (panel.getLayout().status.getWidth() <= 150)
+                    continue; // no status at all
+                ++shown;
+                bool found = false;
+                for (const auto& text : test::paintedTexts (panel))
+                    if (text.painter == &panel && panel.getLayout().status.toFloat().contains (text.room))
+                    {
+                        found = true;
+                        EXPECT_TRUE (text.text.endsWith (latency)) << text.text;
+                        EXPECT_FALSE (text.cutShort) << text.text;
+                    }
+                EXPECT_TRUE (found) << "no status painted";
+            }
+    }
+    EXPECT_GT (shown, 0);
 }
 
 TEST_F (GraphPanelTest, ToolbarNarrowsBelowItsThresholds)

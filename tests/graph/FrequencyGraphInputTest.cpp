@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace vorant;
@@ -282,6 +283,39 @@ TEST_F (GraphInputTest, AltClickBypassesAndCtrlAltSolosWhileHeld)
     EXPECT_EQ (processor.engine.getSoloBand(), -1);
     EXPECT_NEAR (get (0).freq, 700.0f, 3.0f);
     EXPECT_TRUE (get (0).on) << "a solo press toggles nothing";
+}
+
+// An Alt press becomes a solo press once Ctrl comes while the button is held: released
+// without a move it toggled nothing, recorded nothing and gave the solo back.
+TEST_F (GraphInputTest, CtrlAddedToAnAltPressSolosAndBypassesNothing)
+{
+    put (0, band (bell, 1000.0f, 4.0f));
+    put (1, band (bell, 5000.0f, -4.0f));
+    refresh();
+    const auto dot = graph->handlePosition (0);
+    const struct
+    {
+        const char* what;
+        std::function<void()> addCtrl;
+    } ways[] = {
+        { "as a change of the keys, the pointer at rest", [&] { graph->modifierKeysChanged (Mods (ctrl | alt | left)); } },
+        { "with a drag step shorter than a drag", [&] { dragTo (dot + juce::Point<float> (1.0f, 0.0f), ctrl); } },
+    };
+    for (const auto& way : ways)
+    {
+        for (const int before : { -1, 1 })
+        {
+            SCOPED_TRACE (juce::String (way.what) + ", solo band before " + juce::String (before));
+            processor.engine.setSoloBand (before);
+            press (dot, alt);
+            way.addCtrl();
+            EXPECT_EQ (processor.engine.getSoloBand(), 0) << "heard alone while held";
+            release();
+            EXPECT_TRUE (get (0).on) << "not bypassed";
+            EXPECT_FALSE (processor.stateManager.canUndo()) << "no bypass step";
+            EXPECT_EQ (processor.engine.getSoloBand(), before) << "the solo given back";
+        }
+    }
 }
 
 // Openbox, Xfce and KDE take Alt+press to move the window: the graph sees only a press without

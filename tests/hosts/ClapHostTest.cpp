@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/resource.h>
 
@@ -29,6 +30,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <random>
 #include <set>
@@ -89,8 +91,10 @@ enum class Manner
 
     /** Acts at once, inside the plug-in's own call, as Qtractor 0.9.31 does: a restart asked on
         the main thread is done before request_restart returns (deactivate when the host counts
-        the plug-in as active, which it does only once activate() has returned; activate; the
-        saved settings walked and loaded again), latency changed() is answered with the same
+        the plug-in as active, which it does only once activate() has returned; its list of
+        parameters made again, its own copy of every value back at the default, compared with
+        nothing; activate; the saved settings walked and loaded again while it is walking them),
+        latency changed() is answered with the same
         restart, a restart asked on the audio thread is dropped, request_callback is never
         answered, and request_flush only sets a flag that its process() reads: the plug-in's
         parameter changes reach it through process() alone. Parameter events from the plug-in,
@@ -101,12 +105,7 @@ enum class Manner
     /** As atOnce, but request_callback is answered: there and then, inside the request, when
         it is made on the main thread, and on the next turn of the host's loop otherwise; and
         request_flush made on the main thread is answered there and then with a flush on it. */
-    atOnceCallbacksToo,
-
-    /** Records as records does, but a restart asked on the main thread, after the first
-        restartsLetPass ones, is answered inside the request by deactivating the plug-in and
-        destroying it. */
-    destroysOnRestart
+    atOnceCallbacksToo
 };
 
 /** The host side: records what the plug-in asks for and services its fds and timers. */
@@ -157,7 +156,22 @@ struct TestHost
     int activating = 0;                    // activate() calls in progress, nested ones included
     int nestedActivationsAccepted = 0;     // activate() inside activate() that returned true
     int valueRescans = 0;
-    int restartsLetPass = 0;               // destroysOnRestart: the requests it lets pass first
+
+    // In any manner, the host may deactivate and destroy the plug-in inside a request: a restart
+    // asked on the main thread (after the first restartsLetPass ones), or a value rescan. It
+    // counts every call the plug-in makes into it after that.
+    bool destroysOnRestart = false;
+    bool destroysOnRescan = false;
+    int restartsLetPass = 0;
+    bool destroyed = false;
+    std::atomic<int> callsAfterDestroyed { 0 };
+    std::vector<std::string> callsAfterDestroyedNames; // those made on the main thread
+
+    // A host whose callback queue has one lock: request_callback takes it, and the host's main
+    // thread holds it while it serves the queue (Instance::pumpWithQueueLocked).
+    bool callbackQueueLocked = false;
+    std::mutex callbackQueue;
+    std::atomic<int> waitingForCallbackQueue { 0 };
 
     // The host's calls into the plug-in in progress on the main thread (Instance::call), and the
     // requests to act that came while one was: a host that acts at once acts inside that call.
@@ -192,8 +206,30 @@ struct TestHost
     bool actsAtOnce() const { return manner == Manner::atOnce || manner == Manner::atOnceCallbacksToo; }
     std::string currentCall() const { return callNames.empty() ? std::string() : callNames.back(); }
 
+    // Requests made while the host answers a request_callback there and then, inside the
+    // request: they come inside whatever the plug-in was doing when it asked (a JUCE timer's
+    // callback, say), where a host that acts on them may destroy the plug-in under it.
+    int answeringCallback = 0;
+    std::vector<std::string> requestsInsideCallbackRequest;
+
+    // Every call of the plug-in into the host passes here first.
+    void called (const char* name)
+    {
+        if (answeringCallback > 0 && std::string (name) != "request_callback")
+            requestsInsideCallbackRequest.emplace_back (name);
+
+        if (! destroyed)
+            return;
+
+        ++callsAfterDestroyed;
+
+        if (std::this_thread::get_id() == mainThread)
+            callsAfterDestroyedNames.emplace_back (name);
+    }
+
     void restartRequested()
     {
+        called ("request_restart");
         ++restartRequests;
 
         if (onAudioThread)
@@ -208,7 +244,7 @@ struct TestHost
         if (callsInProgress > 0)
             restartsAskedInside.push_back (currentCall());
 
-        if (manner == Manner::destroysOnRestart && destroyNow)
+        if (destroysOnRestart && destroyNow)
         {
             if (restartsLetPass > 0)
                 --restartsLetPass;
@@ -222,11 +258,26 @@ struct TestHost
 
     void callbackAsked()
     {
+        called ("request_callback");
+
+        if (callbackQueueLocked)
+        {
+            ++waitingForCallbackQueue;
+            const std::lock_guard<std::mutex> queue (callbackQueue);
+            --waitingForCallbackQueue;
+            callbackRequested = true;
+            return;
+        }
+
         if (manner == Manner::atOnce)
             return;
 
         if (manner == Manner::atOnceCallbacksToo && std::this_thread::get_id() == mainThread && callbackNow)
+        {
+            ++answeringCallback;
             callbackNow();
+            --answeringCallback;
+        }
         else
             callbackRequested = true; // answered on the next turn of the host's loop
     }
@@ -243,6 +294,7 @@ struct TestHost
         [] (const clap_host* h, uint32_t flags)
         {
             auto& self = of (h);
+            self.called ("params.rescan");
             self.checkMainThread();
 
             if ((flags & clapParamRescanValues) != 0)
@@ -254,12 +306,16 @@ struct TestHost
 
                 if (self.actsAtOnce() && self.rescanValuesNow)
                     self.rescanValuesNow();
+
+                if (self.destroysOnRescan && self.destroyNow)
+                    self.destroyNow();
             }
         },
-        [] (const clap_host* h, clap_id, uint32_t) { of (h).checkMainThread(); },
+        [] (const clap_host* h, clap_id, uint32_t) { of (h).called ("params.clear"); of (h).checkMainThread(); },
         [] (const clap_host* h)
         {
             auto& self = of (h);
+            self.called ("params.request_flush");
             ++self.flushRequests;
 
             if (self.manner == Manner::atOnceCallbacksToo && std::this_thread::get_id() == self.mainThread && self.flushNow)
@@ -270,6 +326,7 @@ struct TestHost
         [] (const clap_host* h)
         {
             auto& self = of (h);
+            self.called ("latency.changed");
             self.checkMainThread();
             ++self.latencyChanges;
             self.latencyChangesOutsideActivate += self.activating > 0 ? 0 : 1;
@@ -285,6 +342,7 @@ struct TestHost
     const clap_host_state state {
         [] (const clap_host* h)
         {
+            of (h).called ("state.mark_dirty");
             of (h).checkMainThread();
             of (h).markDirty ("mark_dirty");
         }
@@ -294,19 +352,30 @@ struct TestHost
         [] (const clap_host*) { return onAudioThread; }
     };
     const clap_host_posix_fd_support fdSupport {
-        [] (const clap_host* h, int fd, uint32_t) { of (h).checkMainThread(); return of (h).fds.insert (fd).second; },
-        [] (const clap_host* h, int fd, uint32_t) { return of (h).fds.count (fd) != 0; },
-        [] (const clap_host* h, int fd) { of (h).checkMainThread(); return of (h).fds.erase (fd) != 0; }
+        [] (const clap_host* h, int fd, uint32_t)
+        {
+            of (h).called ("posix_fd.register");
+            of (h).checkMainThread();
+            return of (h).fds.insert (fd).second;
+        },
+        [] (const clap_host* h, int fd, uint32_t) { of (h).called ("posix_fd.modify"); return of (h).fds.count (fd) != 0; },
+        [] (const clap_host* h, int fd)
+        {
+            of (h).called ("posix_fd.unregister");
+            of (h).checkMainThread();
+            return of (h).fds.erase (fd) != 0;
+        }
     };
     const clap_host_timer_support timerSupport {
         [] (const clap_host* h, uint32_t period, clap_id* id)
         {
             auto& self = of (h);
+            self.called ("timer.register");
             *id = self.nextTimer++;
             self.timers[*id] = period;
             return true;
         },
-        [] (const clap_host* h, clap_id id) { return of (h).timers.erase (id) != 0; }
+        [] (const clap_host* h, clap_id id) { of (h).called ("timer.unregister"); return of (h).timers.erase (id) != 0; }
     };
     const clap_host_gui gui {
         [] (const clap_host*) {},
@@ -454,8 +523,15 @@ public:
         gui = ext<clap_plugin_gui> (clapExtGui);
         ready = ports != nullptr && params != nullptr && state != nullptr && latency != nullptr && tail != nullptr;
 
-        // The host's own copy of every value starts at the parameter's default.
-        for (uint32_t i = 0; ready && i < params->count (plugin); ++i)
+        if (ready)
+            hostValuesAtTheirDefaults();
+    }
+
+    // The host's own copy of every value at the parameter's default, as it starts and as it
+    // makes its list of parameters again.
+    void hostValuesAtTheirDefaults()
+    {
+        for (uint32_t i = 0; i < params->count (plugin); ++i)
         {
             clap_param_info info {};
             if (params->get_info (plugin, i, &info))
@@ -565,28 +641,54 @@ public:
     }
 
     // A session the host opens: the plug-in's saved state among the host's saved settings, and
-    // the values the host keeps of its own.
+    // the values the host keeps of its own, as it wrote them in its session's text: each value it
+    // read with get_value and keeps as a float, with six significant digits (printf's %g), read
+    // back as a float.
     struct Session
     {
         std::vector<uint8_t> state;
-        std::map<clap_id, double> values;
+        std::map<clap_id, float> values;
     };
 
+    static std::map<clap_id, float> writtenDown (const std::map<clap_id, double>& values)
+    {
+        std::map<clap_id, float> written;
+
+        for (auto& [id, v] : values)
+        {
+            char text[64];
+            std::snprintf (text, sizeof (text), "%g", (double) (float) v);
+            written[id] = std::strtof (text, nullptr);
+        }
+
+        return written;
+    }
+
+    // What the host keeps of a session it saves now.
+    Session saveSession() { return { save(), writtenDown (values()) }; }
+
     // Opens a session as the host that acts at once does: it takes the saved settings into its
-    // list, walks the list loading each, lets the list go, and takes the session's values for
-    // its own. Returns whether every load was taken.
-    bool open (const Session& session)
+    // list, walks the list loading each, lets the list go and takes the session's values for its
+    // own. With `valuesSent` it sets each of them as it keeps it, by an event its next process()
+    // delivers; Qtractor 0.9.31 queues them so, but its next flush or restart clears the queue
+    // first, and none reaches the plug-in. Returns whether every load was taken.
+    bool open (const Session& session, bool valuesSent = true)
     {
         savedSettings = { session.state };
         const bool taken = walkSavedSettings();
 
         for (auto& [id, v] : session.values)
-            hostValues[id] = (float) v;
+        {
+            hostValues[id] = v;
+            if (valuesSent)
+                hostEvents.value (id, (double) v);
+        }
 
         return taken;
     }
 
-    // The host deactivates and destroys the plug-in inside its request; nothing calls it after.
+    // The host deactivates and destroys the plug-in inside its request; it counts what the
+    // plug-in calls of it after.
     void destroyAtOnce()
     {
         if (active)
@@ -594,6 +696,7 @@ public:
 
         plugin->destroy (plugin);
         plugin = nullptr;
+        testHost.destroyed = true;
     }
 
     // A restart as the host that acts at once does it, inside the request.
@@ -612,6 +715,7 @@ public:
         if (active)
             deactivate();
 
+        hostValuesAtTheirDefaults();
         activate (sampleRate, maxFrames);
         walkSavedSettings();
         --restartDepth;
@@ -683,9 +787,8 @@ public:
     {
         std::vector<pollfd> polled;
 
-        if (turnsFds)
-            for (int f : testHost.fds)
-                polled.push_back ({ f, POLLIN, 0 });
+        for (int f : testHost.fds)
+            polled.push_back ({ f, POLLIN, 0 });
 
         ::poll (polled.data(), polled.size(), 5);
 
@@ -693,13 +796,27 @@ public:
             if ((p.revents & POLLIN) != 0 && fd != nullptr && plugin != nullptr)
                 fd->on_fd (plugin, p.fd, clapPosixFdRead);
 
-        if (turnsTimers && timer != nullptr)
+        if (timer != nullptr)
             for (auto& t : std::map<clap_id, uint32_t> (testHost.timers))
                 if (plugin != nullptr)
                     timer->on_timer (plugin, t.first);
 
-        if (plugin != nullptr && (callsMainThreadUnasked || testHost.callbackRequested.exchange (false)))
+        if (plugin != nullptr && testHost.callbackRequested.exchange (false))
             plugin->on_main_thread (plugin);
+    }
+
+    // A turn of a host whose callback queue has one lock: it takes the lock, waits until a
+    // request_callback of the plug-in's waits for it too, and calls on_main_thread while it
+    // holds the lock. False when no request came to wait.
+    bool pumpWithQueueLocked()
+    {
+        std::unique_lock<std::mutex> queue (testHost.callbackQueue);
+
+        if (! vorant::test::waitUntil ([&] { return testHost.waitingForCallbackQueue > 0; }))
+            return false;
+
+        plugin->on_main_thread (plugin);
+        return true;
     }
 
     // Runs the message loop until `done` holds; false if it never does.
@@ -731,6 +848,13 @@ public:
                                              EventList* events = nullptr, EventList* outEvents = nullptr,
                                              bool inPlace = false)
     {
+        // The host's own values, set since its last process(), come with the first block.
+        EventList fromHost;
+        fromHost.events.swap (hostEvents.events);
+
+        if (events == nullptr && ! fromHost.events.empty())
+            events = &fromHost;
+
         const auto channels = (uint32_t) inputs.size();
         const auto length = (uint32_t) inputs.front().size();
         std::vector<std::vector<float>> outputs (channels, std::vector<float> (length, 0.0f));
@@ -865,14 +989,12 @@ public:
     int settingsGeneration = 0;
     bool settingsReleasedDuringWalk = false;
     std::map<clap_id, float> hostValues;
+    EventList hostEvents; // values the host set since its last process()
     static constexpr int maxRestartDepth = 8;
     int restartDepth = 0;
     int restartsDone = 0;
     bool runawayRestarts = false;
     uint32_t sidechainChannels = 2;
-    // What a turn of the host's loop serves: the plug-in's descriptors, its timers, and
-    // on_main_thread when asked for, or on every turn.
-    bool turnsFds = true, turnsTimers = true, callsMainThreadUnasked = false;
     int32_t lastStatus = clapProcessError;
     bool countProcessAllocations = false;
     long heapCallsInProcess = 0; // allocations and frees inside process() while counted
@@ -1086,6 +1208,267 @@ TEST_P (ClapHostAudio, DefaultSettingsPassTheSignalAtTheReportedLatency)
 INSTANTIATE_TEST_SUITE_P (RatesLayoutsAndBuffers, ClapHostAudio,
                           ::testing::Values (AudioCase { 44100.0, 2, false, 512 }, AudioCase { 96000.0, 2, true, 480 },
                                              AudioCase { 44100.0, 1, true, 64 }, AudioCase { 96000.0, 1, false, 1024 }));
+
+// A value as a host writes it in its own text: printf's %g, six significant digits.
+double asWritten (double v)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), "%g", v);
+    return std::strtod (text, nullptr);
+}
+
+// The values a host may set a parameter to: its default and both ends, and values across its
+// range as a host writes them (%g), each also as a host that keeps floats sends it. A stepped
+// parameter takes whole numbers.
+std::vector<double> valuesAHostSets (const clap_param_info& info)
+{
+    std::vector<double> values { info.default_value, info.min_value, info.max_value };
+    constexpr int steps = 16;
+
+    for (int k = 1; k < steps; ++k)
+    {
+        const double t = (double) k / steps;
+        std::vector<double> across { info.min_value + (info.max_value - info.min_value) * t };
+
+        if (info.min_value > 0.0)
+            across.push_back (info.min_value * std::pow (info.max_value / info.min_value, t));
+
+        for (double v : across)
+        {
+            if ((info.flags & clapParamIsStepped) != 0)
+            {
+                values.push_back (std::round (v));
+                continue;
+            }
+
+            values.push_back (asWritten (v));
+            values.push_back ((double) (float) asWritten (v));
+        }
+    }
+
+    return values;
+}
+
+std::vector<clap_param_info> parameterInfos (const Instance& plugin)
+{
+    std::vector<clap_param_info> infos;
+
+    for (uint32_t i = 0; i < plugin.params->count (plugin.plugin); ++i)
+    {
+        clap_param_info info {};
+        if (plugin.params->get_info (plugin.plugin, i, &info))
+            infos.push_back (info);
+    }
+
+    return infos;
+}
+
+TEST_F (ClapHost, EveryValueAHostSetsReadsBackAsItWasSet)
+{
+    // A host that keeps the values it set, as floats, and compares them with what it reads (as
+    // Qtractor does on a value rescan) finds them the same: by event in process(), and by flush.
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    const auto infos = parameterInfos (plugin);
+    ASSERT_EQ (infos.size(), (size_t) numParameters);
+
+    // What a new instance shows reads back as the host writes it down, defaults first.
+    std::vector<std::string> differ;
+    for (const auto& info : infos)
+    {
+        double v = std::nan ("");
+        ASSERT_TRUE (plugin.params->get_value (plugin.plugin, info.id, &v));
+        if ((float) v != (float) asWritten (v) || (float) v != (float) info.default_value)
+            differ.push_back (std::string (info.name) + " reads " + std::to_string (v));
+    }
+    EXPECT_EQ (differ.size(), 0u) << ::testing::PrintToString (differ);
+
+    std::vector<std::vector<double>> values;
+    size_t rounds = 0;
+    for (const auto& info : infos)
+    {
+        values.push_back (valuesAHostSets (info));
+        rounds = std::max (rounds, values.back().size());
+    }
+
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
+    differ.clear();
+
+    for (size_t round = 0; round < rounds; ++round)
+    {
+        EventList events;
+        for (size_t p = 0; p < infos.size(); ++p)
+            events.value (infos[p].id, values[p][round % values[p].size()]);
+
+        // Every other round by a flush, as a host does between blocks.
+        if (round % 2 == 0)
+        {
+            plugin.process (input, 512, &events);
+        }
+        else
+        {
+            EventList out;
+            plugin.call ("params.flush", [&] { plugin.params->flush (plugin.plugin, &events.input, &out.output); });
+        }
+
+        for (size_t p = 0; p < infos.size(); ++p)
+        {
+            const auto set = values[p][round % values[p].size()];
+            double v = std::nan ("");
+            plugin.params->get_value (plugin.plugin, infos[p].id, &v);
+            if ((float) v != (float) set)
+                differ.push_back (std::string (infos[p].name) + ": set " + std::to_string (set) + ", reads " + std::to_string (v));
+        }
+    }
+
+    EXPECT_EQ (differ.size(), 0u) << "of " << rounds * infos.size() << " values set: "
+                                  << ::testing::PrintToString (std::vector<std::string> (differ.begin(), differ.begin() + (long) std::min<size_t> (differ.size(), 40)));
+}
+
+// The state chunk with some parameters' values written as given, in place of the saved ones
+// (JUCE's binary wrapper of the XML text: a magic number, the text's size, the text and a 0).
+std::vector<uint8_t> withParameterValues (const std::vector<uint8_t>& chunk, const std::map<std::string, std::string>& values)
+{
+    std::string text (chunk.begin() + 8, chunk.end() - 1);
+
+    for (auto& [id, value] : values)
+    {
+        const auto at = text.find ("id=\"" + id + "\" value=\"");
+        EXPECT_NE (at, std::string::npos) << id;
+        if (at == std::string::npos)
+            continue;
+        const auto from = text.find ("value=\"", at) + 7;
+        text.replace (from, text.find ('"', from) - from, value);
+    }
+
+    std::vector<uint8_t> result (chunk.begin(), chunk.begin() + 8);
+    result.insert (result.end(), text.begin(), text.end());
+    result.push_back (0);
+    const auto size = (uint32_t) text.size();
+    std::memcpy (result.data() + 4, &size, sizeof (size));
+    return result;
+}
+
+// Every parameter's identifier in a state chunk, in the chunk's order.
+std::vector<std::string> identifiersIn (const std::vector<uint8_t>& chunk)
+{
+    const std::string text (chunk.begin(), chunk.end());
+    std::vector<std::string> ids;
+
+    for (auto at = text.find ("<PARAM id=\""); at != std::string::npos; at = text.find ("<PARAM id=\"", at + 1))
+    {
+        const auto from = at + 11;
+        ids.push_back (text.substr (from, text.find ('"', from) - from));
+    }
+
+    return ids;
+}
+
+TEST_F (ClapHost, EveryValueAHostWroteDownAtASaveReadsTheSameAfterTheLoad)
+{
+    // A host that writes down each value it reads at a save (six digits, read back as a float)
+    // and, once the saved state is loaded again, compares that with what it reads (Qtractor,
+    // which sends none of its own values after the load): values the host set, and values of
+    // the plug-in's own with many digits (a drag in its editor).
+    Instance saver, loader;
+    ASSERT_TRUE (saver.ready && loader.ready);
+    const auto infos = parameterInfos (saver);
+    std::map<clap_id, clap_param_info> infoOf;
+    for (const auto& info : infos)
+        infoOf[info.id] = info;
+
+    std::vector<std::vector<double>> values;
+    size_t rounds = 0;
+    for (const auto& info : infos)
+    {
+        values.push_back (valuesAHostSets (info));
+        rounds = std::max (rounds, values.back().size());
+    }
+
+    ASSERT_TRUE (saver.activate (48000.0, 512));
+    const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
+    const auto identifiers = identifiersIn (saver.save());
+    ASSERT_EQ (identifiers.size(), infos.size());
+
+    std::vector<std::string> differ;
+    size_t compared = 0;
+    const auto saveAndLoad = [&] (const std::string& what)
+    {
+        const auto written = Instance::writtenDown (saver.values());
+        ASSERT_TRUE (loader.load (saver.save()));
+        const auto read = loader.values();
+
+        for (auto& [id, v] : written)
+        {
+            ++compared;
+            if ((float) read.at (id) != v && differ.size() < 40)
+                differ.push_back (what + ", " + infoOf[id].name + ": written " + std::to_string (v) + ", reads " + std::to_string (read.at (id)));
+        }
+    };
+
+    for (size_t round = 0; round < rounds; ++round)
+    {
+        EventList events;
+        for (size_t p = 0; p < infos.size(); ++p)
+            events.value (infos[p].id, values[p][round % values[p].size()]);
+        saver.process (input, 512, &events);
+        saveAndLoad ("set by the host, round " + std::to_string (round));
+    }
+
+    for (const double fraction : { 0.3141592653, 0.7182818284, 0.0123456789, 0.9876543219 })
+    {
+        std::map<std::string, std::string> own;
+        for (const auto& identifier : identifiers)
+        {
+            const auto& info = infoOf[idOf (identifier)];
+            if ((info.flags & clapParamIsStepped) != 0)
+                continue;
+            const double v = info.min_value > 0.0 ? info.min_value * std::pow (info.max_value / info.min_value, fraction)
+                                                  : info.min_value + (info.max_value - info.min_value) * fraction;
+            char text[32];
+            std::snprintf (text, sizeof (text), "%.9g", v);
+            own[identifier] = text;
+        }
+        ASSERT_TRUE (saver.load (withParameterValues (saver.save(), own)));
+        saveAndLoad ("the plug-in's own at " + std::to_string (fraction));
+    }
+
+    EXPECT_EQ (differ.size(), 0u) << "of " << compared << " values: " << ::testing::PrintToString (differ);
+}
+
+TEST_F (ClapHost, AValueTheHostReadsAndSendsBackChangesNothing)
+{
+    // A host that reads every value and sends the same value back, block after block (as one that
+    // echoes what it shows): nothing moves by a float step, nothing reaches the processor as a
+    // change, nothing comes back to the host.
+    Instance plugin;
+    ASSERT_TRUE (plugin.ready);
+    const auto infos = parameterInfos (plugin);
+
+    // Values the plug-in holds of its own, not the host's: a state with many digits.
+    EventList set;
+    for (const auto& info : infos)
+        if ((info.flags & clapParamIsStepped) == 0)
+            set.value (info.id, info.min_value + (info.max_value - info.min_value) * 0.3141592653);
+    ASSERT_TRUE (plugin.activate (48000.0, 512));
+    const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
+    plugin.process (input, 512, &set);
+    const auto before = plugin.values();
+    const auto chunkBefore = plugin.save();
+
+    for (int round = 0; round < 64; ++round)
+    {
+        EventList echo, out;
+        for (auto& [id, v] : plugin.values())
+            echo.value (id, v);
+        plugin.process (input, 512, &echo, &out);
+        ASSERT_TRUE (out.events.empty()) << "round " << round << ": the plug-in sent " << out.events.size() << " events";
+    }
+
+    EXPECT_EQ (plugin.values(), before);
+    EXPECT_EQ (plugin.save(), chunkBefore);
+}
 
 TEST_F (ClapHost, ParameterEventsApplyWhereTheyFallAndAreNotEchoed)
 {
@@ -1406,7 +1789,7 @@ protected:
         if (! recorder.ready)
             return {};
         recorder.set ({ { "gain", -6.0 } });
-        return { recorder.save(), recorder.values() };
+        return recorder.saveSession();
     }
 };
 
@@ -1702,7 +2085,7 @@ Instance::Session sessionIn (const PhaseMode& mode)
     EXPECT_TRUE (recorder.ready);
     recorder.set ({ { "mode", (double) mode.mode }, { "lpres", (double) mode.lpres }, { "b05_used", 1.0 },
                     { "b05_freq", 2345.0 }, { "b05_gain", 0.0 }, { "outputGain", sessionGainDb } });
-    return { recorder.save(), recorder.values() };
+    return recorder.saveSession();
 }
 
 // What the host reads is what the engine does: the input comes out at the reported latency,
@@ -1733,6 +2116,8 @@ void expectNothingInsideTheHostsCalls (const Instance& plugin)
     EXPECT_FALSE (plugin.settingsReleasedDuringWalk) << "the host restarted while it walked its saved settings";
     EXPECT_FALSE (plugin.runawayRestarts);
     EXPECT_FALSE (plugin.testHost.mainThreadViolation);
+    EXPECT_EQ (plugin.testHost.requestsInsideCallbackRequest, std::vector<std::string> {})
+        << "requests made inside a request_callback the host answered there and then";
 }
 
 TEST_F (ClapHost, PhaseModeSessionsOpenIntoAnActiveInstanceOfAHostThatActsAtOnce)
@@ -2270,18 +2655,23 @@ TEST_F (ClapClientEdits, AHostThatRestartsInsideTheLatencyChangeOfActivateHasIts
 
 TEST_F (ClapHost, AStateLoadThatChangesValuesIsFollowedByOneValueRescanOnTheNextTurn)
 {
+    // The rescan comes on the plug-in's next turn, before the host's next block if there is one.
     struct Case
     {
         Manner manner;
-        bool fds, timers;
+        bool fds, timers, processes;
         const char* name;
     };
-    const Case cases[] { { Manner::records, true, true, "a host with descriptors and timers" },
-                         { Manner::records, false, false, "a host without either, which calls on_main_thread after the load" },
-                         { Manner::atOnce, true, true, "a host that acts at once and opens a saved session" },
-                         { Manner::atOnceCallbacksToo, false, false,
+    const Case cases[] { { Manner::records, true, true, true, "a host with descriptors and timers" },
+                         { Manner::records, false, true, true, "a host with timers" },
+                         { Manner::records, false, false, true, "a host without either, which calls on_main_thread when asked" },
+                         { Manner::records, true, true, false, "a host that never processes" },
+                         { Manner::records, false, false, false, "a host without descriptors or timers that never processes" },
+                         { Manner::atOnce, true, true, true, "a host that acts at once and opens a saved session" },
+                         { Manner::atOnceCallbacksToo, false, false, true,
                            "a host without descriptors or timers that answers a callback inside the request" } };
     const auto session = sessionIn (zeroLatency);
+    const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
 
     for (const auto& c : cases)
     {
@@ -2291,32 +2681,101 @@ TEST_F (ClapHost, AStateLoadThatChangesValuesIsFollowedByOneValueRescanOnTheNext
         ASSERT_TRUE (plugin.activate (48000.0, 512));
         auto& host = plugin.testHost;
         const auto loadTheSession = [&] { return host.actsAtOnce() ? plugin.open (session) : plugin.load (session.state); };
+        const auto hostTurn = [&]
+        {
+            if (c.processes)
+                plugin.process (input, 512);
+            plugin.pumpOnce();
+        };
 
         ASSERT_TRUE (loadTheSession());
         EXPECT_EQ (host.valueRescans, 0) << "a value rescan inside the load";
-
-        if (c.manner == Manner::records && ! c.fds && ! c.timers)
-        {
-            ASSERT_TRUE (host.callbackRequested) << "no callback asked for after the load";
-            plugin.pumpOnce();
-            EXPECT_EQ (host.valueRescans, 1) << "no value rescan in the callback after the load";
-        }
-        else
-        {
-            EXPECT_TRUE (plugin.pumpUntil ([&] { return host.valueRescans > 0; })) << "no value rescan after the load";
-        }
-
-        plugin.pumpTurns (8);
+        EXPECT_TRUE (plugin.pumpUntil ([&] { return host.valueRescans > 0; })) << "no value rescan on the turns after the load";
+        for (int i = 0; i < 8; ++i)
+            hostTurn();
         EXPECT_EQ (host.valueRescans, 1);
         EXPECT_NEAR (plugin.value ("b05_freq"), 2345.0, 0.5);
 
         // The same session again changes no value: no rescan.
         ASSERT_TRUE (loadTheSession());
-        plugin.pumpTurns (8);
+        for (int i = 0; i < 8; ++i)
+            hostTurn();
         EXPECT_EQ (host.valueRescans, 1);
 
         EXPECT_EQ (host.dirtyMarks, 0) << "the session is marked modified: " << ::testing::PrintToString (host.dirtyReasons);
         expectNothingInsideTheHostsCalls (plugin);
+    }
+}
+
+// A session saved after the user dragged band 1 in `mode`: the plug-in's own values, its Q with
+// more digits than the host's text keeps (six).
+Instance::Session draggedSession (const PhaseMode& mode)
+{
+    Instance recorder;
+    EXPECT_TRUE (recorder.ready);
+    recorder.set ({ { "mode", (double) mode.mode }, { "lpres", (double) mode.lpres }, { "b01_used", 1.0 } });
+    EXPECT_TRUE (recorder.load (withParameterValues (recorder.save(), { { "b01_freq", "981.024" }, { "b01_gain", "6.09231" },
+                                                                        { "b01_q", "1.23456789" } })));
+    return recorder.saveSession();
+}
+
+TEST_F (ClapHost, SavedSessionsOpenUnmodifiedInAHostThatComparesTheValuesItKeeps)
+{
+    // As Qtractor 0.9.31 opens a session: the plug-in's state loaded, its own values (its text,
+    // six digits, read as floats) taken for its copy, and set by events that its next process()
+    // delivers, or lost before (as Qtractor's are, measured); on the value rescan the plug-in
+    // asks for, every value it reads is compared as a float with its copy, and any difference
+    // marks the session modified. A restart makes its list of parameters again, at their
+    // defaults. Its loop turns before its next block.
+    struct Case
+    {
+        const char* name;
+        PhaseMode mode;
+        bool dragged;
+    };
+    const Case cases[] { { "Natural Phase", phaseModes[0], false },
+                         { "Linear Phase Medium", phaseModes[2], false },
+                         { "band 1 dragged, Natural Phase", phaseModes[0], true },
+                         { "band 1 dragged, Zero Latency", zeroLatency, true } };
+    const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
+
+    for (const auto& c : cases)
+    {
+        auto session = c.dragged ? draggedSession (c.mode) : sessionIn (c.mode);
+
+        if (c.dragged)
+        {
+            EXPECT_EQ (session.values[idOf ("b01_freq")], 981.024f);
+            EXPECT_EQ (session.values[idOf ("b01_gain")], 6.09231f);
+            EXPECT_EQ (session.values[idOf ("b01_q")], 1.23457f);
+            const std::string chunk (session.state.begin(), session.state.end());
+            EXPECT_NE (chunk.find ("value=\"981.024\""), std::string::npos) << "the chunk keeps six digits";
+        }
+
+        for (const char* opening : { "opened, its values sent", "saved again and opened, its values sent",
+                                     "opened, its values lost", "saved again and opened, its values lost" })
+        {
+            SCOPED_TRACE (::testing::Message() << c.name << ", " << opening);
+            const bool valuesSent = std::string (opening).find ("sent") != std::string::npos;
+            Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, true, true, Manner::atOnce);
+            ASSERT_TRUE (plugin.ready);
+            ASSERT_TRUE (plugin.activate (48000.0, 512));
+            auto& host = plugin.testHost;
+            ASSERT_TRUE (plugin.open (session, valuesSent));
+            plugin.pumpTurns (4);
+
+            const auto hostTurn = [&] { plugin.process (input, 512); plugin.pumpOnce(); };
+            EXPECT_TRUE (vorant::test::pumpUntil ([&] { return host.valueRescans > 0 && plugin.active
+                                                               && plugin.latency->get (plugin.plugin) == c.mode.latency; },
+                                                  hostTurn));
+            for (int i = 0; i < 8; ++i)
+                hostTurn();
+
+            EXPECT_EQ (host.valueRescans, 1);
+            EXPECT_EQ (host.dirtyMarks, 0) << host.dirtyReasons.size() << " values differ: " << ::testing::PrintToString (host.dirtyReasons);
+            expectNothingInsideTheHostsCalls (plugin);
+            session = plugin.saveSession();
+        }
     }
 }
 
@@ -2366,49 +2825,164 @@ TEST_F (ClapHost, ADeactivatedPlugInAsksForNoRestartWhateverChangesItsLatency)
     }
 }
 
+// Freed memory is filled from here on, so that a plug-in that touches an instance the host
+// destroyed reads nonsense and fails in a plain build too, not only under AddressSanitizer.
+void perturbFreedMemory()
+{
+    static const bool set = [] { return mallopt (M_PERTURB, 0xa5) == 1; }();
+    (void) set;
+}
+
+// The ways a host runs the plug-in's loop, each of which brings its turns in its own call.
+struct LoopWay
+{
+    bool fds, timers;
+    const char* name;
+};
+
+constexpr LoopWay loopWays[] { { true, true, "descriptors: from on_fd" },
+                               { false, true, "a host timer: from on_timer" },
+                               { false, false, "callbacks only: from on_main_thread" } };
+
 TEST_F (ClapHost, AHostThatDestroysThePlugInInsideItsRestartRequestFindsNothingOfItTouchedAfterwards)
 {
     // The host deactivates and destroys the plug-in inside request_restart, on the turn of the
-    // plug-in's loop that asks for it; AddressSanitizer sees any use of the freed instance.
+    // plug-in's loop that asks for it; AddressSanitizer sees any use of the freed instance, and
+    // a plain build reads freed memory filled with nonsense.
+    perturbFreedMemory();
+
     struct Case
     {
-        bool fds, timers, mainThreadUnasked;
+        LoopWay way;
         int letPass;
-        const char* name;
+        bool answersCallbacksAtOnce; // inside request_callback, when it is made on the main thread
+        bool byFlush;                // the mode changed by a flush on the main thread, not by an event
     };
-    const Case cases[] { { false, false, false, 0, "from on_main_thread, in a host without descriptors or timers" },
-                         { true, true, true, 0, "from on_main_thread, in a host with descriptors" },
-                         { true, true, false, 0, "from on_fd" },
-                         { false, true, false, 0, "from on_timer" },
-                         { true, true, false, 1, "from on_fd, when the request is made again" },
-                         { false, false, false, 1, "from on_main_thread, when the request is made again" } };
+    std::vector<Case> cases;
+    for (const auto& way : loopWays)
+        for (int letPass : { 0, 1 })
+            cases.push_back ({ way, letPass, false, false });
+    // A host without descriptors or timers that answers request_callback at once: the change a
+    // flush makes wants a turn inside the flush, where it is put off; none may come inside a JUCE
+    // message or timer callback, or inside the request.
+    for (int letPass : { 0, 1 })
+        for (bool byFlush : { false, true })
+            cases.push_back ({ loopWays[2], letPass, true, byFlush });
     const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, c.fds, c.timers, Manner::destroysOnRestart);
+        SCOPED_TRACE (::testing::Message() << c.way.name << (c.letPass > 0 ? ", when the request is made again" : "")
+                                            << (c.answersCallbacksAtOnce ? ", callbacks answered at once" : "")
+                                            << (c.byFlush ? ", changed by a flush" : ""));
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, c.way.fds, c.way.timers,
+                         c.answersCallbacksAtOnce ? Manner::atOnceCallbacksToo : Manner::records);
         ASSERT_TRUE (plugin.ready);
-        plugin.testHost.restartsLetPass = c.letPass;
-        plugin.turnsFds = plugin.turnsTimers = ! c.mainThreadUnasked;
-        plugin.callsMainThreadUnasked = c.mainThreadUnasked;
+        auto& host = plugin.testHost;
+        host.destroysOnRestart = true;
+        host.restartsLetPass = c.letPass;
+        // The host that acts at once restarts only where this one destroys.
+        host.restartNow = nullptr;
         ASSERT_TRUE (plugin.activate (48000.0, 512));
 
-        EventList natural;
-        natural.value (idOf ("mode"), 1.0, 0);
-        plugin.process (input, 512, &natural);
+        if (c.byFlush)
+        {
+            plugin.set ({ { "mode", 1.0 } });
+        }
+        else
+        {
+            EventList natural;
+            natural.value (idOf ("mode"), 1.0, 0);
+            plugin.process (input, 512, &natural);
+        }
 
         // The request made again comes from the plug-in's own timer, which its loop runs, and
         // for the host without descriptors or timers only while it processes.
         const auto hostTurn = [&]
         {
-            if (c.letPass > 0 && ! c.fds && ! c.timers && plugin.plugin != nullptr)
+            if (! c.way.fds && ! c.way.timers && plugin.plugin != nullptr)
                 plugin.process (input, 512);
             plugin.pumpOnce();
         };
         EXPECT_TRUE (vorant::test::pumpUntil ([&] { return plugin.plugin == nullptr; }, hostTurn)) << "never destroyed";
-        EXPECT_EQ (plugin.testHost.restartRequests, c.letPass + 1);
+        EXPECT_EQ (host.restartRequests, c.letPass + 1);
+        plugin.pumpTurns (4);
+        EXPECT_EQ (host.callsAfterDestroyed, 0) << ::testing::PrintToString (host.callsAfterDestroyedNames);
+        EXPECT_EQ (host.requestsInsideCallbackRequest, std::vector<std::string> {})
+            << "requests made inside a request_callback the host answered there and then";
+        EXPECT_FALSE (host.mainThreadViolation);
     }
+}
+
+TEST_F (ClapHost, AHostThatDestroysThePlugInInsideItsValueRescanHearsNothingMoreOfIt)
+{
+    // A turn that has a value rescan and a restart to ask for: a session in Linear Phase opened
+    // into an active instance. The host destroys the plug-in inside the rescan; the restart
+    // request that was to follow must not come, nor anything else.
+    perturbFreedMemory();
+    const auto session = sessionIn (phaseModes[2]);
+    const auto input = sine (2, 512, 440.0, 48000.0, 0.1f);
+
+    for (const auto& way : loopWays)
+    {
+        SCOPED_TRACE (way.name);
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, way.fds, way.timers);
+        ASSERT_TRUE (plugin.ready);
+        auto& host = plugin.testHost;
+        host.destroysOnRescan = true;
+        ASSERT_TRUE (plugin.activate (48000.0, 512));
+        ASSERT_TRUE (plugin.load (session.state));
+        // The host's next process() ends the wait for its own values; the rescan and the
+        // restart are due on the same turn.
+        plugin.process (input, 512);
+
+        EXPECT_TRUE (plugin.pumpUntil ([&] { return plugin.plugin == nullptr; })) << "never destroyed";
+        EXPECT_EQ (host.valueRescans, 1);
+        plugin.pumpTurns (4);
+        EXPECT_EQ (host.restartRequests, 0) << "a restart asked for by a plug-in destroyed inside the rescan";
+        EXPECT_EQ (host.callsAfterDestroyed, 0) << ::testing::PrintToString (host.callsAfterDestroyedNames);
+    }
+}
+
+TEST_F (ClapHost, AHostWhoseCallbackQueueHasOneLockNeverWaitsForThePlugInsOwnThread)
+{
+    // A host without descriptors or timers whose request_callback takes the lock its main thread
+    // holds while it calls on_main_thread. The plug-in asks for the callbacks that repeat a
+    // restart request (which this host never answers) from a thread of its own; a turn inside
+    // on_main_thread that waited for that thread would wait for ever. Each trial runs in a child
+    // process of its own, so a hang is reported, not suffered.
+    if (vorant::test::childTrial ("VORANT_CLAP_QUEUE_LOCK_CHILD") >= 0)
+    {
+        Instance plugin (VORANT_CLAP_PATH, vorant::identity::clapId, false, false);
+        ASSERT_TRUE (plugin.ready);
+        auto& host = plugin.testHost;
+        host.callbackQueueLocked = true;
+        ASSERT_TRUE (plugin.activate (48000.0, 512));
+
+        EventList natural;
+        natural.value (idOf ("mode"), 1.0, 0);
+        plugin.process (sine (2, 512, 440.0, 48000.0, 0.1f), 512, &natural);
+
+        // The first request comes on the turn the change wants, the others every half second.
+        ASSERT_TRUE (plugin.pumpUntil ([&] { return host.restartRequests > 0; }));
+
+        for (int repeat = 0; repeat < 3; ++repeat)
+        {
+            const int asked = host.restartRequests;
+            ASSERT_TRUE (plugin.pumpWithQueueLocked()) << "no callback asked for while the restart is due";
+
+            if (host.restartRequests == asked)
+                ASSERT_TRUE (plugin.pumpUntil ([&] { return host.restartRequests > asked; }));
+        }
+
+        plugin.deactivate();
+        return;
+    }
+
+    vorant::test::runTrialsInChildren ("VORANT_CLAP_QUEUE_LOCK_CHILD", 0, 1, 1,
+                                       [&] (unsigned, const vorant::test::ChildOutcome& outcome)
+    { EXPECT_TRUE (outcome.passed()) << outcome.describe() << ":\n" << outcome.output; },
+                                       std::chrono::seconds (120));
 }
 
 // A setting that switches a plug-in's latency between two figures, and another that a state

@@ -163,7 +163,7 @@ void watchEdits (juce::AudioProcessor& processor, std::function<void()> onEdit)
 }
 
 // No latency probe: the client sees the latency change when the processor reports it.
-const vorant::clap::ProcessorHooks hooks { createProcessor, nullptr, nullptr, watchEdits };
+const vorant::clap::ProcessorHooks hooks { createProcessor, nullptr, nullptr, nullptr, watchEdits };
 
 const clap_plugin_factory factory {
     [] (const clap_plugin_factory*) -> uint32_t { return 1; },

@@ -372,7 +372,7 @@ TEST_F (Vst3Host, EveryParameterSurvivesTheStateOfOneInstanceLoadedIntoAnother)
     {
         const auto name = all[i]->getName (200);
         ASSERT_EQ (restored[i]->getName (200), name);
-        // Steps come back exactly; the chunk keeps 5 significant digits of each plain value,
+        // Steps come back exactly; the chunk keeps 6 significant digits of each plain value,
         // well within 1e-4 of a normalised range.
         if (stepped (all[i]))
             EXPECT_NEAR (restored[i]->getValue(), all[i]->getValue(), 1e-6f) << name;

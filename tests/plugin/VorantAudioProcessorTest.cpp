@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -382,7 +385,7 @@ TEST_F (Processor, TrackProperties)
     EXPECT_EQ (processor.getTrackColour(), 0u);
 }
 
-TEST_F (Processor, StateRoundTripKeepsParametersToFiveDigitsAndTheUiTree)
+TEST_F (Processor, StateRoundTripKeepsParametersToSixDigitsAndTheUiTree)
 {
     set ("b01_gain", 1.23456789f);
     set ("b01_freq", 987.654f);
@@ -409,16 +412,16 @@ TEST_F (Processor, StateRoundTripKeepsParametersToFiveDigitsAndTheUiTree)
                 return p->getStringAttribute ("value");
         return juce::String ("missing");
     };
-    EXPECT_EQ (saved ("b01_gain"), "1.2346");
-    EXPECT_EQ (saved ("b01_freq"), "987.65");
+    EXPECT_EQ (saved ("b01_gain"), "1.23457");
+    EXPECT_EQ (saved ("b01_freq"), "987.654");
     EXPECT_EQ (saved ("b01_q"), "0.025");
     EXPECT_EQ (saved ("inputGain"), "0.0");
 
     VorantAudioProcessor other;
     other.setStateInformation (block.getData(), (int) block.getSize());
     const auto otherValue = [&] (const char* id) { return other.parameters.getRawParameterValue (id)->load(); };
-    EXPECT_NEAR (otherValue ("b01_gain"), 1.2346f, 1e-5f);
-    EXPECT_NEAR (otherValue ("b01_freq"), 987.65f, 1e-3f);
+    EXPECT_NEAR (otherValue ("b01_gain"), 1.23457f, 1e-5f);
+    EXPECT_NEAR (otherValue ("b01_freq"), 987.654f, 1e-3f);
     EXPECT_EQ (otherValue ("b02_used"), 1.0f);
     EXPECT_EQ (otherValue ("mode"), 2.0f);
     EXPECT_EQ (otherValue ("b03_slope"), 7.0f);
@@ -474,13 +477,21 @@ TEST_F (Processor, BadStateDataChangesNothing)
     EXPECT_EQ (processor.uiState.getNumProperties(), 9);
 }
 
-TEST (HostState, SignificantDigitRounding)
+TEST (HostState, AStateValueIsTheFloatWithSixSignificantDigitsAsPrintfWritesIt)
 {
-    const std::pair<double, double> cases[] = { { 1000.0, 1000.0 },     { 0.123456, 0.12346 }, { 14.142136, 14.142 },
-                                                { -6.000003, -6.0 },    { 0.025, 0.025 },      { 1.23456789, 1.2346 },
-                                                { 0.0, 0.0 },           { 123456.0, 123460.0 }, { -0.000123456, -0.00012346 } };
-    for (auto [in, out] : cases)
-        EXPECT_NEAR (roundToSignificantDigits (in), out, std::abs (out) * 1e-12) << in;
+    // The oracle: what a host that keeps values as floats writes into its own text.
+    const double cases[] = { 1000.0, 0.123456, 14.142136, -6.000003, 0.7071, 1.23456789, 0.0, 123456.7, 4450.1201,
+                             -0.000123456, 981.0245, 19999.99, 1.0e-7, 30.0, -30.0 };
+    for (const double in : cases)
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "%g", (double) (float) in);
+        EXPECT_EQ (stateValue (in), std::strtod (text, nullptr)) << in << " written " << text;
+    }
+
+    EXPECT_EQ (stateValue (14.142136), 14.1421);
+    EXPECT_EQ (stateValue (123456.7), 123457.0);
+    EXPECT_TRUE (std::isnan (stateValue (std::nan (""))));
 }
 
 TEST_F (Processor, BlocksFeedMetersTapsAndLoudness)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <functional>
 
 using namespace vorant;
@@ -614,4 +617,81 @@ TEST_F (PresetLibrary, ListenersHearOfTheListTheCurrentPresetAndTheFavourites)
     spy.reset();
     presets.refresh();
     EXPECT_EQ (spy.list, 0);
+}
+
+// The folder is read again only when it changed: a file added, removed or renamed (in a
+// subfolder too), or written anew, even with its size kept within the same second; a look
+// with nothing changed rebuilds nothing and tells no listener. What the model wrote itself
+// counts as read.
+TEST_F (PresetLibrary, TheFolderIsReadAgainOnlyWhenItChanged)
+{
+    struct Spy : PresetManager::Listener
+    {
+        int list = 0;
+        void presetListChanged() override { ++list; }
+    } spy;
+
+    const auto warm = writePreset ("Warm.vrnpreset", "Warm");
+    writePreset ("Mixing/Glue.vrnpreset", "Glue");
+    presets.refresh();
+    presets.addListener (&spy);
+
+    // A time of last writing moved by a millisecond within the same whole second.
+    const auto rewriteWithinTheSecond = [] (const juce::File& file, const juce::String& text)
+    {
+        struct stat before {};
+        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &before), 0);
+        ASSERT_TRUE (file.replaceWithText (text));
+        auto written = before.st_mtim;
+        written.tv_nsec = written.tv_nsec >= 500000000 ? written.tv_nsec - 1000000 : written.tv_nsec + 1000000;
+        const timespec times[2] = { written, written };
+        ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool readAgain;
+        const char* listed; // an id the list then holds, or none
+    } cases[] = {
+        { "nothing changed", [] {}, false, "user:Warm.vrnpreset" },
+        { "a file added", [&] { writePreset ("Bright.vrnpreset", "Bright"); }, true, "user:Bright.vrnpreset" },
+        { "nothing changed since", [] {}, false, nullptr },
+        { "a file added in a subfolder", [&] { writePreset ("Mixing/Air.vrnpreset", "Air"); }, true, "user:Mixing/Air.vrnpreset" },
+        { "a file renamed", [&] { ASSERT_TRUE (presetFolder().getChildFile ("Bright.vrnpreset").moveFileTo (presetFolder().getChildFile ("Clear.vrnpreset"))); },
+          true, "user:Clear.vrnpreset" },
+        { "a file removed", [&] { ASSERT_TRUE (presetFolder().getChildFile ("Clear.vrnpreset").deleteFile()); }, true, nullptr },
+        { "a file written anew, its size kept, within the second",
+          [&] { rewriteWithinTheSecond (warm, "<VORANTPreset formatVersion=\"2\" name=\"Cold\" category=\"Mixing\"><Global/></VORANTPreset>"); },
+          true, nullptr },
+        { "a file that is no preset added", [&] { writeFile ("notes.txt", "not a preset"); }, false, nullptr },
+        { "a preset the model saved itself", [&] { ASSERT_TRUE (presets.saveAs ("Saved", "", "", nullptr)); spy.list = 0; }, false,
+          "user:Saved.vrnpreset" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        spy.list = 0;
+        c.change();
+        EXPECT_EQ (presets.refreshIfChanged(), c.readAgain);
+        EXPECT_EQ (spy.list, c.readAgain ? 1 : 0);
+        if (c.listed != nullptr)
+        {
+            EXPECT_GE (presets.indexOfId (c.listed), 0);
+        }
+    }
+    EXPECT_EQ (row ("user:Warm.vrnpreset").name, "Cold") << "the file written anew was read";
+    EXPECT_LT (presets.indexOfId ("user:Clear.vrnpreset"), 0);
+    presets.removeListener (&spy);
+}
+
+// A model whose list was never built builds it at the first look, factory presets and all.
+TEST_F (PresetLibrary, TheFirstLookBuildsTheList)
+{
+    ASSERT_TRUE (presets.presets.isEmpty());
+    EXPECT_TRUE (presets.refreshIfChanged());
+    EXPECT_GE (presets.indexOfId (PresetManager::initId), 0);
+    EXPECT_FALSE (presets.refreshIfChanged());
 }

@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -172,34 +173,53 @@ inline std::vector<StatedSizeCase> statedSizeCases()
     };
 }
 
-/** An MPEG-1 Layer III stream of silent 417-byte frames (128 kbit/s, 44.1 kHz, mono), after
-    a Xing tag frame promising taggedFrames when that is not negative. */
-inline juce::MemoryBlock silentMp3 (int frames, int taggedFrames)
+/** An MPEG-1 Layer III stream of silent frames (44.1 kHz, mono), one for each entry of kbps at
+    that bit rate (one the format lists, 32 to 320), after a Xing tag frame (at 128 kbit/s)
+    promising taggedFrames when that is not negative. Frames all of one rate make a stream of
+    constant bit rate, mixed rates one of variable bit rate. */
+inline juce::MemoryBlock silentMp3Frames (const std::vector<int>& kbps, int taggedFrames = -1)
 {
-    constexpr int frameBytes = 417, sideInfoBytes = 17;
-    const juce::uint8 header[] = { 0xff, 0xfb, 0x90, 0xc0 };
+    constexpr int sideInfoBytes = 17, rates[] = { 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 };
     juce::MemoryOutputStream out;
 
-    const auto frame = [&] (bool tag)
+    const auto frame = [&] (int rate, bool tag)
     {
-        juce::uint8 bytes[frameBytes] = {};
-        std::memcpy (bytes, header, 4);
+        const auto index = std::find (std::begin (rates), std::end (rates), rate) - std::begin (rates) + 1;
+        jassert (index <= 14);
+        std::vector<juce::uint8> bytes ((size_t) (144000 * rate / 44100), 0);
+        const juce::uint8 header[] = { 0xff, 0xfb, (juce::uint8) (index << 4), 0xc0 };
+        std::memcpy (bytes.data(), header, 4);
         if (tag)
         {
-            auto* xing = bytes + 4 + sideInfoBytes;
+            auto* xing = bytes.data() + 4 + sideInfoBytes;
             std::memcpy (xing, "Xing", 4);
             xing[7] = 1; // the frame count is present
             for (int i = 0; i < 4; ++i)
                 xing[8 + i] = (juce::uint8) ((juce::uint32) taggedFrames >> (24 - 8 * i));
         }
-        out.write (bytes, frameBytes);
+        out.write (bytes.data(), bytes.size());
     };
 
     if (taggedFrames >= 0)
-        frame (true);
-    for (int i = 0; i < frames; ++i)
-        frame (false);
+        frame (128, true);
+    for (const int rate : kbps)
+        frame (rate, false);
     return out.getMemoryBlock();
+}
+
+/** silentMp3Frames of `frames` 417-byte frames at 128 kbit/s. */
+inline juce::MemoryBlock silentMp3 (int frames, int taggedFrames)
+{
+    return silentMp3Frames (std::vector<int> ((size_t) frames, 128), taggedFrames);
+}
+
+/** An untagged stream of variable bit rate whose first frame is of firstKbps and the
+    `frames` - 1 others of restKbps: JUCE estimates its length from the first frame's size. */
+inline juce::MemoryBlock untaggedVbrMp3 (int frames, int firstKbps, int restKbps)
+{
+    std::vector<int> kbps ((size_t) frames, restKbps);
+    kbps.front() = firstKbps;
+    return silentMp3Frames (kbps);
 }
 
 /** The frames a reader reads before its first frame that is silent in every channel. */

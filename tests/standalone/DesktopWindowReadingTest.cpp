@@ -144,3 +144,59 @@ TEST (DesktopWindowReading, AnErrorOnAWindowOfTheProgramFailsTheTestWhicheverCon
             << t.what << ":\n" << outcome.output;
     });
 }
+
+namespace
+{
+struct CountedPaints : juce::Component
+{
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll (juce::Colours::darkblue);
+    }
+
+    int paints = 0;
+};
+} // namespace
+
+// The server exposes a window, and an X call of JUCE's reads the event off the connection
+// into the X library's queue before JUCE's loop sees it (as JUCE's own wait for a finished
+// paint does): nothing new comes on the connection, and without a keeper the window would stay
+// unpainted until the mouse moved.
+TEST (HeldDesktopEvents, AnExposureTheXLibraryHoldsIsPaintedWithoutAnotherEvent)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "this test needs a display (scripts/test.sh starts one)";
+    CountedPaints component;
+    component.setOpaque (true);
+    component.setBounds (120, 120, 240, 160);
+    component.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    component.setVisible (true);
+    auto* peer = component.getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto* system = juce::XWindowSystem::getInstance();
+    auto* display = system->getDisplay();
+    const auto window = (Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    // Settled: shown, painted, the server done with the last picture (its word that it is
+    // would come as a new event and wake JUCE's loop by itself) and nothing held, with a
+    // keeper of its own meanwhile: events held before (those of the tests before) come out.
+    {
+        HeldDesktopEvents settling;
+        ASSERT_TRUE (test::runMessagesUntil ([&]
+        {
+            const auto reading = readDesktopWindow (*peer);
+            return reading && reading->shown && component.paints > 0 && system->getNumPaintsPendingForWindow (window) == 0
+                && ! HeldDesktopEvents::held();
+        }, 20.0));
+    }
+
+    const int before = component.paints;
+    XClearArea (display, window, 0, 0, 0, 0, True);
+    XSync (display, False);
+    ASSERT_TRUE (HeldDesktopEvents::held()) << "the exposure should wait in the X library's queue";
+
+    HeldDesktopEvents keeper;
+    EXPECT_TRUE (keeper.check()) << "the keeper should hand the events on";
+    EXPECT_TRUE (test::runMessagesUntil ([&] { return component.paints > before; }, 10.0));
+    EXPECT_TRUE (test::runMessagesUntil ([] { return ! HeldDesktopEvents::held(); }, 10.0));
+}

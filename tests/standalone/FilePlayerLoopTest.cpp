@@ -74,14 +74,20 @@ Played playAndSwitch (const juce::File& file, bool loopingFirst, juce::int64 swi
     return { { listener.heard[0], listener.heard[1] }, player.isPlaying(), player.getPosition(), player.getLength() };
 }
 
+/** The player playing file from its start, prepared for blocks of `block` frames at the device rate. */
+void startPlaying (FilePlayer& player, const juce::File& file, int block)
+{
+    player.prepareToPlay (block, deviceRate);
+    EXPECT_TRUE (player.open (file));
+    player.play();
+}
+
 /** What a player that loops from the start hears over the first `frames` frames: what a seamless
     loop of file sounds like at the device rate. */
 std::vector<float> loopedThroughout (const juce::File& file, juce::int64 frames)
 {
     FilePlayer player;
-    player.prepareToPlay (blockFrames, deviceRate);
-    EXPECT_TRUE (player.open (file));
-    player.play();
+    startPlaying (player, file, blockFrames);
     PlayerListener listener (player, blockFrames, deviceRate);
     EXPECT_TRUE (listener.listen (frames));
     return listener.heard[0];
@@ -202,4 +208,48 @@ TEST (FilePlayerLoop, LoopSwitchedOnAfterTheFileStoppedAtItsEndPlaysOnFromItsSta
     EXPECT_TRUE (again.listen (fileFrames));
     ASSERT_EQ ((juce::int64) again.heard[0].size(), fileFrames + (blockFrames - fileFrames % blockFrames));
     EXPECT_EQ (firstWrongFrame (again.heard[0], [] (juce::int64 i) { return frameCounter (0, i % fileFrames); }), "");
+}
+
+// A file whose length is a whole number of device blocks ends a pass exactly on a block's
+// end, where the position reads the loop's start again. Loop switched off right there stops
+// playback at the file's end, and the position says so, so that Play starts the file again
+// from its first frame instead of stopping at once, press after press.
+TEST (FilePlayerLoop, LoopSwitchedOffWhereAPassEndsOnABlockEndStopsAtTheEndAndPlayStartsAgain)
+{
+    constexpr int block = 1024;
+    constexpr juce::int64 fileFrames = 20 * block;
+    ScratchFolder scratch;
+    const auto file = scratch.file ("blocks.wav");
+    ASSERT_TRUE (writeWav (file, deviceRate, 2, fileFrames, frameCounter));
+
+    FilePlayer player;
+    startPlaying (player, file, block);
+    ASSERT_TRUE (player.hasFile());
+    PlayerListener pass (player, block, deviceRate);
+    ASSERT_TRUE (pass.listen (fileFrames));
+    EXPECT_EQ (player.getPosition(), 0.0); // a looping pass that ended stands at the start
+
+    player.setLooping (false);
+    ASSERT_TRUE (pass.listen (block));
+    ASSERT_FALSE (player.isPlaying());
+    EXPECT_DOUBLE_EQ (player.getPosition() * deviceRate, (double) fileFrames);
+
+    for (int press = 0; press < 3; ++press)
+    {
+        SCOPED_TRACE ("press " + std::to_string (press + 1));
+        player.play();
+        ASSERT_TRUE (player.isPlaying());
+        PlayerListener again (player, block, deviceRate);
+        EXPECT_TRUE (again.listen (fileFrames + block));
+        EXPECT_FALSE (player.isPlaying());
+        EXPECT_DOUBLE_EQ (player.getPosition() * deviceRate, (double) fileFrames);
+
+        // After the silence of the seek's hand-over, the whole file from its first frame.
+        const auto& heard = again.heard[0];
+        const auto first = std::find_if (heard.begin(), heard.end(), [] (float v) { return v != 0.0f; });
+        ASSERT_NE (first, heard.end()) << "Play stayed silent";
+        const std::vector<float> played (first, heard.end());
+        ASSERT_GE ((juce::int64) played.size(), fileFrames);
+        EXPECT_EQ (firstWrongFrame (played, [] (juce::int64 i) { return i < fileFrames ? frameCounter (0, i) : 0.0f; }), "");
+    }
 }

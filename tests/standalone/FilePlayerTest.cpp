@@ -247,6 +247,41 @@ TEST (FilePlayer, AFileThatHoldsLessThanItsHeaderPromisesPlaysAndLoopsWhatItHold
     }
 }
 
+// An MP3 file of variable bit rate without its frame-count tag, whose size JUCE turns into a
+// length too long (the player played silence after its end) or too short (it cut the file off):
+// once counted, it is as long as the frames it holds, plays them to their end and stops there,
+// and is not taken for an incomplete file.
+TEST (FilePlayer, AnUntaggedVariableBitRateMp3PlaysForTheFramesItHolds)
+{
+    constexpr double rate = 44100.0;
+    constexpr int frames = 200;
+    const std::pair<int, int> firstAndRest[] = { { 32, 48 }, { 320, 128 } };
+
+    ScratchFolder scratch;
+    for (const auto& [first, rest] : firstAndRest)
+    {
+        SCOPED_TRACE ("first frame " + std::to_string (first) + " kbit/s, the others " + std::to_string (rest));
+        const auto file = scratch.file ("vbr " + juce::String (first) + ".mp3");
+        const auto data = untaggedVbrMp3 (frames, first, rest);
+        ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+        const double holds = frames * 1152.0 / rate;
+
+        FilePlayer player;
+        player.prepareToPlay (512, rate);
+        player.setLooping (false);
+        ASSERT_TRUE (player.open (file));
+        ASSERT_GT (std::abs (player.getPromisedLength() - holds), 0.3 * holds) << "the estimate is off";
+        EXPECT_TRUE (waitFor ([&] { return std::abs (player.getLength() - holds) <= 2 * 1152.0 / rate; }))
+            << player.getLength() << " s, not " << holds << " s";
+        EXPECT_FALSE (player.isIncomplete());
+
+        const auto played = playToEnd (player, 1, (juce::int64) (rate * 4 * holds))[0];
+        EXPECT_FALSE (player.isPlaying());
+        EXPECT_NEAR ((double) played.size() / rate, player.getLength(), 4 * 512 / rate);
+        EXPECT_DOUBLE_EQ (player.getPosition(), player.getLength());
+    }
+}
+
 // A WAV whose header states a size past the file's end, however large or wrong, plays the
 // frames that lie in the file and stops after them; it is incomplete from the start.
 TEST (FilePlayer, AWavHeaderStatingAnySizePastTheFilePlaysTheFramesInTheFile)

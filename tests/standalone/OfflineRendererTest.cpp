@@ -199,6 +199,26 @@ TEST_F (Export, AFileThatHoldsLessThanItsHeaderExportsWhatItHolds)
     EXPECT_EQ (r->lengthInSamples, held);
 }
 
+// An untagged MP3 file of variable bit rate exports as the frames it holds, not as the length
+// JUCE estimates from its size, too long or too short.
+TEST_F (Export, AnUntaggedVariableBitRateMp3ExportsTheFramesItHolds)
+{
+    constexpr int frames = 200;
+    for (const auto& [first, rest] : { std::pair<int, int> { 32, 48 }, std::pair<int, int> { 320, 128 } })
+    {
+        SCOPED_TRACE (first);
+        const auto in = scratch.file ("vbr.mp3"), out = scratch.file ("vbr out.wav");
+        const auto data = untaggedVbrMp3 (frames, first, rest);
+        ASSERT_TRUE (in.replaceWithData (data.getData(), data.getSize()));
+        ASSERT_GT (std::abs ((double) open (in)->lengthInSamples - frames * 1152.0), 0.3 * frames * 1152.0);
+
+        ASSERT_TRUE (render (job (in, out))) << message;
+        auto r = open (out);
+        ASSERT_NE (r, nullptr);
+        EXPECT_NEAR ((double) r->lengthInSamples, frames * 1152.0, 1152.0);
+    }
+}
+
 // A WAV whose header states a size past the file's end, however large or wrong, exports as
 // the frames that lie in the file.
 TEST_F (Export, AWavHeaderStatingAnySizePastTheFileExportsTheFramesInTheFile)

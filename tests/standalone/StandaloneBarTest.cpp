@@ -3,7 +3,10 @@
 #include "plugin/VorantAudioProcessor.h"
 #include "standalone/FilePlayer.h"
 #include "standalone/StandaloneBar.h"
+#include "standalone/StandaloneBarIds.h"
 #include "standalone/StandaloneBarModel.h"
+#include "editor/OverlayTestSupport.h"
+#include "support/FindControl.h"
 #include "support/JuceWindowPictures.h"
 #include "support/PaintedTexts.h"
 #include "support/RepaintCounter.h"
@@ -87,6 +90,42 @@ TEST_F (Bar, ATimelineClickSeeksTheFile)
     EXPECT_NEAR (processor.players->filePlayer.getPosition(), 50.0, 0.5);
     bar.togglePlayback();
     EXPECT_FALSE (processor.players->filePlayer.isPlaying());
+}
+
+// In Live input the play button plays the file instead, and opens one first when there is
+// none: its tooltip says so, in the language shown, and once the file plays it is the
+// transport's again.
+TEST_F (Bar, InLiveInputThePlayButtonSaysItPlaysTheFileInstead)
+{
+    BarWindow window (processor);
+    auto& bar = window.bar;
+    auto* play = findControl<juce::Button> (bar, ids::bar::play);
+    auto* source = findControl<juce::ComboBox> (bar, ids::bar::source);
+    ASSERT_NE (play, nullptr);
+    ASSERT_NE (source, nullptr);
+    const auto tip = [&] { return play->SettableTooltipClient::getTooltip(); };
+
+    source->setSelectedId (2, juce::sendNotificationSync);
+    ASSERT_EQ (processor.players->inputSource.load(), vorant::InputSource::liveInput);
+    EXPECT_EQ (tip(), "Open an audio file to play instead of the live input");
+
+    ASSERT_TRUE (bar.openFile (song));
+    EXPECT_EQ (tip(), "Play / pause (Space)");
+    source->setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_FALSE (processor.players->filePlayer.isPlaying());
+    EXPECT_EQ (tip(), "Play the file instead of the live input (Space)");
+
+    i18n::setLanguage ("ru", false);
+    i18n::translateTree (window);
+    bar.timerCallback();
+    const auto russian = tip();
+    i18n::setLanguage ("en", false);
+    EXPECT_EQ (russian, juce::String::fromUTF8 ("Воспроизвести файл вместо живого входа (пробел)"));
+
+    play->triggerClick();
+    ASSERT_TRUE (test::runMessagesUntil ([&] { return processor.players->filePlayer.isPlaying(); }, 10.0));
+    EXPECT_EQ (processor.players->inputSource.load(), vorant::InputSource::filePlayer);
+    EXPECT_EQ (source->getSelectedId(), 1);
 }
 
 TEST_F (Bar, InRussianTheLongTextsFitOrEndInAnEllipsis)

@@ -1,3 +1,4 @@
+#include "editor/DesktopWindows.h"
 #include "editor/EditorMenus.h"
 #include "editor/MenuItems.h"
 #include "editor/OverlayTestSupport.h"
@@ -270,6 +271,51 @@ juce::String menuPath (const std::vector<test::MenuItem>& items, int id)
     return item != nullptr ? item->path : juce::String ("no item ") + juce::String (id);
 }
 } // namespace
+
+// The editor lives inside the application's window: the focus that comes back to the window
+// goes to the search box, where it was, and the window itself never holds it. Preset files
+// another program added meanwhile show then; moves of the focus inside read nothing.
+TEST_F (ShownStandaloneWindow, APresetFileAddedMeanwhileShowsOnceTheFocusComesBackToTheSearchBox)
+{
+    ASSERT_NO_FATAL_FAILURE (openWindow());
+    auto* processor = dynamic_cast<VorantAudioProcessor*> (window->getHolder().processor.get());
+    ASSERT_NE (processor, nullptr);
+    auto& model = processor->presetManager;
+    auto& sidebar = editor->getPresetSidebar();
+    ASSERT_TRUE (sidebar.isShowing());
+    auto& searchBox = sidebar.getSearchBox();
+    const auto file = model.userFolder.getChildFile ("From Elsewhere.vrnpreset");
+    const auto listed = [&] { return model.indexOfId ("user:From Elsewhere.vrnpreset") >= 0; };
+    const auto searchBoxFocused = [&]
+    {
+        return window->getPeer() != nullptr && window->getPeer()->isFocused() && searchBox.hasKeyboardFocus (false);
+    };
+
+    ASSERT_TRUE (test::focus (*window));
+    searchBox.grabKeyboardFocus();
+    ASSERT_TRUE (test::runMessagesUntil (searchBoxFocused));
+
+    test::OtherWindow elsewhere;
+    ASSERT_TRUE (elsewhere.takeFocus());
+    ASSERT_TRUE (model.writePresetFile (file, "From Elsewhere", nullptr));
+    test::deliverPostedMessages();
+    ASSERT_FALSE (listed()) << "nothing read the folder while another window had the focus";
+
+    // Back to the window as its title bar's click brings it: the focus goes where it was.
+    for (int attempt = 0; attempt < 10 && ! searchBoxFocused(); ++attempt)
+    {
+        window->getPeer()->toFront (true);
+        test::runMessagesUntil (searchBoxFocused, 1.0);
+    }
+    ASSERT_TRUE (searchBoxFocused());
+    EXPECT_TRUE (test::runMessagesUntil (listed));
+
+    ASSERT_TRUE (file.deleteFile());
+    window->getContentComponent()->grabKeyboardFocus();
+    searchBox.grabKeyboardFocus();
+    test::deliverPostedMessages();
+    EXPECT_TRUE (listed()) << "moves of the focus inside the window read nothing";
+}
 
 TEST_F (ShownStandaloneWindow, OpensWhereItClosedEveryTime)
 {

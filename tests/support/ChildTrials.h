@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SpawnStrings.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,13 +115,7 @@ namespace detail
         environment.insert (environment.end(), extra.begin(), extra.end());
 
         std::vector<std::string> arguments { program, "--gtest_filter=" + testName, "--gtest_color=no" };
-        std::vector<char*> argv, envp;
-        for (auto& a : arguments)
-            argv.push_back (a.data());
-        argv.push_back (nullptr);
-        for (auto& e : environment)
-            envp.push_back (e.data());
-        envp.push_back (nullptr);
+        auto argv = spawnStrings (arguments), envp = spawnStrings (environment);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);

@@ -27,6 +27,19 @@ T* findControl (juce::Component& root, juce::StringRef id)
     return findControl<T> (&root, id);
 }
 
+/** The first component in root's tree (root included, depth first) that is a T; nullptr when
+    there is none. */
+template <typename T>
+T* findFirst (juce::Component& root)
+{
+    if (auto* found = dynamic_cast<T*> (&root))
+        return found;
+    for (auto* child : root.getChildren())
+        if (auto* found = findFirst<T> (*child))
+            return found;
+    return nullptr;
+}
+
 /** Calls visit for every component in root's tree (root included) that a user operates: a
     button, slider, combo box, text editor, or one of the kinds isControl accepts. Inside such a
     control nothing more is visited (its own parts, a slider's value box or a text editor's

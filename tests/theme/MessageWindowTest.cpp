@@ -83,3 +83,27 @@ TEST (MessageWindow, AMessageBoxIsSizedToItsText)
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
+
+// A box goes where JUCE centres it, on the middle of the component it belongs to, moved to lie
+// 12 px inside its window's edges; along a side the window is too small for, it is centred on
+// the window.
+TEST (MessageWindow, ABoxIsCentredOnItsComponentAndMovedIntoItsWindow)
+{
+    const juce::Rectangle<float> window (100.0f, 50.0f, 1000.0f, 700.0f);
+    struct Case
+    {
+        const char* what;
+        juce::Point<int> size;
+        juce::Point<float> target;
+        juce::Rectangle<int> placed;
+    } cases[] = {
+        { "in the middle", { 400, 200 }, { 600.0f, 400.0f }, { 400, 300, 400, 200 } },
+        { "on the bottom bar", { 400, 200 }, { 600.0f, 730.0f }, { 400, 538, 400, 200 } },
+        { "at the top left", { 400, 200 }, { 110.0f, 60.0f }, { 112, 62, 400, 200 } },
+        { "at the right edge", { 400, 200 }, { 1090.0f, 400.0f }, { 688, 300, 400, 200 } },
+        { "taller than the window", { 400, 900 }, { 600.0f, 730.0f }, { 400, -50, 400, 900 } },
+        { "just as wide as the window's inside", { 976, 200 }, { 200.0f, 400.0f }, { 112, 300, 976, 200 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (theme::messageBoxPlace (c.size, c.target, window), c.placed) << c.what;
+}

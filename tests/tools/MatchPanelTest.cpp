@@ -5,6 +5,8 @@
 #include "meters/SampleFifo.h"
 #include "settings/Translations.h"
 #include "standalone/AudioFixtures.h"
+#include "support/DialogTyping.h"
+#include "support/FindControl.h"
 #include "support/PngFiles.h"
 #include "support/WaitFor.h"
 #include "theme/Drawing.h"
@@ -15,7 +17,11 @@
 #include "tools/ReferenceAnalyser.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 using namespace vorant;
 
@@ -405,4 +411,75 @@ TEST_F (PanelRig, APanelDestroyedWhileLearningAndReadingAFileLeavesTheTapsOffAnd
     EXPECT_FALSE (processor.matchInputTap.enabled.load());
     EXPECT_FALSE (processor.matchSidechainTap.enabled.load());
     flushMessages(); // a result posted for the destroyed panel must not reach it (ASan would tell)
+}
+
+namespace
+{
+/** HOME pointed at a folder for the life of the object (where the user's Music folder is looked for). */
+struct HomeAt
+{
+    explicit HomeAt (const juce::File& folder)
+    {
+        if (const char* home = std::getenv ("HOME"))
+            saved = home;
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~HomeAt()
+    {
+        if (saved.has_value())
+            ::setenv ("HOME", saved->c_str(), 1);
+        else
+            ::unsetenv ("HOME");
+    }
+    std::optional<std::string> saved;
+};
+} // namespace
+
+// The File... chooser opens where the other audio file choosers open: in the folder of the
+// reference file read last, else of the standalone application's input file, else in the
+// Music folder, else at home; never in a missing Music folder, which JUCE's chooser shows as
+// home with "Music" typed into its file box.
+TEST_F (PanelRig, TheReferenceChooserOpensWhereTheOtherChoosersDo)
+{
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+        << "this test needs a display (scripts/test.sh starts one)";
+    const auto home = scratch.file ("home"), music = home.getChildFile ("Music");
+    ASSERT_TRUE (home.createDirectory());
+    HomeAt homeAt (home);
+    const auto songs = scratch.file ("songs"), references = scratch.file ("references");
+    for (const auto& folder : { songs, references })
+        ASSERT_TRUE (folder.createDirectory());
+    const auto song = writeTone (scratch, "songs/mix.wav", 1.0), reference = writeTone (scratch, "references/tone.wav", 1.0);
+
+    juce::File input;
+    panel->inputFile = [&input] { return input; };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> set;
+        juce::File opensIn;
+    } cases[] = {
+        { "nothing in use, no Music folder", [] {}, home },
+        { "nothing in use", [&] { ASSERT_TRUE (music.createDirectory()); }, music },
+        { "the standalone input file", [&] { input = song; }, songs },
+        { "a reference file read", [&] { panel->loadReferenceFile (reference); ASSERT_TRUE (analysed()); }, references },
+        { "the input file gone away, the reference read stays", [&] { input = juce::File(); }, references },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.set();
+        EXPECT_EQ (panel->referenceChooserFolder().getFullPathName(), c.opensIn.getFullPathName());
+
+        button ("match.file").triggerClick();
+        juce::Component::SafePointer<juce::FileChooserDialogBox> chooser (test::waitForModal<juce::FileChooserDialogBox>());
+        ASSERT_NE (chooser, nullptr);
+        auto* browser = test::findFirst<juce::FileBrowserComponent> (*chooser);
+        ASSERT_NE (browser, nullptr);
+        EXPECT_EQ (browser->getRoot().getFullPathName(), c.opensIn.getFullPathName());
+        EXPECT_EQ (browser->getSelectedFile (0).getFullPathName(), browser->getRoot().getFullPathName()) << "nothing typed into the file box";
+        chooser->exitModalState (0);
+        test::deliverPostedMessages();
+    }
 }

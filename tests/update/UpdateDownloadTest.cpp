@@ -376,22 +376,40 @@ TEST (UpdateNetwork, ADownloadEndsWhenItStallsAndWithinTheTimeItsSizeAllows)
 
 TEST (UpdateNetwork, ADownloadOverASlowButWorkingLinkGetsTheTimeItsSizeNeeds)
 {
-    // The deliverables' rule at a pace scaled for the test: in all two seconds plus the size
-    // at 16 KiB/s, where a download is given a minute plus the size. These 64 KiB need four
-    // seconds at that rate, twice the base alone; served at 20 KiB/s they take about three
-    // (in few pieces, so that a busy machine's late wake-ups add little).
-    constexpr DownloadPace pace { 15000, 15000, 2000, 16384 };
-    const auto body = test::setupBytes (65536);
-    test::LoopbackServer server;
-    ASSERT_TRUE (server.isListening());
-    server.serve ("/setup", test::LoopbackServer::Response::trickling (body, 4096, 200));
-    TemporaryFolder temp;
-    const auto file = temp.folder.getChildFile ("Setup.exe");
+    using Response = test::LoopbackServer::Response;
+    const struct
+    {
+        const char* what;
+        int pieces, pieceMs;
+        std::optional<FetchLimits> limits;
+    } cases[] = {
+        // The deliverables' rule at a pace scaled for the test: in all two seconds plus the
+        // size at 16 KiB/s, where a download is given a minute plus the size. These 64 KiB
+        // need four seconds at that rate, twice the base alone; served at 20 KiB/s they take
+        // about three (in few pieces, so that a busy machine's late wake-ups add little).
+        { "at a pace scaled for the test", 16, 200, downloadLimits (16 * 4096, { 15000, 15000, 2000, 16384 }) },
+        // The limits a download gets when its caller names none, as the update overlay's
+        // does: a piece a second, 34 s in all, beyond the 30 s an update list gets in all and
+        // well within the minute a download gets at least.
+        { "with no limits given", 35, 1000, std::nullopt },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto body = test::setupBytes ((size_t) c.pieces * 4096);
+        test::LoopbackServer server;
+        ASSERT_TRUE (server.isListening());
+        server.serve ("/setup", Response::trickling (body, 4096, c.pieceMs));
+        TemporaryFolder temp;
+        const auto file = temp.folder.getChildFile ("Setup.exe");
 
-    Cancellation none;
-    EXPECT_TRUE (downloadToFile (juce::URL (server.url ("/setup")), file, (juce::int64) body.size(), none, nullptr, server.addresses(),
-                                 downloadLimits ((juce::int64) body.size(), pace)));
-    EXPECT_EQ (juce::SHA256 (file).toHexString(), sha256Of (body));
+        Cancellation none;
+        juce::int64 received = 0;
+        EXPECT_TRUE (downloadToFile (juce::URL (server.url ("/setup")), file, (juce::int64) body.size(), none,
+                                     [&] (juce::int64 bytes) { received = bytes; return true; }, server.addresses(), c.limits));
+        EXPECT_EQ (received, (juce::int64) body.size());
+        EXPECT_EQ (juce::SHA256 (file).toHexString(), sha256Of (body));
+    }
 }
 
 TEST (UpdateNetwork, AServerThatNeverAnswersEndsTheTransferAtTheConnectLimit)

@@ -73,10 +73,14 @@ protected:
         o.recordCheck = [this] { ++recorded; };
         o.canShowNow = [this] { return showNow; };
         o.openProductPage = [this] { ++productPages; };
-        o.startInstaller = [this] (const juce::File& f)
+        o.startInstaller = [this] (const juce::File& f, std::function<void (bool)> report)
         {
             started.push_back (f);
-            return startResult;
+            if (quitAgreedAtOnce)
+                report (startResult);
+            else
+                reportStart = std::move (report);
+            return true;
         };
         o.checkSignature = [] (const juce::File&) { return update::SignatureVerdict::accepted; };
     }
@@ -88,6 +92,16 @@ protected:
         server.serve ("/vorant/update.json", { 200, list.toStdString() });
         server.serve ("/vorant/update.json.sig", { 200, signer->sign (list).toStdString() });
         ASSERT_TRUE (signer->error().isEmpty()) << signer->error();
+    }
+
+    /** An installed copy offered 1.3 by a manual check, whose setup program of these bytes the
+        server holds. */
+    void offerInstalledCopy (const std::string& setup)
+    {
+        overlay.installKind = InstallKind::installed;
+        publish ("1.3", setup);
+        server.serve ("/downloads/Setup-1.3.exe", { 200, setup });
+        checkNow (true);
     }
 
     /** Runs a check and waits for its answer. */
@@ -120,7 +134,8 @@ protected:
 
     juce::String skipped;
     int recorded = 0, productPages = 0;
-    bool showNow = true, startResult = true;
+    bool showNow = true, startResult = true, quitAgreedAtOnce = true;
+    std::function<void (bool)> reportStart;
     std::vector<juce::File> started;
 };
 
@@ -460,13 +475,35 @@ TEST_F (UpdateOverlayTest, EachEndOfADownloadSaysWhatHappened)
     }
 }
 
+// The setup program starts only once the application may quit, which can take a question
+// first: meanwhile the overlay says so; then it says whether the program started, or, when the
+// user chose to stay, keeps the offer as it was.
+TEST_F (UpdateOverlayTest, TheInstallerWaitsUntilQuittingIsAgreed)
+{
+    const auto setup = test::setupBytes (50000);
+    offerInstalledCopy (setup);
+    quitAgreedAtOnce = false;
+
+    for (const bool starts : { true, false })
+    {
+        reportStart = nullptr;
+        downloadNow();
+        ASSERT_TRUE (reportStart != nullptr);
+        EXPECT_EQ (overlay.getState(), State::available);
+        EXPECT_EQ (overlay.getMessage(), "The installer starts once VORANT has closed. Where presets hold unsaved changes, it asks first.");
+        EXPECT_FALSE (overlay.isMessageError());
+
+        reportStart (starts);
+        EXPECT_EQ (overlay.getMessage(), starts ? "The installer has started. VORANT closes now and starts again when it is done."
+                                                : "The installer could not be started. Nothing was changed.");
+        EXPECT_EQ (overlay.isMessageError(), ! starts);
+    }
+}
+
 TEST_F (UpdateOverlayTest, TheFileIsProvedAgainRightBeforeItStarts)
 {
     const auto setup = test::setupBytes (50000);
-    overlay.installKind = InstallKind::installed;
-    publish ("1.3", setup);
-    server.serve ("/downloads/Setup-1.3.exe", { 200, setup });
-    checkNow (true);
+    offerInstalledCopy (setup);
 
     overlay.update(); // the primary button's action, with no message delivered meanwhile
     // The worker has posted its result; before the message thread takes it, the file changes.

@@ -3,7 +3,7 @@
 // header-<state>-<skin>-<language>.png and sidebar-<state>-<skin>-<language>.png, and the
 // save and rename dialogs and JUCE's own file chooser as dialog-save-<skin>-<language>.png,
 // dialog-rename-...png and dialog-chooser-...png, and the standalone's question before quitting
-// with changed settings as dialog-quit-...png, each on the display as a user meets it (the
+// with changed settings as dialog-quit-...png (a changed user preset: dialog-quit-user-...png), each on the display as a user meets it (the
 // keyboard in its first field, the text there selected); and the context menu of the loaded
 // preset and of a user preset beside its row: menu-loaded-...png and menu-user-...png.
 //   loaded:    a factory preset loaded and then changed (modified dot), one favourite, slot B visited
@@ -270,11 +270,16 @@ bool render (const juce::File& folder, const juce::String& state, const juce::St
     dialog->exitModalState (0);
     runMessages();
 
-    // The standalone's question before quitting with the changed settings.
-    if (state != "loaded")
+    // The standalone's question before quitting with the changed settings: both slots changed
+    // from a factory preset, and a user preset changed in view with slot B as it was.
+    if (state != "loaded" && state != "user")
         return true;
+    if (state == "user")
+        setParameterValue (processor.parameters, "inputGain", -2.0f);
+    runMessages();
     actions.askBeforeQuit ({});
-    const auto question = folder.getChildFile ("dialog-quit-" + skin + "-" + language + ".png");
+    const auto question = folder.getChildFile ("dialog-quit-" + juce::String (state == "user" ? "user-" : "") + skin + "-"
+                                               + language + ".png");
     runMessages();
     auto* asked = actions.getOpenDialog();
     if (asked == nullptr || ! test::writePng (asked->createComponentSnapshot (asked->getLocalBounds(), true, 1.0f), question))

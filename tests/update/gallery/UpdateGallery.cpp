@@ -98,7 +98,7 @@ public:
         overlay.publicKey = signer.publicKey();
         overlay.tempFolder = downloads;
         overlay.installKind = update::InstallKind::installed;
-        overlay.startInstaller = [] (const juce::File&) { return false; };
+        overlay.startInstaller = [] (const juce::File&, std::function<void (bool)>) { return false; };
 
         const auto answer = [&overlay] (const SignedList& texts)
         {
@@ -171,6 +171,20 @@ public:
         overlay.update();
         if (! runUntil ([&] { return overlay.getState() == State::available; }) || ! shoot ("refused"))
             return fail ("no refusal");
+
+        // Ready, with the installer waiting for the program to close (where presets hold
+        // changes, the quit question is asked first); the offer stays until it is closed.
+        overlay.checkSignature = [] (const juce::File&) { return update::SignatureVerdict::accepted; };
+        bool handedOver = false;
+        overlay.startInstaller = [&handedOver] (const juce::File&, std::function<void (bool)>)
+        {
+            handedOver = true;
+            return true;
+        };
+        overlay.update();
+        if (! runUntil ([&] { return handedOver; }) || ! shoot ("waiting"))
+            return fail ("no hand-off");
+        overlay.startInstaller = [] (const juce::File&, std::function<void (bool)>) { return false; };
 
         answer (current);
         overlay.check (true);
