@@ -38,6 +38,10 @@ VorantAudioProcessorEditor::Content::Content (VorantAudioProcessorEditor& owner)
 
 void VorantAudioProcessorEditor::Content::paint (juce::Graphics& g)
 {
+    // A paint while no one could see the window: it shows again.
+    if (editor.sight.isHidden())
+        editor.sight.look();
+
     const float p = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
     const auto& image = editor.backgroundImage;
 

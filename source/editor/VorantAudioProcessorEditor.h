@@ -3,6 +3,7 @@
 #include "AboutOverlay.h"
 #include "panels/BandsPanel.h"
 #include "EditorMenus.h"
+#include "EditorSight.h"
 #include "panels/GlobalPanel.h"
 #include "GraphPanel.h"
 #include "HeaderBar.h"
@@ -137,6 +138,8 @@ public:
     vorant::HeaderBar& getHeaderBar() noexcept { return headerBar; }
     vorant::PresetSidebar& getPresetSidebar() noexcept { return presetSidebar; }
     vorant::GraphPanel& getGraphPanel() noexcept { return graphPanel; }
+    /** Whether anyone can see the editor's window. */
+    vorant::EditorSight& getSight() noexcept { return sight; }
     vorant::EQBandComponent& getBandEditor() noexcept { return bandEditor; }
     vorant::ModuleRack& getUpperRack() noexcept { return upperRack; }
     vorant::ModuleRack& getLowerRack() noexcept { return lowerRack; }
@@ -269,6 +272,7 @@ private:
     float backgroundImageScale = 0.0f;
     bool fileDragOver = false;
     int backgroundRenders = 0;
+    vorant::EditorSight sight { *this };
     // Last: it stops handing the editor keys before anything else of it goes.
     vorant::WindowKeys windowKeys { *this };
 

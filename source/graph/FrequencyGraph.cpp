@@ -244,7 +244,7 @@ void FrequencyGraph::clearSpectra()
 {
     for (auto* engine : { &preSpectrum, &postSpectrum, &sidechainSpectrum })
         engine->setOrder (engine->getOrder());
-    traceSpectra (shownSpectrumTrace);
+    traceMoving (shownTrace);
     requestRepaint (plotClipArea());
 }
 

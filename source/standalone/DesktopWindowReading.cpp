@@ -4,6 +4,10 @@
 
 #include "DesktopWindowReading.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 namespace vorant
 {
 #if JUCE_LINUX || JUCE_BSD
@@ -164,6 +168,100 @@ bool HeldDesktopEvents::check()
     return true;
 }
 
+namespace
+{
+    /** The sights that listen, the windows the server tells about and what it last told of
+        each: how much of it is covered (VisibilityNotify's state). */
+    struct SightWord
+    {
+        std::vector<DesktopSight*> sights;
+        std::map<::Window, int> covered;
+        bool listening = false;
+
+        static SightWord& get()
+        {
+            static SightWord word;
+            return word;
+        }
+
+        /** The server's events on the reading's connection, all of them, then a word to every
+            sight when one of them was about a window's sight. */
+        void read()
+        {
+            auto* display = ownDisplay();
+            bool told = false;
+            while (x11().xPending (display) > 0)
+            {
+                XEvent event {};
+                x11().xNextEvent (display, &event);
+                switch (event.type)
+                {
+                    case VisibilityNotify: covered[event.xvisibility.window] = event.xvisibility.state; told = true; break;
+                    case MapNotify:
+                    case UnmapNotify: told = true; break;
+                    case DestroyNotify: covered.erase (event.xdestroywindow.window); told = true; break;
+                    default: break;
+                }
+            }
+            if (told)
+                for (auto* sight : std::vector<DesktopSight*> (sights))
+                    if (std::find (sights.begin(), sights.end(), sight) != sights.end())
+                        sight->onChange();
+        }
+    };
+} // namespace
+
+DesktopSight::DesktopSight (std::function<void()> changed) : onChange (std::move (changed))
+{
+    auto& word = SightWord::get();
+    word.sights.push_back (this);
+    if (auto* display = ownDisplay(); display != nullptr && ! word.listening)
+    {
+        juce::LinuxEventLoop::registerFdCallback (x11().xConnectionNumber (display), [] (int) { SightWord::get().read(); });
+        word.listening = true;
+    }
+}
+
+DesktopSight::~DesktopSight()
+{
+    auto& word = SightWord::get();
+    word.sights.erase (std::remove (word.sights.begin(), word.sights.end(), this), word.sights.end());
+    if (word.sights.empty() && word.listening)
+    {
+        juce::LinuxEventLoop::unregisterFdCallback (x11().xConnectionNumber (ownDisplay()));
+        word.listening = false;
+    }
+}
+
+std::optional<bool> DesktopSight::seen (juce::ComponentPeer& peer)
+{
+    auto* display = ownDisplay();
+    const auto window = windowOf (peer);
+    if (display == nullptr || window == 0)
+        return std::nullopt;
+
+    auto& word = SightWord::get();
+    const bool first = word.covered.find (window) == word.covered.end();
+    // A window JUCE made a moment ago may not have reached the server yet.
+    if (auto* system = juce::XWindowSystem::getInstanceWithoutCreating(); first && system != nullptr && system->getDisplay() != nullptr)
+        x11().xSync (system->getDisplay(), False);
+    ErrorTrap errors (display);
+    if (first)
+    {
+        x11().xSelectInput (display, window, VisibilityChangeMask | StructureNotifyMask);
+        word.covered[window] = VisibilityUnobscured;
+    }
+    XWindowAttributes attributes {};
+    if (x11().xGetWindowAttributes (display, window, &attributes) == 0 || errors.failed())
+    {
+        word.covered.erase (window);
+        return std::nullopt;
+    }
+    // What the server said meanwhile counts too.
+    word.read();
+    return attributes.map_state == IsViewable && word.covered[window] != VisibilityFullyObscured;
+}
+
 void showDesktopFullScreen (juce::ResizableWindow& window)
 {
     auto* peer = window.getPeer();
@@ -198,6 +296,9 @@ void showDesktopFullScreen (juce::ResizableWindow& window)
 #else
 HeldDesktopEvents::HeldDesktopEvents() {}
 HeldDesktopEvents::~HeldDesktopEvents() {}
+DesktopSight::DesktopSight (std::function<void()> changed) : onChange (std::move (changed)) {}
+DesktopSight::~DesktopSight() = default;
+std::optional<bool> DesktopSight::seen (juce::ComponentPeer&) { return std::nullopt; }
 bool HeldDesktopEvents::held() { return false; }
 bool HeldDesktopEvents::check() { return false; }
 std::optional<DesktopWindowReading> readDesktopWindow (juce::ComponentPeer&) { return std::nullopt; }

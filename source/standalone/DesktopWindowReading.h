@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 
 namespace vorant
@@ -55,6 +56,35 @@ public:
 
 private:
     void timerCallback() override { check(); }
+};
+
+/**
+    Whether anyone can see a window, as the window system has it, and word from it as soon as
+    that may have changed. A window is seen while it is viewable (it and every ancestor
+    mapped: not unmapped, not minimised, not inside a parent window the host hid while the
+    view stays in it) and not fully covered where the X server tells so (a desktop that
+    composites its windows never tells a window is covered). The server's word comes as its
+    events on the reading's own connection, which JUCE's event loop listens to while one of
+    these lives: onChange is called on the message thread when a watched window was mapped,
+    unmapped, covered or uncovered. It is not told when an ancestor is unmapped, so an owner
+    also asks now and then. Message thread.
+*/
+class DesktopSight
+{
+public:
+    explicit DesktopSight (std::function<void()> onChange);
+    ~DesktopSight();
+
+    /** Whether anyone can see the peer's window now; the first question about a window starts
+        the server's word about it. Nothing where the window system cannot be asked or an X
+        error came (the window gone). */
+    std::optional<bool> seen (juce::ComponentPeer& peer);
+
+    /** What the server's word calls. */
+    const std::function<void()> onChange;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (DesktopSight)
 };
 
 /** Shows the window full screen as the desktop's own: the whole display, without title bar

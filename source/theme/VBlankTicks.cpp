@@ -22,6 +22,21 @@ void VBlankWatch::forget (VBlankTicks& ticks)
         stopTimer();
 }
 
+void VBlankWatch::tickWindow (const juce::Component& window)
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const auto looked = watched;
+    for (auto* ticks : looked)
+        if (std::find (watched.begin(), watched.end(), ticks) != watched.end() && ticks->mode == VBlankTicks::Mode::vblank
+            && ticks->component.getTopLevelComponent() == &window)
+            ticks->tickNow (now);
+}
+
+void VBlankTicks::tickWindow (const juce::Component& window)
+{
+    juce::SharedResourcePointer<VBlankWatch>()->tickWindow (window);
+}
+
 void VBlankWatch::timerCallback()
 {
     const double now = juce::Time::getMillisecondCounterHiRes();
@@ -170,23 +185,28 @@ void VBlankTicks::onVBlank()
         watch->watch (*this);
     }
 
+    if (tickDue (dueMs, now, getIntervalMs()))
+        tickNow (now);
+}
+
+void VBlankTicks::tickNow (double now)
+{
     const int interval = getIntervalMs();
-    if (const auto next = tickDue (dueMs, now, interval))
+    const auto next = tickDue (std::min (dueMs, now), now, interval);
+    lastDueMs = *next - interval;
+    // Slow ticks keep to the beats, a late one too.
+    dueMs = slow ? beatAfter (now, slowMs) : *next;
+    ++blankTicks;
+    lastTickMs = now;
+    if (! paced)
     {
-        lastDueMs = *next - interval;
-        // Slow ticks keep to the beats, a late one too.
-        dueMs = slow ? beatAfter (now, slowMs) : *next;
-        ++blankTicks;
-        lastTickMs = now;
-        if (! paced)
-        {
-            timer.timerCallback();
-            return;
-        }
-        pace.ticking (now);
         timer.timerCallback();
-        pace.ticked (juce::Time::getMillisecondCounterHiRes() - now);
+        return;
     }
+    auto& pace = FramePace::get();
+    pace.ticking (now);
+    timer.timerCallback();
+    pace.ticked (juce::Time::getMillisecondCounterHiRes() - now);
 }
 
 void VBlankTicks::checkStall (double now)

@@ -21,6 +21,8 @@ public:
 
     void watch (VBlankTicks& ticks);
     void forget (VBlankTicks& ticks);
+    /** Ticks at once every view in window whose ticks ride its vertical blank. */
+    void tickWindow (const juce::Component& window);
     /** How many ticks it watches now. */
     int watching() const noexcept { return (int) watched.size(); }
 
@@ -96,6 +98,11 @@ public:
     /** The ticks the vertical blank skipped because no one could see the window. */
     int hiddenBlanks() const noexcept { return skippedHidden; }
 
+    /** Ticks every view of window whose ticks ride its vertical blank, now: the window shows
+        again after no one could see it, and what it shows is brought up to date before its
+        first paint. */
+    static void tickWindow (const juce::Component& window);
+
     bool isSlow() const noexcept { return slow; }
     /** The interval the ticks come at now: the slow one while slow. */
     int getIntervalMs() const noexcept { return slow ? slowMs : fastMs; }
@@ -122,6 +129,8 @@ private:
     friend class VBlankWatch;
 
     void onVBlank();
+    /** The tick the next blank would give, given now at nowMs. */
+    void tickNow (double nowMs);
     /** The ticks go back to the timer. */
     void toTimer();
     /** The current interval from now on, however the ticks are carried. */
