@@ -17,7 +17,7 @@
 
 #include "dsp/VectorPath.h"
 #include "editor/VorantAudioProcessorEditor.h"
-#include "GraphScenes.h"
+#include "support/GraphScenes.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "processor/ParameterLayout.h"
 #include "support/ProcessorScenarios.h"
@@ -201,7 +201,7 @@ int runIdleWindow()
 struct PlayingCase
 {
     bool editor = true;
-    vorant::bench::GraphBands bands = vorant::bench::GraphBands::none;
+    vorant::test::GraphBands bands = vorant::test::GraphBands::none;
     int width = 1360, height = 860;
     float scale = 1.0f;
 };
@@ -220,8 +220,8 @@ std::optional<PlayingCase> playingCase (bool editor, int argc, char** argv)
         const juce::String arg (argv[i]);
         const auto value = arg.fromFirstOccurrenceOf ("=", false, false);
         if (arg.startsWith ("bands=") && (value == "none" || value == "static" || value == "dynamic"))
-            c.bands = value == "none" ? vorant::bench::GraphBands::none
-                    : value == "static" ? vorant::bench::GraphBands::staticBells : vorant::bench::GraphBands::dynamicBells;
+            c.bands = value == "none" ? vorant::test::GraphBands::none
+                    : value == "static" ? vorant::test::GraphBands::staticBells : vorant::test::GraphBands::dynamicBells;
         else if (arg.startsWith ("size=") && value.containsChar ('x'))
         {
             c.width = value.upToFirstOccurrenceOf ("x", false, false).getIntValue();
@@ -249,7 +249,7 @@ int runPlaying (const PlayingCase& c)
     constexpr int blockSize = 512;
     VorantAudioProcessor processor;
     for (int i = 0; i < vorant::numBands; ++i)
-        writeBand (processor.parameters, i, vorant::bench::graphSceneBand (c.bands, i));
+        writeBand (processor.parameters, i, vorant::test::graphSceneBand (c.bands, i));
     processor.prepareToPlay (rate, blockSize);
 
     std::atomic<bool> running { true };

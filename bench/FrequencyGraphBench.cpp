@@ -6,7 +6,7 @@
 #include "plugin/VorantAudioProcessor.h"
 #include "bands/BandActions.h"
 #include "graph/FrequencyGraph.h"
-#include "GraphScenes.h"
+#include "support/GraphScenes.h"
 #include "theme/FrameRule.h"
 #include "theme/Skins.h"
 #include "theme/WindowRenderer.h"
@@ -240,10 +240,10 @@ struct FrameRig
     juce::Image image;
     float scale = 1.0f;
 
-    FrameRig (bench::GraphBands bands, float displayScale) : scale (displayScale)
+    FrameRig (test::GraphBands bands, float displayScale) : scale (displayScale)
     {
         for (int i = 0; i < numBands; ++i)
-            writeBand (processor.parameters, i, bench::graphSceneBand (bands, i));
+            writeBand (processor.parameters, i, test::graphSceneBand (bands, i));
         ui::write (processor.uiState, ui::analyzerMode, ui::AnalyzerMode::both);
         processor.prepareToPlay (rate, blockSize);
         graph = std::make_unique<FrequencyGraph> (processor, actions);
@@ -297,7 +297,7 @@ struct FrameRig
 
 void BM_GraphFramePlaying (benchmark::State& state)
 {
-    FrameRig rig ((bench::GraphBands) state.range (0), (float) state.range (1) / 100.0f);
+    FrameRig rig ((test::GraphBands) state.range (0), (float) state.range (1) / 100.0f);
     theme::FrameRule rule;
     for (auto _ : state)
     {
@@ -309,7 +309,7 @@ void BM_GraphFramePlaying (benchmark::State& state)
         rule.frame (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
     }
     state.counters["settled_fps"] = 1000.0 / rule.intervalMs();
-    state.SetLabel (bench::graphBandsName ((bench::GraphBands) state.range (0)));
+    state.SetLabel (test::graphBandsName ((test::GraphBands) state.range (0)));
 }
 BENCHMARK (BM_GraphFramePlaying)->ArgsProduct ({ { 0, 1, 2 }, { 100, 150 } })->Unit (benchmark::kMillisecond);
 } // namespace

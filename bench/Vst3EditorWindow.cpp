@@ -10,7 +10,7 @@
 // The bands and the editor's size and interface scale go in through the plug-in's state, as a
 // saved session brings them; the analyser is as the editor opens (pre and post).
 
-#include "GraphScenes.h"
+#include "support/GraphScenes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,7 +27,7 @@ namespace
 struct Case
 {
     bool editor = true;
-    vorant::bench::GraphBands bands = vorant::bench::GraphBands::none;
+    vorant::test::GraphBands bands = vorant::test::GraphBands::none;
     int width = 1440, height = 900;
     float scale = 1.0f;
 };
@@ -43,8 +43,8 @@ std::optional<Case> caseOf (int argc, char** argv)
         const juce::String arg (argv[i]);
         const auto value = arg.fromFirstOccurrenceOf ("=", false, false);
         if (arg.startsWith ("bands=") && (value == "none" || value == "static" || value == "dynamic"))
-            c.bands = value == "none" ? vorant::bench::GraphBands::none
-                    : value == "static" ? vorant::bench::GraphBands::staticBells : vorant::bench::GraphBands::dynamicBells;
+            c.bands = value == "none" ? vorant::test::GraphBands::none
+                    : value == "static" ? vorant::test::GraphBands::staticBells : vorant::test::GraphBands::dynamicBells;
         else if (arg.startsWith ("size=") && value.containsChar ('x'))
         {
             c.width = value.upToFirstOccurrenceOf ("x", false, false).getIntValue();
@@ -98,7 +98,7 @@ bool putCaseInState (juce::AudioPluginInstance& plugin, const Case& c)
         return false;
 
     for (int i = 0; i < vorant::numBands; ++i)
-        writeBandState (*parameters, i, vorant::bench::graphSceneBand (c.bands, i));
+        writeBandState (*parameters, i, vorant::test::graphSceneBand (c.bands, i));
     ui->setAttribute ("editorWidth", juce::roundToInt ((float) c.width * c.scale));
     ui->setAttribute ("editorHeight", juce::roundToInt ((float) c.height * c.scale));
     ui->setAttribute ("uiScale", (double) c.scale);

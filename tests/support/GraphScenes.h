@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace vorant::bench
+namespace vorant::test
 {
 /** The bands of the editor's measured cases: none, 24 static Bells, or the same 24 Bells
     dynamic. The Bells run from 40 Hz to 16 kHz, alternately +6 and -6 dB, Q 2; the dynamic
@@ -29,4 +29,4 @@ inline BandSettings graphSceneBand (GraphBands bands, int index)
     return b;
 }
 
-} // namespace vorant::bench
+} // namespace vorant::test
