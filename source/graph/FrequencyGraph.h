@@ -302,6 +302,8 @@ private:
     GraphBannerModel bannerModel() const;
     void paintBanners (juce::Graphics& g, const std::vector<Banner>& banners);
     void paintHints (juce::Graphics& g, const GraphHint& hint);
+    /** The getting-started card's lines, on backings over what the graph draws above the card. */
+    void paintCardLines (juce::Graphics& g, const GraphHint& hint);
     /** The label of a band, kept off the hint's text. */
     void paintBandLabel (juce::Graphics& g, int band, const GraphHint& hint);
     void paintInstances (juce::Graphics& g);

@@ -102,6 +102,10 @@ namespace
             .overlaidWith (paletteColour (Role::accent, (juce::uint8) 0x17));
     }
     constexpr double plotTextContrast = theme::readableContrast + 1.0;
+
+    juce::Colour cardFill() { return paletteColour (Role::surface, (juce::uint8) 0xEB); }
+    /** How much of what lies over the card a backing under its lines hides. */
+    constexpr float cardLineBacking = 0.78f;
 } // namespace
 
 GraphBannerModel FrequencyGraph::bannerModel() const
@@ -134,29 +138,44 @@ void FrequencyGraph::paintHints (juce::Graphics& g, const GraphHint& hint)
     if (hint.style == GraphHint::Style::none)
         return;
 
-    const bool list = hint.style == GraphHint::Style::list;
-    const auto cardFill = paletteColour (Role::surface, (juce::uint8) 0xEB);
-    if (list)
-        drawBanner (g, hint.box, { cardFill, paletteColour (Role::accent, (juce::uint8) 0x80), 10.0f, {}, {} }, {});
+    // The card's lines are written over the curves (paintCardLines); the one line of an
+    // empty graph lies straight on the plot, under the flat curve's path.
+    if (hint.style == GraphHint::Style::list)
+    {
+        drawBanner (g, hint.box, { cardFill(), paletteColour (Role::accent, (juce::uint8) 0x80), 10.0f, {}, {} }, {});
+        return;
+    }
+    for (size_t i = 0; i < hint.rows.size(); ++i)
+    {
+        const auto& row = hint.rows[i];
+        g.setFont (hintRowFont (hint, i));
+        g.setColour (theme::readableOn (paletteColour (Role::text, 0.6f), plotBackdropAt (layout.plot, row.area.getCentreY()), plotTextContrast));
+        g.drawFittedText (row.text, row.area.toNearestInt(), juce::Justification::centred, 1, 0.85f);
+    }
+}
+
+void FrequencyGraph::paintCardLines (juce::Graphics& g, const GraphHint& hint)
+{
+    const auto areas = cardLineAreas (hint);
+    if (areas.empty())
+        return;
+
+    // A backing of the card's colour with soft edges: what lies over the card shows faintly
+    // through it, and no stroke or handle runs across the words.
+    const auto backdrop = boxBackground (cardFill());
+    const juce::DropShadow backing (backdrop.withAlpha (cardLineBacking), 6, {});
+    for (const auto& area : areas)
+        backing.drawForRectangle (g, area);
 
     for (size_t i = 0; i < hint.rows.size(); ++i)
     {
         const auto& row = hint.rows[i];
         const bool last = i == hint.rows.size() - 1;
-        if (! list)
-        {
-            g.setFont (theme::uiFont (14.5f));
-            g.setColour (theme::readableOn (paletteColour (Role::text, 0.6f), plotBackdropAt (layout.plot, row.area.getCentreY()), plotTextContrast));
-        }
-        else
-        {
-            g.setFont (last ? theme::uiFont (12.5f) : theme::uiFont (14.5f, juce::Font::bold));
-            // The card lies under the curves, whose fill tints it: a margin over the least
-            // contrast keeps its lines readable there.
-            g.setColour (theme::readableOn (last ? paletteColour (Role::textDim) : paletteColour (Role::text, 0.95f), boxBackground (cardFill),
-                                            plotTextContrast));
-        }
-        g.drawFittedText (row.text, row.area.toNearestInt(), list ? juce::Justification::centredLeft : juce::Justification::centred, 1, 0.85f);
+        g.setFont (hintRowFont (hint, i));
+        // The curves' fill tints the card round the backings: a margin over the least
+        // contrast keeps the lines readable on either.
+        g.setColour (theme::readableOn (last ? paletteColour (Role::textDim) : paletteColour (Role::text, 0.95f), backdrop, plotTextContrast));
+        g.drawFittedText (row.text, row.area.toNearestInt(), juce::Justification::centredLeft, 1, 0.85f);
     }
 }
 

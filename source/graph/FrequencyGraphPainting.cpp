@@ -34,7 +34,8 @@ void FrequencyGraph::paint (juce::Graphics& g)
     paintAnalyzer (g);
     paintInstances (g);
     // The hint (the getting-started card among them) lies under the curves and the handles:
-    // it never hides a band, and the bands stay in reach through it.
+    // it never hides a band, and the bands stay in reach through it. Only the card's lines
+    // are written over them, each on a backing through which they show faintly.
     paintHints (g, shown.hint);
     paintCurveLayer (g, clip);
     paintHoverPreview (g, coordinates());
@@ -62,6 +63,7 @@ void FrequencyGraph::paint (juce::Graphics& g)
             stroke.lineTo (sketchPoints[i]);
         theme::strokeWithGlow (g, stroke, paletteColour (Role::ink), 2.0f, 6.0f);
     }
+    paintCardLines (g, shown.hint);
     g.restoreState();
 
     paintBanners (g, shown.banners);

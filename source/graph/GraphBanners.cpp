@@ -66,6 +66,31 @@ juce::Rectangle<float> GraphHint::textArea() const
     return area;
 }
 
+juce::Font hintRowFont (const GraphHint& hint, size_t row)
+{
+    if (hint.style != GraphHint::Style::list)
+        return theme::uiFont (14.5f);
+    return row + 1 == hint.rows.size() ? theme::uiFont (12.5f) : theme::uiFont (14.5f, juce::Font::bold);
+}
+
+std::vector<juce::Rectangle<int>> cardLineAreas (const GraphHint& hint)
+{
+    std::vector<juce::Rectangle<int>> areas;
+    if (hint.style != GraphHint::Style::list)
+        return areas;
+
+    constexpr float margin = 3.0f;
+    for (size_t i = 0; i < hint.rows.size(); ++i)
+    {
+        const auto& row = hint.rows[i];
+        const auto font = hintRowFont (hint, i);
+        const float width = std::min (font.getStringWidthFloat (row.text), row.area.getWidth());
+        const juce::Rectangle<float> ink (row.area.getX(), row.area.getCentreY() - font.getHeight() / 2.0f, width, font.getHeight());
+        areas.push_back (ink.expanded (margin).getSmallestIntegerContainer());
+    }
+    return areas;
+}
+
 juce::Rectangle<float> GraphBanners::soloLevelArea() const
 {
     for (const auto& banner : banners)

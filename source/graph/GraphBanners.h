@@ -81,6 +81,16 @@ struct GraphHint
     juce::Rectangle<float> textArea() const;
 };
 
+/** The font of a hint's row: the list's steps bold and its footnote smaller, or the one line's. */
+juce::Font hintRowFont (const GraphHint& hint, size_t row);
+
+/** Where the getting-started card's lines are written: each row's text as wide as it is drawn
+    (at most its row) and as tall as its font, with a few pixels around; empty for any other
+    hint. The graph lays a backing of the card's colour there over what it draws above the
+    card (curves, handles, a drag's marks) and writes the lines on it, so they stay readable
+    wherever a curve or a band lies. */
+std::vector<juce::Rectangle<int>> cardLineAreas (const GraphHint& hint);
+
 struct GraphBanners
 {
     /** In drawing order: solo, sketch, zoom, frozen, notice (a later one lies over an earlier;

@@ -46,15 +46,19 @@ int distance (juce::Colour a, juce::Colour b)
 }
 
 /** The standalone application's editor at its opening size, 1440 x 962, with a file loaded
-    and paused, and bands: a low shelf, a bell at 1 kHz under the card, a cut at 3 kHz. */
+    and paused, and bands: a low shelf, a bell at 1 kHz under the card (its handle on the
+    second line's words), a cut at 3 kHz; or none, as a new user first sees it. */
 struct PausedStandalone
 {
-    PausedStandalone()
+    explicit PausedStandalone (bool bands = true)
     {
         processor = test::standaloneProcessor();
-        writeBand (processor->parameters, 0, test::band (lowShelf, 120.0f, 3.0f, 0.7f));
-        writeBand (processor->parameters, 1, test::band (bell, 1000.0f, 5.0f, 1.0f));
-        writeBand (processor->parameters, 2, test::band (bell, 3000.0f, -4.0f, 2.0f));
+        if (bands)
+        {
+            writeBand (processor->parameters, 0, test::band (lowShelf, 120.0f, 3.0f, 0.7f));
+            writeBand (processor->parameters, 1, test::band (bell, 1000.0f, 5.0f, 1.0f));
+            writeBand (processor->parameters, 2, test::band (bell, 3000.0f, -4.0f, 2.0f));
+        }
 
         editor = std::make_unique<VorantAudioProcessorEditor> (*processor, processor->presetManager, processor->players.get());
         editor->setSize (1440, 962);
@@ -92,6 +96,16 @@ struct PausedStandalone
         return graphBanners (model).hint;
     }
 
+    /** The card's line that begins with start, as the graph painted it. */
+    test::PaintedText cardLine (const juce::String& start)
+    {
+        for (const auto& t : test::paintedTexts (*editor))
+            if (t.painter == &graph() && t.text.startsWith (start))
+                return t;
+        ADD_FAILURE() << "no line of the card begins with " << start;
+        return {};
+    }
+
     /** Each text the graph draws straight on its plot (banners, hint, band label) with its
         contrast against what shows behind it in picture: at least 4.5 in every skin. */
     void expectReadableTexts (const juce::Image& picture, const juce::String& where, int atLeast)
@@ -107,6 +121,12 @@ struct PausedStandalone
             EXPECT_GE (shown.ratio, theme::readableContrast) << where << ": " << t.describe() << ": " << shown.describe();
         }
         EXPECT_GE (texts, atLeast) << where;
+    }
+
+    /** The card's own shade behind a line: the commonest colour round its words. */
+    juce::Colour cardBackdrop (const juce::Image& picture, const test::PaintedText& line)
+    {
+        return test::textContrast (picture, line.bounds.getSmallestIntegerContainer()).background;
     }
 
     test::TemporaryDocuments documents;
@@ -146,15 +166,19 @@ TEST (GraphOverPlotPictures, TheGettingStartedCardLiesUnderTheBandsInEverySkin)
         shown.processor->players->filePlayer.pause();
         graph.timerCallback();
 
-        // The handle's body as without the card: drawn over it, in its band's colour.
+        // The handle lies on the second line's words: the words keep their colours, and the
+        // handle shows faintly through them.
         const auto centre = shown.inEditor (handle);
-        int same = 0;
+        const auto second = shown.cardLine ("2 ");
+        ASSERT_TRUE (second.bounds.reduced (0.0f, 2.0f).contains (centre.toFloat())) << second.describe();
+        const auto handleColour = withoutCard.getPixelAt (centre.x, centre.y);
+        ASSERT_LT (distance (handleColour, theme::bandColour (1)), 200) << handleColour.toDisplayString (false);
+        int asHandle = 0;
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx)
-                same += distance (withCard.getPixelAt (centre.x + dx, centre.y + dy), withoutCard.getPixelAt (centre.x + dx, centre.y + dy)) <= 24 ? 1 : 0;
-        EXPECT_GE (same, 23) << "the handle shows over the card";
-        const auto core = withCard.getPixelAt (centre.x, centre.y);
-        EXPECT_LT (distance (core, theme::bandColour (1)), 200) << core.toDisplayString (false);
+                asHandle += distance (withCard.getPixelAt (centre.x + dx, centre.y + dy), handleColour) <= 48 ? 1 : 0;
+        EXPECT_LE (asHandle, 2) << "pixels of the handle over the words";
+        EXPECT_GT (distance (withCard.getPixelAt (centre.x, centre.y), shown.cardBackdrop (withCard, second)), 12) << "the handle shows through";
 
         // The summed curve inside the card, as it shows without the card, between the 1 kHz
         // and 3 kHz handles.
@@ -191,6 +215,50 @@ TEST (GraphOverPlotPictures, TheGettingStartedCardLiesUnderTheBandsInEverySkin)
         EXPECT_GT (changedElsewhere, 200) << "the label shows";
 
         shown.expectReadableTexts (hovered, "the card and the label", 5);
+    }
+}
+
+// As a new user first meets it (no band yet), the flat curve runs along 0 dB through the
+// card's fourth line: across the words it shows faintly, never as a stroke through them.
+TEST (GraphOverPlotPictures, TheFlatCurveRunsBehindTheCardsWordsInEverySkin)
+{
+    const auto folder = picturesFolder();
+    test::ClassicAfterwards classic;
+
+    for (const auto& skin : theme::skinList())
+    {
+        SCOPED_TRACE (skin.id);
+        theme::setSkin (skin.id, false);
+        PausedStandalone shown (false);
+        const auto picture = shown.picture();
+        EXPECT_TRUE (test::writePng (picture, folder.getChildFile ("card-flat-" + skin.id + ".png")));
+
+        const auto line = shown.cardLine ("Live input instead");
+        const int y = shown.inEditor (juce::Point<float> (0.0f, shown.graph().coordinates().yForGain (0.0))).y;
+        ASSERT_TRUE (line.bounds.contains ((float) line.bounds.getCentreX(), (float) y)) << line.describe() << " in " << line.bounds.toString() << " at " << y;
+
+        // The curve's colour where it runs on the plot left of the card: the pixel of its rows
+        // that differs most from the plot a few rows below.
+        const auto card = shown.inEditor (shown.hint().box);
+        const int outside = card.getX() - 24;
+        const auto plotShade = picture.getPixelAt (outside, y + 10);
+        juce::Colour curve = plotShade;
+        for (int dy = -2; dy <= 2; ++dy)
+            if (distance (picture.getPixelAt (outside, y + dy), plotShade) > distance (curve, plotShade))
+                curve = picture.getPixelAt (outside, y + dy);
+        const auto near = [&] (int x, int yy) { return distance (picture.getPixelAt (x, yy), curve) <= 48; };
+        const auto runOf = [&] (int from, int to)
+        {
+            int n = 0;
+            for (int x = from; x < to; ++x)
+                n += near (x, y - 1) || near (x, y) || near (x, y + 1) ? 1 : 0;
+            return n;
+        };
+        ASSERT_GE (runOf (outside - 40, outside), 36) << "the curve on the plot, " << curve.toDisplayString (false);
+
+        const auto words = line.bounds.getSmallestIntegerContainer();
+        EXPECT_LE (runOf (words.getX(), words.getRight()), words.getWidth() / 20) << "pixels of the curve across the words";
+        shown.expectReadableTexts (picture, "the card over the flat curve", 4);
     }
 }
 

@@ -14,16 +14,17 @@ fi
 "$app" >"${TMPDIR:-/tmp}/vorant-standalone.$$.log" 2>&1 &
 pid=$!
 
-# JUCE names its top-level window with WM_NAME only, so look it up in the window tree.
+# Other tests may show VORANT windows on the same display at the same time: the window to close
+# is the one whose _NET_WM_PID is this application's. wmctrl lists it once the window manager
+# manages it, which is when closing works.
 window_id() {
-    xwininfo -root -tree 2>/dev/null | awk '/"VORANT": \("VORANT"/ { print $1; exit }'
+    wmctrl -lp 2>/dev/null | awk -v pid="$pid" '$3 == pid { print $1; exit }'
 }
 
 shown=0
 for _ in $(seq 1 300); do
     id="$(window_id)"
-    # Closing works once the window manager manages the window.
-    if [ -n "$id" ] && wmctrl -l 2>/dev/null | grep -qi "^0x0*${id#0x} "; then shown=1; break; fi
+    if [ -n "$id" ]; then shown=1; break; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
