@@ -11,7 +11,9 @@
 # JUCE window, the editor with audio playing beside the same audio with no editor, and the
 # standalone with an audio device running and no file (silence flowing, on a JACK server with
 # the dummy driver that the script runs) beside the same device and processor with no editor,
-# each pinned to the core after VORANT_BENCH_CPU, runs interleaved (VORANT_EDITOR_RUNS, default 3);
+# and the VST3 editor hosted through JUCE with audio playing, no band or 24 dynamic Bells, at
+# 1440 x 962 and at 150 %, each beside an empty window of its size with the same audio; all
+# pinned to the core after VORANT_BENCH_CPU, runs interleaved (VORANT_EDITOR_RUNS, default 3);
 # "added" is the median of a figure less that of its reference, in % of a core.
 set -euo pipefail
 
@@ -23,7 +25,7 @@ build="${VORANT_BENCH_BUILD_DIR:-$root/build-bench}"
 "$root/scripts/deps.sh" lsp-plugins-lv2 liblilv-dev
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORANT_BUILD_TESTS=OFF -DVORANT_BUILD_BENCHMARKS=ON
-cmake --build "$build" --parallel "${VORANT_JOBS:-$(nproc)}" --target vorant_bench VORANT_Standalone
+cmake --build "$build" --parallel "${VORANT_JOBS:-$(nproc)}" --target vorant_bench VORANT_Standalone VORANT_VST3 vorant_vst3_editor_window
 
 # The repetitions of all benchmarks are interleaved in random order, so that a change of load
 # on the shared machine falls on the figures and their references alike.
@@ -36,6 +38,8 @@ status=0
 
 editorCpu=$(( (${VORANT_BENCH_CPU:-2} + 1) % $(nproc) ))
 standalone="$build/targets/VORANT_artefacts/Release/Standalone/VORANT"
+vst3="$build/targets/VORANT_artefacts/Release/VST3/VORANT.vst3"
+hosted="$build/bench/vorant_vst3_editor_window_artefacts/Release/vorant_vst3_editor_window $vst3"
 echo
 echo "Editor CPU: % of one core over 20 s after 6 s to settle, min-max (median) over the runs"
 runs="${VORANT_EDITOR_RUNS:-3}"
@@ -45,6 +49,18 @@ runs="${VORANT_EDITOR_RUNS:-3}"
         "playing=$build/bench/vorant_bench --playing-editor" "audioOnly=$build/bench/vorant_bench --playing-window"
     "$root/scripts/editor-cpu.sh" -j -s 6 -w 20 -c "$editorCpu" -r "$runs" \
         "device=$standalone" "deviceOnly=$build/bench/vorant_bench --device-window"
+    # VORANT.vst3 in JUCE's VST3 hosting, a moving tone with noise playing, the analyser as the
+    # editor opens (pre and post), beside an empty window of the same size with the same audio;
+    # with the message thread's own figure.
+    cases=()
+    for bands in none dynamic; do
+        for scale in 1 1.5; do
+            name="$bands${scale/./}"
+            cases+=("hosted-$name=$hosted editor bands=$bands size=1440x962 scale=$scale"
+                    "hostedWindow-$name=$hosted window bands=$bands size=1440x962 scale=$scale")
+        done
+    done
+    "$root/scripts/editor-cpu.sh" -m -s 6 -w 20 -c "$editorCpu" -r "$runs" "${cases[@]}"
 } |
     awk '
         NF != 2 || $2 !~ /^[0-9.]+$/ { print; next }
@@ -69,5 +85,13 @@ runs="${VORANT_EDITOR_RUNS:-3}"
             row("Standalone idle, no device, no file", "idle", "emptyWindow", "empty JUCE window", "<= 2 %")
             row("Editor, audio playing, analyser on", "playing", "audioOnly", "the audio, no editor", "")
             row("Standalone, silence through a device", "device", "deviceOnly", "the audio, no editor", "<= 2 % added")
+            row("VST3 editor, no band, 1440 x 962", "hosted-none1", "hostedWindow-none1", "empty window", "<= 5 % added")
+            row("  its message thread", "hosted-none1.message", "hostedWindow-none1.message", "empty window", "")
+            row("VST3 editor, no band, 2160 x 1443", "hosted-none15", "hostedWindow-none15", "empty window", "<= 10 % added")
+            row("  its message thread", "hosted-none15.message", "hostedWindow-none15.message", "empty window", "")
+            row("VST3 editor, 24 dynamic bells, 1440 x 962", "hosted-dynamic1", "hostedWindow-dynamic1", "empty window", "<= 20 % added")
+            row("  its message thread", "hosted-dynamic1.message", "hostedWindow-dynamic1.message", "empty window", "")
+            row("VST3 editor, 24 dynamic bells, 2160 x 1443", "hosted-dynamic15", "hostedWindow-dynamic15", "empty window", "<= 30 % added")
+            row("  its message thread", "hosted-dynamic15.message", "hostedWindow-dynamic15.message", "empty window", "<= 35 % added")
         }'
 exit $status

@@ -47,7 +47,7 @@ cleanup()
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do grep -q '[0-9]' "$scratch/display" && break; sleep 0.1; done
 if ! grep -q '[0-9]' "$scratch/display"; then

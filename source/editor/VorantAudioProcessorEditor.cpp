@@ -101,6 +101,8 @@ VorantAudioProcessorEditor::VorantAudioProcessorEditor (EqProcessor& p, PresetMa
       matchCard ("match", "EQ Match", matchPanel, 320, true),
       globalCard ("global", "Global", globalPanel, 302, true)
 {
+    if (! processor.isStandalone)
+        heldEvents = std::make_unique<vorant::HeldDesktopEvents>();
     if (&getLookAndFeel() != &lookAndFeel)
         setLookAndFeel (&lookAndFeel);
     setWantsKeyboardFocus (true);

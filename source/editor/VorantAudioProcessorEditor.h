@@ -273,6 +273,9 @@ private:
     bool fileDragOver = false;
     int backgroundRenders = 0;
     vorant::EditorSight sight { *this };
+    // In a host: events the X library took off JUCE's connection during a paint are handled
+    // within 20 ms, not behind the next frame (the standalone application keeps its own).
+    std::unique_ptr<vorant::HeldDesktopEvents> heldEvents;
     // Last: it stops handing the editor keys before anything else of it goes.
     vorant::WindowKeys windowKeys { *this };
 

@@ -5,6 +5,7 @@
 #include "DesktopWindowReading.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -19,11 +20,43 @@ namespace
     }
 
     /** A connection of the window's own beside JUCE's: what it reads is the server's state
-        now, and an event it sends reaches JUCE's connection as a new one. */
+        now, and an event it sends reaches JUCE's connection as a new one. Opened when first
+        asked for; closed when the last of those that hold it (the sights, the held events'
+        watch) goes, so that a plug-in whose editors all closed keeps no connection (nor its
+        memory once the host unloads it). */
+    struct OwnConnection
+    {
+        ::Display* display = nullptr;
+        int holders = 0;
+        /** Called as the connection closes: what was known through it goes with it. */
+        std::function<void()> closing;
+
+        static OwnConnection& get()
+        {
+            static OwnConnection connection;
+            return connection;
+        }
+    };
+
     ::Display* ownDisplay()
     {
-        static ::Display* const display = x11().xOpenDisplay (nullptr);
-        return display;
+        auto& own = OwnConnection::get();
+        if (own.display == nullptr)
+            own.display = x11().xOpenDisplay (nullptr);
+        return own.display;
+    }
+
+    void holdOwnDisplay() { ++OwnConnection::get().holders; }
+
+    void releaseOwnDisplay()
+    {
+        auto& own = OwnConnection::get();
+        if (--own.holders > 0 || own.display == nullptr)
+            return;
+        if (own.closing)
+            own.closing();
+        x11().xCloseDisplay (own.display);
+        own.display = nullptr;
     }
 
     ::Window windowOf (juce::ComponentPeer& peer)
@@ -145,12 +178,14 @@ void wakeDesktopEvents (juce::ComponentPeer& peer)
 
 HeldDesktopEvents::HeldDesktopEvents()
 {
+    holdOwnDisplay();
     startTimer (20);
 }
 
 HeldDesktopEvents::~HeldDesktopEvents()
 {
     stopTimer();
+    releaseOwnDisplay();
 }
 
 bool HeldDesktopEvents::held()
@@ -213,12 +248,22 @@ namespace
 
 DesktopSight::DesktopSight (std::function<void()> changed) : onChange (std::move (changed))
 {
+    holdOwnDisplay();
     auto& word = SightWord::get();
     word.sights.push_back (this);
     if (auto* display = ownDisplay(); display != nullptr && ! word.listening)
     {
         juce::LinuxEventLoop::registerFdCallback (x11().xConnectionNumber (display), [] (int) { SightWord::get().read(); });
         word.listening = true;
+        // The windows' events were asked for on this connection: a new one knows nothing yet.
+        OwnConnection::get().closing = []
+        {
+            auto& closed = SightWord::get();
+            if (closed.listening)
+                juce::LinuxEventLoop::unregisterFdCallback (x11().xConnectionNumber (OwnConnection::get().display));
+            closed.listening = false;
+            closed.covered.clear();
+        };
     }
 }
 
@@ -230,7 +275,9 @@ DesktopSight::~DesktopSight()
     {
         juce::LinuxEventLoop::unregisterFdCallback (x11().xConnectionNumber (ownDisplay()));
         word.listening = false;
+        word.covered.clear();
     }
+    releaseOwnDisplay();
 }
 
 std::optional<bool> DesktopSight::seen (juce::ComponentPeer& peer)

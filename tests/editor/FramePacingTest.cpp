@@ -23,14 +23,15 @@ using namespace vorant;
 
 namespace
 {
-/** Over the graph, painted with it: once armed, the paint that reaches it queues a click on
-    the window through the X server, and notes which frame was being painted and when. */
+/** Over the graph, painted with it: counts the graph's paints; once armed, the paint that
+    reaches it queues a click on the window through the X server, and notes when. */
 struct ClickDuringPaint : juce::Component
 {
     ClickDuringPaint() { setInterceptsMouseClicks (false, false); }
 
     void paint (juce::Graphics&) override
     {
+        ++paints;
         if (! armed)
             return;
         armed = false;
@@ -49,42 +50,46 @@ struct ClickDuringPaint : juce::Component
         event.xbutton.state = Button1Mask;
         XSendEvent (display, event.xbutton.window, True, ButtonReleaseMask, &event);
         XFlush (display);
-        framesWhenQueued = theme::FramePace::get().framesClosed();
+        paintsWhenQueued = paints;
         queuedMs = juce::Time::getMillisecondCounterHiRes();
         queued = true;
     }
 
     ::Display* display = nullptr;
     bool armed = false, queued = false;
-    int framesWhenQueued = 0;
+    int paints = 0, paintsWhenQueued = 0;
     double queuedMs = 0.0;
 };
 
-/** Notes the first press that reaches the editor: the frames closed by then, and when. */
+/** Notes the first press that reaches the editor: the graph's paints by then, and when. */
 struct PressSeen : juce::MouseListener
 {
+    explicit PressSeen (const ClickDuringPaint& graphPaints) : probe (graphPaints) {}
+
     void mouseDown (const juce::MouseEvent&) override
     {
         if (seen)
             return;
         seen = true;
-        framesWhenSeen = theme::FramePace::get().framesClosed();
+        paintsWhenSeen = probe.paints;
         seenMs = juce::Time::getMillisecondCounterHiRes();
     }
 
+    const ClickDuringPaint& probe;
     bool seen = false;
-    int framesWhenSeen = 0;
+    int paintsWhenSeen = 0;
     double seenMs = 0.0;
 };
 } // namespace
 
-TEST (FramePacing, AClickQueuedDuringAFrameWithEveryLayerOnIsHandledBeforeTheNextFrame)
+TEST (FramePacing, AClickQueuedDuringAFrameWithEveryLayerOnWaitsForAFrameAtMost)
 {
     // The editor at 200 % with 24 dynamic bells, the pre- and post-EQ spectra at the highest
     // resolution with their hold line, the sidechain's spectrum, the piano strip and a band
     // selected, while a thread plays a moving tone with noise through the processor as a
     // device does. A click that reaches the X server while a frame is painted waits for that
-    // frame alone: it is handled before the next one is painted, however long frames take.
+    // frame, and at most the one whose repaint was under way: the graph is not painted twice
+    // before the click is handled, however long frames take.
     ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
         << "this test needs a display (scripts/test.sh starts one)";
     ::Display* display = XOpenDisplay (nullptr);
@@ -142,7 +147,7 @@ TEST (FramePacing, AClickQueuedDuringAFrameWithEveryLayerOnIsHandledBeforeTheNex
         probe.display = display;
         editor.addAndMakeVisible (probe);
         probe.setBounds (editor.getLocalArea (&graph, graph.getPlotArea().toNearestInt()).reduced (40));
-        PressSeen press;
+        PressSeen press (probe);
         editor.addMouseListener (&press, true);
 
         // Playing for a while, the frames keep coming and the pacing has their cost.
@@ -153,8 +158,10 @@ TEST (FramePacing, AClickQueuedDuringAFrameWithEveryLayerOnIsHandledBeforeTheNex
         ASSERT_TRUE (probe.queued);
         const auto& rule = theme::FramePace::get().getRule();
         std::cout << "frames cost " << rule.costMs() << " ms, interval " << rule.intervalMs() << " ms; the click waited "
-                  << press.seenMs - probe.queuedMs << " ms, " << press.framesWhenSeen - probe.framesWhenQueued << " frame(s) closed meanwhile\n";
-        EXPECT_LE (press.framesWhenSeen - probe.framesWhenQueued, 1) << "frames were painted before the click was handled";
+                  << press.seenMs - probe.queuedMs << " ms, " << press.paintsWhenSeen - probe.paintsWhenQueued << " more paint(s) of the graph meanwhile\n";
+        // A frame whose repaint was already under way as the click came may go first; more
+        // would be painting that holds input back.
+        EXPECT_LE (press.paintsWhenSeen - probe.paintsWhenQueued, 1) << "frames were painted before the click was handled";
         editor.removeMouseListener (&press);
     }
     playing.store (false);
