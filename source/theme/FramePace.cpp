@@ -2,8 +2,22 @@
 
 #include <algorithm>
 
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+ #include <ctime>
+#endif
+
 namespace vorant::theme
 {
+double FramePace::threadCpuMs() noexcept
+{
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+    timespec t {};
+    if (clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+        return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+#endif
+    return 0.0;
+}
+
 FramePace& FramePace::get()
 {
     static FramePace pace;
@@ -12,14 +26,22 @@ FramePace& FramePace::get()
 
 void FramePace::ticking (double nowMs)
 {
-    if (open && nowMs != openedAtMs)
+    // Each view hears the blank on its own and reads the time as it does: the ticks of one
+    // blank come within a few milliseconds of each other, and blanks come at least 6 ms apart.
+    if (open && nowMs - openedAtMs > sameBlankMs)
         close();
     if (! open)
     {
         open = true;
-        openedAtMs = nowMs;
+        openedAtMs = lastOpenedAtMs = nowMs;
+        openedAtCpuMs = threadCpuMs();
         cost = 0.0;
     }
+}
+
+bool FramePace::mayTick (double nowMs) const noexcept
+{
+    return nowMs - lastOpenedAtMs <= sameBlankMs || nowMs >= lastOpenedAtMs + rule.intervalMs() - blankSlackMs;
 }
 
 void FramePace::ticked (double ms)
@@ -33,7 +55,11 @@ void FramePace::painted (double ms)
     ++paints;
     if (! open)
         return;
-    cost += ms;
+    // What the window system's part of the paint took counts too: the window's image cleared
+    // before the renderer is made, and whatever else the thread did between the ticks and the
+    // paint. The thread's own processor time from the frame's first tick to the paint's end
+    // holds all of it.
+    cost = std::max (cost + ms, threadCpuMs() - openedAtCpuMs);
     close();
 }
 

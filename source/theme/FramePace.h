@@ -16,7 +16,9 @@ namespace vorant::theme
 
     A frame opens with the first paced tick of a vertical blank; the ticks of that blank and
     the paint that follows it (whose time WindowRenderer reports) count in it, and the frame
-    closes as that paint ends. A frame whose ticks asked for no paint closes at the next paced
+    closes as that paint ends. Where the message thread's processor time from the frame's
+    first tick to the paint's end is more (the window system clears the window's image before
+    the renderer is made), that is the frame's cost. A frame whose ticks asked for no paint closes at the next paced
     tick. Paints outside a frame (the mouse's, a dialog's) are not the moving parts' and are
     left to themselves.
 
@@ -27,6 +29,16 @@ class FramePace
 public:
     static FramePace& get();
 
+    /** Ticks this close to the frame's first are of the same vertical blank. */
+    static constexpr double sameBlankMs = 4.0;
+    /** How early a blank may come for the next frame: blanks fall where the display's
+        refresh puts them, a little before or after the interval's end. */
+    static constexpr double blankSlackMs = 2.0;
+
+    /** Whether a paced view may tick at the vertical blank of nowMs: on the blank the last
+        frame opened on, or once the rule's interval has passed since then. The paced views
+        thus tick together, one frame per interval. */
+    bool mayTick (double nowMs) const noexcept;
     /** A paced view is about to tick at the vertical blank of nowMs. */
     void ticking (double nowMs);
     /** That tick took ms. */
@@ -46,10 +58,13 @@ public:
 
 private:
     void close();
+    /** The calling thread's processor time so far; 0 where it cannot be read. */
+    static double threadCpuMs() noexcept;
 
     FrameRule rule;
     bool open = false;
-    double openedAtMs = 0.0, cost = 0.0;
+    double openedAtMs = 0.0, openedAtCpuMs = 0.0, cost = 0.0;
+    double lastOpenedAtMs = -1.0e9;
     int frames = 0, paints = 0;
 };
 

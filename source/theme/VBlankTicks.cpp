@@ -149,12 +149,14 @@ void VBlankTicks::onVBlank()
     lastBlankMs = now;
 
     // Between its ticks a blank only notes the time: the many blanks of a window at rest cost
-    // each view no more than that. A paced view waits for the pacing's beat while that is
-    // slower than its own interval.
+    // each view no more than that. A paced view ticks on the pacing's frames, once its own
+    // interval has passed (give or take a blank's slack): the paced views tick on one blank,
+    // at most once per interval of the rule, and their paint is one frame, which the rule
+    // sees whole.
     auto& pace = FramePace::get();
-    const bool pacedSlower = paced && ! slow && pace.intervalMs() > (double) fastMs;
-    const double due = pacedSlower ? std::max (dueMs, beatAfter (lastTickMs, (int) std::ceil (pace.intervalMs()))) : dueMs;
-    if (mode == Mode::stopped || (mode == Mode::vblank && now < due))
+    const bool byPace = paced && ! slow;
+    const bool waits = byPace ? ! pace.mayTick (now) || now < dueMs - FramePace::blankSlackMs : now < dueMs;
+    if (mode == Mode::stopped || (mode == Mode::vblank && waits))
         return;
 
     // Nothing runs where no one can see it.
@@ -185,7 +187,7 @@ void VBlankTicks::onVBlank()
         watch->watch (*this);
     }
 
-    if (tickDue (dueMs, now, getIntervalMs()))
+    if (byPace || tickDue (dueMs, now, getIntervalMs()))
         tickNow (now);
 }
 
@@ -197,7 +199,6 @@ void VBlankTicks::tickNow (double now)
     // Slow ticks keep to the beats, a late one too.
     dueMs = slow ? beatAfter (now, slowMs) : *next;
     ++blankTicks;
-    lastTickMs = now;
     if (! paced)
     {
         timer.timerCallback();

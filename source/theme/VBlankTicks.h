@@ -146,7 +146,7 @@ private:
     bool slow = false, paced = false;
     int still = 0, blankTicks = 0, skippedHidden = 0;
     /** When the last tick carried by the vertical blank was due, and the next one is. */
-    double lastDueMs = 0.0, dueMs = 0.0, lastBlankMs = 0.0, lastTickMs = 0.0;
+    double lastDueMs = 0.0, dueMs = 0.0, lastBlankMs = 0.0;
     juce::SharedResourcePointer<VBlankWatch> watch;
     juce::VBlankAttachment attachment;
 
