@@ -16,8 +16,8 @@ namespace vorant::theme
     of the way per frame, so that one cheap frame among costly ones does not bring the rate
     back. The interval never exceeds longestMs.
 
-    So a click, a key or a menu waits behind painting for at most what one frame takes: the
-    frame in progress when it came, never the next. A plain value that a test feeds with
+    So a click, a key or a menu waits behind painting for about what one frame takes: the
+    frame in progress when it came, not a stream of frames after it. A plain value that a test feeds with
     costs; message thread.
 */
 class FrameRule
