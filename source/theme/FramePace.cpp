@@ -24,24 +24,26 @@ FramePace& FramePace::get()
     return pace;
 }
 
-void FramePace::ticking (double nowMs)
+bool FramePace::mayTick (double nowMs, int viewFrame) const noexcept
 {
-    // Each view hears the blank on its own and reads the time as it does: the ticks of one
-    // blank come within a few milliseconds of each other, and blanks come at least 6 ms apart.
-    if (open && nowMs - openedAtMs > sameBlankMs)
+    return (open && viewFrame != frameId) || nowMs >= lastOpenedAtMs + rule.intervalMs() - blankSlackMs;
+}
+
+int FramePace::ticking (double nowMs, int viewFrame)
+{
+    // A view ticking again in the frame still open: its ticks asked for no paint, and the
+    // next frame begins.
+    if (open && viewFrame == frameId)
         close();
     if (! open)
     {
         open = true;
-        openedAtMs = lastOpenedAtMs = nowMs;
+        ++frameId;
+        lastOpenedAtMs = nowMs;
         openedAtCpuMs = threadCpuMs();
         cost = 0.0;
     }
-}
-
-bool FramePace::mayTick (double nowMs) const noexcept
-{
-    return nowMs - lastOpenedAtMs <= sameBlankMs || nowMs >= lastOpenedAtMs + rule.intervalMs() - blankSlackMs;
+    return frameId;
 }
 
 void FramePace::ticked (double ms)

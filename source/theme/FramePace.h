@@ -14,9 +14,9 @@ namespace vorant::theme
     what each frame of the moving parts took the message thread, and the interval their ticks
     keep to (VBlankTicks that are paced: the graph, the meters, the loudness view).
 
-    A frame opens with the first paced tick of a vertical blank; the ticks of that blank and
-    the paint that follows it (whose time WindowRenderer reports) count in it, and the frame
-    closes as that paint ends. Where the message thread's processor time from the frame's
+    A frame opens with the first paced tick once the rule's interval has passed; the ticks of
+    that blank and the paint that follows it (whose time WindowRenderer reports) count in it,
+    and the frame closes as that paint ends. Where the message thread's processor time from the frame's
     first tick to the paint's end is more (the window system clears the window's image before
     the renderer is made), that is the frame's cost. A frame whose ticks asked for no paint closes at the next paced
     tick. Paints outside a frame (the mouse's, a dialog's) are not the moving parts' and are
@@ -29,18 +29,20 @@ class FramePace
 public:
     static FramePace& get();
 
-    /** Ticks this close to the frame's first are of the same vertical blank. */
-    static constexpr double sameBlankMs = 4.0;
     /** How early a blank may come for the next frame: blanks fall where the display's
         refresh puts them, a little before or after the interval's end. */
     static constexpr double blankSlackMs = 2.0;
 
-    /** Whether a paced view may tick at the vertical blank of nowMs: on the blank the last
-        frame opened on, or once the rule's interval has passed since then. The paced views
-        thus tick together, one frame per interval. */
-    bool mayTick (double nowMs) const noexcept;
-    /** A paced view is about to tick at the vertical blank of nowMs. */
-    void ticking (double nowMs);
+    /** Whether a paced view that last ticked in frame viewFrame (what ticking returned; -1
+        for none) may tick at the vertical blank of nowMs: in the frame open now, which it
+        has not ticked in yet (a blank reaches each view and each window on its own, the
+        later ones after the earlier ones' ticks), or once the rule's interval has passed
+        since the last frame opened. The paced views thus tick together, one frame per
+        interval. */
+    bool mayTick (double nowMs, int viewFrame) const noexcept;
+    /** A paced view that last ticked in frame viewFrame is about to tick at the vertical
+        blank of nowMs; returns the frame it ticks in. */
+    int ticking (double nowMs, int viewFrame);
     /** That tick took ms. */
     void ticked (double ms);
     /** A window's paint took ms. */
@@ -63,9 +65,9 @@ private:
 
     FrameRule rule;
     bool open = false;
-    double openedAtMs = 0.0, openedAtCpuMs = 0.0, cost = 0.0;
+    double openedAtCpuMs = 0.0, cost = 0.0;
     double lastOpenedAtMs = -1.0e9;
-    int frames = 0, paints = 0;
+    int frames = 0, paints = 0, frameId = 0;
 };
 
 /**

@@ -155,7 +155,7 @@ void VBlankTicks::onVBlank()
     // sees whole.
     auto& pace = FramePace::get();
     const bool byPace = paced && ! slow;
-    const bool waits = byPace ? ! pace.mayTick (now) || now < dueMs - FramePace::blankSlackMs : now < dueMs;
+    const bool waits = byPace ? ! pace.mayTick (now, paceFrame) || now < dueMs - FramePace::blankSlackMs : now < dueMs;
     if (mode == Mode::stopped || (mode == Mode::vblank && waits))
         return;
 
@@ -205,7 +205,7 @@ void VBlankTicks::tickNow (double now)
         return;
     }
     auto& pace = FramePace::get();
-    pace.ticking (now);
+    paceFrame = pace.ticking (now, paceFrame);
     timer.timerCallback();
     pace.ticked (juce::Time::getMillisecondCounterHiRes() - now);
 }

@@ -147,6 +147,8 @@ private:
     int still = 0, blankTicks = 0, skippedHidden = 0;
     /** When the last tick carried by the vertical blank was due, and the next one is. */
     double lastDueMs = 0.0, dueMs = 0.0, lastBlankMs = 0.0;
+    /** The pacing's frame this view last ticked in (FramePace::ticking); -1 for none. */
+    int paceFrame = -1;
     juce::SharedResourcePointer<VBlankWatch> watch;
     juce::VBlankAttachment attachment;
 

@@ -16,20 +16,25 @@ double threadCpuMs()
 }
 } // namespace
 
-// The graph, the two meters and the loudness view hear a blank each on its own, a few
-// microseconds apart: their ticks and the paint they ask for are one frame, whose whole cost
-// the rule goes by. Counted as a frame each, the rule saw a third of the cost and let the
-// frames take far more of the message thread than its share.
+// The graph, the two meters and the loudness view hear a blank each on its own, one after the
+// other's tick (a view of another window later still): their ticks and the paint they ask for
+// are one frame, whose whole cost the rule goes by. Counted as a frame each, the rule saw a
+// fraction of the cost and let the frames take far more of the message thread than its share;
+// a view that heard the blank after the first view's costly tick must not be left out of it.
 TEST (FramePace, TheTicksOfOneBlankAndTheirPaintAreOneFrame)
 {
     auto& pace = FramePace::get();
     pace.reset();
-    for (const double at : { 1000.0, 1000.02, 1000.05, 1000.09 })
+    int views[4] { -1, -1, -1, -1 };
+    const double heard[4] { 1000.0, 1000.02, 1009.0, 1014.5 };
+    for (int v = 0; v < 4; ++v)
     {
-        ASSERT_TRUE (pace.mayTick (at));
-        pace.ticking (at);
+        ASSERT_TRUE (pace.mayTick (heard[v], views[v])) << "view " << v;
+        views[v] = pace.ticking (heard[v], views[v]);
         pace.ticked (4.0);
     }
+    EXPECT_EQ (views[1], views[0]);
+    EXPECT_EQ (views[3], views[0]);
     pace.painted (14.0);
     EXPECT_EQ (pace.framesClosed(), 1);
     EXPECT_GE (pace.getRule().costMs(), 30.0);
@@ -38,16 +43,16 @@ TEST (FramePace, TheTicksOfOneBlankAndTheirPaintAreOneFrame)
 }
 
 // After a frame that took 30 ms the next may come 75 ms after it: the blanks between (every
-// 16.7 ms at 60 Hz) tick no paced view, whatever the views' own intervals, and the first blank
-// at the interval's end (give or take its slack) ticks them all.
+// 16.7 ms at 60 Hz) tick no paced view that ticked in it, whatever the views' own intervals,
+// and the first blank at the interval's end (give or take its slack) ticks them all. A view
+// that ticks again while its frame asked for no paint begins the next frame.
 TEST (FramePace, NoPacedViewTicksBeforeTheRulesIntervalHasPassed)
 {
     auto& pace = FramePace::get();
     pace.reset();
-    pace.ticking (2000.0);
+    const int frame = pace.ticking (2000.0, -1);
     pace.painted (30.0);
-    const double interval = pace.intervalMs();
-    ASSERT_DOUBLE_EQ (interval, 75.0);
+    ASSERT_DOUBLE_EQ (pace.intervalMs(), 75.0);
 
     struct Case
     {
@@ -55,15 +60,19 @@ TEST (FramePace, NoPacedViewTicksBeforeTheRulesIntervalHasPassed)
         bool ticks;
     };
     const Case cases[] {
-        { 2000.5, true },  // the frame's own blank: a view that heard it later
         { 2016.7, false },
         { 2033.4, false },
         { 2066.8, false },
-        { 2074.0, true },  // within the slack of a blank
+        { 2074.0, true }, // within the slack of a blank
         { 2083.5, true },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (pace.mayTick (c.at), c.ticks) << "at " << c.at - 2000.0 << " ms";
+        EXPECT_EQ (pace.mayTick (c.at, frame), c.ticks) << "at " << c.at - 2000.0 << " ms";
+
+    const int next = pace.ticking (2083.5, frame);
+    EXPECT_NE (next, frame);
+    EXPECT_EQ (pace.ticking (2166.9, next), next + 1) << "ticked again with no paint between";
+    EXPECT_EQ (pace.framesClosed(), 2);
     pace.reset();
 }
 
@@ -74,7 +83,7 @@ TEST (FramePace, AFramesCostHoldsWhatTheThreadSpentBetweenItsTicksAndThePaintsEn
 {
     auto& pace = FramePace::get();
     pace.reset();
-    pace.ticking (3000.0);
+    pace.ticking (3000.0, -1);
     pace.ticked (1.0);
     const double start = threadCpuMs();
     volatile double sink = 0.0;
