@@ -259,10 +259,18 @@ struct StandaloneShell : ::testing::Test
     {
         std::unique_ptr<Shell> next;
         ASSERT_NO_FATAL_FAILURE (start (next));
-        const auto state = next->ask ("state", "state ");
+        // The window asks the window manager for its place as it opens; a busy one may move
+        // it there a moment after the window showed.
+        const auto expected = described (size, place);
+        const auto shownAs = [] (const std::string& state)
+        { return described ({ field (state, "width"), field (state, "height") }, { field (state, "x"), field (state, "y") }); };
+        std::optional<std::string> state;
+        const auto until = Clock::now() + deadline;
+        do
+            state = next->ask ("state", "state ");
+        while (state && shownAs (*state) != expected && Clock::now() < until);
         ASSERT_TRUE (state) << next->output();
-        EXPECT_EQ (described ({ field (*state, "width"), field (*state, "height") }, { field (*state, "x"), field (*state, "y") }),
-                   described (size, place));
+        EXPECT_EQ (shownAs (*state), expected);
         next->signal (SIGTERM);
         EXPECT_EQ (next->exitCode(), 0) << next->output();
     }
