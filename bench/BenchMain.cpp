@@ -15,6 +15,7 @@
 // the program use AVX): capped to sse2, the phase stage is not timed as on a processor without
 // AVX.
 
+#include "PlayingAudio.h"
 #include "dsp/VectorPath.h"
 #include "editor/VorantAudioProcessorEditor.h"
 #include "support/GraphScenes.h"
@@ -195,55 +196,13 @@ int runIdleWindow()
     return 0;
 }
 
-/** What a window of --playing-editor or --playing-window shows: the editor (or an empty
-    window of its size) with its bands, at a size in the editor's pixels and an interface scale,
-    which makes the window that much larger. */
-struct PlayingCase
-{
-    bool editor = true;
-    vorant::test::GraphBands bands = vorant::test::GraphBands::none;
-    int width = 1360, height = 860;
-    float scale = 1.0f;
-};
-
-/** The case named by the arguments after the mode: bands=none|static|dynamic, size=WxH and
-    scale=S; what is not named keeps its default (an editor as it opens). Null for an argument
-    that means nothing. */
-std::optional<PlayingCase> playingCase (bool editor, int argc, char** argv)
-{
-    PlayingCase c;
-    c.editor = editor;
-    if (editor)
-        c.width = 1440, c.height = 900;
-    for (int i = 2; i < argc; ++i)
-    {
-        const juce::String arg (argv[i]);
-        const auto value = arg.fromFirstOccurrenceOf ("=", false, false);
-        if (arg.startsWith ("bands=") && (value == "none" || value == "static" || value == "dynamic"))
-            c.bands = value == "none" ? vorant::test::GraphBands::none
-                    : value == "static" ? vorant::test::GraphBands::staticBells : vorant::test::GraphBands::dynamicBells;
-        else if (arg.startsWith ("size=") && value.containsChar ('x'))
-        {
-            c.width = value.upToFirstOccurrenceOf ("x", false, false).getIntValue();
-            c.height = value.fromFirstOccurrenceOf ("x", false, false).getIntValue();
-            if (c.width < 100 || c.height < 100)
-                return std::nullopt;
-        }
-        else if (arg.startsWith ("scale=") && value.getFloatValue() >= 0.75f && value.getFloatValue() <= 2.0f)
-            c.scale = value.getFloatValue();
-        else
-            return std::nullopt;
-    }
-    return c;
-}
-
 /** The editor's CPU while audio plays (scripts/editor-cpu.sh): the plug-in's editor in a window,
     with its analyser as it opens (pre and post), while a thread stands in for an audio device
     and runs the processor on 512-sample blocks of a moving tone with noise at 48 kHz in real
     time, until the program is ended. The figure holds the processing of that audio too;
     without the editor (an empty window of the same size instead) it is the reference that
     shows the processing alone. */
-int runPlaying (const PlayingCase& c)
+int runPlaying (const vorant::bench::PlayingCase& c)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512;
@@ -252,31 +211,8 @@ int runPlaying (const PlayingCase& c)
         writeBand (processor.parameters, i, vorant::test::graphSceneBand (c.bands, i));
     processor.prepareToPlay (rate, blockSize);
 
-    std::atomic<bool> running { true };
-    std::thread device ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        std::mt19937 random (7);
-        std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
-        double phase = 0.0;
-        const auto period = std::chrono::duration<double> (blockSize / rate);
-        auto next = std::chrono::steady_clock::now();
-        while (running.load())
-        {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                phase += 1.0 / rate;
-                const float tone = 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 200.0 * std::sin (phase)) * phase);
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.setSample (ch, i, tone + noise (random));
-            }
-            processor.processBlock (buffer, midi);
-            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
-            std::this_thread::sleep_until (next);
-        }
-    });
-
+    juce::MidiBuffer midi;
+    const vorant::bench::PlayingDevice device (rate, blockSize, [&] (juce::AudioBuffer<float>& buffer) { processor.processBlock (buffer, midi); });
     {
         juce::DocumentWindow window ("VORANT playing", vorant::theme::paletteColour (vorant::theme::Role::bgBottom), juce::DocumentWindow::allButtons);
         window.setUsingNativeTitleBar (true);
@@ -295,8 +231,6 @@ int runPlaying (const PlayingCase& c)
         window.setVisible (true);
         juce::MessageManager::getInstance()->runDispatchLoop();
     }
-    running.store (false);
-    device.join();
     return 0;
 }
 
@@ -334,7 +268,12 @@ int main (int argc, char** argv)
     for (const bool editor : { true, false })
         if (argc > 1 && juce::String (argv[1]) == (editor ? "--playing-editor" : "--playing-window"))
         {
-            const auto c = playingCase (editor, argc, argv);
+            // The empty window is the size of an editor as it opens, unless named.
+            vorant::bench::PlayingCase defaults;
+            defaults.editor = editor;
+            if (! editor)
+                defaults.width = 1360, defaults.height = 860;
+            const auto c = vorant::bench::playingCase (defaults, 2, argc, argv);
             if (! c.has_value())
             {
                 std::fprintf (stderr, "%s [bands=none|static|dynamic] [size=WxH] [scale=0.75..2]\n", argv[1]);

@@ -3,6 +3,7 @@
 // post-EQ taps, no band change) and with a backlog (both taps full), at 4096 and 16384
 // analyser points; and a forced curve update of 24 steep bands.
 
+#include "PlayingAudio.h"
 #include "plugin/VorantAudioProcessor.h"
 #include "bands/BandActions.h"
 #include "graph/FrequencyGraph.h"
@@ -18,7 +19,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace
@@ -235,8 +235,7 @@ struct FrameRig
     std::unique_ptr<FrequencyGraph> graph;
     juce::AudioBuffer<float> block { 2, blockSize };
     juce::MidiBuffer midi;
-    std::mt19937 random { 7 };
-    double phase = 0.0;
+    bench::MovingTone tone { rate };
     juce::Image image;
     float scale = 1.0f;
 
@@ -259,17 +258,10 @@ struct FrameRig
     /** The audio of one frame's interval, through the processor. */
     void play()
     {
-        std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
         const int blocks = (int) std::ceil (rate * FrequencyGraph::timerIntervalMs / 1000.0 / blockSize);
         for (int b = 0; b < blocks; ++b)
         {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                phase += 1.0 / rate;
-                const float tone = 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 200.0 * std::sin (phase)) * phase);
-                for (int ch = 0; ch < 2; ++ch)
-                    block.setSample (ch, i, tone + noise (random));
-            }
+            tone.fill (block);
             processor.processBlock (block, midi);
         }
     }

@@ -10,56 +10,15 @@
 // The bands and the editor's size and interface scale go in through the plug-in's state, as a
 // saved session brings them; the analyser is as the editor opens (pre and post).
 
-#include "support/GraphScenes.h"
+#include "PlayingAudio.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <optional>
-#include <random>
-#include <thread>
 
 namespace
 {
-struct Case
-{
-    bool editor = true;
-    vorant::test::GraphBands bands = vorant::test::GraphBands::none;
-    int width = 1440, height = 900;
-    float scale = 1.0f;
-};
-
-std::optional<Case> caseOf (int argc, char** argv)
-{
-    if (argc < 3 || (juce::String (argv[2]) != "editor" && juce::String (argv[2]) != "window"))
-        return std::nullopt;
-    Case c;
-    c.editor = juce::String (argv[2]) == "editor";
-    for (int i = 3; i < argc; ++i)
-    {
-        const juce::String arg (argv[i]);
-        const auto value = arg.fromFirstOccurrenceOf ("=", false, false);
-        if (arg.startsWith ("bands=") && (value == "none" || value == "static" || value == "dynamic"))
-            c.bands = value == "none" ? vorant::test::GraphBands::none
-                    : value == "static" ? vorant::test::GraphBands::staticBells : vorant::test::GraphBands::dynamicBells;
-        else if (arg.startsWith ("size=") && value.containsChar ('x'))
-        {
-            c.width = value.upToFirstOccurrenceOf ("x", false, false).getIntValue();
-            c.height = value.fromFirstOccurrenceOf ("x", false, false).getIntValue();
-            if (c.width < 100 || c.height < 100)
-                return std::nullopt;
-        }
-        else if (arg.startsWith ("scale=") && value.getFloatValue() >= 0.75f && value.getFloatValue() <= 2.0f)
-            c.scale = value.getFloatValue();
-        else
-            return std::nullopt;
-    }
-    return c;
-}
-
 /** The band parameters of one band as the plug-in's state holds them (plain values; the
     type and the slope as indices). */
 void writeBandState (juce::XmlElement& parameters, int index, const vorant::BandSettings& b)
@@ -79,7 +38,7 @@ void writeBandState (juce::XmlElement& parameters, int index, const vorant::Band
 /** The hosted instance's state with the case's bands, size and scale in it. The host keeps the
     plug-in's own chunk (a "VORANTState" document in JUCE's binary form) in its "IComponent"
     element. False when the state does not read as that. */
-bool putCaseInState (juce::AudioPluginInstance& plugin, const Case& c)
+bool putCaseInState (juce::AudioPluginInstance& plugin, const vorant::bench::PlayingCase& c)
 {
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
@@ -116,7 +75,10 @@ bool putCaseInState (juce::AudioPluginInstance& plugin, const Case& c)
 
 int main (int argc, char** argv)
 {
-    const auto c = caseOf (argc, argv);
+    const bool modeNamed = argc >= 3 && (juce::String (argv[2]) == "editor" || juce::String (argv[2]) == "window");
+    vorant::bench::PlayingCase defaults;
+    defaults.editor = modeNamed && juce::String (argv[2]) == "editor";
+    const auto c = modeNamed ? vorant::bench::playingCase (defaults, 3, argc, argv) : std::nullopt;
     if (! c.has_value())
     {
         std::fprintf (stderr, "%s <VORANT.vst3> editor|window [bands=none|static|dynamic] [size=WxH] [scale=0.75..2]\n", argv[0]);
@@ -150,30 +112,9 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::atomic<bool> running { true };
-    std::thread device ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        std::mt19937 random (7);
-        std::uniform_real_distribution<float> noise (-0.05f, 0.05f);
-        double phase = 0.0;
-        const auto period = std::chrono::duration<double> (blockSize / rate);
-        auto next = std::chrono::steady_clock::now();
-        while (running.load())
-        {
-            for (int i = 0; i < blockSize; ++i)
-            {
-                phase += 1.0 / rate;
-                const float tone = 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 200.0 * std::sin (phase)) * phase);
-                for (int ch = 0; ch < 2; ++ch)
-                    buffer.setSample (ch, i, tone + noise (random));
-            }
-            plugin->processBlock (buffer, midi);
-            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
-            std::this_thread::sleep_until (next);
-        }
-    });
+    juce::MidiBuffer midi;
+    std::optional<vorant::bench::PlayingDevice> device;
+    device.emplace (rate, blockSize, [&] (juce::AudioBuffer<float>& buffer) { plugin->processBlock (buffer, midi); });
 
     {
         juce::DocumentWindow window ("VORANT.vst3 hosted", juce::Colours::black, juce::DocumentWindow::allButtons);
@@ -185,8 +126,6 @@ int main (int argc, char** argv)
             if (editor == nullptr)
             {
                 std::fprintf (stderr, "the plug-in made no editor\n");
-                running.store (false);
-                device.join();
                 return 1;
             }
             window.setContentNonOwned (editor.get(), true);
@@ -201,8 +140,7 @@ int main (int argc, char** argv)
         window.clearContentComponent();
         editor.reset();
     }
-    running.store (false);
-    device.join();
+    device.reset();
     plugin->releaseResources();
     return 0;
 }
